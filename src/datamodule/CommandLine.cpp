@@ -1,0 +1,36 @@
+#include "CommandLine.h"
+
+QString TrimControl(const QString& text)
+{
+    qsizetype start = 0, end = text.size();
+    while (start < end && text[start].unicode() <= 32)
+        ++start;
+    while (end > start && text[end - 1].unicode() <= 32)
+        --end;
+    return text.mid(start, end - start);
+}
+
+CommandLine ParseCommandLine(const QStringList& args,
+                             const std::function<bool(const QString&)>& isFile)
+{
+    CommandLine cl;
+    QStringList trimmed;
+    for (const QString& a : args)
+        trimmed << TrimControl(a);
+    const QString first = trimmed.value(1);
+    const QString kSwitch = QStringLiteral("-scriptfile");
+
+    if (!first.isEmpty() && isFile && isFile(first)) {
+        cl.startupFile = first;
+        return cl;
+    }
+    if (first.compare(kSwitch, Qt::CaseInsensitive) == 0) {
+        cl.console = true;
+        cl.showSplash = false;
+        cl.consoleArgs = trimmed;
+        for (int i = 0; i < 6; ++i)
+            cl.consoleArgs << QString();
+        cl.runScript = cl.consoleArgs.value(1) == kSwitch;
+    }
+    return cl;
+}

@@ -1,0 +1,10 @@
+#include "ConsoleRoad.h"
+
+int RunConsoleRoad(const CommandLine& cl, QTextStream& out, QTextStream& in)
+{
+    const ScriptRunResult r = DoRunScriptFile(cl.scriptFile(), cl.databasePath());
+    out << r.text << Qt::endl;
+    out << "Press Enter to continue" << Qt::endl;
+    in.readLine();
+    return r.success ? 1 : 0;
+}

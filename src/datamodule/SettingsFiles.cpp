@@ -1,0 +1,27 @@
+#include "SettingsFiles.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+bool EnsureSettingsFile(const QString& target, const QString& source, const QString& message,
+                        bool createEmpty, const ErrorDialogFn& showError)
+{
+    if (QFileInfo::exists(target))
+        return true;
+    if (QFileInfo(source).isFile()) {
+        if (QFile::copy(source, target)) {
+            // A shipped file may be read-only where the program is installed.
+            QFile::setPermissions(target, QFile::permissions(target) | QFileDevice::WriteOwner |
+                                              QFileDevice::ReadOwner);
+            return true;
+        }
+    }
+    if (!message.isEmpty() && showError)
+        showError(message);
+    if (createEmpty) {
+        QFile f(target);
+        if (f.open(QIODevice::WriteOnly))
+            f.close();
+    }
+    return false;
+}

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+
+// Shows an error message to the user (a platform error dialog with one OK button in the
+// windowed program). Installed by the program; tests install their own.
+using ErrorDialogFn = std::function<void(const QString& message)>;
+
+// True when `target` exists, or when `source` exists and was copied to `target`. Otherwise shows
+// `message` through `showError` when it is not empty, creates an empty `target` when
+// `createEmpty`, and returns false.
+bool EnsureSettingsFile(const QString& target, const QString& source, const QString& message,
+                        bool createEmpty, const ErrorDialogFn& showError);

@@ -1,0 +1,213 @@
+#include "TDM.h"
+
+#include <QCoreApplication>
+#include <QDir>
+
+#include "ErrorText.h"
+#include "SettingsDir.h"
+#include "TreePath.h"
+#include "db/Exception.h"
+#include "db/drivers/sqlite/SqliteConnection.h"
+
+namespace {
+TDM* g_instance = nullptr;
+
+// A sink that only counts affected rows.
+class CountSink : public db::ResultSink {
+public:
+    db::MemTablePtr beginResultSet(const db::FieldDefs& fields) override
+    {
+        return std::make_shared<db::MemTable>(fields);
+    }
+    void statementDone(qint64 rows) override
+    {
+        if (rows > 0)
+            total += rows;
+    }
+    void serverMessage(const QString&) override {}
+    qint64 total = 0;
+};
+} // namespace
+
+QString LineBreak()
+{
+#ifdef Q_OS_WIN
+    return QStringLiteral("\r\n");
+#else
+    return QStringLiteral("\n");
+#endif
+}
+
+TDM::TDM(Environment env) : m_env(std::move(env))
+{
+    Q_ASSERT(!g_instance);
+    g_instance = this;
+}
+
+TDM::~TDM()
+{
+    DataModuleDestroy();
+    if (g_instance == this)
+        g_instance = nullptr;
+}
+
+TDM* TDM::instance()
+{
+    return g_instance;
+}
+
+bool TDM::DataModuleCreate()
+{
+    // 1. Settings directory, application title, error-log path.
+    m_settingsDir = ForceSettingsDir(ApplicationTitle());
+    QCoreApplication::setApplicationName(ApplicationTitle());
+    SetErrorLogPath(m_settingsDir + QStringLiteral("skvo_error.log"));
+
+    const QString programDir =
+        m_env.programDir.endsWith(QLatin1Char('/')) ? m_env.programDir : m_env.programDir + QLatin1Char('/');
+    auto ensure = [&](const QString& name, const QString& message, bool createEmpty) {
+        const QString target = m_settingsDir + name;
+        return EnsureSettingsFile(target, programDir + name, message.arg(QDir::toNativeSeparators(target)),
+                                  createEmpty, m_env.showError);
+    };
+
+    // 2. The store must exist.
+    if (!ensure(QStringLiteral("skvo.db"),
+                QStringLiteral("File \"%1\" not found. Please reinstall the application."), false))
+        return false;
+
+    // 3. Word lists of the highlighter; 4. definition files.
+    const QString hlMessage = QStringLiteral("File \"%1\" not found. Syntax highlight will not be supported.");
+    ensure(QStringLiteral("Keywords.ini"), hlMessage, true);
+    ensure(QStringLiteral("Functions.ini"), hlMessage, true);
+    ensure(QStringLiteral("Drivers.ini"), QString(), true);
+    ensure(QStringLiteral("Connections.ini"), QString(), true);
+
+    // 5. Open and vacuum the store.
+    const QString storePath = m_settingsDir + QStringLiteral("skvo.db");
+    m_intDB = std::make_unique<db::SqliteConnection>(
+        db::ConnectionParams{{QStringLiteral("DriverID"), QStringLiteral("SQLite")},
+                             {QStringLiteral("Database"), storePath},
+                             {QStringLiteral("LockingMode"), QStringLiteral("Normal")},
+                             {QStringLiteral("Pooled"), QStringLiteral("False")}});
+    db::Error e = m_intDB->open();
+    if (!e) {
+        CountSink sink;
+        e = m_intDB->execute(QStringLiteral("VACUUM;"), sink);
+    }
+    if (e) {
+        m_intDB->close();
+        if (m_env.showError)
+            m_env.showError(QStringLiteral("Could not connect to the internal database \"%1\".%2%3%4"
+                                           "Please reinstall the application")
+                                .arg(QDir::toNativeSeparators(storePath), LineBreak(),
+                                     NormalizeErrorText(e.message), LineBreak()));
+        return false;
+    }
+    m_fdqInt.setConnection(m_intDB.get());
+    m_fdqIntDBTree.setConnection(m_intDB.get());
+
+    // 6. The three INI files.
+    m_settingsIni = std::make_unique<IniFile>(m_settingsDir + QStringLiteral("Settings.ini"));
+    m_driversIni = std::make_unique<IniFile>(m_settingsDir + QStringLiteral("Drivers.ini"));
+    m_connDefsIni = std::make_unique<IniFile>(m_settingsDir + QStringLiteral("Connections.ini"));
+
+    // 10. Only DBMS kinds, connections and databases are visible after start; the first two
+    // levels are expanded.
+    try {
+        ExecIntQuery(QStringLiteral(
+            "UPDATE Tree SET Visible = False, Expanded = False; "
+            "UPDATE Tree SET Visible = True, Expanded = True WHERE Level IN (0, 1); "
+            "UPDATE Tree SET Visible = True, Expanded = False WHERE Level = 2; "));
+    } catch (const db::Exception& ex) {
+        if (m_env.showError)
+            m_env.showError(QStringLiteral("Could not connect to the internal database \"%1\".%2%3%4"
+                                           "Please reinstall the application")
+                                .arg(QDir::toNativeSeparators(storePath), LineBreak(),
+                                     NormalizeErrorText(ex.message()), LineBreak()));
+        return false;
+    }
+    return true;
+}
+
+void TDM::DataModuleDestroy()
+{
+    m_fdqInt.close();
+    m_fdqIntDBTree.close();
+    if (m_intDB)
+        m_intDB->close();
+    m_intDB.reset();
+    m_settingsIni.reset();
+    m_driversIni.reset();
+    m_connDefsIni.reset();
+}
+
+bool TDM::FlushSettings(QString* error)
+{
+    return m_settingsIni && m_settingsIni->updateFile(error);
+}
+
+int TDM::ExecIntQuery(const QString& sql)
+{
+    CountSink sink;
+    if (db::Error e = m_intDB->execute(sql, sink))
+        throw db::Exception(e);
+    return static_cast<int>(sink.total);
+}
+
+void TDM::AppendRecordToTree(const TreeRecord& r)
+{
+    const QString sql =
+        QStringLiteral("INSERT INTO Tree ('Name','Fullname','Visible','Type','Level','Expanded', "
+                       "'Info') VALUES ('%1','%2',%3,%4,%5,%6,'%7');")
+            .arg(QuotedSqlText(r.name), QuotedSqlText(r.fullName), QString::number(r.visible ? 1 : 0),
+                 QString::number(r.type), QString::number(r.level),
+                 QString::number(r.expanded ? 1 : 0), QuotedSqlText(r.info));
+    try {
+        ExecIntQuery(sql);
+    } catch (const db::Exception&) {
+        // The row is simply missing.
+    }
+}
+
+bool TDM::FindTreeId(const QString& id)
+{
+    db::Error e = m_fdqInt.exec(QStringLiteral("SELECT * FROM Tree WHERE FullName = '%1' COLLATE NOCASE; ")
+                                    .arg(QuotedSqlText(id)));
+    if (e)
+        throw db::Exception(e);
+    const bool found = m_fdqInt.isActive() && !m_fdqInt.table()->isEmpty();
+    m_fdqInt.close();
+    return found;
+}
+
+void TDM::DeleteFromTreeById(const QString& id)
+{
+    const QString prefix = id + TreeSep();
+    // The range on FullName (same NOCASE collation) holds every row the prefix test can accept,
+    // so the store's FullName index narrows the scan; the SUBSTRING test decides.
+    ExecIntQuery(QStringLiteral("DELETE FROM Tree WHERE FullName >= '%3' COLLATE NOCASE "
+                                "AND FullName < '%4' COLLATE NOCASE "
+                                "AND SUBSTRING(FullName || ' > ', 1, %1) = '%2' COLLATE NOCASE;")
+                     .arg(prefix.toUcs4().size())
+                     .arg(QuotedSqlText(prefix), QuotedSqlText(id),
+                          QuotedSqlText(id + QStringLiteral(" >!"))));
+}
+
+QString TDM::FieldValuesToList(db::Query& query, const QString& sep, bool closeQuery,
+                               const QString& quotes, int fieldIndex)
+{
+    QString result;
+    if (query.isActive()) {
+        db::MemTable& t = *query.table();
+        while (!t.eof()) {
+            result += quotes + t.fieldValue(fieldIndex).toString() + quotes + sep;
+            t.next();
+        }
+    }
+    if (!sep.isEmpty() && result.endsWith(sep))
+        result.chop(sep.size());
+    if (closeQuery)
+        query.close();
+    return result;
+}

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+#include "Settings.h"
+#include "SettingsFiles.h"
+#include "TreeRecord.h"
+#include "db/Connection.h"
+#include "db/Query.h"
+#include "text/IniFile.h"
+
+// The data module: one per process in the windowed program, alive until the end. It owns the
+// settings directory's files, the internal tree store and the settings object. It never shows a
+// window itself; errors at start-up go through the error-dialog function it is given.
+class TDM {
+public:
+    struct Environment {
+        QString programDir;      // folder of the shipped files (the executable's folder)
+        ErrorDialogFn showError; // shows a platform error dialog and returns when it is closed
+    };
+
+    explicit TDM(Environment env);
+    ~TDM();
+    TDM(const TDM&) = delete;
+    TDM& operator=(const TDM&) = delete;
+
+    // The process's data module, null when none exists (console mode).
+    static TDM* instance();
+
+    // Creates the data module's state. Returns false when the process must end (the store is
+    // missing or cannot be opened; the error was shown). Throws SettingsDirError when the
+    // settings directory cannot be created.
+    bool DataModuleCreate();
+    void DataModuleDestroy();
+
+    // Settings directory with trailing delimiter.
+    const QString& SettingsDir() const { return m_settingsDir; }
+    const QString& ProgramDir() const { return m_env.programDir; }
+    IniFile& FSettingsINI() { return *m_settingsIni; }
+    IniFile& FDriversINI() { return *m_driversIni; }
+    IniFile& FConnDefsINI() { return *m_connDefsIni; }
+    Settings& settings() { return m_settings; }
+    // Writes Settings.ini (atomically); false with `error` when the file cannot be written.
+    bool FlushSettings(QString* error = nullptr);
+
+    // ---- internal store
+    db::Connection& fdcIntDB() { return *m_intDB; }
+    db::Query& fdqInt() { return m_fdqInt; }
+    db::Query& fdqIntDBTree() { return m_fdqIntDBTree; }
+
+    // Executes a text of one or more statements on the store; returns the rows affected by all
+    // of them. Throws db::Exception on failure.
+    int ExecIntQuery(const QString& sql);
+    // Inserts one row into Tree; a failing insert is ignored (the row is missing).
+    void AppendRecordToTree(const TreeRecord& record);
+    // A row whose FullName equals `id` ignoring case exists. Throws db::Exception on failure.
+    bool FindTreeId(const QString& id);
+    // Deletes `id` and every node below it (not a sibling whose name merely starts the same).
+    void DeleteFromTreeById(const QString& id);
+    // Joins field `fieldIndex` of every row from the query's current row to the end, each value
+    // wrapped in `quotes` and followed by `sep` (the final separator removed).
+    static QString FieldValuesToList(db::Query& query, const QString& sep, bool closeQuery,
+                                     const QString& quotes, int fieldIndex);
+
+    // String lists shared by the tree loaders (slTables and slFields split on ";" strictly).
+    QStringList slDrivers, slConns, slDB, slSchemas, slTables, slFields;
+
+private:
+    Environment m_env;
+    QString m_settingsDir;
+    std::unique_ptr<IniFile> m_settingsIni, m_driversIni, m_connDefsIni;
+    std::unique_ptr<db::Connection> m_intDB;
+    db::Query m_fdqInt, m_fdqIntDBTree;
+    Settings m_settings;
+};
+
+// A line break in texts shown to the user.
+QString LineBreak();

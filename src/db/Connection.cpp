@@ -1,0 +1,106 @@
+#include "Connection.h"
+
+namespace db {
+
+Connection::Connection(QString driverId, ConnectionParams params)
+    : m_driverId(std::move(driverId)), m_params(std::move(params))
+{
+}
+
+Connection::~Connection() = default;
+
+QString Connection::tag() const
+{
+    return QLatin1Char('[') + m_driverId + QLatin1Char(']');
+}
+
+Error Connection::makeError(const QString& text, int nativeCode, const QString& sqlState,
+                            int layerCode) const
+{
+    QString message = text;
+    if (!message.startsWith(tag()))
+        message = tag() + QLatin1Char(' ') + message;
+    return Error::make(message, nativeCode, sqlState, layerCode);
+}
+
+Error Connection::open()
+{
+    if (isOpen())
+        return {};
+    if (m_notifications.beforeConnect)
+        m_notifications.beforeConnect();
+    Error e = doOpen();
+    if (e)
+        return e;
+    m_open = true;
+    m_inTransaction = false;
+    if (m_notifications.afterConnect)
+        m_notifications.afterConnect();
+    return {};
+}
+
+void Connection::close()
+{
+    if (!isOpen())
+        return;
+    doClose();
+    m_open = false;
+    m_inTransaction = false;
+    if (m_notifications.afterDisconnect)
+        m_notifications.afterDisconnect();
+}
+
+Error Connection::execute(const QString& sql, ResultSink& sink)
+{
+    if (!isOpen())
+        return makeError(QStringLiteral("Connection is not open"), 0, {}, Error::NotConnected);
+    return doExecute(sql, nullptr, sink);
+}
+
+Error Connection::execute(const QString& sql, const QVariantList& params, ResultSink& sink)
+{
+    if (!isOpen())
+        return makeError(QStringLiteral("Connection is not open"), 0, {}, Error::NotConnected);
+    return doExecute(sql, &params, sink);
+}
+
+namespace {
+// A sink for commands whose results nobody reads.
+class DiscardSink : public ResultSink {
+public:
+    MemTablePtr beginResultSet(const FieldDefs& fields) override
+    {
+        return std::make_shared<MemTable>(fields);
+    }
+    void statementDone(qint64) override {}
+    void serverMessage(const QString&) override {}
+};
+} // namespace
+
+Error Connection::startTransaction()
+{
+    DiscardSink sink;
+    Error e = execute(QStringLiteral("BEGIN"), sink);
+    if (!e)
+        m_inTransaction = true;
+    return e;
+}
+
+Error Connection::commit()
+{
+    DiscardSink sink;
+    Error e = execute(QStringLiteral("COMMIT"), sink);
+    if (!e)
+        m_inTransaction = false;
+    return e;
+}
+
+Error Connection::rollback()
+{
+    DiscardSink sink;
+    Error e = execute(QStringLiteral("ROLLBACK"), sink);
+    m_inTransaction = false;
+    return e;
+}
+
+} // namespace db

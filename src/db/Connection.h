@@ -1,0 +1,108 @@
+#pragma once
+
+#include <QString>
+#include <QVariant>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+#include "ConnectionParams.h"
+#include "Dialect.h"
+#include "Error.h"
+#include "MemTable.h"
+#include "MetaKind.h"
+#include "ResultSink.h"
+
+namespace db {
+
+// One connection to a database through one driver. Every operation except cancel() runs on the
+// thread that owns the connection at that moment (a connection may be handed between threads
+// while idle). cancel() may be called from any thread and interrupts the running command on the
+// server.
+//
+// Parameters use definition keys: DriverID, Server, Port, Database, User_Name, Password, plus
+// any driver-specific key, passed through untouched.
+class Connection {
+public:
+    struct Notifications {
+        std::function<void()> beforeConnect; // on the opening thread, before the attempt
+        std::function<void()> afterConnect;  // after a successful open
+        std::function<void()> afterDisconnect;
+    };
+
+    Connection(QString driverId, ConnectionParams params);
+    virtual ~Connection();
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    // The driver id this connection was created for ("SQLite", "PG", "MSSQL", ...).
+    const QString& driverId() const { return m_driverId; }
+    // "[SQLite]" and so on: the tag every error message of this driver starts with.
+    virtual QString tag() const;
+
+    const ConnectionParams& params() const { return m_params; }
+    // Changing parameters takes effect at the next open().
+    void setParams(ConnectionParams params) { m_params = std::move(params); }
+    ConnectionParams& params() { return m_params; }
+
+    Error open();
+    void close();
+    bool isOpen() const { return m_open.load(); }
+
+    // Runs a command text, which may hold several statements when the dialect allows it. Every
+    // result set and row count goes to `sink` in order; the returned error is the first failure
+    // (results before it were already delivered).
+    Error execute(const QString& sql, ResultSink& sink);
+    // Runs one statement with positional "?" parameters (values as MemTable::value() gives them;
+    // an invalid QVariant is NULL).
+    Error execute(const QString& sql, const QVariantList& params, ResultSink& sink);
+
+    // Interrupts the running command, if any; safe from any thread.
+    virtual void cancel() = 0;
+
+    // Seconds a command may run before it is cancelled; 0 = no limit.
+    void setCommandTimeout(int seconds) { m_commandTimeout = seconds; }
+    int commandTimeout() const { return m_commandTimeout; }
+    // Seconds an open() may take; 0 = the driver's default.
+    void setLoginTimeout(int seconds) { m_loginTimeout = seconds; }
+    int loginTimeout() const { return m_loginTimeout; }
+
+    virtual QString clientVersion() const = 0;
+    virtual QString serverVersion() const = 0;
+    virtual const Dialect& dialect() const = 0;
+    // The database the connection is using now (the catalog of metadata requests).
+    virtual QString currentCatalog() const { return m_params.value(QStringLiteral("Database")); }
+
+    // A metadata request; see MetaKind.h for the columns of each kind.
+    virtual MemTablePtr metadata(const MetaRequest& request, Error* error) = 0;
+
+    virtual Error startTransaction();
+    virtual Error commit();
+    virtual Error rollback();
+    bool inTransaction() const { return m_inTransaction; }
+
+    void setNotifications(Notifications n) { m_notifications = std::move(n); }
+
+protected:
+    virtual Error doOpen() = 0;
+    virtual void doClose() = 0;
+    virtual Error doExecute(const QString& sql, const QVariantList* params, ResultSink& sink) = 0;
+    // Builds an error whose message starts with tag().
+    Error makeError(const QString& text, int nativeCode = 0, const QString& sqlState = {},
+                    int layerCode = 0) const;
+
+    bool m_inTransaction = false;
+
+private:
+    QString m_driverId;
+    ConnectionParams m_params;
+    std::atomic<bool> m_open{false};
+    int m_commandTimeout = 0;
+    int m_loginTimeout = 0;
+    Notifications m_notifications;
+};
+
+using ConnectionPtr = std::unique_ptr<Connection>;
+
+} // namespace db

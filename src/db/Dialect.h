@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QString>
+
+#include "FieldDef.h"
+
+namespace db {
+
+// SQL differences between database kinds that the layer and the program build text with.
+// The base class speaks standard SQL with double-quoted identifiers.
+class Dialect {
+public:
+    virtual ~Dialect() = default;
+
+    // Identifier quoting: `name` wrapped in the quote characters, inner closing quotes doubled.
+    virtual QString quoteIdentifier(const QString& name) const;
+    virtual QChar openQuote() const { return QLatin1Char('"'); }
+    virtual QChar closeQuote() const { return QLatin1Char('"'); }
+    // A possibly dotted name (schema.table) with each part quoted.
+    QString quoteQualified(const QString& schema, const QString& name) const;
+
+    // "SELECT ... LIMIT n" or the kind's equivalent, for a bare table name.
+    virtual QString limitedSelect(const QString& table, int rows) const;
+
+    // Column type for CREATE TABLE that holds values of `field` without loss.
+    virtual QString columnType(const FieldDef& field) const;
+
+    // A WHERE condition that is true when column `quotedColumn` equals the `placeholder` value,
+    // NULL matching NULL.
+    virtual QString nullSafeEquals(const QString& quotedColumn, const QString& placeholder) const;
+
+    // A literal for a text value ('...' with quotes doubled).
+    virtual QString quoteString(const QString& value) const;
+
+    // Whether several statements may be sent in one execute call.
+    virtual bool supportsMultipleStatements() const { return true; }
+};
+
+} // namespace db

@@ -1,0 +1,103 @@
+#include "DriverRegistry.h"
+
+#include <QHash>
+#include <QMutex>
+
+#include "UnavailableConnection.h"
+#include "drivers/sqlite/SqliteConnection.h"
+
+namespace db {
+
+namespace {
+
+struct Registry {
+    QMutex mutex;
+    QHash<QString, DriverRegistry::Factory> factories; // key: id in lower case
+};
+
+Registry& registry()
+{
+    static Registry* r = [] {
+        auto* reg = new Registry;
+        reg->factories.insert(QStringLiteral("sqlite"), [](const QString& id, const ConnectionParams& p) {
+            return ConnectionPtr(new SqliteConnection(p, id));
+        });
+        return reg;
+    }();
+    return *r;
+}
+
+const QStringList& ids()
+{
+    static const QStringList list{
+        QStringLiteral("Ora"),    QStringLiteral("MySQL"), QStringLiteral("MSSQL"),
+        QStringLiteral("PG"),     QStringLiteral("Mongo"), QStringLiteral("SQLite"),
+        QStringLiteral("DB2"),    QStringLiteral("Infx"),  QStringLiteral("MSAcc"),
+        QStringLiteral("TData"),  QStringLiteral("ADS"),   QStringLiteral("ASA"),
+        QStringLiteral("FB"),     QStringLiteral("IB"),    QStringLiteral("IBLite"),
+        QStringLiteral("Nexus"),  QStringLiteral("DS"),    QStringLiteral("TDBX"),
+        QStringLiteral("ODBC"),
+    };
+    return list;
+}
+
+QString canonicalId(const QString& id)
+{
+    for (const QString& known : ids())
+        if (known.compare(id, Qt::CaseInsensitive) == 0)
+            return known;
+    return {};
+}
+
+} // namespace
+
+ConnectionPtr DriverRegistry::create(const QString& driverId, const ConnectionParams& params,
+                                     Error* error)
+{
+    const QString id = canonicalId(driverId.trimmed());
+    if (id.isEmpty()) {
+        if (error)
+            *error = Error::make(QStringLiteral("[%1] Unknown driver id \"%1\"").arg(driverId), 0, {},
+                                 Error::DriverUnavailable);
+        return nullptr;
+    }
+    Factory factory;
+    {
+        Registry& r = registry();
+        QMutexLocker lock(&r.mutex);
+        factory = r.factories.value(id.toLower());
+    }
+    if (factory)
+        return factory(id, params);
+    QString reason;
+    if (id == QLatin1String("Nexus") || id == QLatin1String("DS") || id == QLatin1String("TDBX"))
+        reason = QStringLiteral("The driver \"%1\" does not exist on this platform").arg(id);
+    else
+        reason = QStringLiteral("The driver \"%1\" is not available in this build").arg(id);
+    return ConnectionPtr(new UnavailableConnection(id, params, reason));
+}
+
+void DriverRegistry::registerDriver(const QString& driverId, Factory factory)
+{
+    Registry& r = registry();
+    QMutexLocker lock(&r.mutex);
+    r.factories.insert(driverId.toLower(), std::move(factory));
+}
+
+QStringList DriverRegistry::availableIds()
+{
+    Registry& r = registry();
+    QMutexLocker lock(&r.mutex);
+    QStringList result;
+    for (const QString& id : ids())
+        if (r.factories.contains(id.toLower()))
+            result << id;
+    return result;
+}
+
+QStringList DriverRegistry::catalogueIds()
+{
+    return ids();
+}
+
+} // namespace db

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+#include "Connection.h"
+
+namespace db {
+
+// Creates connections by base driver id. Every id of the driver catalogue is known: ids whose
+// driver is not built (or cannot exist on this platform) give a connection whose open() fails
+// with a clear error naming the id.
+class DriverRegistry {
+public:
+    using Factory = std::function<ConnectionPtr(const QString& driverId, const ConnectionParams&)>;
+
+    // A connection for `driverId` (compared ignoring case); null only for an id nobody knows,
+    // with `error` saying so.
+    static ConnectionPtr create(const QString& driverId, const ConnectionParams& params,
+                                Error* error = nullptr);
+    // Installs (or replaces) the factory of an id.
+    static void registerDriver(const QString& driverId, Factory factory);
+    // Ids that have a working driver in this build.
+    static QStringList availableIds();
+    // All 19 ids of the catalogue, in catalogue order.
+    static QStringList catalogueIds();
+};
+
+} // namespace db

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+
+#include "FieldDef.h"
+#include "MemTable.h"
+
+namespace db {
+
+// Receives what a command text produces, in order: one call per statement result.
+// Drivers call it on the thread that executes the command.
+class ResultSink {
+public:
+    virtual ~ResultSink() = default;
+    // A statement returns rows with these fields. The driver appends the rows to the returned
+    // table (which must have exactly these fields) and then calls endResultSet().
+    virtual MemTablePtr beginResultSet(const FieldDefs& fields) = 0;
+    virtual void endResultSet(const MemTablePtr& table) { table->finishAppend(); }
+    // A statement without rows finished; `rowsAffected` is -1 when the driver cannot tell.
+    virtual void statementDone(qint64 rowsAffected) = 0;
+    // A message the server sent while the command ran (notice, warning, PRINT output).
+    virtual void serverMessage(const QString& text) = 0;
+    // Polled between rows; returning true makes the driver stop fetching and cancel.
+    virtual bool shouldStop() const { return false; }
+};
+
+} // namespace db

@@ -1,0 +1,783 @@
+#include "SqliteConnection.h"
+
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <mutex>
+
+#include <sqlite3.h>
+
+#include "db/MetaTables.h"
+#include "SqliteFunctions.h"
+
+namespace db {
+
+namespace {
+
+std::mutex& handleMutex()
+{
+    // Guards sqlite3_interrupt() from another thread against the handle being closed.
+    static std::mutex m;
+    return m;
+}
+
+qint64 nowMs()
+{
+    return QDateTime::currentMSecsSinceEpoch();
+}
+
+int digits(const char* p, int n, bool* ok)
+{
+    int v = 0;
+    for (int i = 0; i < n; ++i) {
+        if (p[i] < '0' || p[i] > '9') {
+            *ok = false;
+            return 0;
+        }
+        v = v * 10 + (p[i] - '0');
+    }
+    return v;
+}
+
+// Parses SQLite's date and time texts: "YYYY-MM-DD", "HH:MM[:SS[.fff]]" and the two joined by a
+// blank or "T". Returns false for anything else.
+bool parseDate(const char* p, int len, QDate* date)
+{
+    if (len < 10 || p[4] != '-' || p[7] != '-')
+        return false;
+    bool ok = true;
+    const int y = digits(p, 4, &ok), m = digits(p + 5, 2, &ok), d = digits(p + 8, 2, &ok);
+    if (!ok)
+        return false;
+    *date = QDate(y, m, d);
+    return date->isValid();
+}
+
+bool parseTime(const char* p, int len, QTime* time)
+{
+    if (len < 5 || p[2] != ':')
+        return false;
+    bool ok = true;
+    const int h = digits(p, 2, &ok), mi = digits(p + 3, 2, &ok);
+    int s = 0, ms = 0;
+    int used = 5;
+    if (len >= 8 && p[5] == ':') {
+        s = digits(p + 6, 2, &ok);
+        used = 8;
+        if (len > 9 && p[8] == '.') {
+            int n = 0, frac = 0;
+            for (int i = 9; i < len && p[i] >= '0' && p[i] <= '9'; ++i, ++n)
+                if (n < 3)
+                    frac = frac * 10 + (p[i] - '0');
+            if (n == 0)
+                return false;
+            for (int i = n; i < 3; ++i)
+                frac *= 10;
+            ms = frac;
+            used = 9 + n;
+        }
+    }
+    if (!ok || used != len)
+        return false;
+    *time = QTime(h, mi, s, ms);
+    return time->isValid();
+}
+
+bool parseDateTime(const char* p, int len, QDateTime* dt)
+{
+    QDate d;
+    if (!parseDate(p, len, &d))
+        return false;
+    if (len == 10) {
+        *dt = QDateTime(d, QTime(0, 0), Qt::UTC);
+        return true;
+    }
+    if (p[10] != ' ' && p[10] != 'T')
+        return false;
+    QTime t;
+    if (!parseTime(p + 11, len - 11, &t))
+        return false;
+    *dt = QDateTime(d, t, Qt::UTC);
+    return true;
+}
+
+QString metaSchema(const QString& catalog)
+{
+    return catalog.isEmpty() ? QStringLiteral("main") : catalog;
+}
+
+CascadeRule ruleOf(const QString& text)
+{
+    const QString t = text.toUpper();
+    if (t == QLatin1String("CASCADE"))
+        return CascadeRule::Cascade;
+    if (t == QLatin1String("RESTRICT"))
+        return CascadeRule::Restrict;
+    if (t == QLatin1String("SET NULL"))
+        return CascadeRule::SetNull;
+    if (t == QLatin1String("SET DEFAULT"))
+        return CascadeRule::SetDefault;
+    return CascadeRule::None;
+}
+
+QString columnText(sqlite3_stmt* s, int i)
+{
+    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(s, i));
+    return p ? QString::fromUtf8(p, sqlite3_column_bytes(s, i)) : QString();
+}
+
+} // namespace
+
+SqliteConnection::SqliteConnection(ConnectionParams params, QString driverId)
+    : Connection(std::move(driverId), std::move(params))
+{
+}
+
+SqliteConnection::~SqliteConnection()
+{
+    close();
+}
+
+QString SqliteConnection::clientVersion() const
+{
+    return QString::fromLatin1(sqlite3_libversion());
+}
+
+QString SqliteConnection::serverVersion() const
+{
+    return clientVersion();
+}
+
+Error SqliteConnection::lastError(int rc) const
+{
+    const int code = m_db ? sqlite3_extended_errcode(m_db) : rc;
+    if ((rc & 0xff) == SQLITE_INTERRUPT) {
+        if (m_timedOut)
+            return makeError(QStringLiteral("Command timed out after %1 s").arg(commandTimeout()),
+                             code, {}, Error::Cancelled);
+        return makeError(QStringLiteral("Command cancelled"), code, {}, Error::Cancelled);
+    }
+    const QString msg = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db))
+                             : QString::fromUtf8(sqlite3_errstr(rc));
+    return makeError(msg, code);
+}
+
+Error SqliteConnection::doOpen()
+{
+    const QString path = params().value(QStringLiteral("Database"));
+    if (path.trimmed().isEmpty())
+        return makeError(QStringLiteral("No database file is given (parameter \"Database\")"));
+    const QString mode = params().value(QStringLiteral("OpenMode")).trimmed();
+    int flags = SQLITE_OPEN_URI;
+    bool mustExist = true;
+    if (mode.compare(QLatin1String("ReadOnly"), Qt::CaseInsensitive) == 0) {
+        flags |= SQLITE_OPEN_READONLY;
+    } else if (mode.startsWith(QLatin1String("Create"), Qt::CaseInsensitive)) {
+        flags |= SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+        mustExist = false;
+    } else {
+        flags |= SQLITE_OPEN_READWRITE;
+    }
+    const bool special = path == QLatin1String(":memory:") || path.startsWith(QLatin1String("file:"));
+    if (special)
+        flags |= SQLITE_OPEN_CREATE;
+    if (mustExist && !special) {
+        const QFileInfo fi(path);
+        if (!fi.exists())
+            return makeError(QStringLiteral("Database file \"%1\" does not exist").arg(path));
+        if (fi.isDir())
+            return makeError(QStringLiteral("\"%1\" is a directory, not a database file").arg(path));
+    }
+
+    sqlite3* handle = nullptr;
+    int rc = sqlite3_open_v2(path.toUtf8().constData(), &handle, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        Error e = makeError(QStringLiteral("Cannot open \"%1\": %2")
+                                .arg(path, handle ? QString::fromUtf8(sqlite3_errmsg(handle))
+                                                  : QString::fromUtf8(sqlite3_errstr(rc))),
+                            rc);
+        sqlite3_close_v2(handle);
+        return e;
+    }
+    sqlite3_extended_result_codes(handle, 1);
+    sqlite3_busy_timeout(handle, params().intValue(QStringLiteral("BusyTimeout"), 10000));
+    registerSqliteFunctions(handle);
+    sqlite3_progress_handler(handle, 1000, &SqliteConnection::progressHandler, this);
+
+    // Reading the schema proves the file is a database (sqlite3_open does not look at it).
+    rc = sqlite3_exec(handle, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK && params().value(QStringLiteral("LockingMode"))
+                                   .compare(QLatin1String("Exclusive"), Qt::CaseInsensitive) == 0)
+        rc = sqlite3_exec(handle, "PRAGMA locking_mode = EXCLUSIVE", nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK && params().boolValue(QStringLiteral("ForeignKeys"), true))
+        rc = sqlite3_exec(handle, "PRAGMA foreign_keys = ON", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) {
+        Error e = makeError(QStringLiteral("Cannot open \"%1\": %2")
+                                .arg(path, QString::fromUtf8(sqlite3_errmsg(handle))),
+                            sqlite3_extended_errcode(handle));
+        sqlite3_close_v2(handle);
+        return e;
+    }
+    std::lock_guard lock(handleMutex());
+    m_db = handle;
+    return {};
+}
+
+void SqliteConnection::doClose()
+{
+    sqlite3* handle;
+    {
+        std::lock_guard lock(handleMutex());
+        handle = m_db;
+        m_db = nullptr;
+    }
+    sqlite3_close_v2(handle);
+}
+
+void SqliteConnection::cancel()
+{
+    std::lock_guard lock(handleMutex());
+    if (m_db)
+        sqlite3_interrupt(m_db);
+}
+
+int SqliteConnection::progressHandler(void* self)
+{
+    auto* c = static_cast<SqliteConnection*>(self);
+    if (c->m_activeSink && c->m_activeSink->shouldStop())
+        return 1;
+    if (c->m_deadlineMs > 0 && nowMs() > c->m_deadlineMs) {
+        c->m_timedOut = true;
+        return 1;
+    }
+    return 0;
+}
+
+void SqliteConnection::mapDeclaredType(const QString& declared, FieldDef& f)
+{
+    static const QRegularExpression re(
+        QStringLiteral("^\\s*([^(]*?)\\s*(?:\\(\\s*(\\d+)\\s*(?:,\\s*(\\d+)\\s*)?\\))?\\s*$"));
+    const QRegularExpressionMatch m = re.match(declared);
+    const QString name = (m.hasMatch() ? m.captured(1) : declared).toUpper();
+    const int a = m.captured(2).toInt();
+    const int b = m.captured(3).toInt();
+    f.nativeTypeName = declared;
+    f.size = f.precision = f.scale = 0;
+
+    auto is = [&](std::initializer_list<const char*> names) {
+        for (const char* n : names)
+            if (name == QLatin1String(n))
+                return true;
+        return false;
+    };
+    if (is({"BOOL", "BOOLEAN", "BIT", "LOGICAL", "YESNO"}))
+        f.type = FieldType::Boolean;
+    else if (is({"SMALLINT", "INT2", "SMALLINT UNSIGNED"}))
+        f.type = FieldType::Smallint;
+    else if (is({"TINYINT", "INT1"}))
+        f.type = FieldType::Shortint;
+    else if (is({"INT", "INT4", "MEDIUMINT"}))
+        f.type = FieldType::Integer;
+    else if (name.contains(QLatin1String("INT")))
+        f.type = FieldType::Largeint;
+    else if (is({"REAL", "FLOAT", "DOUBLE", "DOUBLE PRECISION", "FLOAT8", "FLOAT4"}))
+        f.type = FieldType::Float;
+    else if (is({"MONEY", "SMALLMONEY", "CURRENCY"}))
+        f.type = FieldType::Currency;
+    else if (is({"NUMERIC", "DECIMAL", "NUMBER", "DEC"})) {
+        f.type = FieldType::FMTBcd;
+        f.precision = a;
+        f.scale = b;
+        f.size = b;
+    } else if (is({"DATE"}))
+        f.type = FieldType::Date;
+    else if (is({"TIME"}))
+        f.type = FieldType::Time;
+    else if (is({"DATETIME", "TIMESTAMP", "SMALLDATETIME", "DATETIME2"}))
+        f.type = FieldType::DateTime;
+    else if (is({"GUID", "UUID", "UNIQUEIDENTIFIER"}))
+        f.type = FieldType::Guid;
+    else if (is({"CHAR", "NCHAR", "CHARACTER", "NATIONAL CHARACTER"})) {
+        f.type = FieldType::FixedWideChar;
+        f.size = a > 0 ? a : 1;
+    } else if (is({"VARCHAR", "NVARCHAR", "VARCHAR2", "NVARCHAR2", "CHARACTER VARYING",
+                   "VARYING CHARACTER", "NATIVE CHARACTER", "STRING"})) {
+        f.type = a > 0 ? FieldType::WideString : FieldType::WideMemo;
+        f.size = a;
+    } else if (is({"BINARY"})) {
+        f.type = FieldType::Bytes;
+        f.size = a;
+    } else if (is({"VARBINARY"})) {
+        f.type = FieldType::VarBytes;
+        f.size = a;
+    } else if (name.contains(QLatin1String("CHAR")) || name.contains(QLatin1String("CLOB")) ||
+               name.contains(QLatin1String("TEXT")) || is({"MEMO", "JSON", "XML"}))
+        f.type = FieldType::WideMemo;
+    else if (name.contains(QLatin1String("BLOB")) || is({"IMAGE", "BYTEA", "GRAPHIC", "RAW"}))
+        f.type = FieldType::Blob;
+    else if (name.contains(QLatin1String("REAL")) || name.contains(QLatin1String("FLOA")) ||
+             name.contains(QLatin1String("DOUB")))
+        f.type = FieldType::Float;
+    else if (name.isEmpty())
+        f.type = FieldType::WideString;
+    else {
+        // SQLite's NUMERIC affinity for anything else: keep values exactly, as text.
+        f.type = FieldType::WideString;
+    }
+}
+
+Error SqliteConnection::bindParams(sqlite3_stmt* stmt, const QVariantList& params)
+{
+    const int n = std::min<int>(params.size(), sqlite3_bind_parameter_count(stmt));
+    for (int i = 0; i < n; ++i) {
+        const QVariant& v = params[i];
+        int rc;
+        if (!v.isValid() || v.isNull()) {
+            rc = sqlite3_bind_null(stmt, i + 1);
+        } else {
+            switch (v.metaType().id()) {
+            case QMetaType::Bool:
+            case QMetaType::Int:
+            case QMetaType::UInt:
+            case QMetaType::LongLong:
+            case QMetaType::Short:
+            case QMetaType::UShort:
+            case QMetaType::Long:
+                rc = sqlite3_bind_int64(stmt, i + 1, v.toLongLong());
+                break;
+            case QMetaType::Double:
+            case QMetaType::Float:
+                rc = sqlite3_bind_double(stmt, i + 1, v.toDouble());
+                break;
+            case QMetaType::QByteArray: {
+                const QByteArray b = v.toByteArray();
+                rc = sqlite3_bind_blob64(stmt, i + 1, b.constData(), b.size(), SQLITE_TRANSIENT);
+                break;
+            }
+            case QMetaType::QDate:
+                rc = sqlite3_bind_text(stmt, i + 1,
+                                       v.toDate().toString(Qt::ISODate).toUtf8().constData(), -1,
+                                       SQLITE_TRANSIENT);
+                break;
+            case QMetaType::QTime:
+                rc = sqlite3_bind_text(stmt, i + 1,
+                                       v.toTime().toString(QStringLiteral("HH:mm:ss.zzz"))
+                                           .toUtf8().constData(),
+                                       -1, SQLITE_TRANSIENT);
+                break;
+            case QMetaType::QDateTime:
+                rc = sqlite3_bind_text(
+                    stmt, i + 1,
+                    v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"))
+                        .toUtf8().constData(),
+                    -1, SQLITE_TRANSIENT);
+                break;
+            default: {
+                const QByteArray t = v.toString().toUtf8();
+                rc = sqlite3_bind_text64(stmt, i + 1, t.constData(), t.size(), SQLITE_TRANSIENT,
+                                         SQLITE_UTF8);
+                break;
+            }
+            }
+        }
+        if (rc != SQLITE_OK)
+            return lastError(rc);
+    }
+    return {};
+}
+
+Error SqliteConnection::doExecute(const QString& sql, const QVariantList* params,
+                                  ResultSink& sink)
+{
+    const QByteArray utf8 = sql.toUtf8();
+    const char* p = utf8.constData();
+    const char* end = p + utf8.size();
+    m_activeSink = &sink;
+    m_timedOut = false;
+    m_deadlineMs = commandTimeout() > 0 ? nowMs() + qint64(commandTimeout()) * 1000 : 0;
+    Error result;
+    bool first = true;
+    while (p < end) {
+        sqlite3_stmt* stmt = nullptr;
+        const char* tail = nullptr;
+        const int rc = sqlite3_prepare_v2(m_db, p, static_cast<int>(end - p), &stmt, &tail);
+        if (rc != SQLITE_OK) {
+            result = lastError(rc);
+            break;
+        }
+        p = tail;
+        if (!stmt) // only blanks or comments were left
+            continue;
+        if (params && first)
+            result = bindParams(stmt, *params);
+        first = false;
+        if (!result)
+            result = runStatement(stmt, sink);
+        sqlite3_finalize(stmt);
+        if (result)
+            break;
+    }
+    m_activeSink = nullptr;
+    m_deadlineMs = 0;
+    if (!result && sink.shouldStop())
+        result = makeError(QStringLiteral("Command cancelled"), SQLITE_INTERRUPT, {},
+                           Error::Cancelled);
+    return result;
+}
+
+Error SqliteConnection::runStatement(sqlite3_stmt* stmt, ResultSink& sink)
+{
+    const int cols = sqlite3_column_count(stmt);
+    int rc = sqlite3_step(stmt);
+    if (cols == 0) {
+        while (rc == SQLITE_ROW)
+            rc = sqlite3_step(stmt);
+        if (rc != SQLITE_DONE)
+            return lastError(rc);
+        sink.statementDone(sqlite3_changes64(m_db));
+        return {};
+    }
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+        return lastError(rc);
+
+    FieldDefs fields;
+    fields.reserve(cols);
+    for (int i = 0; i < cols; ++i) {
+        FieldDef f;
+        f.name = QString::fromUtf8(sqlite3_column_name(stmt, i));
+        if (const char* decl = sqlite3_column_decltype(stmt, i)) {
+            mapDeclaredType(QString::fromUtf8(decl), f);
+        } else {
+            // An expression: its type is the first row's value type.
+            switch (rc == SQLITE_ROW ? sqlite3_column_type(stmt, i) : SQLITE_NULL) {
+            case SQLITE_INTEGER: f.type = FieldType::Largeint; break;
+            case SQLITE_FLOAT: f.type = FieldType::Float; break;
+            case SQLITE_BLOB: f.type = FieldType::Blob; break;
+            default: f.type = FieldType::WideString; break;
+            }
+        }
+        if (const char* table = sqlite3_column_table_name(stmt, i)) {
+            f.baseTable = QString::fromUtf8(table);
+            f.baseColumn = QString::fromUtf8(sqlite3_column_origin_name(stmt, i));
+            f.baseCatalog = QString::fromUtf8(sqlite3_column_database_name(stmt, i));
+        } else {
+            f.readOnly = true;
+        }
+        fields << f;
+    }
+    // Columns from more than one base table make every column read-only for updates.
+    QString firstTable;
+    bool joined = false;
+    for (const FieldDef& f : fields)
+        if (!f.baseTable.isEmpty()) {
+            if (firstTable.isEmpty())
+                firstTable = f.baseTable;
+            else if (f.baseTable.compare(firstTable, Qt::CaseInsensitive) != 0)
+                joined = true;
+        }
+    if (joined)
+        for (FieldDef& f : fields)
+            f.readOnly = true;
+
+    MemTablePtr table = sink.beginResultSet(fields);
+    std::vector<StorageKind> kinds(cols);
+    for (int i = 0; i < cols; ++i)
+        kinds[i] = storageKindOf(fields[i].type);
+
+    while (rc == SQLITE_ROW) {
+        table->beginRow();
+        for (int i = 0; i < cols; ++i) {
+            const FieldType ft = fields[i].type;
+            switch (sqlite3_column_type(stmt, i)) {
+            case SQLITE_NULL:
+                table->addNull();
+                break;
+            case SQLITE_INTEGER:
+                if (kinds[i] == StorageKind::Text && (ft == FieldType::FMTBcd || ft == FieldType::BCD))
+                    table->addText(reinterpret_cast<const char*>(sqlite3_column_text(stmt, i)),
+                                   sqlite3_column_bytes(stmt, i));
+                else if (isDateTimeType(ft))
+                    table->addValue(QVariant(qint64(sqlite3_column_int64(stmt, i))).toString());
+                else
+                    table->addInt(sqlite3_column_int64(stmt, i));
+                break;
+            case SQLITE_FLOAT:
+                if (kinds[i] == StorageKind::Text && (ft == FieldType::FMTBcd || ft == FieldType::BCD))
+                    table->addText(reinterpret_cast<const char*>(sqlite3_column_text(stmt, i)),
+                                   sqlite3_column_bytes(stmt, i));
+                else
+                    table->addDouble(sqlite3_column_double(stmt, i));
+                break;
+            case SQLITE_TEXT: {
+                const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(stmt, i));
+                const int n = sqlite3_column_bytes(stmt, i);
+                if (kinds[i] == StorageKind::Int && isDateTimeType(ft)) {
+                    QDate d;
+                    QTime tm;
+                    QDateTime dt;
+                    if (ft == FieldType::Date && parseDate(t, n, &d) && n == 10)
+                        table->addDate(d);
+                    else if (ft == FieldType::Time && parseTime(t, n, &tm))
+                        table->addTime(tm);
+                    else if (ft != FieldType::Date && ft != FieldType::Time &&
+                             parseDateTime(t, n, &dt))
+                        table->addDateTime(dt);
+                    else
+                        table->addText(t, n); // kept as text beside the column's type
+                } else if (kinds[i] == StorageKind::Bytes) {
+                    table->addBytes(t, n);
+                } else {
+                    table->addText(t, n);
+                }
+                break;
+            }
+            case SQLITE_BLOB:
+                table->addBytes(static_cast<const char*>(sqlite3_column_blob(stmt, i)),
+                                sqlite3_column_bytes(stmt, i));
+                break;
+            }
+        }
+        table->endRow();
+        rc = sqlite3_step(stmt);
+    }
+    sink.endResultSet(table);
+    if (rc != SQLITE_DONE)
+        return lastError(rc);
+    return {};
+}
+
+// ---------------------------------------------------------------------------------------------
+// metadata
+
+Error SqliteConnection::metaQuery(const QString& sql, const QStringList& args,
+                                  const std::function<void(sqlite3_stmt*)>& onRow)
+{
+    if (!m_db)
+        return makeError(QStringLiteral("Connection is not open"), 0, {}, Error::NotConnected);
+    sqlite3_stmt* stmt = nullptr;
+    int rc = sqlite3_prepare_v2(m_db, sql.toUtf8().constData(), -1, &stmt, nullptr);
+    if (rc != SQLITE_OK)
+        return lastError(rc);
+    for (int i = 0; i < args.size(); ++i) {
+        const QByteArray a = args[i].toUtf8();
+        sqlite3_bind_text(stmt, i + 1, a.constData(), a.size(), SQLITE_TRANSIENT);
+    }
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
+        onRow(stmt);
+    Error e = rc == SQLITE_DONE ? Error{} : lastError(rc);
+    sqlite3_finalize(stmt);
+    return e;
+}
+
+MemTablePtr SqliteConnection::metadata(const MetaRequest& req, Error* error)
+{
+    MemTablePtr t = makeMetaTable(req.kind);
+    Error e;
+    const QString catalog = req.catalog.isEmpty() ? currentCatalog() : req.catalog;
+    const QString schema = metaSchema(catalog);
+    const QString shownCatalog =
+        schema.compare(QLatin1String("main"), Qt::CaseInsensitive) == 0 ? QStringLiteral("MAIN")
+                                                                         : catalog;
+
+    // Object requests name a table or view that must exist in the catalog.
+    auto objectExists = [&](QString* type) {
+        bool found = false;
+        const QString sql = QStringLiteral("SELECT type, name FROM %1.sqlite_master "
+                                           "WHERE type IN ('table','view') AND name = ?1 "
+                                           "COLLATE NOCASE")
+                                .arg(m_dialect.quoteIdentifier(schema));
+        Error qe = metaQuery(sql, {req.object}, [&](sqlite3_stmt* s) {
+            found = true;
+            if (type)
+                *type = columnText(s, 0);
+        });
+        if (qe) {
+            e = qe;
+            return false;
+        }
+        if (!found)
+            e = makeError(QStringLiteral("Object \"%1\" is not found").arg(req.object), 0, {},
+                          Error::ObjectNotFound);
+        return found;
+    };
+
+    switch (req.kind) {
+    case MetaKind::Catalogs:
+        e = metaQuery(QStringLiteral("SELECT name FROM pragma_database_list WHERE name <> 'temp' "
+                                     "ORDER BY seq"),
+                      {}, [&](sqlite3_stmt* s) {
+                          QString name = columnText(s, 0);
+                          if (name == QLatin1String("main"))
+                              name = QStringLiteral("MAIN");
+                          appendMetaRow(*t, {name});
+                      });
+        break;
+    case MetaKind::Schemas:
+    case MetaKind::Procedures:
+    case MetaKind::ProcArgs:
+    case MetaKind::Generators:
+        break; // SQLite has none of these
+    case MetaKind::Tables: {
+        const QString sql =
+            QStringLiteral("SELECT name, type FROM %1.sqlite_master WHERE type IN ('table','view') "
+                           "ORDER BY name")
+                .arg(m_dialect.quoteIdentifier(schema));
+        const bool temp = schema.compare(QLatin1String("temp"), Qt::CaseInsensitive) == 0;
+        e = metaQuery(sql, {}, [&](sqlite3_stmt* s) {
+            const QString name = columnText(s, 0);
+            const bool view = columnText(s, 1) == QLatin1String("view");
+            if (!req.withSystem && name.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive))
+                return;
+            const TableKind kind = view ? TableKind::View : temp ? TableKind::TempTable : TableKind::Table;
+            if ((kind == TableKind::View && !req.withViews) ||
+                (kind == TableKind::Table && !req.withTables) ||
+                (kind == TableKind::TempTable && !req.withTemp))
+                return;
+            appendMetaRow(*t, {shownCatalog, QString(), name, int(kind), 0});
+        });
+        break;
+    }
+    case MetaKind::TableFields: {
+        if (!objectExists(nullptr))
+            break;
+        const QString sql = QStringLiteral(
+            "SELECT cid, name, type, \"notnull\", dflt_value, pk, hidden FROM pragma_table_xinfo(?1, ?2)");
+        // A single INTEGER PRIMARY KEY column is the rowid: not null, auto-incremented.
+        int pkCount = 0;
+        metaQuery(QStringLiteral("SELECT count(*) FROM pragma_table_info(?1, ?2) WHERE pk > 0"),
+                  {req.object, schema}, [&](sqlite3_stmt* s) { pkCount = sqlite3_column_int(s, 0); });
+        int position = 0;
+        e = metaQuery(sql, {req.object, schema}, [&](sqlite3_stmt* s) {
+            FieldDef f;
+            const QString declared = columnText(s, 2);
+            mapDeclaredType(declared, f);
+            static const QRegularExpression nameOnly(QStringLiteral("\\s*\\(.*$"));
+            QString typeName = declared;
+            typeName.remove(nameOnly);
+            const bool pk = sqlite3_column_int(s, 5) > 0;
+            const bool rowidAlias = pk && pkCount == 1 &&
+                                    typeName.compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0;
+            int attrs = AttrSearchable;
+            if (sqlite3_column_int(s, 3) == 0 && !rowidAlias)
+                attrs |= AttrAllowNull;
+            if (sqlite3_column_type(s, 4) != SQLITE_NULL)
+                attrs |= AttrDefault;
+            if (rowidAlias)
+                attrs |= AttrAutoInc;
+            if (sqlite3_column_int(s, 6) != 0)
+                attrs |= AttrReadOnly; // generated column
+            if (storageKindOf(f.type) == StorageKind::Bytes)
+                attrs |= AttrBlobData;
+            int precision = f.precision, scale = f.scale, length = 0;
+            if (f.type == FieldType::WideString || f.type == FieldType::FixedWideChar ||
+                f.type == FieldType::VarBytes || f.type == FieldType::Bytes)
+                length = f.size;
+            appendMetaRow(*t, {shownCatalog, QString(), req.object, columnText(s, 1), ++position,
+                               int(f.type), typeName, attrs, precision, scale, length});
+        });
+        break;
+    }
+    case MetaKind::Indexes:
+    case MetaKind::PrimaryKey: {
+        if (!objectExists(nullptr))
+            break;
+        bool pkIndexSeen = false;
+        e = metaQuery(QStringLiteral("SELECT name, \"unique\", origin FROM pragma_index_list(?1, ?2) "
+                                     "ORDER BY seq DESC"),
+                      {req.object, schema}, [&](sqlite3_stmt* s) {
+                          const QString origin = columnText(s, 2);
+                          const IndexKind kind = origin == QLatin1String("pk") ? IndexKind::PrimaryKey
+                                                 : sqlite3_column_int(s, 1) ? IndexKind::Unique
+                                                                            : IndexKind::NonUnique;
+                          if (kind == IndexKind::PrimaryKey)
+                              pkIndexSeen = true;
+                          if (req.kind == MetaKind::PrimaryKey && kind != IndexKind::PrimaryKey)
+                              return;
+                          if (!req.subObject.isEmpty() &&
+                              columnText(s, 0).compare(req.subObject, Qt::CaseInsensitive) != 0)
+                              return;
+                          appendMetaRow(*t, {shownCatalog, QString(), req.object, columnText(s, 0),
+                                             columnText(s, 0), int(kind)});
+                      });
+        if (!e && !pkIndexSeen) {
+            // A rowid primary key has no index of its own.
+            int pkCols = 0;
+            metaQuery(QStringLiteral("SELECT count(*) FROM pragma_table_info(?1, ?2) WHERE pk > 0"),
+                      {req.object, schema}, [&](sqlite3_stmt* s) { pkCols = sqlite3_column_int(s, 0); });
+            const QString name = QString(QStringLiteral("PK_") + req.object);
+            if (pkCols > 0 && (req.subObject.isEmpty() ||
+                               req.subObject.compare(name, Qt::CaseInsensitive) == 0))
+                appendMetaRow(*t, {shownCatalog, QString(), req.object, name, name,
+                                   int(IndexKind::PrimaryKey)});
+        }
+        break;
+    }
+    case MetaKind::IndexFields:
+    case MetaKind::PrimaryKeyFields: {
+        if (!objectExists(nullptr))
+            break;
+        QString index = req.subObject;
+        const bool synthetic = index.isEmpty() || index.compare(QStringLiteral("PK_") + req.object,
+                                                                Qt::CaseInsensitive) == 0;
+        if (req.kind == MetaKind::PrimaryKeyFields && synthetic) {
+            // Primary key columns straight from the table, in key order.
+            e = metaQuery(QStringLiteral("SELECT name, pk FROM pragma_table_info(?1, ?2) WHERE pk > 0 "
+                                         "ORDER BY pk"),
+                          {req.object, schema}, [&](sqlite3_stmt* s) {
+                              appendMetaRow(*t, {shownCatalog, QString(), req.object,
+                                                 QString(QStringLiteral("PK_") + req.object), columnText(s, 0),
+                                                 sqlite3_column_int(s, 1), QStringLiteral("A")});
+                          });
+            break;
+        }
+        e = metaQuery(QStringLiteral("SELECT name, seqno, \"desc\" FROM pragma_index_xinfo(?1, ?2) "
+                                     "WHERE key = 1 ORDER BY seqno"),
+                      {index, schema}, [&](sqlite3_stmt* s) {
+                          appendMetaRow(*t, {shownCatalog, QString(), req.object, index,
+                                             columnText(s, 0), sqlite3_column_int(s, 1) + 1,
+                                             sqlite3_column_int(s, 2) ? QStringLiteral("D")
+                                                                      : QStringLiteral("A")});
+                      });
+        break;
+    }
+    case MetaKind::ForeignKeys:
+    case MetaKind::ForeignKeyFields: {
+        if (!objectExists(nullptr))
+            break;
+        int lastId = -1;
+        e = metaQuery(QStringLiteral("SELECT id, seq, \"table\", \"from\", \"to\", on_update, on_delete "
+                                     "FROM pragma_foreign_key_list(?1, ?2) ORDER BY id, seq"),
+                      {req.object, schema}, [&](sqlite3_stmt* s) {
+                          const int id = sqlite3_column_int(s, 0);
+                          const QString name =
+                              QStringLiteral("FK_%1_%2").arg(req.object).arg(id + 1);
+                          if (!req.subObject.isEmpty() &&
+                              name.compare(req.subObject, Qt::CaseInsensitive) != 0)
+                              return;
+                          if (req.kind == MetaKind::ForeignKeys) {
+                              if (id == lastId)
+                                  return;
+                              lastId = id;
+                              appendMetaRow(*t, {shownCatalog, QString(), req.object, name,
+                                                 shownCatalog, QString(), columnText(s, 2),
+                                                 int(ruleOf(columnText(s, 6))),
+                                                 int(ruleOf(columnText(s, 5)))});
+                          } else {
+                              appendMetaRow(*t, {shownCatalog, QString(), req.object, name,
+                                                 columnText(s, 3), columnText(s, 4),
+                                                 sqlite3_column_int(s, 1) + 1});
+                          }
+                      });
+        break;
+    }
+    }
+    t->finishAppend();
+    t->first();
+    if (error)
+        *error = e;
+    return t;
+}
+
+} // namespace db

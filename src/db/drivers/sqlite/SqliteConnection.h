@@ -1,0 +1,57 @@
+#pragma once
+
+#include <atomic>
+
+#include "db/Connection.h"
+#include "SqliteDialect.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace db {
+
+// SQLite through the system library. Parameters: Database (file path, ":memory:" or a "file:"
+// URI), OpenMode ("ReadWrite" by default: a missing file is an error; "CreateUTF8"/"Create"
+// creates it; "ReadOnly"), BusyTimeout (ms, default 10000), LockingMode ("Normal"/"Exclusive"),
+// ForeignKeys ("On" by default). Every connection gets the program's SQL functions.
+class SqliteConnection : public Connection {
+public:
+    explicit SqliteConnection(ConnectionParams params, QString driverId = QStringLiteral("SQLite"));
+    ~SqliteConnection() override;
+
+    void cancel() override;
+    QString clientVersion() const override;
+    QString serverVersion() const override;
+    const Dialect& dialect() const override { return m_dialect; }
+    QString currentCatalog() const override { return QStringLiteral("MAIN"); }
+    MemTablePtr metadata(const MetaRequest& request, Error* error) override;
+
+    // The native handle, for code that needs SQLite's own API (functions, virtual tables).
+    sqlite3* handle() const { return m_db; }
+
+    // Maps a declared column type to a field description (type, size, precision, scale).
+    static void mapDeclaredType(const QString& declared, FieldDef& field);
+
+protected:
+    Error doOpen() override;
+    void doClose() override;
+    Error doExecute(const QString& sql, const QVariantList* params, ResultSink& sink) override;
+
+private:
+    Error lastError(int rc) const;
+    Error runStatement(sqlite3_stmt* stmt, ResultSink& sink);
+    Error bindParams(sqlite3_stmt* stmt, const QVariantList& params);
+    // Runs a query for metadata; rows come back through `onRow`.
+    Error metaQuery(const QString& sql, const QStringList& args,
+                    const std::function<void(sqlite3_stmt*)>& onRow);
+    static int progressHandler(void* self);
+
+    sqlite3* m_db = nullptr;
+    SqliteDialect m_dialect;
+    // Set while a command runs, so the progress handler can check its sink and deadline.
+    ResultSink* m_activeSink = nullptr;
+    qint64 m_deadlineMs = 0;
+    std::atomic<bool> m_timedOut{false};
+};
+
+} // namespace db

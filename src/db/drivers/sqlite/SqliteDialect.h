@@ -1,0 +1,13 @@
+#pragma once
+
+#include "db/Dialect.h"
+
+namespace db {
+
+class SqliteDialect : public Dialect {
+public:
+    QString columnType(const FieldDef& field) const override;
+    QString nullSafeEquals(const QString& quotedColumn, const QString& placeholder) const override;
+};
+
+} // namespace db

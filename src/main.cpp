@@ -1,0 +1,80 @@
+// Program entry: the command line chooses the windowed program or the console script runner.
+#include <QApplication>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QTextStream>
+
+#include <cstdio>
+#include <memory>
+
+#include "app/TfrmLogo.h"
+#include "app/TfrmSKVO.h"
+#include "datamodule/CommandLine.h"
+#include "datamodule/ConsoleRoad.h"
+#include "datamodule/SettingsDir.h"
+#include "datamodule/TDM.h"
+
+namespace {
+
+QStringList processArguments(int argc, char** argv)
+{
+    QStringList args;
+    for (int i = 0; i < argc; ++i)
+        args << QString::fromLocal8Bit(argv[i]);
+    return args;
+}
+
+void showErrorDialog(const QString& message)
+{
+    QMessageBox::critical(nullptr, ApplicationTitle(), message, QMessageBox::Ok);
+}
+
+int runConsole(int argc, char** argv, const CommandLine& cl)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationVersion(QStringLiteral(SKARVO_VERSION));
+    QTextStream out(stdout);
+    QTextStream in(stdin);
+    return RunConsoleRoad(cl, out, in);
+}
+
+int runWindowed(int argc, char** argv, const CommandLine& cl)
+{
+    QApplication app(argc, argv);
+    QCoreApplication::setApplicationVersion(QStringLiteral(SKARVO_VERSION));
+    QApplication::setApplicationDisplayName(ApplicationTitle());
+
+    std::unique_ptr<TfrmLogo> splash;
+    if (cl.showSplash) {
+        splash = std::make_unique<TfrmLogo>();
+        splash->show();
+        QCoreApplication::processEvents();
+    }
+
+    TDM dm({QCoreApplication::applicationDirPath(), showErrorDialog});
+    try {
+        if (!dm.DataModuleCreate())
+            return 1;
+    } catch (const SettingsDirError& e) {
+        showErrorDialog(e.message());
+        return 1;
+    }
+
+    TfrmSKVO window(dm);
+    splash.reset();
+    window.show();
+    return app.exec();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const QStringList args = processArguments(argc, argv);
+    const CommandLine cl =
+        ParseCommandLine(args, [](const QString& path) { return QFileInfo(path).isFile(); });
+    if (cl.runScript)
+        return runConsole(argc, argv, cl);
+    return runWindowed(argc, argv, cl);
+}

@@ -1,0 +1,173 @@
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include "TestEnv.h"
+#include "datamodule/SettingsDir.h"
+#include "datamodule/TDM.h"
+#include "db/Exception.h"
+
+namespace {
+
+// A data module on an isolated settings directory that records the error dialogs it shows.
+struct DataModule {
+    explicit DataModule(const QString& programDir = binDir())
+        : dm({programDir, [this](const QString& m) { errors << m; }})
+    {
+    }
+    IsolatedSettings settings;
+    QStringList errors;
+    TDM dm;
+};
+
+int count(TDM& dm, const QString& where)
+{
+    db::Query& q = dm.fdqInt();
+    EXPECT_FALSE(q.exec("SELECT count(*) FROM Tree WHERE " + where));
+    const int n = q.value(0).toInt();
+    q.close();
+    return n;
+}
+
+TEST(TDM, FirstStartCopiesTheShippedFiles)
+{
+    DataModule m;
+    ASSERT_TRUE(m.dm.DataModuleCreate());
+    EXPECT_TRUE(m.errors.isEmpty()) << m.errors.join('\n').toStdString();
+    const QString dir = m.settings.settingsDir();
+    EXPECT_EQ(m.dm.SettingsDir(), dir);
+    for (const char* f : {"skvo.db", "Keywords.ini", "Functions.ini", "Drivers.ini", "Connections.ini"})
+        EXPECT_TRUE(QFile::exists(dir + f)) << f;
+    EXPECT_FALSE(QFile::exists(dir + "Settings.ini")) << "created by the first write only";
+    EXPECT_FALSE(QFile::exists(dir + "skvo_error.log"));
+    EXPECT_EQ(readFile(dir + "Keywords.ini"), readFile(binDir() + "/Keywords.ini"));
+}
+
+TEST(TDM, MissingStoreEverywhereShowsOneErrorAndStops)
+{
+    QTemporaryDir emptyProgramDir;
+    DataModule m(emptyProgramDir.path());
+    EXPECT_FALSE(m.dm.DataModuleCreate());
+    ASSERT_EQ(m.errors.size(), 1);
+    const QString expected = QString("File \"%1skvo.db\" not found. Please reinstall the application.")
+                                 .arg(m.settings.settingsDir());
+    EXPECT_EQ(m.errors[0], expected);
+}
+
+TEST(TDM, MissingWordListsAreReportedAndCreatedEmpty)
+{
+    QTemporaryDir programDir;
+    QFile::copy(binDir() + "/skvo.db", programDir.filePath("skvo.db"));
+    DataModule m(programDir.path());
+    ASSERT_TRUE(m.dm.DataModuleCreate());
+    ASSERT_EQ(m.errors.size(), 2);
+    EXPECT_EQ(m.errors[0], QString("File \"%1Keywords.ini\" not found. Syntax highlight will not be supported.")
+                               .arg(m.settings.settingsDir()));
+    EXPECT_TRUE(m.errors[1].contains("Functions.ini"));
+    for (const char* f : {"Keywords.ini", "Functions.ini", "Drivers.ini", "Connections.ini"})
+        EXPECT_EQ(QFileInfo(m.settings.settingsDir() + f).size(), 0) << f;
+}
+
+TEST(TDM, CorruptStoreIsReportedAndStops)
+{
+    DataModule m;
+    writeFile(m.settings.settingsDir() + "skvo.db", QByteArray(4096, 'x'));
+    EXPECT_FALSE(m.dm.DataModuleCreate());
+    ASSERT_EQ(m.errors.size(), 1);
+    EXPECT_TRUE(m.errors[0].startsWith(QString("Could not connect to the internal database \"%1skvo.db\".\n")
+                                           .arg(m.settings.settingsDir())))
+        << m.errors[0].toStdString();
+    EXPECT_TRUE(m.errors[0].endsWith("\nPlease reinstall the application"));
+    EXPECT_TRUE(m.errors[0].contains("not a database"));
+}
+
+TEST(TDM, UncreatableSettingsDirectoryRaises)
+{
+    DataModule m;
+    // A file where the settings directory should be.
+    writeFile(m.settings.root() + "/Skarvo 32bit", "x");
+    try {
+        m.dm.DataModuleCreate();
+        FAIL() << "no exception";
+    } catch (const SettingsDirError& e) {
+        EXPECT_EQ(e.message(), QString("Could not create settings directory \"%1/Skarvo 32bit\"")
+                                   .arg(m.settings.root()));
+    }
+}
+
+TEST(TDM, StartResetsTreeVisibility)
+{
+    DataModule m;
+    ASSERT_TRUE(m.dm.DataModuleCreate());
+    for (int level = 0; level <= 4; ++level)
+        m.dm.AppendRecordToTree({"n", QString("L%1").arg(level), level > 3, 0, level, true, ""});
+    m.dm.DataModuleDestroy();
+    ASSERT_TRUE(m.dm.DataModuleCreate());
+    EXPECT_EQ(count(m.dm, "Visible AND Expanded AND Level IN (0, 1)"), 2);
+    EXPECT_EQ(count(m.dm, "Visible AND NOT Expanded AND Level = 2"), 1);
+    EXPECT_EQ(count(m.dm, "NOT Visible AND NOT Expanded AND Level > 2"), 2);
+}
+
+TEST(TDM, StoreOperations)
+{
+    DataModule m;
+    ASSERT_TRUE(m.dm.DataModuleCreate());
+    TDM& dm = m.dm;
+    for (const char* path : {"MS SQL Server", "MS SQL Server > Sales", "ms sql server > sales > Northwind",
+                             "MS SQL Server > Sales2", "MS SQL Server > Sales2 > x",
+                             "MS SQL Server > Sales > Northwind > dbo > Tables > O'Brien"})
+        dm.AppendRecordToTree({QString(path).section(" > ", -1), path, true, 1, int(QString(path).count(" > ")),
+                               false, "it's 50%3"});
+    EXPECT_TRUE(dm.FindTreeId("MS SQL Server > Sales > Northwind > dbo > Tables > O'Brien"));
+    EXPECT_TRUE(dm.FindTreeId("ms sql server > SALES")) << "look-ups ignore case";
+    EXPECT_FALSE(dm.FindTreeId("MS SQL Server > Sale"));
+    EXPECT_EQ(count(dm, "Info = 'it''s 50%3'"), 6) << "quotes doubled, no format codes expanded";
+
+    dm.DeleteFromTreeById("MS SQL Server > Sales");
+    EXPECT_FALSE(dm.FindTreeId("MS SQL Server > Sales"));
+    EXPECT_FALSE(dm.FindTreeId("ms sql server > sales > Northwind"));
+    EXPECT_FALSE(dm.FindTreeId("MS SQL Server > Sales > Northwind > dbo > Tables > O'Brien"));
+    EXPECT_TRUE(dm.FindTreeId("MS SQL Server > Sales2"));
+    EXPECT_TRUE(dm.FindTreeId("MS SQL Server > Sales2 > x"));
+    EXPECT_TRUE(dm.FindTreeId("MS SQL Server"));
+
+    EXPECT_EQ(dm.ExecIntQuery("UPDATE Tree SET Visible = 0; UPDATE Tree SET Expanded = 1 WHERE Level = 1;"), 3 + 1);
+    EXPECT_THROW(dm.ExecIntQuery("UPDATE NoSuchTable SET x = 1"), db::Exception);
+
+    // A failing insert is swallowed.
+    dm.ExecIntQuery("CREATE TRIGGER no_inserts BEFORE INSERT ON Tree BEGIN SELECT RAISE(ABORT, 'no'); END;");
+    dm.AppendRecordToTree({"x", "X", true, 0, 0, true, ""});
+    EXPECT_FALSE(dm.FindTreeId("X"));
+}
+
+TEST(TDM, FieldValuesToListJoinsFromTheCurrentRow)
+{
+    DataModule m;
+    ASSERT_TRUE(m.dm.DataModuleCreate());
+    db::Query& q = m.dm.fdqInt();
+    ASSERT_FALSE(q.exec("SELECT 'a' UNION ALL SELECT 'b' UNION ALL SELECT 'c'"));
+    q.next();
+    EXPECT_EQ(TDM::FieldValuesToList(q, ",", false, "'", 0), "'b','c'");
+    EXPECT_TRUE(q.isActive());
+    q.table()->first();
+    EXPECT_EQ(TDM::FieldValuesToList(q, ";", true, "", 0), "a;b;c");
+    EXPECT_FALSE(q.isActive());
+}
+
+TEST(TDM, StoreHasTheSearchFunctions)
+{
+    DataModule m;
+    ASSERT_TRUE(m.dm.DataModuleCreate());
+    db::Query& q = m.dm.fdqInt();
+    ASSERT_FALSE(q.exec("SELECT DoFindRegEx('a.c', 'ABC', 0, 0, 0), DoFindRegEx('a.c', 'ABC', 0, 1, 0), "
+                        "DoFindRegEx('a.c', 'ABC', 1, 1, 0), DoFindRegEx('id', 'grid id', 0, 0, 1), "
+                        "DoFindRegEx('id', 'grid', 0, 0, 1), DoFindRegEx('(', 'x', 0, 1, 0), "
+                        "DoFindRegEx('', NULL, 0, 0, 0), 'abc' REGEXP 'b.', 'abc' REGEXP '^b'"));
+    const QList<int> expected{0, 1, 0, 1, 0, 0, 1, 1, 0};
+    for (int i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(q.value(i).toInt(), expected[i]) << "column " << i;
+}
+
+} // namespace

@@ -1,0 +1,111 @@
+#include <gtest/gtest.h>
+
+#include "db/MemTable.h"
+
+namespace {
+
+db::FieldDefs fields()
+{
+    db::FieldDefs f;
+    f << db::FieldDef{"Id", db::FieldType::Largeint} << db::FieldDef{"Name", db::FieldType::WideString}
+      << db::FieldDef{"Price", db::FieldType::Float} << db::FieldDef{"Data", db::FieldType::Blob}
+      << db::FieldDef{"Day", db::FieldType::Date} << db::FieldDef{"At", db::FieldType::DateTime}
+      << db::FieldDef{"Ok", db::FieldType::Boolean};
+    return f;
+}
+
+TEST(MemTable, StoresTypedValuesAndNulls)
+{
+    db::MemTable t(fields());
+    t.beginRow();
+    t.addInt(5000000000LL);
+    t.addText(QStringLiteral("Grüße"));
+    t.addDouble(1.5);
+    t.addBytes("\0\1\2", 3);
+    t.addDate(QDate(2024, 2, 29));
+    t.addDateTime(QDateTime(QDate(2024, 3, 31), QTime(2, 30), Qt::UTC));
+    t.addBool(true);
+    t.endRow();
+    t.beginRow();
+    for (int i = 0; i < 7; ++i)
+        t.addNull();
+    t.endRow();
+
+    ASSERT_EQ(t.recordCount(), 2);
+    EXPECT_EQ(t.value(0, 0).toLongLong(), 5000000000LL);
+    EXPECT_EQ(t.value(0, 1).toString(), QStringLiteral("Grüße"));
+    EXPECT_EQ(t.value(0, 2).toDouble(), 1.5);
+    EXPECT_EQ(t.value(0, 3).toByteArray(), QByteArray("\0\1\2", 3));
+    EXPECT_EQ(t.value(0, 4).toDate(), QDate(2024, 2, 29));
+    EXPECT_EQ(t.value(0, 5).toDateTime().time(), QTime(2, 30)) << "no time-zone shift";
+    EXPECT_EQ(t.value(0, 6).toBool(), true);
+    for (int c = 0; c < 7; ++c) {
+        EXPECT_TRUE(t.isNull(1, c));
+        EXPECT_FALSE(t.value(1, c).isValid());
+        EXPECT_FALSE(t.isNull(0, c));
+    }
+    EXPECT_EQ(t.fieldIndex("name"), 1);
+    EXPECT_EQ(t.fieldIndex("nope"), -1);
+}
+
+TEST(MemTable, ValuesOfAnotherKindAreKeptAside)
+{
+    db::MemTable t({db::FieldDef{"I", db::FieldType::Largeint}});
+    t.beginRow();
+    t.addText("abc", 3); // SQLite may hold text in an INTEGER column
+    t.endRow();
+    t.beginRow();
+    t.addInt(7);
+    t.endRow();
+    EXPECT_EQ(t.value(0, 0).toString(), "abc");
+    EXPECT_EQ(t.value(1, 0).toLongLong(), 7);
+}
+
+TEST(MemTable, CursorIsOneBased)
+{
+    db::MemTable t({db::FieldDef{"I", db::FieldType::Integer}});
+    EXPECT_TRUE(t.eof());
+    EXPECT_EQ(t.recNo(), 0);
+    for (int i = 1; i <= 3; ++i) {
+        t.beginRow();
+        t.addInt(i * 10);
+        t.endRow();
+    }
+    t.first();
+    QList<int> seen;
+    while (!t.eof()) {
+        seen << t.recNo() * 1000 + t.fieldValue(0).toInt();
+        t.next();
+    }
+    EXPECT_EQ(seen, (QList<int>{1010, 2020, 3030}));
+    EXPECT_TRUE(t.setRecNo(2));
+    EXPECT_EQ(t.fieldValue("i").toInt(), 20);
+    EXPECT_FALSE(t.setRecNo(4));
+    auto clone = t.clone();
+    EXPECT_EQ(clone->recNo(), 1);
+    EXPECT_EQ(clone->value(2, 0).toInt(), 30);
+}
+
+TEST(MemTable, ManyRowsCrossChunksAndWidenIntegers)
+{
+    db::MemTable t({db::FieldDef{"I", db::FieldType::Largeint}, db::FieldDef{"S", db::FieldType::WideString}});
+    const int n = db::MemTable::kChunkRows * 2 + 17;
+    for (int i = 0; i < n; ++i) {
+        t.beginRow();
+        t.addInt(i == n - 1 ? (qint64(1) << 40) : i);
+        if (i % 5 == 0)
+            t.addNull();
+        else
+            t.addText(QString::number(i));
+        t.endRow();
+    }
+    t.finishAppend();
+    EXPECT_EQ(t.rowCount(), n);
+    EXPECT_EQ(t.intValue(db::MemTable::kChunkRows + 3, 0), db::MemTable::kChunkRows + 3);
+    EXPECT_EQ(t.intValue(n - 1, 0), qint64(1) << 40);
+    EXPECT_EQ(t.intValue(n - 2, 0), n - 2);
+    EXPECT_TRUE(t.isNull(db::MemTable::kChunkRows * 2 + 3, 1));
+    EXPECT_EQ(t.textValue(db::MemTable::kChunkRows * 2 + 6, 1), QString::number(db::MemTable::kChunkRows * 2 + 6));
+}
+
+} // namespace
