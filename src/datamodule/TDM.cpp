@@ -67,8 +67,8 @@ bool TDM::DataModuleCreate()
         m_env.programDir.endsWith(QLatin1Char('/')) ? m_env.programDir : m_env.programDir + QLatin1Char('/');
     auto ensure = [&](const QString& name, const QString& message, bool createEmpty) {
         const QString target = m_settingsDir + name;
-        return EnsureSettingsFile(target, programDir + name, message.arg(QDir::toNativeSeparators(target)),
-                                  createEmpty, m_env.showError);
+        const QString shown = message.isEmpty() ? message : message.arg(QDir::toNativeSeparators(target));
+        return EnsureSettingsFile(target, programDir + name, shown, createEmpty, m_env.showError);
     };
 
     // 2. The store must exist.
@@ -82,6 +82,8 @@ bool TDM::DataModuleCreate()
     ensure(QStringLiteral("Functions.ini"), hlMessage, true);
     ensure(QStringLiteral("Drivers.ini"), QString(), true);
     ensure(QStringLiteral("Connections.ini"), QString(), true);
+    // The demo database the shipped Connections.ini names; nothing to report when it is absent.
+    ensure(QStringLiteral("SkarvoDemo.db"), QString(), false);
 
     // 5. Open and vacuum the store.
     const QString storePath = m_settingsDir + QStringLiteral("skvo.db");
