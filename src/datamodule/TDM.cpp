@@ -114,6 +114,16 @@ bool TDM::DataModuleCreate()
     m_driversIni = std::make_unique<IniFile>(m_settingsDir + QStringLiteral("Drivers.ini"));
     m_connDefsIni = std::make_unique<IniFile>(m_settingsDir + QStringLiteral("Connections.ini"));
 
+    // 7. The connection manager takes both definition files and loads them.
+    m_manager.setDriverDefFile(m_driversIni->fileName());
+    m_manager.setConnectionDefFile(m_connDefsIni->fileName());
+    if (db::Error le = m_manager.load())
+        qWarning("%s", qPrintable(le.message));
+
+    // 8. The string lists are members; the driver catalogue is static.
+    // 9. DBMS-kind and connection rows for every definition.
+    SyncTreeWithDefinitions();
+
     // 10. Only DBMS kinds, connections and databases are visible after start; the first two
     // levels are expanded.
     try {
@@ -134,6 +144,10 @@ bool TDM::DataModuleCreate()
 
 void TDM::DataModuleDestroy()
 {
+    m_fdqExt.close();
+    if (m_treeExt)
+        m_treeExt->close();
+    m_treeExt.reset();
     m_fdqInt.close();
     m_fdqIntDBTree.close();
     if (m_intDB)

@@ -8,7 +8,9 @@
 #include "Settings.h"
 #include "SettingsFiles.h"
 #include "TreeRecord.h"
+#include "DriverCatalog.h"
 #include "db/Connection.h"
+#include "db/ConnectionManager.h"
 #include "db/Query.h"
 #include "text/IniFile.h"
 
@@ -68,12 +70,41 @@ public:
     // String lists shared by the tree loaders (slTables and slFields split on ";" strictly).
     QStringList slDrivers, slConns, slDB, slSchemas, slTables, slFields;
 
+    // ---- connection registry
+    db::ConnectionManager& FDManager() { return m_manager; }
+    const QList<DriverEntry>& FAllDrivers() const { return AllDrivers(); }
+    // The shared tree connection (null until the first ReConnect) and its catalogue query.
+    db::Connection* fdcTreeExt() { return m_treeExt.get(); }
+    db::Query& fdqExt() { return m_fdqExt; }
+
+    // (Re)opens the shared tree connection on definition `connName` and database `dbName`.
+    // Empty on success, else "Could not establish connection "<name>":" + line break + the
+    // cleaned error text.
+    QString ReConnect(const QString& baseDriver, const QString& connName, const QString& dbName);
+    // A new connection opened on definition `connName` and database `dbName`, owned by the
+    // caller. `error` is empty on success, else the connection text with the layer's message and
+    // error code 1002. The connection is returned in both cases when the definition exists
+    // (closed after a failure).
+    db::ConnectionPtr CreateConnection(const QString& baseDriver, const QString& connName,
+                                       const QString& dbName, QString& error);
+    // Readies a client library that needs one successful-looking attempt before it works: opens
+    // a throw-away connection, ignoring its outcome, then restores `conn`'s parameters.
+    static void TryConnectUnexistingConnection(db::Connection& conn);
+    // Opens `conn`; when that fails with "Invalid class typecast", runs the probe and tries once
+    // more. The second outcome is final.
+    static db::Error OpenWithProbeRetry(db::Connection& conn);
+    // Adds the DBMS-kind and connection rows of every definition to the tree (nothing removed).
+    void SyncTreeWithDefinitions();
+
 private:
     Environment m_env;
     QString m_settingsDir;
     std::unique_ptr<IniFile> m_settingsIni, m_driversIni, m_connDefsIni;
     std::unique_ptr<db::Connection> m_intDB;
     db::Query m_fdqInt, m_fdqIntDBTree;
+    db::ConnectionManager m_manager;
+    std::unique_ptr<db::Connection> m_treeExt;
+    db::Query m_fdqExt;
     Settings m_settings;
 };
 

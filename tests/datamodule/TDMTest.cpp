@@ -105,9 +105,10 @@ TEST(TDM, StartResetsTreeVisibility)
         m.dm.AppendRecordToTree({"n", QString("L%1").arg(level), level > 3, 0, level, true, ""});
     m.dm.DataModuleDestroy();
     ASSERT_TRUE(m.dm.DataModuleCreate());
-    EXPECT_EQ(count(m.dm, "Visible AND Expanded AND Level IN (0, 1)"), 2);
-    EXPECT_EQ(count(m.dm, "Visible AND NOT Expanded AND Level = 2"), 1);
-    EXPECT_EQ(count(m.dm, "NOT Visible AND NOT Expanded AND Level > 2"), 2);
+    const QString mine = "FullName LIKE 'L_' AND ";
+    EXPECT_EQ(count(m.dm, mine + "Visible AND Expanded AND Level IN (0, 1)"), 2);
+    EXPECT_EQ(count(m.dm, mine + "Visible AND NOT Expanded AND Level = 2"), 1);
+    EXPECT_EQ(count(m.dm, mine + "NOT Visible AND NOT Expanded AND Level > 2"), 2);
 }
 
 TEST(TDM, StoreOperations)
@@ -133,7 +134,9 @@ TEST(TDM, StoreOperations)
     EXPECT_TRUE(dm.FindTreeId("MS SQL Server > Sales2 > x"));
     EXPECT_TRUE(dm.FindTreeId("MS SQL Server"));
 
-    EXPECT_EQ(dm.ExecIntQuery("UPDATE Tree SET Visible = 0; UPDATE Tree SET Expanded = 1 WHERE Level = 1;"), 3 + 1);
+    EXPECT_EQ(dm.ExecIntQuery("UPDATE Tree SET Visible = 0 WHERE FullName LIKE 'MS%'; "
+                              "UPDATE Tree SET Expanded = 1 WHERE Level = 1 AND FullName LIKE 'MS%';"),
+              3 + 1);
     EXPECT_THROW(dm.ExecIntQuery("UPDATE NoSuchTable SET x = 1"), db::Exception);
 
     // A failing insert is swallowed.

@@ -59,3 +59,35 @@ QByteArray readFile(const QString& path)
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
+
+QString TestServer::value(const QString& key) const
+{
+    return all.value(key.toLower());
+}
+
+TestServer testServer(const QString& name)
+{
+    TestServer s;
+    QFile f(QStringLiteral(SKARVO_BUILD_DIR "/test-servers/servers.ini"));
+    if (!f.open(QIODevice::ReadOnly))
+        return s;
+    QString section;
+    for (const QString& raw : QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'))) {
+        const QString line = raw.trimmed();
+        if (line.startsWith(QLatin1Char('['))) {
+            section = line.mid(1, line.size() - 2).trimmed();
+            continue;
+        }
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        if (eq > 0 && section.compare(name, Qt::CaseInsensitive) == 0)
+            s.all.insert(line.left(eq).trimmed().toLower(), line.mid(eq + 1).trimmed());
+    }
+    s.started = s.all.value(QStringLiteral("started")) == QLatin1String("1");
+    s.host = s.all.value(QStringLiteral("host"));
+    s.port = s.all.value(QStringLiteral("port")).toInt();
+    s.user = s.all.value(QStringLiteral("user"));
+    s.password = s.all.value(QStringLiteral("password"));
+    s.database = s.all.value(QStringLiteral("database"));
+    s.socket = s.all.value(QStringLiteral("socket"));
+    return s;
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QMap>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -31,3 +32,15 @@ QString corpusPath(const QString& relative);
 // Writes bytes to a file, creating folders; returns the path.
 QString writeFile(const QString& path, const QByteArray& bytes);
 QByteArray readFile(const QString& path);
+
+// The throwaway test servers started by `scripts/test-servers start` (see that script). Their
+// addresses are read from <build>/test-servers/servers.ini, section per server ("postgres",
+// "mariadb", "firebird", ...), keys such as host, port, user, password, database.
+struct TestServer {
+    bool started = false; // the script started it (CI): a test that cannot use it must fail
+    QString host, user, password, database, socket;
+    int port = 0;
+    QString value(const QString& key) const;
+    QMap<QString, QString> all;
+};
+TestServer testServer(const QString& name);

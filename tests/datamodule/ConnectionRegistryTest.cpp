@@ -1,0 +1,107 @@
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include "TestEnv.h"
+#include "datamodule/DriverCatalog.h"
+#include "datamodule/TDM.h"
+#include "db/DriverRegistry.h"
+#include "db/Query.h"
+
+namespace {
+
+TEST(DriverCatalog, NamesAndIds)
+{
+    ASSERT_EQ(AllDrivers().size(), 19);
+    EXPECT_EQ(AllDrivers().front().id, "Ora");
+    EXPECT_EQ(AllDrivers().back().name, "ODBC");
+    EXPECT_EQ(RDBMSNameToDriverID("ms sql server"), "MSSQL");
+    EXPECT_EQ(RDBMSNameToDriverID("[MSSQL]"), "MSSQL");
+    EXPECT_EQ(RDBMSNameToDriverID("[[Custom]]"), "Custom");
+    EXPECT_EQ(DriverIDToRDBMSName("pg"), "PostgreSQL");
+    EXPECT_EQ(DriverIDToRDBMSName("XYZ"), "");
+}
+
+TEST(DriverCatalog, LimitedSelectText)
+{
+    EXPECT_EQ(LimitedSelectText("mssql", "dbo.t", 1000), "SELECT TOP 1000 * FROM dbo.t");
+    EXPECT_EQ(LimitedSelectText("MSAcc", "t", 5), "SELECT TOP 5 * FROM t");
+    EXPECT_EQ(LimitedSelectText("FB", "t", 5), "SELECT FIRST 5 * FROM t");
+    EXPECT_EQ(LimitedSelectText("Ora", "s.t", 5), "SELECT * FROM s.t WHERE ROWNUM <= 5;");
+    EXPECT_EQ(LimitedSelectText("PG", "s.t", 5), "SELECT * FROM s.t LIMIT 5");
+}
+
+// A data module whose settings directory holds the given definition files.
+struct Module {
+    IsolatedSettings iso;
+    QStringList errors;
+    std::unique_ptr<TDM> dm;
+    Module(const QByteArray& drivers, const QByteArray& connections)
+    {
+        writeFile(iso.settingsDir() + "Drivers.ini", drivers);
+        writeFile(iso.settingsDir() + "Connections.ini", connections);
+        dm = std::make_unique<TDM>(TDM::Environment{binDir(), [this](const QString& m) { errors << m; }});
+        EXPECT_TRUE(dm->DataModuleCreate());
+    }
+    QStringList treeRows()
+    {
+        db::Query& q = dm->fdqInt();
+        q.exec("SELECT FullName || '|' || Type || '|' || Level || '|' || Visible || '|' || Expanded "
+               "FROM Tree ORDER BY rowid");
+        const QString rows = TDM::FieldValuesToList(q, "\n", true, "", 0);
+        return rows.isEmpty() ? QStringList() : rows.split('\n');
+    }
+};
+
+TEST(ConnectionRegistry, SyncAddsKindAndConnectionRowsOnce)
+{
+    Module m("[Corp SQL]\nBaseDriverID=MSSQL\n[NoBase]\nX=1\n[Late]\nBaseDriverID=PG\n",
+             "[Sales]\nDriverID=Corp SQL\n[Local]\nDriverID=sqlite\nDatabase=a.db\n"
+             "[Broken]\nDriverID=Nothing\n[Wh]\r\nDriverID= PG \r\n[Through]\nDriverID=NoBase\n");
+    EXPECT_EQ(m.treeRows(), (QStringList{"MS SQL Server|0|0|1|1", "MS SQL Server > Sales|1|1|1|1",
+                                         "SQLite|0|0|1|1", "SQLite > Local|1|1|1|1",
+                                         "PostgreSQL|0|0|1|1", "PostgreSQL > Wh|1|1|1|1",
+                                         "PostgreSQL > Through|1|1|1|1"}))
+        << "a driver definition without BaseDriverID takes the next one's (PG)";
+    m.dm->SyncTreeWithDefinitions();
+    EXPECT_EQ(m.treeRows().size(), 7) << "nothing is added twice";
+}
+
+TEST(ConnectionRegistry, ReConnectAndCreateConnectionOpenTheDemoDatabase)
+{
+    Module m("", "[Demo]\nDriverID=SQLite\nDatabase=SkarvoDemo.db\n[Gone]\nDriverID=SQLite\nDatabase=/no/such.db\n");
+    QFile::copy(binDir() + "/SkarvoDemo.db", m.iso.settingsDir() + "SkarvoDemo.db");
+    EXPECT_EQ(m.dm->ReConnect("SQLite", "Demo", "whatever"), "");
+    ASSERT_TRUE(m.dm->fdcTreeExt());
+    EXPECT_TRUE(m.dm->fdcTreeExt()->isOpen());
+    ASSERT_FALSE(m.dm->fdqExt().exec("SELECT count(*) FROM customers"));
+    EXPECT_EQ(m.dm->fdqExt().value(0).toInt(), 1500);
+
+    QString error;
+    db::ConnectionPtr c = m.dm->CreateConnection("SQLite", "Demo", "NO_DB_NAME", error);
+    ASSERT_TRUE(c);
+    EXPECT_EQ(error, "");
+    EXPECT_TRUE(c->isOpen());
+
+    const QString failed = m.dm->ReConnect("SQLite", "Gone", "");
+    EXPECT_TRUE(failed.startsWith("Could not establish connection \"Gone\":\n[SQLite]")) << failed.toStdString();
+    c = m.dm->CreateConnection("SQLite", "Gone", "", error);
+    ASSERT_TRUE(c) << "the closed connection is returned after a failure";
+    EXPECT_FALSE(c->isOpen());
+    EXPECT_TRUE(error.startsWith("Could not establish connection \"Gone\":\n[SQLite]")) << error.toStdString();
+    EXPECT_TRUE(error.endsWith("\r\n[Error Code: 1002]"));
+
+    EXPECT_TRUE(m.dm->ReConnect("", "Nobody", "").startsWith("Could not establish connection \"Nobody\":"));
+}
+
+TEST(ConnectionRegistry, ProbeRetryRestoresTheParameters)
+{
+    auto c = db::DriverRegistry::create("SQLite", {{"Database", ":memory:"}, {"Custom", "1"}});
+    const db::ConnectionParams before = c->params();
+    TDM::TryConnectUnexistingConnection(*c);
+    EXPECT_EQ(c->params(), before);
+    EXPECT_FALSE(TDM::OpenWithProbeRetry(*c));
+}
+
+} // namespace

@@ -1,0 +1,59 @@
+#pragma once
+
+// One driver (or driver route) the conformance suite runs against. Each driver's test file
+// registers its targets; the suite runs the same scenarios on all of them with the expectations
+// the target states where kinds differ.
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "db/Connection.h"
+
+struct ConformanceTarget {
+    std::string name; // test-name suffix, e.g. "SQLite", "PG", "ODBC_PG"
+
+    // Empty when the target can run; otherwise why not. `mustRun` says whether that is a
+    // failure (the server was started for the run) or a reason to skip (run by hand).
+    std::function<QString()> unavailable = [] { return QString(); };
+    bool mustRun = false;
+    // A new, closed connection to a scratch database the suite may create tables in.
+    std::function<db::ConnectionPtr()> make;
+
+    bool multiStatement = true; // several statements in one execute call
+    // A statement that runs for at least ten seconds unless cancelled.
+    QString longRunningSql;
+    // A statement that makes the server send `expectedMessage` (a substring) as a message;
+    // empty when the kind has none.
+    QString messageSql;
+    QString expectedMessage;
+
+    // Column types as the kind spells them in CREATE TABLE.
+    QString tInt = "INTEGER", tBigint = "BIGINT", tText = "VARCHAR(100)",
+            tDecimal = "NUMERIC(10,2)", tFloat = "DOUBLE PRECISION", tBlob = "BLOB",
+            tDate = "DATE", tTimestamp = "TIMESTAMP", tBool = "BOOLEAN";
+    // Expected field types of the columns id, i, t, d, f, b, dt, ts, ok of the values table.
+    QMap<QString, db::FieldType> expectedTypes;
+
+    // Statements creating the metadata fixture: tables conf_customers (id integer primary key,
+    // name varchar(50) not null, price numeric(10,2) null) and conf_orders (id primary key,
+    // customer_id referencing conf_customers on delete cascade, note text), the index
+    // conf_ix_orders_customer on conf_orders(customer_id) and the view conf_v_orders.
+    QStringList fixtureDdl;
+    // Statements dropping whatever the suite creates (errors ignored).
+    QStringList cleanup;
+    // Names as the server reports them (upper case for some kinds).
+    std::function<QString(const QString&)> objectName = [](const QString& n) { return n; };
+    // The catalog and schema the fixture lives in for metadata requests.
+    QString metaCatalog, metaSchema;
+};
+
+std::vector<ConformanceTarget>& conformanceTargets();
+
+// Registers a target at static-initialisation time: `static ConformanceRegistration r{...};`
+struct ConformanceRegistration {
+    explicit ConformanceRegistration(ConformanceTarget t);
+};

@@ -1,0 +1,339 @@
+// Scenarios every driver must pass; each registered target runs all of them.
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QRegularExpression>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <future>
+#include <ostream>
+
+#include "ConformanceTarget.h"
+#include "db/MetaTables.h"
+#include "db/Query.h"
+
+namespace {
+
+class Conformance : public ::testing::TestWithParam<ConformanceTarget> {
+protected:
+    void SetUp() override
+    {
+        const ConformanceTarget& t = GetParam();
+        const QString why = t.unavailable();
+        if (!why.isEmpty()) {
+            if (t.mustRun)
+                FAIL() << t.name << " must run in this test run but cannot: " << why.toStdString();
+            GTEST_SKIP() << t.name << " is not available (" << why.toStdString()
+                         << "); start the test servers with scripts/test-servers start";
+        }
+        conn = t.make();
+        ASSERT_TRUE(conn);
+        const db::Error e = conn->open();
+        ASSERT_FALSE(e) << e.message.toStdString();
+        for (const QString& s : t.cleanup)
+            run(s);
+    }
+    void TearDown() override
+    {
+        if (conn && conn->isOpen())
+            for (const QString& s : GetParam().cleanup)
+                run(s);
+    }
+
+    db::Error run(const QString& sql)
+    {
+        db::Query q(conn.get());
+        return q.exec(sql);
+    }
+    void mustRun(const QString& sql)
+    {
+        const db::Error e = run(sql);
+        ASSERT_FALSE(e) << sql.toStdString() << ": " << e.message.toStdString();
+    }
+    // Runs statements in one text when the kind allows it, else one by one.
+    db::Error runAll(const QStringList& statements, db::Query& q)
+    {
+        if (GetParam().multiStatement)
+            return q.exec(statements.join(";\n"));
+        db::Error e;
+        for (const QString& s : statements) {
+            e = q.exec(s);
+            if (e)
+                break;
+        }
+        return e;
+    }
+    QString n(const QString& name) const { return GetParam().objectName(name); }
+
+    db::ConnectionPtr conn;
+};
+
+TEST_P(Conformance, ResultSetsAndRowCountsArriveInOrder)
+{
+    const ConformanceTarget& t = GetParam();
+    if (!t.multiStatement)
+        GTEST_SKIP() << "one statement per execute";
+    mustRun(QString("CREATE TABLE conf_batch (id %1, name %2)").arg(t.tInt, t.tText));
+    db::Query q(conn.get());
+    const db::Error e = q.exec("INSERT INTO conf_batch VALUES (1, 'a'), (2, 'b'), (3, 'c');\n"
+                               "UPDATE conf_batch SET name = 'x' WHERE id < 3;\n"
+                               "SELECT id, name FROM conf_batch ORDER BY id;\n"
+                               "SELECT count(*) AS n FROM conf_batch WHERE name = 'x'");
+    ASSERT_FALSE(e) << e.message.toStdString();
+    const auto& r = q.results();
+    ASSERT_EQ(r.size(), 4u);
+    EXPECT_FALSE(r[0].table);
+    EXPECT_EQ(r[0].rowsAffected, 3);
+    EXPECT_EQ(r[1].rowsAffected, 2);
+    ASSERT_TRUE(r[2].table);
+    EXPECT_EQ(r[2].table->recordCount(), 3);
+    EXPECT_EQ(r[2].table->value(2, 1).toString(), "c");
+    ASSERT_TRUE(r[3].table);
+    EXPECT_EQ(r[3].table->value(0, 0).toLongLong(), 2);
+    ASSERT_TRUE(q.isActive());
+    EXPECT_EQ(q.table(), r[2].table);
+    EXPECT_TRUE(q.nextResultSet());
+    EXPECT_EQ(q.table(), r[3].table);
+    EXPECT_FALSE(q.nextResultSet());
+}
+
+TEST_P(Conformance, AnErrorKeepsEarlierResultsAndNamesTheDriver)
+{
+    const ConformanceTarget& t = GetParam();
+    if (!t.multiStatement)
+        GTEST_SKIP() << "one statement per execute";
+    db::Query q(conn.get());
+    const db::Error e = q.exec("SELECT 1 AS one;\nSELECT * FROM conf_no_such_table;\nSELECT 2 AS two");
+    ASSERT_TRUE(e);
+    EXPECT_TRUE(e.message.startsWith(conn->tag())) << e.message.toStdString();
+    ASSERT_GE(q.results().size(), 1u);
+    ASSERT_TRUE(q.results()[0].table);
+    EXPECT_EQ(q.results()[0].table->value(0, 0).toInt(), 1);
+    // The connection stays usable.
+    EXPECT_FALSE(run("SELECT 3"));
+}
+
+TEST_P(Conformance, ValuesRoundTripWithTheirTypes)
+{
+    const ConformanceTarget& t = GetParam();
+    mustRun(QString("CREATE TABLE conf_values (id %1, i %2, t %3, d %4, f %5, b %6, dt %7, ts %8, ok %9)")
+                .arg(t.tInt, t.tBigint, t.tText, t.tDecimal, t.tFloat, t.tBlob, t.tDate, t.tTimestamp,
+                     t.tBool));
+    const QString text = QString::fromUtf8("Grüße, 世界 🙂 'quoted'");
+    const QByteArray blob("\x00\x01\xFF\x80zero\x00", 10);
+    const QDateTime ts(QDate(2024, 2, 29), QTime(23, 59, 58, 125), Qt::UTC);
+    db::Query ins(conn.get());
+    ins.setSql("INSERT INTO conf_values (id, i, t, d, f, b, dt, ts, ok) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    ins.setParams({1, qint64(9007199254740993LL), text, "12345678.91", 2.5, blob, QDate(1999, 12, 31), ts,
+                   true});
+    db::Error e = ins.exec();
+    ASSERT_FALSE(e) << e.message.toStdString();
+    ins.setParams({2, QVariant(), "", QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), false});
+    e = ins.exec();
+    ASSERT_FALSE(e) << e.message.toStdString();
+
+    db::Query q(conn.get());
+    e = q.exec("SELECT id, i, t, d, f, b, dt, ts, ok FROM conf_values ORDER BY id");
+    ASSERT_FALSE(e) << e.message.toStdString();
+    ASSERT_TRUE(q.isActive());
+    const db::MemTable& m = *q.table();
+    ASSERT_EQ(m.recordCount(), 2);
+    for (int c = 0; c < m.fieldCount(); ++c) {
+        const QString col = m.field(c).name.toLower();
+        if (t.expectedTypes.contains(col))
+            EXPECT_EQ(db::fieldTypeName(m.field(c).type), db::fieldTypeName(t.expectedTypes[col])) << col.toStdString();
+    }
+    EXPECT_EQ(m.value(0, 1).toLongLong(), 9007199254740993LL);
+    EXPECT_EQ(m.value(0, 2).toString(), text);
+    EXPECT_EQ(m.value(0, 3).toString().toDouble(), 12345678.91);
+    EXPECT_EQ(m.value(0, 4).toDouble(), 2.5);
+    EXPECT_EQ(m.value(0, 5).toByteArray(), blob);
+    EXPECT_EQ(m.value(0, 6).toDate(), QDate(1999, 12, 31));
+    EXPECT_EQ(m.value(0, 7).toDateTime().date(), ts.date());
+    EXPECT_EQ(m.value(0, 7).toDateTime().time().second(), 58);
+    EXPECT_TRUE(m.value(0, 8).toBool());
+    EXPECT_FALSE(m.value(1, 8).toBool());
+    for (int c : {1, 3, 4, 5, 6, 7})
+        EXPECT_TRUE(m.isNull(1, c)) << "column " << c;
+    EXPECT_FALSE(m.isNull(1, 2)) << "an empty string is not NULL";
+}
+
+TEST_P(Conformance, CancelFromAnotherThreadStopsALongStatement)
+{
+    const ConformanceTarget& t = GetParam();
+    std::atomic<bool> started{false};
+    QElapsedTimer timer;
+    auto worker = std::async(std::launch::async, [&] {
+        db::Query q(conn.get());
+        started = true;
+        return q.exec(t.longRunningSql);
+    });
+    while (!started)
+        QThread::msleep(5);
+    QThread::msleep(400);
+    timer.start();
+    conn->cancel();
+    ASSERT_EQ(worker.wait_for(std::chrono::seconds(10)), std::future_status::ready) << "cancel did not stop it";
+    const db::Error e = worker.get();
+    EXPECT_LT(timer.elapsed(), 3000);
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e.layerCode, db::Error::Cancelled) << e.message.toStdString();
+    EXPECT_FALSE(run("SELECT 1")) << "the connection is usable after a cancel";
+}
+
+TEST_P(Conformance, CommandTimeoutCancelsTheStatement)
+{
+    conn->setCommandTimeout(1);
+    QElapsedTimer timer;
+    timer.start();
+    db::Query q(conn.get());
+    const db::Error e = q.exec(GetParam().longRunningSql);
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e.layerCode, db::Error::Cancelled) << e.message.toStdString();
+    EXPECT_LT(timer.elapsed(), 8000);
+    conn->setCommandTimeout(0);
+    EXPECT_FALSE(run("SELECT 1"));
+}
+
+TEST_P(Conformance, ServerMessagesAreCollected)
+{
+    const ConformanceTarget& t = GetParam();
+    if (t.messageSql.isEmpty())
+        GTEST_SKIP() << "this kind sends no messages";
+    db::Query q(conn.get());
+    const db::Error e = q.exec(t.messageSql);
+    ASSERT_FALSE(e) << e.message.toStdString();
+    EXPECT_TRUE(q.messages().join('\n').contains(t.expectedMessage)) << q.messages().join('\n').toStdString();
+}
+
+TEST_P(Conformance, FieldsKnowTheirBaseTable)
+{
+    const ConformanceTarget& t = GetParam();
+    for (const QString& s : t.fixtureDdl)
+        mustRun(s);
+    db::Query q(conn.get());
+    db::Error e = q.exec("SELECT c.id, c.name, c.id + 1 AS calc FROM conf_customers c");
+    ASSERT_FALSE(e) << e.message.toStdString();
+    const db::MemTable& m = *q.table();
+    EXPECT_EQ(m.field(0).baseTable.toLower(), "conf_customers");
+    EXPECT_EQ(m.field(1).baseColumn.toLower(), "name");
+    EXPECT_FALSE(m.field(1).readOnly);
+    EXPECT_TRUE(m.field(2).readOnly) << "a computed column cannot be updated";
+    EXPECT_EQ(m.field(2).name.toLower(), "calc");
+
+    e = q.exec("SELECT o.id, c.name FROM conf_orders o JOIN conf_customers c ON c.id = o.customer_id");
+    ASSERT_FALSE(e) << e.message.toStdString();
+    EXPECT_TRUE(q.table()->field(0).readOnly && q.table()->field(1).readOnly)
+        << "columns of a join are not updatable";
+}
+
+TEST_P(Conformance, MetadataOfTheFixture)
+{
+    const ConformanceTarget& t = GetParam();
+    for (const QString& s : t.fixtureDdl)
+        mustRun(s);
+    auto meta = [&](db::MetaKind kind, const QString& object = {}) {
+        db::MetaRequest r;
+        r.kind = kind;
+        r.catalog = t.metaCatalog;
+        r.schema = t.metaSchema;
+        r.object = object.isEmpty() ? object : n(object);
+        db::Error e;
+        db::MemTablePtr table = conn->metadata(r, &e);
+        EXPECT_FALSE(e) << e.message.toStdString();
+        return table;
+    };
+    auto rowsWhere = [](const db::MemTablePtr& m, const QString& column, const QString& value) {
+        QList<int> rows;
+        const int c = m->fieldIndex(column);
+        for (int r = 0; r < m->rowCount(); ++r)
+            if (m->value(r, c).toString().compare(value, Qt::CaseInsensitive) == 0)
+                rows << r;
+        return rows;
+    };
+
+    EXPECT_GE(meta(db::MetaKind::Catalogs)->rowCount(), 1);
+
+    db::MemTablePtr tables = meta(db::MetaKind::Tables);
+    const int typeCol = tables->fieldIndex("TABLE_TYPE");
+    ASSERT_EQ(rowsWhere(tables, "TABLE_NAME", "conf_customers").size(), 1);
+    EXPECT_EQ(tables->value(rowsWhere(tables, "TABLE_NAME", "conf_customers")[0], typeCol).toInt(),
+              int(db::TableKind::Table));
+    ASSERT_EQ(rowsWhere(tables, "TABLE_NAME", "conf_v_orders").size(), 1);
+    EXPECT_EQ(tables->value(rowsWhere(tables, "TABLE_NAME", "conf_v_orders")[0], typeCol).toInt(),
+              int(db::TableKind::View));
+
+    db::MemTablePtr fields = meta(db::MetaKind::TableFields, "conf_customers");
+    ASSERT_EQ(fields->rowCount(), 3);
+    const QList<int> nameRow = rowsWhere(fields, "COLUMN_NAME", "name");
+    ASSERT_EQ(nameRow.size(), 1);
+    EXPECT_EQ(fields->value(nameRow[0], fields->fieldIndex("COLUMN_LENGTH")).toInt(), 50);
+    EXPECT_FALSE(fields->value(nameRow[0], fields->fieldIndex("COLUMN_ATTRIBUTES")).toInt() & db::AttrAllowNull);
+    EXPECT_TRUE(fields->value(nameRow[0], fields->fieldIndex("COLUMN_TYPENAME")).toString().contains("char", Qt::CaseInsensitive));
+    const QList<int> priceRow = rowsWhere(fields, "COLUMN_NAME", "price");
+    ASSERT_EQ(priceRow.size(), 1);
+    EXPECT_EQ(fields->value(priceRow[0], fields->fieldIndex("COLUMN_PRECISION")).toInt(), 10);
+    EXPECT_EQ(fields->value(priceRow[0], fields->fieldIndex("COLUMN_SCALE")).toInt(), 2);
+    EXPECT_TRUE(fields->value(priceRow[0], fields->fieldIndex("COLUMN_ATTRIBUTES")).toInt() & db::AttrAllowNull);
+
+    db::MemTablePtr indexes = meta(db::MetaKind::Indexes, "conf_orders");
+    const QList<int> ix = rowsWhere(indexes, "INDEX_NAME", "conf_ix_orders_customer");
+    ASSERT_EQ(ix.size(), 1);
+    EXPECT_EQ(indexes->value(ix[0], indexes->fieldIndex("INDEX_TYPE")).toInt(), int(db::IndexKind::NonUnique));
+
+    db::MemTablePtr pk = meta(db::MetaKind::PrimaryKey, "conf_orders");
+    ASSERT_EQ(pk->rowCount(), 1);
+    EXPECT_EQ(pk->value(0, pk->fieldIndex("INDEX_TYPE")).toInt(), int(db::IndexKind::PrimaryKey));
+
+    db::MemTablePtr fks = meta(db::MetaKind::ForeignKeys, "conf_orders");
+    ASSERT_EQ(fks->rowCount(), 1);
+    EXPECT_EQ(fks->value(0, fks->fieldIndex("PKEY_TABLE_NAME")).toString().toLower(), "conf_customers");
+    EXPECT_EQ(fks->value(0, fks->fieldIndex("DELETE_RULE")).toInt(), int(db::CascadeRule::Cascade));
+
+    db::MetaRequest missing;
+    missing.kind = db::MetaKind::TableFields;
+    missing.catalog = t.metaCatalog;
+    missing.schema = t.metaSchema;
+    missing.object = "conf_no_such_table";
+    db::Error e;
+    conn->metadata(missing, &e);
+    EXPECT_EQ(e.layerCode, db::Error::ObjectNotFound) << e.message.toStdString();
+}
+
+TEST_P(Conformance, VersionsNotificationsAndClose)
+{
+    static const QRegularExpression dotted("^\\d+(\\.\\d+)+");
+    EXPECT_TRUE(dotted.match(conn->clientVersion()).hasMatch()) << conn->clientVersion().toStdString();
+    EXPECT_TRUE(dotted.match(conn->serverVersion()).hasMatch()) << conn->serverVersion().toStdString();
+    QStringList events;
+    conn->setNotifications({[&] { events << "before"; }, [&] { events << "after"; },
+                            [&] { events << "disconnected"; }});
+    conn->close();
+    EXPECT_FALSE(conn->isOpen());
+    EXPECT_TRUE(run("SELECT 1")) << "a closed connection refuses commands";
+    ASSERT_FALSE(conn->open());
+    conn->close();
+    EXPECT_EQ(events, (QStringList{"disconnected", "before", "after", "disconnected"}));
+    conn->setNotifications({});
+    ASSERT_FALSE(conn->open());
+}
+
+} // namespace
+
+void PrintTo(const ConformanceTarget& t, std::ostream* os)
+{
+    *os << t.name;
+}
+
+namespace {
+
+std::string targetName(const ::testing::TestParamInfo<ConformanceTarget>& info)
+{
+    return info.param.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Drivers, Conformance, ::testing::ValuesIn(conformanceTargets()), targetName);
+
+} // namespace
