@@ -477,6 +477,20 @@ QByteArrayView MemTable::rawBytes(int row, int col) const
     return QByteArrayView(ch.bytes.data() + start, ch.ends[offset] - start);
 }
 
+qint64 MemTable::julianDay(int y, int m, int d)
+{
+    static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (m < 1 || m > 12 || d < 1 || y < -4700 || y > 999999)
+        return -1;
+    const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+    if (d > days[m - 1] + (m == 2 && leap ? 1 : 0))
+        return -1;
+    const qint64 a = (14 - m) / 12;
+    const qint64 yy = y + 4800 - a;
+    const qint64 mm = m + 12 * a - 3;
+    return d + (153 * mm + 2) / 5 + 365 * yy + yy / 4 - yy / 100 + yy / 400 - 32045;
+}
+
 // ---------------------------------------------------------------------------------------------
 // cursor
 

@@ -102,6 +102,19 @@ public:
     QVariant fieldValue(const QString& name) const;
     bool fieldIsNull(int col) const;
 
+    // Stored forms of date and time values, for drivers that decode them without Qt types:
+    // the Julian day of a proleptic Gregorian date (-1 when invalid), ms since midnight, and
+    // ms since 1970-01-01T00:00 of a wall-clock date-time.
+    static qint64 julianDay(int year, int month, int day);
+    static qint64 storedTime(int hour, int minute, int second, int msec)
+    {
+        return ((hour * 60 + minute) * 60 + second) * qint64(1000) + msec;
+    }
+    static qint64 storedDateTime(qint64 julianDay, qint64 msecOfDay)
+    {
+        return (julianDay - 2440588) * qint64(86400000) + msecOfDay;
+    }
+
     // Bytes held by the table (capacity of all buffers).
     size_t memoryUsage() const;
 

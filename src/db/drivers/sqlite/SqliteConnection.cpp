@@ -41,9 +41,9 @@ int digits(const char* p, int n, bool* ok)
     return v;
 }
 
-// Parses SQLite's date and time texts: "YYYY-MM-DD", "HH:MM[:SS[.fff]]" and the two joined by a
-// blank or "T". Returns false for anything else.
-bool parseDate(const char* p, int len, QDate* date)
+// Parses SQLite's date and time texts into the MemTable's stored forms: "YYYY-MM-DD",
+// "HH:MM[:SS[.fff]]" and the two joined by a blank or "T". Returns false for anything else.
+bool parseDate(const char* p, int len, qint64* jd)
 {
     if (len < 10 || p[4] != '-' || p[7] != '-')
         return false;
@@ -51,11 +51,11 @@ bool parseDate(const char* p, int len, QDate* date)
     const int y = digits(p, 4, &ok), m = digits(p + 5, 2, &ok), d = digits(p + 8, 2, &ok);
     if (!ok)
         return false;
-    *date = QDate(y, m, d);
-    return date->isValid();
+    *jd = MemTable::julianDay(y, m, d);
+    return *jd >= 0;
 }
 
-bool parseTime(const char* p, int len, QTime* time)
+bool parseTime(const char* p, int len, qint64* msOfDay)
 {
     if (len < 5 || p[2] != ':')
         return false;
@@ -79,27 +79,24 @@ bool parseTime(const char* p, int len, QTime* time)
             used = 9 + n;
         }
     }
-    if (!ok || used != len)
+    if (!ok || used != len || h > 23 || mi > 59 || s > 59)
         return false;
-    *time = QTime(h, mi, s, ms);
-    return time->isValid();
+    *msOfDay = MemTable::storedTime(h, mi, s, ms);
+    return true;
 }
 
-bool parseDateTime(const char* p, int len, QDateTime* dt)
+bool parseDateTime(const char* p, int len, qint64* stored)
 {
-    QDate d;
-    if (!parseDate(p, len, &d))
+    qint64 jd = 0, ms = 0;
+    if (!parseDate(p, std::min(len, 10), &jd))
         return false;
-    if (len == 10) {
-        *dt = QDateTime(d, QTime(0, 0), Qt::UTC);
-        return true;
+    if (len > 10) {
+        if (p[10] != ' ' && p[10] != 'T')
+            return false;
+        if (!parseTime(p + 11, len - 11, &ms))
+            return false;
     }
-    if (p[10] != ' ' && p[10] != 'T')
-        return false;
-    QTime t;
-    if (!parseTime(p + 11, len - 11, &t))
-        return false;
-    *dt = QDateTime(d, t, Qt::UTC);
+    *stored = MemTable::storedDateTime(jd, ms);
     return true;
 }
 
@@ -459,9 +456,18 @@ Error SqliteConnection::runStatement(sqlite3_stmt* stmt, ResultSink& sink)
             }
         }
         if (const char* table = sqlite3_column_table_name(stmt, i)) {
+            const char* column = sqlite3_column_origin_name(stmt, i);
+            const char* database = sqlite3_column_database_name(stmt, i);
             f.baseTable = QString::fromUtf8(table);
-            f.baseColumn = QString::fromUtf8(sqlite3_column_origin_name(stmt, i));
-            f.baseCatalog = QString::fromUtf8(sqlite3_column_database_name(stmt, i));
+            f.baseColumn = QString::fromUtf8(column);
+            f.baseCatalog = QString::fromUtf8(database);
+            int notNull = 0, primaryKey = 0, autoInc = 0;
+            if (sqlite3_table_column_metadata(m_db, database, table, column, nullptr, nullptr,
+                                              &notNull, &primaryKey, &autoInc) == SQLITE_OK) {
+                f.nullable = !notNull;
+                f.inPrimaryKey = primaryKey;
+                f.autoIncrement = autoInc;
+            }
         } else {
             f.readOnly = true;
         }
@@ -514,16 +520,12 @@ Error SqliteConnection::runStatement(sqlite3_stmt* stmt, ResultSink& sink)
                 const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(stmt, i));
                 const int n = sqlite3_column_bytes(stmt, i);
                 if (kinds[i] == StorageKind::Int && isDateTimeType(ft)) {
-                    QDate d;
-                    QTime tm;
-                    QDateTime dt;
-                    if (ft == FieldType::Date && parseDate(t, n, &d) && n == 10)
-                        table->addDate(d);
-                    else if (ft == FieldType::Time && parseTime(t, n, &tm))
-                        table->addTime(tm);
-                    else if (ft != FieldType::Date && ft != FieldType::Time &&
-                             parseDateTime(t, n, &dt))
-                        table->addDateTime(dt);
+                    qint64 stored = 0;
+                    const bool parsed = ft == FieldType::Date   ? n == 10 && parseDate(t, n, &stored)
+                                        : ft == FieldType::Time ? parseTime(t, n, &stored)
+                                                                : parseDateTime(t, n, &stored);
+                    if (parsed)
+                        table->addInt(stored);
                     else
                         table->addText(t, n); // kept as text beside the column's type
                 } else if (kinds[i] == StorageKind::Bytes) {
