@@ -51,6 +51,9 @@ std::shared_ptr<MemTable> MemTable::clone() const
     auto c = std::make_shared<MemTable>();
     c->m_data = m_data;
     c->m_order = m_order;
+    c->m_orderGeneration = m_orderGeneration;
+    c->m_sortSpec = m_sortSpec;
+    c->m_sortedRowCount = m_sortedRowCount;
     c->first();
     return c;
 }
@@ -72,6 +75,7 @@ void MemTable::setFields(FieldDefs fields)
     for (int i = 0; i < m_data->fields.size(); ++i)
         m_data->columns[i].kind = storageKindOf(m_data->fields[i].type);
     m_order.clear();
+    m_sortSpec.clear();
     first();
 }
 
@@ -348,10 +352,10 @@ void MemTable::endRow()
 {
     Q_ASSERT(m_data->appendCol == fieldCount());
     m_data->appendCol = -1;
-    ++m_data->rowCount;
-    if (m_data->rowCount == 1 && m_order.empty())
-        first();
-    else if (m_eof && m_order.empty() && m_recNo == 0)
+    const int row = m_data->rowCount++;
+    if (!m_data->records.empty() && !m_data->internalAppend)
+        m_data->records.push_back({row, row, UpdateStatus::Unchanged});
+    if (m_recNo == 0 && !m_data->internalAppend)
         first();
 }
 
@@ -371,6 +375,7 @@ void MemTable::clearRows()
         d->columns[i].kind = m_data->columns[i].kind;
     m_data = std::move(d);
     m_order.clear();
+    m_sortSpec.clear();
     first();
 }
 
@@ -464,6 +469,12 @@ QString MemTable::textValue(int row, int col) const
     return v.toString();
 }
 
+bool MemTable::isKeptAside(int row, int col) const
+{
+    const Column& c = m_data->columns[col];
+    return !c.odd.empty() && c.odd.count(row);
+}
+
 QByteArrayView MemTable::rawBytes(int row, int col) const
 {
     const Column& c = m_data->columns[col];
@@ -494,14 +505,54 @@ qint64 MemTable::julianDay(int y, int m, int d)
 // ---------------------------------------------------------------------------------------------
 // cursor
 
+int MemTable::recordSlotCount() const
+{
+    return m_data->records.empty() ? m_data->rowCount : static_cast<int>(m_data->records.size());
+}
+
 int MemTable::recordCount() const
 {
-    return m_order.empty() ? m_data->rowCount : static_cast<int>(m_order.size());
+    return recordSlotCount();
+}
+
+int MemTable::recordIndex(int recNo) const
+{
+    const int i = recNo - 1;
+    if (i < static_cast<int>(m_order.size()) && m_orderGeneration == m_data->generation)
+        return m_order[i];
+    return i;
+}
+
+int MemTable::recNoOfRecordIndex(int recordIndex) const
+{
+    if (recordIndex < 0 || recordIndex >= recordSlotCount())
+        return 0;
+    if (recordIndex >= static_cast<int>(m_order.size()) || m_orderGeneration != m_data->generation)
+        return recordIndex + 1;
+    for (size_t i = 0; i < m_order.size(); ++i)
+        if (m_order[i] == recordIndex)
+            return static_cast<int>(i) + 1;
+    return 0;
+}
+
+int MemTable::rowOfRecord(int recordIndex) const
+{
+    return m_data->records.empty() ? recordIndex : m_data->records[recordIndex].row;
+}
+
+int MemTable::originalRowOfRecord(int recordIndex) const
+{
+    return m_data->records.empty() ? recordIndex : m_data->records[recordIndex].origRow;
+}
+
+UpdateStatus MemTable::statusOfRecord(int recordIndex) const
+{
+    return m_data->records.empty() ? UpdateStatus::Unchanged : m_data->records[recordIndex].status;
 }
 
 int MemTable::storedRow(int recNo) const
 {
-    return m_order.empty() ? recNo - 1 : m_order[recNo - 1];
+    return rowOfRecord(recordIndex(recNo));
 }
 
 bool MemTable::setRecNo(int recNo)
@@ -580,6 +631,7 @@ size_t MemTable::memoryUsage() const
         total += c.odd.size() * (sizeof(QVariant) + 32);
     }
     total += m_order.capacity() * sizeof(int);
+    total += m_data->records.capacity() * sizeof(Record) + m_data->changes.capacity() * sizeof(Change);
     return total;
 }
 

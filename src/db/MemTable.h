@@ -12,9 +12,13 @@
 #include <unordered_map>
 #include <vector>
 
+#include "Error.h"
 #include "FieldDef.h"
 
 namespace db {
+
+// Cached-update state of a record.
+enum class UpdateStatus { Unchanged, Modified, Inserted, Deleted };
 
 // The in-memory copy of a result: columnar storage (typed arrays, UTF-8 text buffers and null
 // bitmaps in chunks of 65,536 rows), so a result costs little more than its raw data.
@@ -23,10 +27,15 @@ namespace db {
 // column of the row being built, and a row must receive exactly fieldCount() values. A value whose
 // kind does not fit its column's storage (SQLite's dynamic typing) is kept aside with its own type.
 //
-// Stored rows are addressed 0-based; the cursor uses 1-based record numbers like a dataset's RecNo.
-// The stored rows live in a shared block: a clone (see clone()) shares them and keeps its own
-// cursor and record order. Not thread-safe: one thread fills the table, then it may be handed to
-// another.
+// Three levels of addressing:
+//  - stored rows (0-based): the append-only columnar storage; an edit appends a new row;
+//  - records (0-based record index, stable): what the table holds; each record points at its
+//    current row and, for cached updates, at its original row and its update status;
+//  - record numbers (1-based, like a dataset's RecNo): the records in this table's order (its
+//    sort). Records appended after a sort follow the sorted ones in record order.
+// Rows, records and the change log live in a shared block: a clone (see clone()) shares them and
+// keeps its own cursor and order. Not thread-safe: one thread fills the table, then it may be
+// handed to another.
 class MemTable {
 public:
     MemTable();
@@ -80,14 +89,58 @@ public:
     qint64 intValue(int row, int col) const;
     double doubleValue(int row, int col) const;
     QString textValue(int row, int col) const;
+    // True when the cell holds a value of another kind than its column's storage (see above).
+    bool isKeptAside(int row, int col) const;
     // The stored UTF-8 bytes of a text or bytes cell (no copy); empty for other storage kinds
     // and for values kept aside.
     QByteArrayView rawBytes(int row, int col) const;
 
-    // ---- records: the stored rows in this table's order; the cursor is 1-based (0 when empty)
+    // ---- records in this table's order; the cursor is 1-based (0 when empty)
     int recordCount() const;
-    // The stored row of record `recNo` (1-based).
+    // The current stored row of record `recNo` (1-based).
     int storedRow(int recNo) const;
+    // The record index (0-based, independent of the order) of record `recNo`.
+    int recordIndex(int recNo) const;
+    // The record number of a record index in this table's order, 0 when unknown.
+    int recNoOfRecordIndex(int recordIndex) const;
+
+    // ---- records by index (the order-independent view local SQL and applying updates use)
+    int recordSlotCount() const;
+    int rowOfRecord(int recordIndex) const;
+    int originalRowOfRecord(int recordIndex) const; // -1 for an inserted record
+    UpdateStatus statusOfRecord(int recordIndex) const;
+
+    // ---- cached updates (record numbers are 1-based, in this table's order)
+    UpdateStatus updateStatus(int recNo) const { return statusOfRecord(recordIndex(recNo)); }
+    // Gives field `col` of record `recNo` a new value, converted to the field's type. Refuses
+    // read-only fields ("Cannot modify "<field>" field. Perhaps, it belongs to joined table"),
+    // deleted records and values that do not convert.
+    Error setValue(int recNo, int col, const QVariant& value);
+    // Appends an empty record (all NULL) and returns its record number.
+    int appendRecord();
+    // Marks a record deleted; it keeps its place (marked) until the changes are applied.
+    Error deleteRecord(int recNo);
+    // Undoes the most recent change; false when there is none.
+    bool undoLastChange();
+    // Undoes every change.
+    void cancelUpdates();
+    int changeCount() const;
+    // Accepts the changes after they were saved: deleted records disappear, every other record
+    // becomes unchanged with its current values as the original ones, the log is emptied.
+    void commitUpdates();
+    // The value converted to what a field of `field`'s type stores; false with `error` when it
+    // cannot be.
+    static bool convertValue(const FieldDef& field, const QVariant& value, QVariant* out,
+                             QString* error);
+
+    // ---- order
+    // Sorts by "Name:A;Other:D" (":A" ascending, ":D" descending; names ignore case). NULL comes
+    // before every value ascending and after every value descending; text compares by its UTF-8
+    // bytes (case-sensitive), numbers as numbers, values of another kind in SQLite's class order
+    // (numbers, then text, then bytes); ties keep record order. An empty text restores record
+    // order. An unknown field gives an error and leaves the order unchanged.
+    Error setSort(const QString& spec);
+    const QString& sortSpec() const { return m_sortSpec; }
     int recNo() const { return m_recNo; }
     bool setRecNo(int recNo);
     void first();
@@ -145,17 +198,43 @@ private:
     void setNullBit(Chunk& ch, int offset);
     void putOdd(const QVariant& v);
     QVariant storedValue(const Column& c, int row, int col) const;
+    // Appends to the row being built a copy of cell (row, col) of this table.
+    void addCellCopy(int row, int col);
+    // Appends a copy of stored row `row` with column `col` replaced by `value` (col -1: none);
+    // returns the new row. Not a new record.
+    int appendRowCopy(int row, int col, const QVariant& value);
+    void materializeRecords();
+    int recordOfRecNo(int recNo) const { return recordIndex(recNo); }
 
+    struct Record {
+        int row;
+        int origRow; // -1 for an inserted record
+        UpdateStatus status;
+    };
+    struct Change {
+        int record;
+        bool appended; // the change created the record
+        Record before;
+    };
     struct Data {
         FieldDefs fields;
         std::vector<Column> columns;
         int rowCount = 0;
         int appendCol = -1; // next column of the row being appended, -1 outside a row
+        // Empty while no record was changed: record i is then stored row i, unchanged.
+        std::vector<Record> records;
+        std::vector<Change> changes;
+        bool internalAppend = false; // a row copy, not a new record
+        int generation = 0;          // raised when record indexes change (commitUpdates)
     };
 
     std::shared_ptr<Data> m_data;
-    // Record order: record i (0-based) is stored row m_order[i]; empty means stored order.
+    // Order: record number n (1-based) is record index m_order[n - 1] while n <= m_order.size();
+    // later records follow in record order. Empty means record order.
     std::vector<int> m_order;
+    int m_orderGeneration = 0; // m_order is ignored once the shared generation moved on
+    QString m_sortSpec;
+    int m_sortedRowCount = -1; // stored rows when the order was computed (edits append rows)
     int m_recNo = 0;
     bool m_eof = true;
     bool m_bof = true;

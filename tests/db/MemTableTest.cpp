@@ -109,3 +109,109 @@ TEST(MemTable, ManyRowsCrossChunksAndWidenIntegers)
 }
 
 } // namespace
+
+namespace {
+
+db::MemTablePtr people()
+{
+    db::FieldDefs f;
+    f << db::FieldDef{"Id", db::FieldType::Integer} << db::FieldDef{"Name", db::FieldType::WideString};
+    db::FieldDef calc{"Calc", db::FieldType::Integer};
+    calc.readOnly = true;
+    f << calc;
+    auto t = std::make_shared<db::MemTable>(f);
+    for (int i = 1; i <= 3; ++i) {
+        t->beginRow();
+        t->addInt(i);
+        t->addText(QString("p%1").arg(i));
+        t->addInt(i * 10);
+        t->endRow();
+    }
+    return t;
+}
+
+TEST(MemTableEdits, ChangesAreLoggedUndoneAndCommitted)
+{
+    auto t = people();
+    auto clone = t->clone();
+    ASSERT_FALSE(t->setValue(2, 1, "changed"));
+    EXPECT_EQ(t->updateStatus(2), db::UpdateStatus::Modified);
+    EXPECT_EQ(clone->value(clone->storedRow(2), 1).toString(), "changed") << "clones share the records";
+    EXPECT_EQ(t->value(t->originalRowOfRecord(1), 1).toString(), "p2") << "the original stays for the WHERE";
+
+    const db::Error ro = t->setValue(1, 2, "5");
+    EXPECT_EQ(ro.message, "Cannot modify \"Calc\" field. Perhaps, it belongs to joined table");
+    EXPECT_TRUE(t->setValue(1, 0, "x1")) << "not a number";
+
+    const int added = t->appendRecord();
+    EXPECT_EQ(added, 4);
+    EXPECT_EQ(t->recNo(), 4);
+    ASSERT_FALSE(t->setValue(added, 0, "4"));
+    ASSERT_FALSE(t->deleteRecord(1));
+    EXPECT_EQ(t->recordCount(), 4) << "a deleted record keeps its place";
+    EXPECT_EQ(t->updateStatus(1), db::UpdateStatus::Deleted);
+    EXPECT_TRUE(t->setValue(1, 1, "no")) << "deleted records refuse edits";
+    EXPECT_EQ(t->changeCount(), 4);
+
+    ASSERT_TRUE(t->undoLastChange());
+    EXPECT_EQ(t->updateStatus(1), db::UpdateStatus::Unchanged);
+    ASSERT_TRUE(t->undoLastChange());
+    EXPECT_TRUE(t->isNull(t->storedRow(4), 0)) << "the edit of the new record is undone";
+    ASSERT_TRUE(t->undoLastChange());
+    EXPECT_EQ(t->recordCount(), 3) << "undoing the insert removes the record";
+
+    ASSERT_FALSE(t->deleteRecord(3));
+    t->commitUpdates();
+    EXPECT_EQ(t->recordCount(), 2);
+    EXPECT_EQ(t->changeCount(), 0);
+    EXPECT_EQ(t->updateStatus(2), db::UpdateStatus::Unchanged);
+    EXPECT_EQ(t->value(t->storedRow(2), 1).toString(), "changed");
+    EXPECT_EQ(t->value(t->originalRowOfRecord(1), 1).toString(), "changed");
+    t->cancelUpdates();
+    EXPECT_EQ(t->recordCount(), 2);
+}
+
+TEST(MemTableEdits, CancelRestoresEverything)
+{
+    auto t = people();
+    ASSERT_FALSE(t->setSort("Name:D"));
+    EXPECT_EQ(t->value(t->storedRow(1), 1).toString(), "p3");
+    t->setValue(1, 1, "a");
+    t->appendRecord();
+    t->deleteRecord(2);
+    t->cancelUpdates();
+    EXPECT_EQ(t->changeCount(), 0);
+    EXPECT_EQ(t->recordCount(), 3);
+    for (int r = 1; r <= 3; ++r)
+        EXPECT_EQ(t->updateStatus(r), db::UpdateStatus::Unchanged);
+    EXPECT_EQ(t->value(t->storedRow(1), 1).toString(), "p3");
+}
+
+TEST(MemTableEdits, ValuesConvertToTheFieldType)
+{
+    struct Case { db::FieldType type; QVariant in; QVariant expected; };
+    const Case cases[] = {
+        {db::FieldType::Integer, " 42 ", qint64(42)},
+        {db::FieldType::Boolean, "true", true},
+        {db::FieldType::Boolean, "0", false},
+        {db::FieldType::Float, "2.5", 2.5},
+        {db::FieldType::Date, "2024-02-29", QDate(2024, 2, 29)},
+        {db::FieldType::DateTime, "2024-02-29 10:11:12", QDateTime(QDate(2024, 2, 29), QTime(10, 11, 12), Qt::UTC)},
+        {db::FieldType::FMTBcd, "12.50", QString("12.50")},
+        {db::FieldType::WideString, "text", QString("text")},
+        {db::FieldType::Integer, QVariant(), QVariant()},
+    };
+    for (const Case& c : cases) {
+        QVariant out;
+        QString error;
+        ASSERT_TRUE(db::MemTable::convertValue({"F", c.type}, c.in, &out, &error)) << error.toStdString();
+        EXPECT_EQ(out, c.expected) << db::fieldTypeName(c.type).toStdString();
+    }
+    QVariant out;
+    QString error;
+    for (auto [type, in] : {std::pair{db::FieldType::Integer, "abc"}, {db::FieldType::Boolean, "maybe"},
+                            {db::FieldType::Date, "31.02.2024"}, {db::FieldType::FMTBcd, "1,2,3"}})
+        EXPECT_FALSE(db::MemTable::convertValue({"F", type}, in, &out, &error)) << in;
+}
+
+} // namespace

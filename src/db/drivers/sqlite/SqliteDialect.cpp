@@ -12,7 +12,19 @@ QString SqliteDialect::columnType(const FieldDef& f) const
             return f.type == FieldType::Date   ? QStringLiteral("DATE")
                    : f.type == FieldType::Time ? QStringLiteral("TIME")
                                                : QStringLiteral("DATETIME");
-        return QStringLiteral("INTEGER");
+        switch (f.type) {
+        case FieldType::Smallint:
+        case FieldType::Byte:
+            return QStringLiteral("SMALLINT");
+        case FieldType::Shortint:
+            return QStringLiteral("TINYINT");
+        case FieldType::Integer:
+        case FieldType::Word:
+        case FieldType::AutoInc:
+            return QStringLiteral("INT");
+        default:
+            return QStringLiteral("INTEGER");
+        }
     case StorageKind::Double:
         return QStringLiteral("REAL");
     case StorageKind::Bytes:

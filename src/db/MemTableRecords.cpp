@@ -1,0 +1,282 @@
+// MemTable: records, cached updates and value conversion.
+#include "MemTable.h"
+
+#include <QLocale>
+
+namespace db {
+
+void MemTable::addCellCopy(int row, int col)
+{
+    const Column& c = m_data->columns[col];
+    if (isNull(row, col)) {
+        addNull();
+        return;
+    }
+    if (!c.odd.empty()) {
+        auto it = c.odd.find(row);
+        if (it != c.odd.end()) {
+            putOdd(it->second);
+            return;
+        }
+    }
+    const Chunk& ch = c.chunks[row >> kChunkShift];
+    const int offset = row & (kChunkRows - 1);
+    switch (c.kind) {
+    case StorageKind::Int:
+        addInt(ch.wide ? ch.i64[offset] : ch.i32[offset]);
+        break;
+    case StorageKind::Double:
+        addDouble(ch.f64[offset]);
+        break;
+    case StorageKind::Text:
+    case StorageKind::Bytes: {
+        // Copied first: appending may move the chunk the bytes live in.
+        const QByteArray bytes = rawBytes(row, col).toByteArray();
+        addBytes(bytes.constData(), bytes.size());
+        break;
+    }
+    }
+}
+
+int MemTable::appendRowCopy(int row, int col, const QVariant& value)
+{
+    m_data->internalAppend = true;
+    beginRow();
+    for (int c = 0; c < fieldCount(); ++c) {
+        if (c == col)
+            addValue(value);
+        else if (row >= 0)
+            addCellCopy(row, c);
+        else
+            addNull();
+    }
+    endRow();
+    m_data->internalAppend = false;
+    return m_data->rowCount - 1;
+}
+
+void MemTable::materializeRecords()
+{
+    if (!m_data->records.empty() || m_data->rowCount == 0)
+        return;
+    m_data->records.reserve(m_data->rowCount);
+    for (int r = 0; r < m_data->rowCount; ++r)
+        m_data->records.push_back({r, r, UpdateStatus::Unchanged});
+}
+
+bool MemTable::convertValue(const FieldDef& field, const QVariant& value, QVariant* out,
+                            QString* error)
+{
+    auto fail = [&] {
+        if (error)
+            *error = QStringLiteral("Value \"%1\" is not valid for field \"%2\" of type %3")
+                         .arg(value.toString(), field.name, fieldTypeName(field.type));
+        return false;
+    };
+    if (!value.isValid() || value.isNull()) {
+        *out = QVariant();
+        return true;
+    }
+    const bool isText = value.metaType().id() == QMetaType::QString;
+    const QString text = isText ? value.toString().trimmed() : QString();
+    switch (storageKindOf(field.type)) {
+    case StorageKind::Int: {
+        if (field.type == FieldType::Boolean) {
+            if (isText) {
+                const QString t = text.toLower();
+                if (t == QLatin1String("true") || t == QLatin1String("yes") || t == QLatin1String("1"))
+                    *out = true;
+                else if (t == QLatin1String("false") || t == QLatin1String("no") || t == QLatin1String("0"))
+                    *out = false;
+                else
+                    return fail();
+                return true;
+            }
+            *out = value.toBool();
+            return true;
+        }
+        if (field.type == FieldType::Date) {
+            const QDate d = isText ? QDate::fromString(text, Qt::ISODate) : value.toDate();
+            if (!d.isValid())
+                return fail();
+            *out = d;
+            return true;
+        }
+        if (field.type == FieldType::Time) {
+            QTime t = isText ? QTime::fromString(text, Qt::ISODateWithMs) : value.toTime();
+            if (isText && !t.isValid())
+                t = QTime::fromString(text, Qt::ISODate);
+            if (!t.isValid())
+                return fail();
+            *out = t;
+            return true;
+        }
+        if (isDateTimeType(field.type)) {
+            QDateTime dt;
+            if (isText) {
+                QString t = text;
+                if (t.size() > 10 && t[10] == QLatin1Char(' '))
+                    t[10] = QLatin1Char('T');
+                dt = QDateTime::fromString(t, Qt::ISODateWithMs);
+                if (!dt.isValid())
+                    dt = QDateTime(QDate::fromString(t, Qt::ISODate), QTime(0, 0));
+            } else {
+                dt = value.toDateTime();
+            }
+            if (!dt.isValid())
+                return fail();
+            *out = QDateTime(dt.date(), dt.time(), Qt::UTC);
+            return true;
+        }
+        bool ok = false;
+        const qint64 n = isText ? text.toLongLong(&ok) : value.toLongLong(&ok);
+        if (!ok)
+            return fail();
+        *out = n;
+        return true;
+    }
+    case StorageKind::Double: {
+        bool ok = false;
+        double d = isText ? text.toDouble(&ok) : value.toDouble(&ok);
+        if (!ok && isText)
+            d = QLocale().toDouble(text, &ok);
+        if (!ok)
+            return fail();
+        *out = d;
+        return true;
+    }
+    case StorageKind::Text: {
+        if (field.type == FieldType::BCD || field.type == FieldType::FMTBcd) {
+            QString t = isText ? text : value.toString();
+            bool ok = false;
+            t.toDouble(&ok);
+            if (!ok)
+                return fail();
+            *out = t;
+            return true;
+        }
+        *out = value.metaType().id() == QMetaType::QByteArray ? QString::fromUtf8(value.toByteArray())
+                                                               : value.toString();
+        return true;
+    }
+    case StorageKind::Bytes:
+        *out = value.metaType().id() == QMetaType::QByteArray ? value.toByteArray()
+                                                               : value.toString().toUtf8();
+        return true;
+    }
+    return fail();
+}
+
+Error MemTable::setValue(int recNo, int col, const QVariant& value)
+{
+    if (recNo < 1 || recNo > recordCount() || col < 0 || col >= fieldCount())
+        return Error::make(QStringLiteral("No record %1 or field %2").arg(recNo).arg(col));
+    const FieldDef& f = field(col);
+    if (f.readOnly)
+        return Error::make(QStringLiteral("Cannot modify \"%1\" field. Perhaps, it belongs to joined table")
+                               .arg(f.name));
+    QVariant converted;
+    QString error;
+    if (!convertValue(f, value, &converted, &error))
+        return Error::make(error);
+    materializeRecords();
+    const int idx = recordIndex(recNo);
+    Record& r = m_data->records[idx];
+    if (r.status == UpdateStatus::Deleted)
+        return Error::make(QStringLiteral("The record is deleted"));
+    const Record before = r;
+    const int row = appendRowCopy(r.row, col, converted);
+    Record& rec = m_data->records[idx]; // appending a row does not move records, but be plain
+    rec.row = row;
+    if (rec.status == UpdateStatus::Unchanged)
+        rec.status = UpdateStatus::Modified;
+    m_data->changes.push_back({idx, false, before});
+    return {};
+}
+
+int MemTable::appendRecord()
+{
+    materializeRecords();
+    const int row = appendRowCopy(-1, -1, QVariant());
+    const int idx = static_cast<int>(m_data->records.size());
+    m_data->records.push_back({row, -1, UpdateStatus::Inserted});
+    m_data->changes.push_back({idx, true, {row, -1, UpdateStatus::Inserted}});
+    const int recNo = recNoOfRecordIndex(idx);
+    setRecNo(recNo);
+    return recNo;
+}
+
+Error MemTable::deleteRecord(int recNo)
+{
+    if (recNo < 1 || recNo > recordCount())
+        return Error::make(QStringLiteral("No record %1").arg(recNo));
+    materializeRecords();
+    const int idx = recordIndex(recNo);
+    Record& r = m_data->records[idx];
+    if (r.status == UpdateStatus::Deleted)
+        return {};
+    m_data->changes.push_back({idx, false, r});
+    r.status = UpdateStatus::Deleted;
+    return {};
+}
+
+bool MemTable::undoLastChange()
+{
+    if (m_data->changes.empty())
+        return false;
+    const Change c = m_data->changes.back();
+    m_data->changes.pop_back();
+    if (c.appended) {
+        // The appended record is always the last one while its insertion is the latest change.
+        m_data->records.pop_back();
+        std::erase(m_order, c.record);
+        if (m_recNo > recordCount())
+            m_recNo = recordCount();
+    } else {
+        m_data->records[c.record] = c.before;
+    }
+    return true;
+}
+
+void MemTable::cancelUpdates()
+{
+    while (undoLastChange()) {
+    }
+}
+
+int MemTable::changeCount() const
+{
+    return static_cast<int>(m_data->changes.size());
+}
+
+void MemTable::commitUpdates()
+{
+    if (m_data->records.empty())
+        return;
+    std::vector<int> newIndex(m_data->records.size(), -1);
+    std::vector<Record> kept;
+    kept.reserve(m_data->records.size());
+    for (size_t i = 0; i < m_data->records.size(); ++i) {
+        const Record& r = m_data->records[i];
+        if (r.status == UpdateStatus::Deleted)
+            continue;
+        newIndex[i] = static_cast<int>(kept.size());
+        kept.push_back({r.row, r.row, UpdateStatus::Unchanged});
+    }
+    m_data->records = std::move(kept);
+    m_data->changes.clear();
+    ++m_data->generation;
+    m_orderGeneration = m_data->generation;
+    std::vector<int> order;
+    order.reserve(m_order.size());
+    for (int idx : m_order)
+        if (newIndex[idx] >= 0)
+            order.push_back(newIndex[idx]);
+    m_order = std::move(order);
+    if (m_recNo > recordCount())
+        m_recNo = recordCount();
+    if (recordCount() == 0)
+        first();
+}
+
+} // namespace db
