@@ -202,8 +202,8 @@ MarkupText parseMarkup(const QString& markup, unsigned linkStyle, quint32 linkCo
             return rejected;
         const OpenTag o = open.takeLast();
         if (o.style || o.color) {
-            result.Ranges.append({o.tag.StartPos, tag->StartPos, o.style, o.color,
-                                  static_cast<int>(open.size())});
+            result.Ranges.append(
+                {o.tag.StartPos, tag->StartPos, o.style, o.color, static_cast<int>(open.size())});
         }
         if (o.href)
             result.Links.append({o.tag.StartPos, tag->StartPos, *o.href});

@@ -25,8 +25,8 @@ QString describe(const MarkupText& m)
                 style += u'S';
         }
         const QString color = r.Color ? QString::number(*r.Color, 16) : QString();
-        out += u'{' + m.Text.mid(r.StartPos, r.EndPos - r.StartPos) + u':' + style + u':' +
-               color + u'}';
+        out += u'{' + m.Text.mid(r.StartPos, r.EndPos - r.StartPos) + u':' + style + u':' + color +
+               u'}';
         pos = r.EndPos;
     }
     return out + m.Text.mid(pos);
@@ -65,8 +65,7 @@ TEST_P(ParseMarkupTest, ShowsTextRangesAndLinks)
 INSTANTIATE_TEST_SUITE_P(
     Cases, ParseMarkupTest,
     ::testing::Values(
-        MarkupCase{u"", true, u"", ""},
-        MarkupCase{u"plain text", true, u"plain text", ""},
+        MarkupCase{u"", true, u"", ""}, MarkupCase{u"plain text", true, u"plain text", ""},
         // Links: the default link look, positions in the shown text, end exclusive.
         MarkupCase{u"Click <a href=\"x\">here</a> now", true, u"Click {here:U:ff1e90ff} now",
                    "6-10>x"},
@@ -91,8 +90,7 @@ INSTANTIATE_TEST_SUITE_P(
         MarkupCase{u"<font color=\"#1FFFFFFFF\">x</font>", true, u"x", ""},
         MarkupCase{u"<font>x</font>", true, u"x", ""},
         // Unbalanced mark-up leaves the whole text as it is.
-        MarkupCase{u"a</b>", false, u"a</b>", ""},
-        MarkupCase{u"<b>a</i>", false, u"<b>a</i>", ""},
+        MarkupCase{u"a</b>", false, u"a</b>", ""}, MarkupCase{u"<b>a</i>", false, u"<b>a</i>", ""},
         MarkupCase{u"<b>a", false, u"<b>a", ""},
         MarkupCase{u"<b><a href=\"x\">a</b></a>", false, u"<b><a href=\"x\">a</b></a>", ""},
         // An unsupported tag ends reading; inside an open tag it rejects everything.
@@ -105,15 +103,14 @@ INSTANTIATE_TEST_SUITE_P(
         // Malformed tags: single quotes, unquoted values, no ">".
         MarkupCase{u"<a href='u'>x</a>", true, u"<a href='u'>x</a>", ""},
         MarkupCase{u"<a href=u>x</a>", true, u"<a href=u>x</a>", ""},
-        MarkupCase{u"<b/>x", true, u"<b/>x", ""},
-        MarkupCase{u"x <b", true, u"x <b", ""},
+        MarkupCase{u"<b/>x", true, u"<b/>x", ""}, MarkupCase{u"x <b", true, u"x <b", ""},
         MarkupCase{u"<font color=\"#ff0000>x</font>", true, u"<font color=\"#ff0000>x</font>",
                    ""}));
 
 TEST(ParseMarkup, LinkStyleAndColourAreParameters)
 {
-    const MarkupText m =
-        parseMarkup(QStringLiteral("<i><a href=\"t\">go</a></i>"), fsBold | fsStrikeOut, 0xFF123456u);
+    const MarkupText m = parseMarkup(QStringLiteral("<i><a href=\"t\">go</a></i>"),
+                                     fsBold | fsStrikeOut, 0xFF123456u);
     EXPECT_EQ(describe(m), QStringLiteral("{go:BIS:ff123456}"));
 }
 
