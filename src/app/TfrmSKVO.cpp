@@ -7,6 +7,7 @@
 #include <QScreen>
 
 #include "Theme.h"
+#include "controls/TfMessageDlg.h"
 #include "datamodule/SettingsDir.h"
 #include "datamodule/TDM.h"
 
@@ -37,6 +38,7 @@ void TfrmSKVO::FormCreate()
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
     LoadObligatoryParameters();
+    MessageDlg(); // the program's message dialog exists from now on
 }
 
 void TfrmSKVO::LoadObligatoryParameters()
