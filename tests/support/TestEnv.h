@@ -44,3 +44,18 @@ struct TestServer {
     QMap<QString, QString> all;
 };
 TestServer testServer(const QString& name);
+
+// Readable QString output in GoogleTest messages.
+#include <ostream>
+#include <QStringList>
+inline void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+inline void PrintTo(const QStringList& l, std::ostream* os)
+{
+    *os << "{";
+    for (qsizetype i = 0; i < l.size(); ++i)
+        *os << (i ? ", " : "") << '"' << l[i].toStdString() << '"';
+    *os << "}";
+}
