@@ -2,7 +2,7 @@
 
 int RunConsoleRoad(const CommandLine& cl, QTextStream& out, QTextStream& in)
 {
-    const ScriptRunResult r = DoRunScriptFile(cl.scriptFile(), cl.databasePath());
+    const ScriptRunResult r = DoRunScriptFile(cl.scriptFile(), cl.databasePath(), out);
     out << r.text << Qt::endl;
     out << "Press Enter to continue" << Qt::endl;
     in.readLine();

@@ -10,10 +10,13 @@ struct ScriptRunResult {
     QString text;
 };
 
-// Runs a script file against a database tree path in the console (no data module, no window).
-ScriptRunResult DoRunScriptFile(const QString& scriptFile, const QString& databasePath);
+// Runs a script file against a database tree path (DBMS > connection > database) without the
+// data module or any window: its own connection manager on the settings directory's definition
+// files, its own connection and script engine. Engine output lines are written to `out`. Only the
+// script command CONNECT is understood.
+ScriptRunResult DoRunScriptFile(const QString& scriptFile, const QString& databasePath, QTextStream& out);
 
-// The console road of the program: when the command line asks for the runner, runs it, prints
-// its result text, prints "Press Enter to continue", reads one line (end of input counts) and
-// returns the process exit code (1 on success, 0 on failure).
+// The console road of the program: runs the runner, prints its result text, prints "Press Enter
+// to continue", reads one line (end of input counts) and returns the process exit code (1 on
+// success, 0 on failure).
 int RunConsoleRoad(const CommandLine& cl, QTextStream& out, QTextStream& in);

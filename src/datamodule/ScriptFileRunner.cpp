@@ -1,8 +1,156 @@
-#include "ConsoleRoad.h"
+// The console script runner.
+#include <QFile>
+#include <QFileInfo>
 
-ScriptRunResult DoRunScriptFile(const QString& scriptFile, const QString& databasePath)
+#include "ConsoleRoad.h"
+#include "ErrorText.h"
+#include "SettingsDir.h"
+#include "SqlCommands.h"
+#include "TreePath.h"
+#include "db/ConnectionManager.h"
+#include "db/ScriptEngine.h"
+#include "text/IniFile.h"
+#include "text/TextCodec.h"
+
+namespace {
+
+// The runner's single connection, moved from database to database by CONNECT.
+class RunnerConnection {
+public:
+    RunnerConnection(db::ConnectionManager& manager, int loginTimeout)
+        : m_manager(manager), m_loginTimeout(loginTimeout)
+    {
+    }
+
+    // Connects to tree path `path`; empty on success, else the cleaned error text.
+    QString connect(const QString& path)
+    {
+        if (m_conn)
+            m_conn->close();
+        const QString connName = PathSegment(1, path);
+        const QString base = m_manager.baseDriverOfConnection(connName);
+        const QString dbName = PathSegment(2, path);
+        // The database rule reads the DBMS name of the path for SQLite, as a tab does.
+        const QString kind = PathSegment(0, path).compare(QLatin1String("SQLite"), Qt::CaseInsensitive) == 0
+                                 ? QStringLiteral("SQLite")
+                                 : base;
+        db::Error e;
+        db::ConnectionPtr c = m_manager.createConnection(connName, db::ConnectionManager::databaseOverride(kind, dbName), &e);
+        if (!c)
+            return NormalizeErrorText(e.message);
+        c->setLoginTimeout(m_loginTimeout);
+        e = c->open();
+        if (e)
+            return NormalizeErrorText(e.message);
+        m_conn = std::move(c);
+        return {};
+    }
+
+    db::Connection* get() const { return m_conn.get(); }
+    void close()
+    {
+        if (m_conn)
+            m_conn->close();
+    }
+
+private:
+    db::ConnectionManager& m_manager;
+    int m_loginTimeout;
+    db::ConnectionPtr m_conn;
+};
+
+} // namespace
+
+ScriptRunResult DoRunScriptFile(const QString& fileName, const QString& databasePath, QTextStream& out)
 {
-    Q_UNUSED(scriptFile);
-    Q_UNUSED(databasePath);
-    return {false, QStringLiteral("The script file runner is not available in this build")};
+    ScriptRunResult result;
+    if (fileName.isEmpty()) {
+        result.text = QStringLiteral("Empty file name is not allowed");
+        return result;
+    }
+    QFile file(fileName);
+    if (!QFileInfo(fileName).isFile() || !file.open(QIODevice::ReadOnly)) {
+        result.text = QStringLiteral("File \"%1\" not found").arg(fileName);
+        return result;
+    }
+    const QStringList pieces = SplitCommandText(text::decodeFileText(file.readAll()), QString());
+    file.close();
+    if (pieces.isEmpty()) {
+        result.success = true;
+        result.text = QStringLiteral("Empty SQL text");
+        return result;
+    }
+
+    try {
+        const QString settingsDir = ForceSettingsDir(ApplicationTitle());
+        db::ConnectionManager manager;
+        manager.setDriverDefFile(settingsDir + QStringLiteral("Drivers.ini"));
+        manager.setConnectionDefFile(settingsDir + QStringLiteral("Connections.ini"));
+        if (db::Error e = manager.load()) {
+            result.text = NormalizeErrorText(e.message);
+            return result;
+        }
+        const IniFile settings(settingsDir + QStringLiteral("Settings.ini"));
+        const int loginTimeout = static_cast<int>(std::clamp<qint64>(
+            settings.readInteger(QStringLiteral("Options"), QStringLiteral("ConnTO"), 20), 1, 1200));
+
+        RunnerConnection conn(manager, loginTimeout);
+        const QString firstError = conn.connect(databasePath);
+        if (!firstError.isEmpty()) {
+            result.text = firstError;
+            return result;
+        }
+
+        db::ScriptEngine engine(conn.get());
+        engine.options().echo = true;
+        engine.options().echoLength = 200;
+        engine.options().maxStringWidth = 30;
+        engine.options().pageSize = 100;
+        engine.setOutput([&](const QString& line, db::ScriptEngine::Kind) {
+            out << NormalizeErrorText(line) << Qt::endl;
+        });
+
+        for (const QString& piece : pieces) {
+            if (TextIsSKVOCommand(piece)) {
+                QStringList tokens = CommandTokens(CommandText(piece));
+                if (tokens.isEmpty()) {
+                    result.text = QStringLiteral("Empty command");
+                    conn.close();
+                    return result;
+                }
+                tokens << QString() << QString();
+                if (tokens[0].compare(QLatin1String("CONNECT"), Qt::CaseInsensitive) != 0) {
+                    result.text = QStringLiteral("Unknow command: \"%1\"").arg(tokens[0]);
+                    conn.close();
+                    return result;
+                }
+                const QString path = tokens[1].trimmed();
+                if (path.isEmpty()) {
+                    result.text = QStringLiteral("No parameters supplied");
+                    conn.close();
+                    return result;
+                }
+                const QString error = conn.connect(path);
+                if (error.isEmpty())
+                    out << QStringLiteral("Successfully connected to \"%1\"\r\n").arg(path) << Qt::endl;
+                else
+                    result.text = error;
+                engine.setConnection(conn.get());
+                continue;
+            }
+            const QString problem = engine.validate(piece);
+            if (!problem.isEmpty()) {
+                result.text = NormalizeErrorText(problem);
+                conn.close();
+                return result;
+            }
+            engine.execute(piece);
+        }
+        result.success = true;
+        conn.close();
+    } catch (const std::exception& e) {
+        result.text = NormalizeErrorText(QString::fromLocal8Bit(e.what()));
+        result.success = false;
+    }
+    return result;
 }

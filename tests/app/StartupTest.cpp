@@ -31,7 +31,7 @@ TEST(Startup, ScriptSwitchTakesTheConsoleRoadWithoutADisplay)
     ASSERT_TRUE(p.waitForFinished(20000));
     const QString out = QString::fromLocal8Bit(p.readAllStandardOutput());
     EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << p.readAllStandardError().toStdString();
-    EXPECT_TRUE(out.endsWith("Press Enter to continue\n")) << out.toStdString();
+    EXPECT_EQ(out, "Empty file name is not allowed\nPress Enter to continue\n");
     EXPECT_EQ(p.exitCode(), 0) << "the runner reports failure without a script";
     EXPECT_FALSE(QFile::exists(iso.settingsDir() + "skvo.db")) << "no data module in console mode";
 }

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// Script commands inside SQL text: "{$CMD <name> <parameter>}". CONNECT switches the tab's
+// database, DISCONNECT closes its connection, SHELLEXEC opens a file, address or program.
+
+// What the commands act on; the SQL tab implements it (the console runner has its own).
+class ScriptCommandTarget {
+public:
+    virtual ~ScriptCommandTarget() = default;
+    // Switches to the database at tree path `path` and connects; empty on success, else the
+    // connection's error text.
+    virtual QString ConnectToPath(const QString& path) = 0;
+    virtual void CloseConnection() = 0;
+    // Opens a file, document, address or program with the operating system's shell.
+    virtual void ShellOpen(const QString& target) = 0;
+};
+
+// The command pattern "{$CMD <text>}" (case-insensitive; the text runs to the last "}" on its
+// line).
+QString SKVOCommandPattern();
+
+// Removes "--" line comments and "/* */" block comments (each replaced by one blank), leaving
+// string literals, quoted names and dollar-quoted bodies untouched.
+QString RemoveSqlComments(const QString& text);
+
+// Cuts `text` into statements at `delimiter` and makes every script command an item of its own.
+// Comments are removed first. An empty delimiter cuts at commands only; "\n" (ignoring case)
+// cuts at line feeds. Delimiters, commands and line feeds inside literals, quoted names and
+// dollar-quoted bodies do not cut. Empty items and lone delimiters are dropped.
+QStringList SplitCommandText(const QString& text, const QString& delimiter);
+
+// True when `text` contains a script command.
+bool TextIsSKVOCommand(const QString& text);
+
+// True when `text` contains a script command whose text starts with `command` (ignoring case).
+bool SKVOCommandIs(const QString& text, const QString& command);
+
+// The command's tokens: blank-separated, double quotes group a token (a doubled quote inside is
+// one quote), every character up to the space character separates.
+QStringList CommandTokens(const QString& commandText);
+
+// The command text of the first command in `text` (group 1 of the pattern), trimmed.
+QString CommandText(const QString& text);
+
+// Runs one command on `target` and returns its message: "Successfully connected to "<path>"\r\n",
+// "Successfully disconnected\r\n", "Successfully launched <target>\r\n", "No parameters supplied",
+// "Empty command", "Unknow command: "<name>"", or the connection error of CONNECT.
+QString DoRunCommand(const QString& cmdText, ScriptCommandTarget& target);
