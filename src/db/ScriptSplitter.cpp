@@ -99,13 +99,22 @@ QList<ScriptSplitter::Command> ScriptSplitter::split(const QString& s)
 {
     QList<Command> commands;
     qsizetype start = 0;
+    // Line numbers are counted incrementally: lineAt is the line of position countedTo.
+    qsizetype countedTo = 0;
+    int lineAt = 1;
+    auto lineOfPos = [&](qsizetype pos) {
+        for (; countedTo < pos; ++countedTo)
+            if (s[countedTo] == QLatin1Char('\n'))
+                ++lineAt;
+        return lineAt;
+    };
     auto add = [&](qsizetype end) {
         const QString text = s.mid(start, end - start).trimmed();
         if (!text.isEmpty()) {
             qsizetype first = start;
             while (first < end && s[first].isSpace())
                 ++first;
-            commands.append({text, lineOf(s, first)});
+            commands.append({text, lineOfPos(first)});
         }
     };
     static const QRegularExpression setTerm(QStringLiteral("^\\s*SET\\s+TERM\\s+(\\S+)(\\s+\\S+)?\\s*$"),

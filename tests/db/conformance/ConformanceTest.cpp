@@ -13,6 +13,7 @@
 #include "ConformanceTarget.h"
 #include "db/MetaTables.h"
 #include "db/Query.h"
+#include "db/UpdateApplier.h"
 
 namespace {
 
@@ -227,6 +228,47 @@ TEST_P(Conformance, FieldsKnowTheirBaseTable)
     ASSERT_FALSE(e) << e.message.toStdString();
     EXPECT_TRUE(q.table()->field(0).readOnly && q.table()->field(1).readOnly)
         << "columns of a join are not updatable";
+}
+
+TEST_P(Conformance, CachedUpdatesApplyInOneTransaction)
+{
+    const ConformanceTarget& t = GetParam();
+    mustRun(QString("CREATE TABLE conf_batch (id %1, name %2, note %2)").arg(t.tInt, t.tText));
+    mustRun("INSERT INTO conf_batch (id, name, note) VALUES (1, 'one', NULL)");
+    mustRun("INSERT INTO conf_batch (id, name, note) VALUES (2, 'two', 'x')");
+    mustRun("INSERT INTO conf_batch (id, name, note) VALUES (3, 'three', NULL)");
+    db::Query q(conn.get());
+    ASSERT_FALSE(q.exec("SELECT id, name, note FROM conf_batch ORDER BY id"));
+    db::MemTable& m = *q.table();
+    ASSERT_FALSE(m.setValue(1, 1, "uno"));  // a row whose note is NULL: found by IS NULL
+    ASSERT_FALSE(m.deleteRecord(2));
+    const int added = m.appendRecord();
+    ASSERT_FALSE(m.setValue(added, 0, "4"));
+    ASSERT_FALSE(m.setValue(added, 1, "four"));
+    db::Error e = db::UpdateApplier::apply(m, *conn);
+    ASSERT_FALSE(e) << e.message.toStdString();
+    EXPECT_EQ(m.changeCount(), 0);
+    EXPECT_EQ(m.recordCount(), 3);
+
+    db::Query check(conn.get());
+    ASSERT_FALSE(check.exec("SELECT id, name FROM conf_batch ORDER BY id"));
+    const db::MemTable& c = *check.table();
+    ASSERT_EQ(c.recordCount(), 3);
+    EXPECT_EQ(c.value(0, 1).toString(), "uno");
+    EXPECT_EQ(c.value(1, 0).toInt(), 3);
+    EXPECT_EQ(c.value(2, 1).toString(), "four");
+
+    // A row changed behind our back: that record's error, nothing written, the changes kept.
+    ASSERT_FALSE(m.setValue(1, 1, "mine"));
+    ASSERT_FALSE(m.setValue(2, 1, "also mine"));
+    mustRun("UPDATE conf_batch SET name = 'theirs' WHERE id = 3");
+    e = db::UpdateApplier::apply(m, *conn);
+    ASSERT_TRUE(e);
+    EXPECT_TRUE(e.message.contains("Record 2")) << e.message.toStdString();
+    EXPECT_EQ(m.changeCount(), 2);
+    ASSERT_FALSE(check.exec("SELECT name FROM conf_batch WHERE id = 1"));
+    EXPECT_EQ(check.value(0).toString(), "uno") << "the first update was rolled back";
+    EXPECT_FALSE(conn->inTransaction());
 }
 
 TEST_P(Conformance, MetadataOfTheFixture)

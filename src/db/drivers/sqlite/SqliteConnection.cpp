@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <cstring>
 #include <mutex>
 
 #include <sqlite3.h>
@@ -358,19 +359,24 @@ Error SqliteConnection::bindParams(sqlite3_stmt* stmt, const QVariantList& param
                                        v.toDate().toString(Qt::ISODate).toUtf8().constData(), -1,
                                        SQLITE_TRANSIENT);
                 break;
-            case QMetaType::QTime:
+            case QMetaType::QTime: {
+                const QTime t = v.toTime();
                 rc = sqlite3_bind_text(stmt, i + 1,
-                                       v.toTime().toString(QStringLiteral("HH:mm:ss.zzz"))
+                                       t.toString(t.msec() ? QStringLiteral("HH:mm:ss.zzz") : QStringLiteral("HH:mm:ss"))
                                            .toUtf8().constData(),
                                        -1, SQLITE_TRANSIENT);
                 break;
-            case QMetaType::QDateTime:
+            }
+            case QMetaType::QDateTime: {
+                const QDateTime dt = v.toDateTime();
                 rc = sqlite3_bind_text(
                     stmt, i + 1,
-                    v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"))
+                    dt.toString(dt.time().msec() ? QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")
+                                                 : QStringLiteral("yyyy-MM-dd HH:mm:ss"))
                         .toUtf8().constData(),
                     -1, SQLITE_TRANSIENT);
                 break;
+            }
             default: {
                 const QByteArray t = v.toString().toUtf8();
                 rc = sqlite3_bind_text64(stmt, i + 1, t.constData(), t.size(), SQLITE_TRANSIENT,
@@ -521,9 +527,15 @@ Error SqliteConnection::runStatement(sqlite3_stmt* stmt, ResultSink& sink)
                 const int n = sqlite3_column_bytes(stmt, i);
                 if (kinds[i] == StorageKind::Int && isDateTimeType(ft)) {
                     qint64 stored = 0;
-                    const bool parsed = ft == FieldType::Date   ? n == 10 && parseDate(t, n, &stored)
-                                        : ft == FieldType::Time ? parseTime(t, n, &stored)
-                                                                : parseDateTime(t, n, &stored);
+                    // Only texts in the form this driver writes back are decoded, so a value
+                    // bound in a WHERE clause matches the stored text exactly; others stay text.
+                    const bool parsed = ft == FieldType::Date ? n == 10 && parseDate(t, n, &stored)
+                                        : ft == FieldType::Time
+                                            ? (n == 8 || (n == 12 && std::memcmp(t + 9, "000", 3) != 0)) &&
+                                                  parseTime(t, n, &stored)
+                                            : t[n > 10 ? 10 : 0] == ' ' &&
+                                                  (n == 19 || (n == 23 && std::memcmp(t + 20, "000", 3) != 0)) &&
+                                                  parseDateTime(t, n, &stored);
                     if (parsed)
                         table->addInt(stored);
                     else

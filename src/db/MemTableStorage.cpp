@@ -1,0 +1,1105 @@
+#include "MemTableStorage.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QSaveFile>
+#include <QXmlStreamReader>
+#include <QXmlStreamWriter>
+#include <QtEndian>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace db {
+
+namespace {
+
+const char kFormatName[] = "skarvo-dataset";
+constexpr int kVersion = 1;
+constexpr qint64 kMaxSafeJsonInt = (qint64(1) << 53);
+
+Error storageError(const QString& text)
+{
+    return Error::make(QStringLiteral("[MemTable] ") + text);
+}
+
+// ---------------------------------------------------------------------------------------------
+// value <-> text shared by JSON and XML
+
+QString pad(qint64 v, int width)
+{
+    return QString::number(v).rightJustified(width, QLatin1Char('0'));
+}
+
+QString timeOfDayText(qint64 ms)
+{
+    return pad(ms / 3600000, 2) + QLatin1Char(':') + pad(ms / 60000 % 60, 2) + QLatin1Char(':') +
+           pad(ms / 1000 % 60, 2) + QLatin1Char('.') + pad(ms % 1000, 3);
+}
+
+// The text form of a stored date/time value (ISO).
+QString dateTimeText(FieldType type, qint64 stored)
+{
+    if (type == FieldType::Date)
+        return QDate::fromJulianDay(stored).toString(Qt::ISODate);
+    if (type == FieldType::Time)
+        return timeOfDayText(stored);
+    const qint64 days = stored >= 0 ? stored / 86400000 : -((-stored + 86399999) / 86400000);
+    const qint64 ms = stored - days * 86400000;
+    return QDate::fromJulianDay(2440588 + days).toString(Qt::ISODate) + QLatin1Char('T') + timeOfDayText(ms);
+}
+
+// Fills field `col` of the row being built from a text value of the file.
+void addFromText(MemTable& t, int col, const QString& text)
+{
+    const FieldDef& f = t.field(col);
+    if (storageKindOf(f.type) == StorageKind::Bytes) {
+        const QByteArray b = QByteArray::fromBase64(text.toLatin1());
+        t.addBytes(b.constData(), b.size());
+        return;
+    }
+    if (storageKindOf(f.type) == StorageKind::Text) {
+        t.addText(text);
+        return;
+    }
+    QVariant converted;
+    if (MemTable::convertValue(f, text, &converted, nullptr)) {
+        t.addValue(converted);
+        return;
+    }
+    if (storageKindOf(f.type) == StorageKind::Double) {
+        if (text == QLatin1String("NaN"))
+            return t.addDouble(std::numeric_limits<double>::quiet_NaN());
+        if (text == QLatin1String("Infinity"))
+            return t.addDouble(std::numeric_limits<double>::infinity());
+        if (text == QLatin1String("-Infinity"))
+            return t.addDouble(-std::numeric_limits<double>::infinity());
+    }
+    t.addText(text); // kept aside with its own type, as it was saved
+}
+
+bool validFieldType(int v)
+{
+    return v >= 0 && v <= static_cast<int>(FieldType::Single);
+}
+
+// ---------------------------------------------------------------------------------------------
+// JSON writing
+
+void jsonString(QByteArray& out, const QByteArray& utf8)
+{
+    out += '"';
+    for (char ch : utf8) {
+        const auto c = static_cast<unsigned char>(ch);
+        switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default:
+            if (c < 0x20) {
+                char buf[8];
+                std::snprintf(buf, sizeof buf, "\\u%04x", c);
+                out += buf;
+            } else {
+                out += ch;
+            }
+        }
+    }
+    out += '"';
+}
+
+void jsonValue(QByteArray& out, const MemTable& t, int row, int col)
+{
+    if (t.isNull(row, col)) {
+        out += "null";
+        return;
+    }
+    const FieldType type = t.field(col).type;
+    QVariant v;
+    if (t.isKeptAside(row, col)) {
+        v = t.value(row, col);
+    } else {
+        switch (storageKindOf(type)) {
+        case StorageKind::Int: {
+            const qint64 n = t.intValue(row, col);
+            if (type == FieldType::Boolean)
+                out += n ? "true" : "false";
+            else if (isDateTimeType(type))
+                jsonString(out, dateTimeText(type, n).toUtf8());
+            else if (n > kMaxSafeJsonInt || n < -kMaxSafeJsonInt)
+                jsonString(out, QByteArray::number(n));
+            else
+                out += QByteArray::number(n);
+            return;
+        }
+        case StorageKind::Double:
+            v = t.doubleValue(row, col);
+            break;
+        case StorageKind::Text:
+            jsonString(out, t.rawBytes(row, col).toByteArray());
+            return;
+        case StorageKind::Bytes:
+            jsonString(out, t.rawBytes(row, col).toByteArray().toBase64());
+            return;
+        }
+    }
+    switch (v.metaType().id()) {
+    case QMetaType::Double: {
+        const double d = v.toDouble();
+        if (std::isnan(d))
+            jsonString(out, "NaN");
+        else if (std::isinf(d))
+            jsonString(out, d > 0 ? "Infinity" : "-Infinity");
+        else
+            out += QByteArray::number(d, 'g', 17);
+        return;
+    }
+    case QMetaType::LongLong:
+        out += QByteArray::number(v.toLongLong());
+        return;
+    case QMetaType::QByteArray:
+        jsonString(out, v.toByteArray().toBase64());
+        return;
+    default:
+        jsonString(out, v.toString().toUtf8());
+        return;
+    }
+}
+
+QByteArray toJson(const MemTable& t, bool pretty)
+{
+    QByteArray out;
+    const char* nl = pretty ? "\n" : "";
+    const char* ind = pretty ? "  " : "";
+    out += QByteArray("{") + nl + ind + "\"format\": \"" + kFormatName + "\"," + nl + ind + "\"version\": " +
+           QByteArray::number(kVersion) + "," + nl + ind + "\"fields\": [";
+    for (int c = 0; c < t.fieldCount(); ++c) {
+        const FieldDef& f = t.field(c);
+        out += c ? "," : "";
+        out += QByteArray(nl) + ind + ind + "{\"name\": ";
+        jsonString(out, f.name.toUtf8());
+        out += ", \"type\": ";
+        jsonString(out, fieldTypeName(f.type).toUtf8());
+        out += ", \"size\": " + QByteArray::number(f.size) + ", \"precision\": " + QByteArray::number(f.precision) +
+               ", \"scale\": " + QByteArray::number(f.scale) + ", \"nullable\": " + (f.nullable ? "true" : "false") +
+               ", \"readOnly\": " + (f.readOnly ? "true" : "false") + "}";
+    }
+    out += QByteArray(nl) + ind + "]," + nl + ind + "\"rows\": [";
+    const int n = t.recordCount();
+    bool first = true;
+    for (int r = 1; r <= n; ++r) {
+        if (t.updateStatus(r) == UpdateStatus::Deleted)
+            continue;
+        const int row = t.storedRow(r);
+        out += first ? "" : ",";
+        first = false;
+        out += QByteArray(nl) + ind + ind + "[";
+        for (int c = 0; c < t.fieldCount(); ++c) {
+            if (c)
+                out += pretty ? ", " : ",";
+            jsonValue(out, t, row, c);
+        }
+        out += "]";
+    }
+    out += QByteArray(nl) + ind + "]" + nl + "}" + nl;
+    return out;
+}
+
+// ---------------------------------------------------------------------------------------------
+// JSON reading: a small pull parser that streams rows straight into the table.
+
+class JsonReader {
+public:
+    explicit JsonReader(const QByteArray& data) : m_p(data.constData()), m_end(data.constData() + data.size()) {}
+
+    QString error;
+
+    void ws()
+    {
+        while (m_p < m_end && (*m_p == ' ' || *m_p == '\n' || *m_p == '\r' || *m_p == '\t'))
+            ++m_p;
+    }
+    bool peek(char c)
+    {
+        ws();
+        return m_p < m_end && *m_p == c;
+    }
+    bool expect(char c)
+    {
+        ws();
+        if (m_p < m_end && *m_p == c) {
+            ++m_p;
+            return true;
+        }
+        return fail(QStringLiteral("'%1' expected").arg(QLatin1Char(c)));
+    }
+    bool fail(const QString& what)
+    {
+        if (error.isEmpty())
+            error = QStringLiteral("Invalid JSON at byte %1: %2").arg(m_offsetBase + (m_p - m_start())).arg(what);
+        return false;
+    }
+    bool atEnd()
+    {
+        ws();
+        return m_p >= m_end;
+    }
+
+    bool string(QString* out)
+    {
+        ws();
+        if (m_p >= m_end || *m_p != '"')
+            return fail(QStringLiteral("string expected"));
+        ++m_p;
+        QByteArray bytes;
+        const char* runStart = m_p;
+        while (true) {
+            if (m_p >= m_end)
+                return fail(QStringLiteral("unterminated string"));
+            const char c = *m_p;
+            if (c == '"') {
+                bytes.append(runStart, m_p - runStart);
+                ++m_p;
+                break;
+            }
+            if (static_cast<unsigned char>(c) < 0x20)
+                return fail(QStringLiteral("control character in string"));
+            if (c != '\\') {
+                ++m_p;
+                continue;
+            }
+            bytes.append(runStart, m_p - runStart);
+            if (++m_p >= m_end)
+                return fail(QStringLiteral("unterminated escape"));
+            switch (*m_p++) {
+            case '"': bytes += '"'; break;
+            case '\\': bytes += '\\'; break;
+            case '/': bytes += '/'; break;
+            case 'b': bytes += '\b'; break;
+            case 'f': bytes += '\f'; break;
+            case 'n': bytes += '\n'; break;
+            case 'r': bytes += '\r'; break;
+            case 't': bytes += '\t'; break;
+            case 'u': {
+                uint cp = 0;
+                if (!hex4(&cp))
+                    return false;
+                if (cp >= 0xD800 && cp < 0xDC00 && m_end - m_p >= 6 && m_p[0] == '\\' && m_p[1] == 'u') {
+                    m_p += 2;
+                    uint low = 0;
+                    if (!hex4(&low))
+                        return false;
+                    if (low >= 0xDC00 && low < 0xE000)
+                        cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+                    else
+                        cp = 0xFFFD;
+                } else if (cp >= 0xD800 && cp < 0xE000) {
+                    cp = 0xFFFD;
+                }
+                const char32_t ch = cp;
+                bytes += QString::fromUcs4(&ch, 1).toUtf8();
+                break;
+            }
+            default:
+                return fail(QStringLiteral("invalid escape"));
+            }
+            runStart = m_p;
+        }
+        *out = QString::fromUtf8(bytes);
+        return true;
+    }
+
+    // A scalar value: string, number, true, false or null (NULL gives an invalid QVariant).
+    bool scalar(QVariant* out)
+    {
+        ws();
+        if (m_p >= m_end)
+            return fail(QStringLiteral("value expected"));
+        if (*m_p == '"') {
+            QString s;
+            if (!string(&s))
+                return false;
+            *out = s;
+            return true;
+        }
+        if (word("null")) {
+            *out = QVariant();
+            return true;
+        }
+        if (word("true")) {
+            *out = true;
+            return true;
+        }
+        if (word("false")) {
+            *out = false;
+            return true;
+        }
+        const char* start = m_p;
+        bool isFloat = false;
+        if (m_p < m_end && *m_p == '-')
+            ++m_p;
+        while (m_p < m_end && ((*m_p >= '0' && *m_p <= '9') || *m_p == '.' || *m_p == 'e' || *m_p == 'E' ||
+                               *m_p == '+' || *m_p == '-')) {
+            if (*m_p == '.' || *m_p == 'e' || *m_p == 'E')
+                isFloat = true;
+            ++m_p;
+        }
+        if (m_p == start)
+            return fail(QStringLiteral("value expected"));
+        const QByteArray num(start, m_p - start);
+        bool ok = false;
+        if (!isFloat) {
+            const qint64 n = num.toLongLong(&ok);
+            if (ok) {
+                *out = n;
+                return true;
+            }
+        }
+        const double d = num.toDouble(&ok);
+        if (!ok)
+            return fail(QStringLiteral("bad number"));
+        *out = d;
+        return true;
+    }
+
+    // Skips any value, nested at most `depth` levels.
+    bool skip(int depth = 0)
+    {
+        if (depth > 64)
+            return fail(QStringLiteral("nesting too deep"));
+        ws();
+        if (m_p < m_end && (*m_p == '[' || *m_p == '{')) {
+            const char close = *m_p == '[' ? ']' : '}';
+            const bool object = *m_p == '{';
+            ++m_p;
+            if (peek(close)) {
+                ++m_p;
+                return true;
+            }
+            while (true) {
+                if (object) {
+                    QString key;
+                    if (!string(&key) || !expect(':'))
+                        return false;
+                }
+                if (!skip(depth + 1))
+                    return false;
+                if (peek(',')) {
+                    ++m_p;
+                    continue;
+                }
+                return expect(close);
+            }
+        }
+        QVariant v;
+        return scalar(&v);
+    }
+
+private:
+    bool word(const char* w)
+    {
+        const size_t n = std::strlen(w);
+        if (static_cast<size_t>(m_end - m_p) >= n && std::memcmp(m_p, w, n) == 0) {
+            m_p += n;
+            return true;
+        }
+        return false;
+    }
+    bool hex4(uint* cp)
+    {
+        if (m_end - m_p < 4)
+            return fail(QStringLiteral("bad \\u escape"));
+        bool ok = false;
+        *cp = QByteArray(m_p, 4).toUInt(&ok, 16);
+        m_p += 4;
+        return ok || fail(QStringLiteral("bad \\u escape"));
+    }
+    const char* m_start() const { return m_begin; }
+
+    const char* m_p;
+    const char* m_end;
+    const char* m_begin = m_p;
+    qint64 m_offsetBase = 0;
+};
+
+Error fromJson(const QByteArray& data, MemTablePtr* out)
+{
+    JsonReader r(data);
+    auto table = std::make_shared<MemTable>();
+    bool haveFields = false, haveRows = false;
+    if (!r.expect('{'))
+        return storageError(r.error);
+    if (!r.peek('}')) {
+        while (true) {
+            QString key;
+            if (!r.string(&key) || !r.expect(':'))
+                return storageError(r.error);
+            if (key == QLatin1String("format")) {
+                QVariant v;
+                if (!r.scalar(&v))
+                    return storageError(r.error);
+                if (v.toString() != QLatin1String(kFormatName))
+                    return storageError(QStringLiteral("Not a dataset file (format \"%1\")").arg(v.toString()));
+            } else if (key == QLatin1String("version")) {
+                QVariant v;
+                if (!r.scalar(&v))
+                    return storageError(r.error);
+                if (v.toInt() > kVersion || v.toInt() < 1)
+                    return storageError(QStringLiteral("Unsupported dataset version %1").arg(v.toString()));
+            } else if (key == QLatin1String("fields")) {
+                FieldDefs fields;
+                if (!r.expect('['))
+                    return storageError(r.error);
+                if (!r.peek(']')) {
+                    while (true) {
+                        FieldDef f;
+                        bool named = false;
+                        if (!r.expect('{'))
+                            return storageError(r.error);
+                        if (!r.peek('}')) {
+                            while (true) {
+                                QString k;
+                                QVariant v;
+                                if (!r.string(&k) || !r.expect(':') || !r.scalar(&v))
+                                    return storageError(r.error.isEmpty() ? QStringLiteral("bad field") : r.error);
+                                if (k == QLatin1String("name")) {
+                                    f.name = v.toString();
+                                    named = true;
+                                } else if (k == QLatin1String("type")) {
+                                    f.type = fieldTypeFromName(v.toString());
+                                    if (f.type == FieldType::Unknown && v.toString() != QLatin1String("Unknown"))
+                                        return storageError(QStringLiteral("Unknown field type \"%1\"").arg(v.toString()));
+                                } else if (k == QLatin1String("size")) {
+                                    f.size = v.toInt();
+                                } else if (k == QLatin1String("precision")) {
+                                    f.precision = v.toInt();
+                                } else if (k == QLatin1String("scale")) {
+                                    f.scale = v.toInt();
+                                } else if (k == QLatin1String("nullable")) {
+                                    f.nullable = v.toBool();
+                                } else if (k == QLatin1String("readOnly")) {
+                                    f.readOnly = v.toBool();
+                                }
+                                if (r.peek(',')) {
+                                    r.expect(',');
+                                    continue;
+                                }
+                                break;
+                            }
+                        }
+                        if (!r.expect('}'))
+                            return storageError(r.error);
+                        if (!named)
+                            return storageError(QStringLiteral("A field without a name"));
+                        fields << f;
+                        if (fields.size() > 100000)
+                            return storageError(QStringLiteral("Too many fields"));
+                        if (r.peek(',')) {
+                            r.expect(',');
+                            continue;
+                        }
+                        break;
+                    }
+                }
+                if (!r.expect(']'))
+                    return storageError(r.error);
+                table->setFields(fields);
+                haveFields = true;
+            } else if (key == QLatin1String("rows")) {
+                if (!haveFields)
+                    return storageError(QStringLiteral("\"rows\" come before \"fields\""));
+                haveRows = true;
+                if (!r.expect('['))
+                    return storageError(r.error);
+                if (!r.peek(']')) {
+                    while (true) {
+                        if (!r.expect('['))
+                            return storageError(r.error);
+                        table->beginRow();
+                        int col = 0;
+                        if (!r.peek(']')) {
+                            while (true) {
+                                QVariant v;
+                                if (!r.scalar(&v))
+                                    return storageError(r.error);
+                                if (col >= table->fieldCount())
+                                    return storageError(QStringLiteral("A row has more values than fields"));
+                                if (!v.isValid())
+                                    table->addNull();
+                                else if (v.metaType().id() == QMetaType::QString)
+                                    addFromText(*table, col, v.toString());
+                                else if (v.metaType().id() == QMetaType::Bool)
+                                    table->addBool(v.toBool());
+                                else
+                                    table->addValue(v);
+                                ++col;
+                                if (r.peek(',')) {
+                                    r.expect(',');
+                                    continue;
+                                }
+                                break;
+                            }
+                        }
+                        if (!r.expect(']'))
+                            return storageError(r.error);
+                        if (col != table->fieldCount())
+                            return storageError(QStringLiteral("A row has %1 values for %2 fields").arg(col).arg(table->fieldCount()));
+                        table->endRow();
+                        if (r.peek(',')) {
+                            r.expect(',');
+                            continue;
+                        }
+                        break;
+                    }
+                }
+                if (!r.expect(']'))
+                    return storageError(r.error);
+            } else if (!r.skip()) {
+                return storageError(r.error);
+            }
+            if (r.peek(',')) {
+                r.expect(',');
+                continue;
+            }
+            break;
+        }
+    }
+    if (!r.expect('}') || !r.atEnd())
+        return storageError(r.error.isEmpty() ? QStringLiteral("Invalid JSON: data after the end") : r.error);
+    if (!haveFields || !haveRows)
+        return storageError(QStringLiteral("Not a dataset file (no fields or rows)"));
+    table->finishAppend();
+    table->first();
+    *out = table;
+    return {};
+}
+
+// ---------------------------------------------------------------------------------------------
+// XML
+
+bool xmlSafe(const QString& s)
+{
+    for (QChar c : s) {
+        const ushort u = c.unicode();
+        if (u < 0x20 && u != 0x9 && u != 0xA && u != 0xD)
+            return false;
+        if (u == 0xFFFE || u == 0xFFFF)
+            return false;
+        if (c.isSurrogate())
+            continue;
+    }
+    // Unpaired surrogates cannot be written either.
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        if (s[i].isHighSurrogate()) {
+            if (i + 1 >= s.size() || !s[i + 1].isLowSurrogate())
+                return false;
+            ++i;
+        } else if (s[i].isLowSurrogate()) {
+            return false;
+        }
+    }
+    // A trailing CR would be normalised away by readers.
+    return !s.contains(QLatin1Char('\r'));
+}
+
+QByteArray toXml(const MemTable& t, bool pretty)
+{
+    QByteArray out;
+    QBuffer buffer(&out);
+    buffer.open(QIODevice::WriteOnly);
+    QXmlStreamWriter w(&buffer);
+    w.setAutoFormatting(pretty);
+    w.writeStartDocument();
+    w.writeStartElement(QStringLiteral("dataset"));
+    w.writeAttribute(QStringLiteral("format"), QString::fromLatin1(kFormatName));
+    w.writeAttribute(QStringLiteral("version"), QString::number(kVersion));
+    w.writeStartElement(QStringLiteral("fields"));
+    for (const FieldDef& f : t.fields()) {
+        w.writeEmptyElement(QStringLiteral("field"));
+        if (xmlSafe(f.name)) {
+            w.writeAttribute(QStringLiteral("name"), f.name);
+        } else {
+            w.writeAttribute(QStringLiteral("name"), QString::fromLatin1(f.name.toUtf8().toBase64()));
+            w.writeAttribute(QStringLiteral("enc"), QStringLiteral("base64"));
+        }
+        w.writeAttribute(QStringLiteral("type"), fieldTypeName(f.type));
+        w.writeAttribute(QStringLiteral("size"), QString::number(f.size));
+        w.writeAttribute(QStringLiteral("precision"), QString::number(f.precision));
+        w.writeAttribute(QStringLiteral("scale"), QString::number(f.scale));
+        w.writeAttribute(QStringLiteral("nullable"), f.nullable ? QStringLiteral("1") : QStringLiteral("0"));
+        w.writeAttribute(QStringLiteral("readOnly"), f.readOnly ? QStringLiteral("1") : QStringLiteral("0"));
+    }
+    w.writeEndElement();
+    w.writeStartElement(QStringLiteral("rows"));
+    const int n = t.recordCount();
+    for (int r = 1; r <= n; ++r) {
+        if (t.updateStatus(r) == UpdateStatus::Deleted)
+            continue;
+        const int row = t.storedRow(r);
+        w.writeStartElement(QStringLiteral("r"));
+        for (int c = 0; c < t.fieldCount(); ++c) {
+            if (t.isNull(row, c)) {
+                w.writeEmptyElement(QStringLiteral("v"));
+                w.writeAttribute(QStringLiteral("null"), QStringLiteral("1"));
+                continue;
+            }
+            const FieldType type = t.field(c).type;
+            QString text;
+            bool base64 = false;
+            const QVariant v = t.value(row, c);
+            if (v.metaType().id() == QMetaType::QByteArray) {
+                text = QString::fromLatin1(v.toByteArray().toBase64());
+                base64 = true;
+            } else if (!t.isKeptAside(row, c) && storageKindOf(type) == StorageKind::Int && isDateTimeType(type)) {
+                text = dateTimeText(type, t.intValue(row, c));
+            } else if (v.metaType().id() == QMetaType::Double) {
+                const double d = v.toDouble();
+                text = std::isnan(d) ? QStringLiteral("NaN")
+                       : std::isinf(d) ? (d > 0 ? QStringLiteral("Infinity") : QStringLiteral("-Infinity"))
+                                       : QString::number(d, 'g', 17);
+            } else if (v.metaType().id() == QMetaType::Bool) {
+                text = v.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+            } else {
+                text = v.toString();
+                if (!xmlSafe(text)) {
+                    text = QString::fromLatin1(text.toUtf8().toBase64());
+                    base64 = true;
+                }
+            }
+            w.writeStartElement(QStringLiteral("v"));
+            if (base64 && storageKindOf(type) != StorageKind::Bytes)
+                w.writeAttribute(QStringLiteral("enc"), QStringLiteral("base64"));
+            w.writeCharacters(text);
+            w.writeEndElement();
+        }
+        w.writeEndElement();
+    }
+    w.writeEndElement();
+    w.writeEndElement();
+    w.writeEndDocument();
+    return out;
+}
+
+Error fromXml(const QByteArray& data, MemTablePtr* out)
+{
+    QXmlStreamReader r(data);
+    auto table = std::make_shared<MemTable>();
+    FieldDefs fields;
+    bool inDataset = false, fieldsDone = false, sawRows = false;
+    int col = -1;
+    auto bad = [&](const QString& what) {
+        return storageError(QStringLiteral("Invalid dataset XML at line %1: %2").arg(r.lineNumber()).arg(what));
+    };
+    while (!r.atEnd()) {
+        const QXmlStreamReader::TokenType token = r.readNext();
+        if (token == QXmlStreamReader::StartElement) {
+            const QStringView name = r.name();
+            const QXmlStreamAttributes a = r.attributes();
+            if (!inDataset) {
+                if (name != QLatin1String("dataset") || a.value(QLatin1String("format")) != QLatin1String(kFormatName))
+                    return bad(QStringLiteral("not a dataset file"));
+                if (a.value(QLatin1String("version")).toInt() > kVersion)
+                    return bad(QStringLiteral("unsupported version"));
+                inDataset = true;
+            } else if (name == QLatin1String("field")) {
+                if (fieldsDone)
+                    return bad(QStringLiteral("a field after the rows"));
+                FieldDef f;
+                f.name = a.value(QLatin1String("name")).toString();
+                if (a.value(QLatin1String("enc")) == QLatin1String("base64"))
+                    f.name = QString::fromUtf8(QByteArray::fromBase64(f.name.toLatin1()));
+                const QString type = a.value(QLatin1String("type")).toString();
+                f.type = fieldTypeFromName(type);
+                if (f.type == FieldType::Unknown && type != QLatin1String("Unknown"))
+                    return bad(QStringLiteral("unknown field type \"%1\"").arg(type));
+                f.size = a.value(QLatin1String("size")).toInt();
+                f.precision = a.value(QLatin1String("precision")).toInt();
+                f.scale = a.value(QLatin1String("scale")).toInt();
+                f.nullable = a.value(QLatin1String("nullable")) != QLatin1String("0");
+                f.readOnly = a.value(QLatin1String("readOnly")) == QLatin1String("1");
+                fields << f;
+                if (fields.size() > 100000)
+                    return bad(QStringLiteral("too many fields"));
+            } else if (name == QLatin1String("rows")) {
+                table->setFields(fields);
+                fieldsDone = sawRows = true;
+            } else if (name == QLatin1String("r")) {
+                if (!fieldsDone || col >= 0)
+                    return bad(QStringLiteral("a row outside the rows"));
+                table->beginRow();
+                col = 0;
+            } else if (name == QLatin1String("v")) {
+                if (col < 0)
+                    return bad(QStringLiteral("a value outside a row"));
+                if (col >= table->fieldCount())
+                    return bad(QStringLiteral("a row has more values than fields"));
+                const bool isNull = a.value(QLatin1String("null")) == QLatin1String("1");
+                const bool base64 = a.value(QLatin1String("enc")) == QLatin1String("base64");
+                const QString text = r.readElementText(QXmlStreamReader::ErrorOnUnexpectedElement);
+                if (r.hasError())
+                    return bad(r.errorString());
+                if (isNull)
+                    table->addNull();
+                else if (base64 && storageKindOf(table->field(col).type) != StorageKind::Bytes)
+                    addFromText(*table, col, QString::fromUtf8(QByteArray::fromBase64(text.toLatin1())));
+                else
+                    addFromText(*table, col, text);
+                ++col;
+            } else if (name != QLatin1String("fields")) {
+                return bad(QStringLiteral("unexpected element <%1>").arg(name.toString()));
+            }
+        } else if (token == QXmlStreamReader::EndElement && r.name() == QLatin1String("r")) {
+            if (col != table->fieldCount())
+                return bad(QStringLiteral("a row has %1 values for %2 fields").arg(col).arg(table->fieldCount()));
+            table->endRow();
+            col = -1;
+        } else if (token == QXmlStreamReader::EndElement && r.name() == QLatin1String("fields")) {
+            fieldsDone = true;
+        }
+    }
+    if (r.hasError())
+        return bad(r.errorString());
+    if (!inDataset || !sawRows)
+        return bad(QStringLiteral("not a dataset file"));
+    table->finishAppend();
+    table->first();
+    *out = table;
+    return {};
+}
+
+// ---------------------------------------------------------------------------------------------
+// binary
+
+const char kMagic[6] = {'S', 'K', 'V', 'O', 'D', 'S'};
+enum Tag : quint8 { TagNull = 0, TagInt = 1, TagDouble = 2, TagText = 3, TagBytes = 4 };
+
+class BinWriter {
+public:
+    QByteArray out;
+    void u8(quint8 v) { out.append(static_cast<char>(v)); }
+    void u16(quint16 v)
+    {
+        char b[2];
+        qToLittleEndian(v, b);
+        out.append(b, 2);
+    }
+    void u32(quint32 v)
+    {
+        char b[4];
+        qToLittleEndian(v, b);
+        out.append(b, 4);
+    }
+    void i64(qint64 v)
+    {
+        char b[8];
+        qToLittleEndian(v, b);
+        out.append(b, 8);
+    }
+    void f64(double d)
+    {
+        quint64 bits;
+        std::memcpy(&bits, &d, 8);
+        i64(static_cast<qint64>(bits));
+    }
+    void bytes(const char* p, qsizetype n)
+    {
+        u32(static_cast<quint32>(n));
+        out.append(p, n);
+    }
+    void str(const QString& s)
+    {
+        const QByteArray b = s.toUtf8();
+        bytes(b.constData(), b.size());
+    }
+};
+
+class BinReader {
+public:
+    explicit BinReader(const QByteArray& d) : m_p(d.constData()), m_end(d.constData() + d.size()) {}
+    bool ok = true;
+    qint64 remaining() const { return m_end - m_p; }
+    bool need(qint64 n)
+    {
+        if (!ok || n < 0 || remaining() < n)
+            ok = false;
+        return ok;
+    }
+    quint8 u8() { return need(1) ? static_cast<quint8>(*m_p++) : 0; }
+    quint16 u16()
+    {
+        if (!need(2))
+            return 0;
+        const quint16 v = qFromLittleEndian<quint16>(m_p);
+        m_p += 2;
+        return v;
+    }
+    quint32 u32()
+    {
+        if (!need(4))
+            return 0;
+        const quint32 v = qFromLittleEndian<quint32>(m_p);
+        m_p += 4;
+        return v;
+    }
+    qint64 i64()
+    {
+        if (!need(8))
+            return 0;
+        const qint64 v = qFromLittleEndian<qint64>(m_p);
+        m_p += 8;
+        return v;
+    }
+    double f64()
+    {
+        const quint64 bits = static_cast<quint64>(i64());
+        double d;
+        std::memcpy(&d, &bits, 8);
+        return d;
+    }
+    // A length-prefixed piece; null pointer when it does not fit.
+    const char* piece(quint32* n)
+    {
+        *n = u32();
+        if (!need(*n))
+            return nullptr;
+        const char* p = m_p;
+        m_p += *n;
+        return p;
+    }
+    QString str()
+    {
+        quint32 n = 0;
+        const char* p = piece(&n);
+        return p ? QString::fromUtf8(p, n) : QString();
+    }
+
+private:
+    const char* m_p;
+    const char* m_end;
+};
+
+QByteArray toBinary(const MemTable& t)
+{
+    BinWriter w;
+    w.out.append(kMagic, 6);
+    w.u16(kVersion);
+    w.u32(static_cast<quint32>(t.fieldCount()));
+    for (const FieldDef& f : t.fields()) {
+        w.str(f.name);
+        w.u16(static_cast<quint16>(f.type));
+        w.u32(static_cast<quint32>(f.size));
+        w.u32(static_cast<quint32>(f.precision));
+        w.u32(static_cast<quint32>(f.scale));
+        w.u8((f.nullable ? 1 : 0) | (f.readOnly ? 2 : 0) | (f.inPrimaryKey ? 4 : 0) | (f.autoIncrement ? 8 : 0));
+        w.str(f.baseTable);
+        w.str(f.baseColumn);
+        w.str(f.nativeTypeName);
+    }
+    const int n = t.recordCount();
+    qint64 live = 0;
+    for (int r = 1; r <= n; ++r)
+        if (t.updateStatus(r) != UpdateStatus::Deleted)
+            ++live;
+    w.i64(live);
+    for (int r = 1; r <= n; ++r) {
+        if (t.updateStatus(r) == UpdateStatus::Deleted)
+            continue;
+        const int row = t.storedRow(r);
+        for (int c = 0; c < t.fieldCount(); ++c) {
+            if (t.isNull(row, c)) {
+                w.u8(TagNull);
+                continue;
+            }
+            if (t.isKeptAside(row, c)) {
+                const QVariant v = t.value(row, c);
+                switch (v.metaType().id()) {
+                case QMetaType::LongLong:
+                case QMetaType::Int:
+                case QMetaType::Bool:
+                    w.u8(TagInt);
+                    w.i64(v.toLongLong());
+                    break;
+                case QMetaType::Double:
+                    w.u8(TagDouble);
+                    w.f64(v.toDouble());
+                    break;
+                case QMetaType::QByteArray: {
+                    const QByteArray b = v.toByteArray();
+                    w.u8(TagBytes);
+                    w.bytes(b.constData(), b.size());
+                    break;
+                }
+                default:
+                    w.u8(TagText);
+                    w.str(v.toString());
+                    break;
+                }
+                continue;
+            }
+            switch (storageKindOf(t.field(c).type)) {
+            case StorageKind::Int:
+                w.u8(TagInt);
+                w.i64(t.intValue(row, c));
+                break;
+            case StorageKind::Double:
+                w.u8(TagDouble);
+                w.f64(t.doubleValue(row, c));
+                break;
+            case StorageKind::Text: {
+                const QByteArrayView b = t.rawBytes(row, c);
+                w.u8(TagText);
+                w.bytes(b.data(), b.size());
+                break;
+            }
+            case StorageKind::Bytes: {
+                const QByteArrayView b = t.rawBytes(row, c);
+                w.u8(TagBytes);
+                w.bytes(b.data(), b.size());
+                break;
+            }
+            }
+        }
+    }
+    return w.out;
+}
+
+Error fromBinary(const QByteArray& data, MemTablePtr* out)
+{
+    if (data.size() < 8 || std::memcmp(data.constData(), kMagic, 6) != 0)
+        return storageError(QStringLiteral("Not a binary dataset file"));
+    BinReader r(data);
+    for (int i = 0; i < 6; ++i)
+        r.u8();
+    const quint16 version = r.u16();
+    if (version < 1 || version > kVersion)
+        return storageError(QStringLiteral("Unsupported binary dataset version %1").arg(version));
+    const quint32 fieldCount = r.u32();
+    if (!r.ok || fieldCount > 100000 || fieldCount > r.remaining() / 20)
+        return storageError(QStringLiteral("Damaged binary dataset: bad field count"));
+    FieldDefs fields;
+    for (quint32 i = 0; i < fieldCount; ++i) {
+        FieldDef f;
+        f.name = r.str();
+        const quint16 type = r.u16();
+        if (!validFieldType(type))
+            return storageError(QStringLiteral("Damaged binary dataset: bad field type"));
+        f.type = static_cast<FieldType>(type);
+        f.size = static_cast<int>(r.u32());
+        f.precision = static_cast<int>(r.u32());
+        f.scale = static_cast<int>(r.u32());
+        const quint8 flags = r.u8();
+        f.nullable = flags & 1;
+        f.readOnly = flags & 2;
+        f.inPrimaryKey = flags & 4;
+        f.autoIncrement = flags & 8;
+        f.baseTable = r.str();
+        f.baseColumn = r.str();
+        f.nativeTypeName = r.str();
+        if (!r.ok)
+            return storageError(QStringLiteral("Damaged binary dataset: truncated field list"));
+        fields << f;
+    }
+    const qint64 rows = r.i64();
+    if (!r.ok || rows < 0 || (fieldCount > 0 && rows > r.remaining() / qint64(fieldCount)) ||
+        rows > std::numeric_limits<int>::max())
+        return storageError(QStringLiteral("Damaged binary dataset: bad row count"));
+    auto table = std::make_shared<MemTable>(fields);
+    for (qint64 row = 0; row < rows; ++row) {
+        table->beginRow();
+        for (quint32 c = 0; c < fieldCount; ++c) {
+            switch (r.u8()) {
+            case TagNull:
+                table->addNull();
+                break;
+            case TagInt: {
+                const qint64 v = r.i64();
+                // Stored date/time values go back as they are.
+                table->addInt(v);
+                break;
+            }
+            case TagDouble:
+                table->addDouble(r.f64());
+                break;
+            case TagText: {
+                quint32 n = 0;
+                const char* p = r.piece(&n);
+                if (!p && n)
+                    return storageError(QStringLiteral("Damaged binary dataset: truncated at row %1").arg(row + 1));
+                table->addText(p ? p : "", n);
+                break;
+            }
+            case TagBytes: {
+                quint32 n = 0;
+                const char* p = r.piece(&n);
+                if (!p && n)
+                    return storageError(QStringLiteral("Damaged binary dataset: truncated at row %1").arg(row + 1));
+                table->addBytes(p ? p : "", n);
+                break;
+            }
+            default:
+                return storageError(QStringLiteral("Damaged binary dataset: bad value at row %1").arg(row + 1));
+            }
+            if (!r.ok)
+                return storageError(QStringLiteral("Damaged binary dataset: truncated at row %1").arg(row + 1));
+        }
+        table->endRow();
+    }
+    if (r.remaining() != 0)
+        return storageError(QStringLiteral("Damaged binary dataset: data after the last row"));
+    table->finishAppend();
+    table->first();
+    *out = table;
+    return {};
+}
+
+} // namespace
+
+QByteArray MemTableStorage::toBytes(const MemTable& table, Format format, bool pretty)
+{
+    switch (format) {
+    case Format::Json:
+        return toJson(table, pretty);
+    case Format::Xml:
+        return toXml(table, pretty);
+    case Format::Binary:
+        return toBinary(table);
+    }
+    return {};
+}
+
+Error MemTableStorage::fromBytes(const QByteArray& bytes, Format format, MemTablePtr* out)
+{
+    switch (format) {
+    case Format::Json:
+        return fromJson(bytes, out);
+    case Format::Xml:
+        return fromXml(bytes, out);
+    case Format::Binary:
+        return fromBinary(bytes, out);
+    }
+    return storageError(QStringLiteral("Unknown format"));
+}
+
+Error MemTableStorage::save(const MemTable& table, const QString& path, Format format, bool pretty)
+{
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return storageError(QStringLiteral("Cannot write \"%1\": %2").arg(path, f.errorString()));
+    const QByteArray bytes = toBytes(table, format, pretty);
+    if (f.write(bytes) != bytes.size() || !f.commit())
+        return storageError(QStringLiteral("Cannot write \"%1\": %2").arg(path, f.errorString()));
+    return {};
+}
+
+Error MemTableStorage::load(const QString& path, Format format, MemTablePtr* out)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return storageError(QStringLiteral("Cannot read \"%1\": %2").arg(path, f.errorString()));
+    return fromBytes(f.readAll(), format, out);
+}
+
+} // namespace db

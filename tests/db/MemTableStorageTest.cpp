@@ -1,0 +1,123 @@
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include "TestEnv.h"
+#include "db/MemTableStorage.h"
+
+namespace {
+
+using Format = db::MemTableStorage::Format;
+
+db::MemTablePtr awkward()
+{
+    db::FieldDefs f;
+    f << db::FieldDef{"Id", db::FieldType::Largeint} << db::FieldDef{"Text \"quoted\"", db::FieldType::WideString, 50}
+      << db::FieldDef{"Price", db::FieldType::FMTBcd, 2, 18, 2} << db::FieldDef{"Ratio", db::FieldType::Float}
+      << db::FieldDef{"Data", db::FieldType::Blob} << db::FieldDef{"Day", db::FieldType::Date}
+      << db::FieldDef{"At", db::FieldType::DateTime} << db::FieldDef{"T", db::FieldType::Time}
+      << db::FieldDef{"Ok", db::FieldType::Boolean} << db::FieldDef{"Memo", db::FieldType::WideMemo};
+    f[1].nullable = false;
+    f[3].readOnly = true;
+    auto t = std::make_shared<db::MemTable>(f);
+    const QString weird = QString::fromUtf8("Grüße 世界 🙂 \"q\" \\ </v> &amp; \x01\x02 tab\there\r\nCRLF");
+    t->beginRow();
+    t->addInt(9007199254740993LL);
+    t->addText(weird);
+    t->addText("12345678901234.56", 17);
+    t->addDouble(-0.1);
+    t->addBytes("\x00\xff\x10<>&\"", 7);
+    t->addDate(QDate(1, 1, 1));
+    t->addDateTime(QDateTime(QDate(1969, 12, 31), QTime(23, 59, 59, 999), Qt::UTC));
+    t->addTime(QTime(0, 0, 0, 1));
+    t->addBool(true);
+    t->addText(QString(300000, QLatin1Char('x')));
+    t->endRow();
+    t->beginRow();
+    for (int c = 0; c < t->fieldCount(); ++c)
+        t->addNull();
+    t->endRow();
+    t->beginRow();
+    t->addText("kept aside", 10); // text in an integer column
+    t->addText("", 0);
+    t->addText("0.5", 3);
+    t->addDouble(1e300);
+    t->addBytes("", 0);
+    t->addDate(QDate(2024, 2, 29));
+    t->addDateTime(QDateTime(QDate(2024, 2, 29), QTime(12, 0), Qt::UTC));
+    t->addTime(QTime(23, 59, 59, 999));
+    t->addBool(false);
+    t->addText("", 0);
+    t->endRow();
+    return t;
+}
+
+TEST(MemTableStorage, EveryFormatReadsBackWhatItWrote)
+{
+    const db::MemTablePtr t = awkward();
+    QTemporaryDir dir;
+    for (Format format : {Format::Json, Format::Xml, Format::Binary}) {
+        for (bool pretty : {false, true}) {
+            const QString path = dir.filePath("t.out");
+            ASSERT_FALSE(db::MemTableStorage::save(*t, path, format, pretty));
+            db::MemTablePtr back;
+            const db::Error e = db::MemTableStorage::load(path, format, &back);
+            ASSERT_FALSE(e) << int(format) << ": " << e.message.toStdString();
+            ASSERT_EQ(back->fieldCount(), t->fieldCount());
+            ASSERT_EQ(back->recordCount(), t->recordCount());
+            for (int c = 0; c < t->fieldCount(); ++c) {
+                EXPECT_EQ(back->field(c).name, t->field(c).name);
+                EXPECT_EQ(back->field(c).type, t->field(c).type);
+                EXPECT_EQ(back->field(c).size, t->field(c).size);
+                EXPECT_EQ(back->field(c).scale, t->field(c).scale);
+                EXPECT_EQ(back->field(c).nullable, t->field(c).nullable);
+                EXPECT_EQ(back->field(c).readOnly, t->field(c).readOnly);
+                for (int r = 0; r < t->rowCount(); ++r) {
+                    EXPECT_EQ(back->isNull(r, c), t->isNull(r, c)) << int(format) << " r" << r << " c" << c;
+                    EXPECT_EQ(back->value(r, c), t->value(r, c)) << int(format) << " r" << r << " c" << c;
+                }
+            }
+        }
+    }
+}
+
+TEST(MemTableStorage, SavesRecordsInOrderWithoutDeletedOnes)
+{
+    db::MemTablePtr t = awkward();
+    ASSERT_FALSE(t->deleteRecord(1));
+    ASSERT_FALSE(t->setSort("Ok:D"));
+    db::MemTablePtr back;
+    ASSERT_FALSE(db::MemTableStorage::fromBytes(db::MemTableStorage::toBytes(*t, Format::Binary), Format::Binary, &back));
+    ASSERT_EQ(back->recordCount(), 2);
+    EXPECT_FALSE(back->isNull(0, 8));
+    EXPECT_FALSE(back->value(0, 8).toBool());
+    EXPECT_TRUE(back->isNull(1, 8)) << "NULL sorts last descending";
+}
+
+TEST(MemTableStorage, DamagedOrForeignInputGivesAnErrorAndNoTable)
+{
+    const db::MemTablePtr t = awkward();
+    for (Format format : {Format::Json, Format::Xml, Format::Binary}) {
+        const QByteArray good = db::MemTableStorage::toBytes(*t, format);
+        QList<QByteArray> bad{QByteArray(), "hello", good.left(good.size() / 2), good.chopped(3),
+                              db::MemTableStorage::toBytes(*t, format == Format::Json ? Format::Xml : Format::Json)};
+        for (const QByteArray& b : bad) {
+            db::MemTablePtr out;
+            const db::Error e = db::MemTableStorage::fromBytes(b, format, &out);
+            EXPECT_TRUE(e) << int(format) << " accepted " << b.left(40).toStdString();
+            EXPECT_FALSE(out);
+            EXPECT_TRUE(e.message.startsWith("[MemTable]"));
+        }
+    }
+    // Hostile shapes: deep nesting, huge lengths, wrong types.
+    db::MemTablePtr out;
+    EXPECT_TRUE(db::MemTableStorage::fromBytes("{\"x\":" + QByteArray(100000, '[') , Format::Json, &out));
+    EXPECT_TRUE(db::MemTableStorage::fromBytes("{\"format\":\"skarvo-dataset\",\"fields\":[{\"name\":\"a\",\"type\":\"Nope\"}],\"rows\":[]}", Format::Json, &out));
+    EXPECT_TRUE(db::MemTableStorage::fromBytes("{\"format\":\"skarvo-dataset\",\"fields\":[{\"name\":\"a\",\"type\":\"Integer\"}],\"rows\":[[1,2]]}", Format::Json, &out));
+    QByteArray huge("SKVODS\x01\x00\x01\x00\x00\x00", 12);
+    huge += QByteArray("\xff\xff\xff\x7f", 4) + "x";
+    EXPECT_TRUE(db::MemTableStorage::fromBytes(huge, Format::Binary, &out));
+    EXPECT_FALSE(out);
+}
+
+} // namespace
