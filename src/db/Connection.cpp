@@ -64,6 +64,8 @@ Error Connection::execute(const QString& sql, const QVariantList& params, Result
     return doExecute(sql, &params, sink);
 }
 
+
+
 namespace {
 // A sink for commands whose results nobody reads.
 class DiscardSink : public ResultSink {
@@ -76,6 +78,43 @@ public:
     void serverMessage(const QString&) override {}
 };
 } // namespace
+
+Error Connection::insertRows(const QString& quotedTable, const QStringList& quotedColumns,
+                             const MemTable& source, const QList<int>& sourceColumns, int firstRecNo,
+                             int count)
+{
+    if (count <= 0 || quotedColumns.isEmpty())
+        return {};
+    // Rows per statement, kept under the usual limits on parameters per statement.
+    const int perStatement = std::max(1, std::min(500, 30000 / int(quotedColumns.size())));
+    const QString head = QStringLiteral("INSERT INTO %1 (%2) VALUES ").arg(quotedTable, quotedColumns.join(QStringLiteral(", ")));
+    const QString oneRow = QLatin1Char('(') + QStringList(quotedColumns.size(), QStringLiteral("?")).join(QLatin1Char(',')) + QLatin1Char(')');
+    QString fullSql;
+    for (int done = 0; done < count;) {
+        const int n = std::min(perStatement, count - done);
+        QString sql;
+        if (n == perStatement && !fullSql.isEmpty()) {
+            sql = fullSql;
+        } else {
+            QStringList rows(n, oneRow);
+            sql = head + rows.join(QLatin1Char(','));
+            if (n == perStatement)
+                fullSql = sql;
+        }
+        QVariantList params;
+        params.reserve(n * sourceColumns.size());
+        for (int r = 0; r < n; ++r) {
+            const int row = source.storedRow(firstRecNo + done + r);
+            for (int c : sourceColumns)
+                params << source.value(row, c);
+        }
+        DiscardSink sink;
+        if (Error e = execute(sql, params, sink))
+            return e;
+        done += n;
+    }
+    return {};
+}
 
 Error Connection::startTransaction()
 {

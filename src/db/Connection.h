@@ -77,6 +77,13 @@ public:
     // A metadata request; see MetaKind.h for the columns of each kind.
     virtual MemTablePtr metadata(const MetaRequest& request, Error* error) = 0;
 
+    // Inserts records [firstRecNo, firstRecNo + count) of `source` (columns `sourceColumns`) into
+    // `quotedTable` (columns `quotedColumns`, already quoted). The base implementation sends
+    // multi-row INSERT statements with parameters; drivers may use a faster bulk path.
+    virtual Error insertRows(const QString& quotedTable, const QStringList& quotedColumns,
+                             const MemTable& source, const QList<int>& sourceColumns, int firstRecNo,
+                             int count);
+
     virtual Error startTransaction();
     virtual Error commit();
     virtual Error rollback();

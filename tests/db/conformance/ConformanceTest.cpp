@@ -11,6 +11,8 @@
 #include <ostream>
 
 #include "ConformanceTarget.h"
+#include "db/BatchMove.h"
+#include "db/DriverRegistry.h"
 #include "db/MetaTables.h"
 #include "db/Query.h"
 #include "db/UpdateApplier.h"
@@ -269,6 +271,66 @@ TEST_P(Conformance, CachedUpdatesApplyInOneTransaction)
     ASSERT_FALSE(check.exec("SELECT name FROM conf_batch WHERE id = 1"));
     EXPECT_EQ(check.value(0).toString(), "uno") << "the first update was rolled back";
     EXPECT_FALSE(conn->inTransaction());
+}
+
+TEST_P(Conformance, BatchMoveCreatesAndFillsATableFromAnotherKind)
+{
+    auto source = db::DriverRegistry::create("SQLite", {{"Database", ":memory:"}});
+    ASSERT_FALSE(source->open());
+    db::Query src(source.get());
+    ASSERT_FALSE(src.exec("CREATE TABLE src (id INTEGER PRIMARY KEY, name VARCHAR(30) NOT NULL, price NUMERIC(10,2), "
+                          "ratio REAL, data BLOB, day DATE, at DATETIME, ok BOOLEAN, note TEXT);"
+                          "CREATE UNIQUE INDEX src_name ON src (name);"
+                          "WITH RECURSIVE s(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM s WHERE n < 2500) "
+                          "INSERT INTO src SELECT n, 'name ' || n, n * 1.25, n / 8.0, x'00ff', "
+                          "date('2024-01-01', '+' || (n % 300) || ' days'), datetime('2024-01-01 10:00:00', '+' || n || ' minutes'), "
+                          "n % 2, CASE WHEN n % 3 = 0 THEN NULL ELSE 'Grüße ' || n END FROM s;"));
+    for (const QString& s : GetParam().cleanup)
+        run(s);
+    run("DROP TABLE conf_moved");
+    db::BatchMove move(*source, *conn);
+    move.setSourceSql("SELECT * FROM src");
+    move.setTargetTable("conf_moved");
+    move.setBatchSize(1000);
+    QList<qint64> progress;
+    move.setProgress([&](qint64 done, qint64 total) {
+        progress << done;
+        return total == 2500;
+    });
+    qint64 moved = 0;
+    db::Error e = move.execute(&moved);
+    ASSERT_FALSE(e) << e.message.toStdString();
+    EXPECT_EQ(moved, 2500);
+    EXPECT_EQ(progress, (QList<qint64>{1000, 2000, 2500}));
+
+    db::Query q(conn.get());
+    ASSERT_FALSE(q.exec("SELECT id, name, price, ratio, data, day, at, ok, note FROM conf_moved ORDER BY id"));
+    const db::MemTable& m = *q.table();
+    ASSERT_EQ(m.recordCount(), 2500);
+    EXPECT_EQ(m.value(6, 0).toInt(), 7);
+    EXPECT_EQ(m.value(6, 1).toString(), "name 7");
+    EXPECT_DOUBLE_EQ(m.value(6, 2).toString().toDouble(), 8.75);
+    EXPECT_DOUBLE_EQ(m.value(6, 3).toDouble(), 0.875);
+    EXPECT_EQ(m.value(6, 4).toByteArray(), QByteArray("\x00\xff", 2));
+    EXPECT_EQ(m.value(6, 5).toDate(), QDate(2024, 1, 8));
+    EXPECT_EQ(m.value(6, 6).toDateTime().time(), QTime(10, 7));
+    EXPECT_TRUE(m.value(6, 7).toBool());
+    EXPECT_EQ(m.value(6, 8).toString(), QString::fromUtf8("Grüße 7"));
+    EXPECT_TRUE(m.isNull(5, 8));
+
+    // The unique index came along.
+    EXPECT_TRUE(run("INSERT INTO conf_moved (id, name) VALUES (9999, 'name 7')")) << "duplicate name accepted";
+    run("DROP TABLE conf_moved");
+
+    // An abort leaves no table behind.
+    db::BatchMove aborted(*source, *conn);
+    aborted.setSourceSql("SELECT * FROM src");
+    aborted.setTargetTable("conf_moved");
+    aborted.setBatchSize(1000);
+    aborted.setProgress([](qint64, qint64) { return false; });
+    e = aborted.execute();
+    EXPECT_EQ(e.layerCode, db::Error::Cancelled);
+    EXPECT_TRUE(run("SELECT * FROM conf_moved")) << "the aborted table still exists";
 }
 
 TEST_P(Conformance, MetadataOfTheFixture)
