@@ -118,6 +118,8 @@ public:
     int HeaderHeight() const { return m_headerHeight; }
     void SetHeaderHeight(int height);
     TQoGridHeader* Header() const { return m_header; }
+    // An in-place editor is open.
+    bool IsEditing() const { return state() == EditingState; }
 
     // ---- look
     QColor FontColor() const { return m_fontColor; }
