@@ -634,6 +634,15 @@ void TQoGrid::mousePressEvent(QMouseEvent* event)
     QAbstractItemView::mousePressEvent(event);
 }
 
+bool TQoGrid::focusNextPrevChild(bool next)
+{
+    // A grid being hidden passes the focus on; with Tab navigation the item view would instead
+    // move its cursor as if Tab had been pressed.
+    if (!isVisible())
+        return QWidget::focusNextPrevChild(next);
+    return QAbstractItemView::focusNextPrevChild(next);
+}
+
 void TQoGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous)
 {
     QAbstractItemView::currentChanged(current, previous);

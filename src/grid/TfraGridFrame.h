@@ -212,7 +212,7 @@ private:
 
     // gestures (TfraGridFrameInput.cpp)
     bool GridMouseDown(TQoGrid* grid, QMouseEvent* event);
-    void GridMouseMove(TQoGrid* grid, QMouseEvent* event);
+    bool GridMouseMove(TQoGrid* grid, QMouseEvent* event);
     void GridMouseUp(TQoGrid* grid, QMouseEvent* event);
     void GridKeyDown(TQoGrid* grid, QKeyEvent* event);
     void GridKeyUp(TQoGrid* grid, QKeyEvent* event);

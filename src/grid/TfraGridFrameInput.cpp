@@ -47,8 +47,9 @@ bool TfraGridFrame::eventFilter(QObject* watched, QEvent* event)
         case QEvent::MouseButtonPress:
             return GridMouseDown(grid, static_cast<QMouseEvent*>(event));
         case QEvent::MouseMove:
-            GridMouseMove(grid, static_cast<QMouseEvent*>(event));
-            break;
+            // While the left button is down the pointer extends the block; the view must not
+            // move the cursor along or scroll.
+            return GridMouseMove(grid, static_cast<QMouseEvent*>(event));
         case QEvent::MouseButtonRelease:
             GridMouseUp(grid, static_cast<QMouseEvent*>(event));
             break;
@@ -147,37 +148,33 @@ TCellCoord TfraGridFrame::CellNearest(TQoGrid* grid, const QPoint& pos) const
     const int cols = grid->ColumnCount();
     if (rows == 0 || cols == 0)
         return {};
-    int row;
+    int row = rows - 1; // below the rows (or below the grid)
     if (pos.y() < 0)
         row = 0;
-    else
+    else if (pos.y() < grid->viewport()->height())
         row = std::min(rows - 1, grid->TopRow() + pos.y() / grid->RowHeight());
-    int col;
+    int col = cols - 1; // right of the columns (or of the grid)
     const int logical = grid->Header()->logicalIndexAt(pos.x());
     if (pos.x() < 0)
         col = 0;
-    else if (logical < 0)
-        col = cols - 1;
-    else
+    else if (logical >= 0 && pos.x() < grid->viewport()->width())
         col = grid->LogicalToDisplay(logical);
     return {col, row};
 }
 
-void TfraGridFrame::GridMouseMove(TQoGrid* grid, QMouseEvent* event)
+bool TfraGridFrame::GridMouseMove(TQoGrid* grid, QMouseEvent* event)
 {
     const QPoint pos = event->position().toPoint();
     if (!FMBLeftIsPressed) {
         if (GridFrameServices* services = GridFrameServices::Instance())
             services->ShowGridCellHint(grid, pos);
-        return;
+        return false;
     }
     const TCellCoord cell = CellNearest(grid, pos);
-    if (cell.Y < 0)
-        return;
     // A pointer that has not left the pressed cell starts no block.
-    if (!grid->FBlockSelecting && cell == m_pressCell)
-        return;
-    ExtendBlockSelection(grid, {grid->ColumnIndex(), grid->Row()}, cell);
+    if (cell.Y >= 0 && (grid->FBlockSelecting || !(cell == m_pressCell)))
+        ExtendBlockSelection(grid, {grid->ColumnIndex(), grid->Row()}, cell);
+    return true;
 }
 
 void TfraGridFrame::GridMouseUp(TQoGrid* grid, QMouseEvent*)
