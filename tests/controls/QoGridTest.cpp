@@ -91,6 +91,28 @@ TEST(QoGrid, PaintingAsksOnlyForVisibleCellsAtDisplayPositions)
     EXPECT_EQ(m->data(m->index(7, 3)).toString(), "r7cF3");
 }
 
+TEST(QoGrid, DefaultDrawingUsesTheColumnsColourAndHighlightsTheCurrentRow)
+{
+    ServedGrid s(2, 3);
+    s.grid.resize(300, 200);
+    s.grid.GetColumn(1)->FontColor = QColor(0xFFFF0000);
+    s.grid.GetColumn(1)->FontStyles = fsBold;
+    s.grid.SelectCell(0, 2);
+    const QImage img = s.grid.viewport()->grab().toImage();
+    const auto count = [&](const QRect& r, QRgb colour) {
+        int n = 0;
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x)
+                n += img.pixel(x, y) == colour;
+        return n;
+    };
+    EXPECT_GT(count(s.grid.CellRect(1, 0), 0xFFFF0000u), 5) << "text in the column's colour";
+    EXPECT_EQ(count(s.grid.CellRect(0, 0), 0xFFFF0000u), 0);
+    const QRgb highlight = s.grid.palette().color(QPalette::Highlight).rgb();
+    EXPECT_GT(count(s.grid.CellRect(0, 2), highlight), 20) << "the current row is highlighted";
+    EXPECT_EQ(count(s.grid.CellRect(0, 1), highlight), 0);
+}
+
 TEST(QoGrid, ColumnSelectionListFollowsTheColumnsFlags)
 {
     ServedGrid s(4, 3);

@@ -126,6 +126,19 @@ TEST(GridFrame, RecordViewFollowsTheGridAndHandsBackItsLine)
     EXPECT_EQ(s.value(f.grRecord, 1, 4).Value, "104");
     EXPECT_EQ(f.StatusBar->lbFields->text(), "Col 2 of 5");
 
+    // The record view's editor shows the value; what is typed is not written back.
+    const QModelIndex valueIndex = f.grRecord->model()->index(2, 1);
+    f.grRecord->edit(valueIndex);
+    auto* editor = qobject_cast<QLineEdit*>(f.grRecord->indexWidget(valueIndex));
+    if (!editor)
+        editor = f.grRecord->viewport()->findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->text(), "a  b");
+    editor->setText(QStringLiteral("typed"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    EXPECT_EQ(s.value(f.grRecord, 1, 2).Value, "a  b");
+    EXPECT_EQ(s.value(f.Grid, 2, 4).Value, "a  b");
+
     f.grRecord->SelectCell(0, 3);
     EXPECT_EQ(f.StatusBar->lbFieldType->text(), "FMTBcd (X, 4)");
     EXPECT_EQ(f.StatusBar->lbFields->text(), "Col 4 of 5");
@@ -438,36 +451,44 @@ TEST(GridFrame, HeaderMarksEditableColumnsWhileTheEditPanelIsOpen)
     EXPECT_EQ(corner(7), header);
 }
 
-TEST(GridFrame, FlowCellsUseEightColoursPerTheme)
+TEST(GridFrame, ThemeSwitchRecoloursCellsAndFlowCells)
 {
     auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
-    for (bool dark : {true, false}) {
+    Theme::apply(*app, true);
+    ShownFrame s(SampleResult(5), QSize(700, 400));
+    ASSERT_EQ(s.grid()->ColumnCount(), 9);
+    for (bool dark : {false, true}) {
         Theme::apply(*app, dark);
-        ShownFrame s(SampleResult(5), QSize(700, 400));
-        ASSERT_EQ(s.grid()->ColumnCount(), 9);
+        const Theme::Colors c = Theme::colors(dark);
+        s.frame.SetGridViewMode(gvmRegular);
+        const QImage cells = s.grid()->viewport()->grab().toImage();
+        EXPECT_EQ(cells.pixel(s.grid()->CellRect(3, 0).topLeft() + QPoint(2, 3)), c.treeBG.rgba());
+        EXPECT_EQ(cells.pixel(s.grid()->CellRect(3, 1).topLeft() + QPoint(2, 3)), c.treeBGAlt.rgba());
+
         s.frame.SetGridViewMode(gvmFlowCells);
         const auto colours = FlowCells::Colors(dark);
         for (int i = 0; i < 8; ++i)
             EXPECT_EQ(s.frame.ArrFlowCellColors[i].rgba(), colours[i]);
         const QImage img = s.frame.pbGrid->grab().toImage();
-        // Walk the first line of boxes: each box starts with its colour right of its left edge.
+        // Walk a line through the boxes: the colours of the boxes in the order met.
         QList<QRgb> seen;
-        const int y = int(FlowCells::kMargin + 3);
-        QRgb previous = img.pixel(0, y);
-        for (int x = 0; x < img.width(); ++x) {
-            const QRgb p = img.pixel(x, y);
-            if (p != previous && p != img.pixel(0, y) && x + 2 < img.width() && img.pixel(x + 2, y) == p &&
-                (seen.isEmpty() || seen.last() != p))
-                seen.append(p);
-            previous = p;
+        const QRgb background = img.pixel(1, 1);
+        for (int line = 0; line < 4; ++line) {
+            const int y = int(FlowCells::kMargin + 4 + line * (QFontMetricsF(s.grid()->font()).height() + 2 * FlowCells::kMargin));
+            if (y >= img.height())
+                break;
+            for (int x = 0; x + 3 < img.width(); ++x) {
+                const QRgb p = img.pixel(x, y);
+                if (p != background && img.pixel(x + 3, y) == p && (seen.isEmpty() || seen.last() != p) &&
+                    std::find(colours.begin(), colours.end(), p) != colours.end())
+                    seen.append(p);
+            }
         }
-        ASSERT_GE(seen.size(), 3);
-        EXPECT_EQ(seen[0], colours[0]);
-        EXPECT_EQ(seen[1], colours[1]);
-        EXPECT_EQ(seen[2], colours[2]);
+        ASSERT_EQ(seen.size(), 9) << "one box per column";
+        for (int i = 0; i < 9; ++i)
+            EXPECT_EQ(seen[i], colours[i % 8]) << "column " << i;
         KeepShot(img, dark ? QStringLiteral("flow-cells-dark") : QStringLiteral("flow-cells-light"));
     }
-    Theme::apply(*app, true);
 }
 
 struct FakeServices : GridFrameServices {
