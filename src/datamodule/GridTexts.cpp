@@ -74,5 +74,5 @@ QString StatusRowsText(int row, int rowCount, const QLocale& locale)
 
 QString StatusFieldsText(int field, int fieldCount)
 {
-    return QStringLiteral("Col %1 of %2").arg(field).arg(fieldCount);
+    return QStringLiteral("Col %1 of %2").arg(QString::number(field), QString::number(fieldCount));
 }

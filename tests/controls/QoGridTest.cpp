@@ -30,7 +30,7 @@ struct ServedGrid {
         grid.OnGetValue = [this](TQoGrid* g, int col, int row) {
             askedRows.insert(row);
             askedCols.append(col);
-            return QVariant(QStringLiteral("r%1c%2").arg(row).arg(g->GetColumn(col)->Fieldname));
+            return QVariant(QStringLiteral("r%1c%2").arg(QString::number(row), g->GetColumn(col)->Fieldname));
         };
     }
 };

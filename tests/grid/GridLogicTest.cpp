@@ -197,8 +197,7 @@ TEST(ColumnWidthFitTest, HeaderWidthsUncappedValuesCappedAt600AndGridWidth)
     EXPECT_EQ(Fit({20, 30, 20}, rows, 450, cells), (QList<double>{450, 40, 50}));
     EXPECT_EQ(Fit({20, 30, 20}, rows, 900, cells), (QList<double>{600, 40, 50}));
     EXPECT_EQ(Fit({20, 30, 20}, rows, 0, cells), (QList<double>{600, 40, 50}));
-    // A header wider than the cap stays as wide once a row is measured below it? No: the cap
-    // applies as soon as a value is measured.
+    // Once a value is measured, the cap applies to a wide header's width too.
     EXPECT_EQ(Fit({700}, rows, 900, [](int, int) { return std::optional<double>(5); }),
               (QList<double>{600}));
 }
