@@ -449,6 +449,30 @@ TEST(GridFrame, HeaderMarksEditableColumnsWhileTheEditPanelIsOpen)
     EXPECT_EQ(corner(7), 0xFFFF0000u) << "Active is read-only";
     s.frame.sbEditTablePanel->click();
     EXPECT_EQ(corner(7), header);
+
+    // Sort marks: a chevron near the right edge, and the sort number while the specification
+    // names more than one column.
+    TQoColumn* name = g->GetColumn(1);
+    const auto marks = [&](int fromRight, int width) {
+        const QImage h = g->Header()->viewport()->grab().toImage();
+        const int right = g->Header()->sectionViewportPosition(name->LogicalIndex()) + name->Width();
+        int n = 0;
+        for (int y = 2; y < h.height() - 2; ++y) // inside the section's 1-unit frame
+            for (int x = right - fromRight; x < right - fromRight + width; ++x)
+                n += h.pixel(x, y) != header && qGray(h.pixel(x, y)) > qGray(header) + 60;
+        return n;
+    };
+    name->SetWidth(160);
+    const int hh = g->Header()->height();
+    const int square = hh + hh / 5; // the chevron's square ends hh/5 before the right edge
+    EXPECT_EQ(marks(square, hh), 0);
+    name->SortDirection = sdAsc;
+    ASSERT_FALSE(g->Query()->setSort("Name:A"));
+    EXPECT_GT(marks(square, hh), 3) << "chevron";
+    EXPECT_EQ(marks(square + hh, hh), 0) << "no number for a single sort column";
+    ASSERT_FALSE(g->Query()->setSort("Name:A;Id:D"));
+    name->SetSortIndex(0);
+    EXPECT_GT(marks(square + hh, hh), 3) << "sort number";
 }
 
 TEST(GridFrame, ThemeSwitchRecoloursCellsAndFlowCells)

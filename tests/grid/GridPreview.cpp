@@ -16,14 +16,21 @@
 
 namespace {
 
-// The frame as the pictures show it: a search for "an", a current cell, a selected row and a
-// block; the result has NULL, binary, long, numeric and edited cells.
+// The frame as the pictures show it: sorted by two columns, a search for "an", a current cell,
+// a selected row and a block; the result has NULL, binary, long, numeric and edited cells.
 void prepare(TfraGridFrame& frame, int rows)
 {
     frame.resize(1100, 520);
     frame.show();
     if (db::Error e = frame.ShowDataset(SampleResult(rows, true)))
         std::fprintf(stderr, "local SQL: %s\n", qPrintable(e.message));
+    // Sort marks as a two-column sort shows them.
+    frame.fdmtQuery->setSort(QStringLiteral("Active:D;Id:A"));
+    frame.Grid->GetColumn(7)->SortDirection = sdDesc;
+    frame.Grid->GetColumn(7)->SetSortIndex(0);
+    frame.Grid->GetColumn(0)->SortDirection = sdAsc;
+    frame.Grid->GetColumn(0)->SetSortIndex(1);
+    frame.Grid->GetColumn(0)->SetWidth(64);
     frame.sbSearchPanel->click();
     frame.ceFind->setEditText(QStringLiteral("an"));
     frame.Grid->SelectCell(2, 1);
