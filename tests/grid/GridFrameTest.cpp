@@ -450,7 +450,7 @@ TEST(GridFrame, HeaderMarksEditableColumnsWhileTheEditPanelIsOpen)
     s.frame.sbEditTablePanel->click();
     EXPECT_EQ(corner(7), header);
 
-    // Sort marks: a chevron near the right edge, and the sort number while the specification
+    // Sort marks: a chevron near the right edge, and the sort number while the sort order
     // names more than one column.
     TQoColumn* name = g->GetColumn(1);
     const auto marks = [&](int fromRight, int width) {
