@@ -1,0 +1,222 @@
+#pragma once
+
+#include <QAbstractItemView>
+#include <QColor>
+#include <QFontMetricsF>
+
+#include <functional>
+
+#include "TQoColumn.h"
+#include "datamodule/GridSelection.h"
+#include "db/MemTable.h"
+
+class TQoGridHeader;
+class TQoGridModel;
+class TQoGridStatusBar;
+
+// The grid of the program: result sets, the record view, the tree, the completion list and the
+// script mapper. It is virtual: it holds no cell data. Its model asks the owner for the value of
+// each cell being painted (OnGetValue) and the owner paints cells and headers (OnDrawColumnCell,
+// OnDrawColumnHeader); without those handlers the grid draws values as text.
+//
+// Rows all have the same height and are addressed arithmetically, so the cost of showing, scrolling
+// and painting does not depend on the number of rows; only the visible rows are ever touched.
+//
+// Beside its cursor (current row and column) the grid keeps its own selections (GridSelection):
+// selected columns, rows, single cells and one block. Column positions in those lists and in the
+// events are display positions ("k"), rows are 0-based.
+class TQoGrid : public QAbstractItemView, public GridSelection {
+    Q_OBJECT
+public:
+    enum TGridOption : int {
+        goAlternatingRowBackground = 0x1,
+        goEditing = 0x2,
+        goColumnResize = 0x4,
+        goColumnMove = 0x8,
+        goColLines = 0x10,
+        goRowLines = 0x20,
+        goRowSelect = 0x40,
+        goAlwaysShowSelection = 0x80,
+        goTabs = 0x100,
+        goHeader = 0x200,
+    };
+    static constexpr int kDefaultOptions = goAlternatingRowBackground | goColumnResize |
+                                           goColumnMove | goColLines | goRowLines |
+                                           goRowSelect | goAlwaysShowSelection | goTabs |
+                                           goHeader;
+
+    explicit TQoGrid(QWidget* owner = nullptr);
+    ~TQoGrid() override;
+
+    // ---- events of the owner
+    // The value of the cell at display position `col`, row `row`.
+    std::function<QVariant(TQoGrid* grid, int col, int row)> OnGetValue;
+    // The user changed a cell's value in place. Without a handler, edits are not written back.
+    std::function<void(TQoGrid* grid, int col, int row, const QVariant& value)> OnSetValue;
+    // Paints a cell entirely (background included). `bounds` excludes the grid lines.
+    std::function<void(TQoGrid* grid, QPainter& painter, const QRectF& bounds, TQoColumn* column,
+                       int row, const QVariant& value, const TCellDrawState& state)>
+        OnDrawColumnCell;
+    // Paints a column header entirely.
+    std::function<void(TQoGrid* grid, QPainter& painter, const QRectF& bounds, TQoColumn* column)>
+        OnDrawColumnHeader;
+    // A mouse button went down on a column header (not on a resize handle).
+    std::function<void(TQoGrid* grid, TQoColumn* column, Qt::MouseButton button,
+                       Qt::KeyboardModifiers modifiers, const QPoint& globalPos)>
+        OnHeaderPress;
+    // The cursor is about to move to (col, row); false refuses the move.
+    std::function<bool(TQoGrid* grid, int col, int row)> OnSelectCell;
+    // The cursor moved.
+    std::function<void(TQoGrid* grid)> OnSelChanged;
+    // Supplies the in-place editor of a column (a default line edit without a handler).
+    std::function<QWidget*(TQoGrid* grid, QWidget* parent, TQoColumn* column)> OnCreateEditor;
+
+    // ---- dataset and companions (not owned)
+    const db::MemTablePtr& Query() const { return m_query; }
+    void SetQuery(db::MemTablePtr query) { m_query = std::move(query); }
+    TQoGridStatusBar* StatusBar() const { return m_statusBar; }
+    void SetStatusBar(TQoGridStatusBar* statusBar) { m_statusBar = statusBar; }
+    int Tag() const { return m_tag; }
+    void SetTag(int tag) { m_tag = tag; }
+
+    int Options() const { return m_options; }
+    void SetOptions(int options);
+    bool HighlightsCurrentRow() const;
+
+    // ---- rows and columns
+    int RowCount() const;
+    void SetRowCount(int count);
+    // Row count 0; the columns stay.
+    void Clear();
+    int ColumnCount() const { return int(m_columns.size()); }
+    // The column at display position `index`; null when out of range.
+    TQoColumn* GetColumn(int index) const;
+    // The columns in display order.
+    QList<TQoColumn*> Columns() const;
+    // Removes and frees every column.
+    void ClearColumns();
+
+    // ---- cursor
+    int Row() const;
+    // Display position of the current column, -1 when there is no current cell.
+    int ColumnIndex() const;
+    // Makes (col, row) the current cell (asking OnSelectCell) and, when `scroll`, scrolls it into
+    // view. False when refused or out of range.
+    bool SelectCell(int col, int row, bool scroll = true);
+    void ScrollToCell(int col, int row);
+    int TopRow() const;
+    // The last row at least partly visible (-1 without rows).
+    int BottomRow() const;
+    // Rows that fit the viewport entirely (at least 1).
+    int VisibleRows() const;
+    // The cell under a point of the viewport; (-1, -1) when there is none.
+    TCellCoord CellAt(const QPoint& viewportPos) const;
+    // The rectangle of a cell in viewport coordinates (empty when the column is hidden).
+    QRect CellRect(int col, int row) const;
+    int RowHeight() const { return m_rowHeight; }
+    void SetRowHeight(int height);
+    int HeaderHeight() const { return m_headerHeight; }
+    void SetHeaderHeight(int height);
+    TQoGridHeader* Header() const { return m_header; }
+    // An in-place editor is open.
+    bool IsEditing() const { return state() == EditingState; }
+
+    // ---- look
+    QColor FontColor() const { return m_fontColor; }
+    void SetFontColor(const QColor& color) { m_fontColor = color; }
+    QColor LineColor() const { return m_lineColor; }
+    void SetLineColor(const QColor& color) { m_lineColor = color; }
+    // Metrics of the grid's font, used for every text measurement.
+    QFontMetricsF MeasureMetrics() const { return QFontMetricsF(font()); }
+
+    // ---- update bracket: repainting waits until the outermost EndUpdate()
+    void BeginUpdate();
+    void EndUpdate();
+    bool IsUpdating() const { return m_updateCount > 0; }
+    class TUpdateBracket {
+    public:
+        explicit TUpdateBracket(TQoGrid* grid) : m_grid(grid) { m_grid->BeginUpdate(); }
+        ~TUpdateBracket() { m_grid->EndUpdate(); }
+        TUpdateBracket(const TUpdateBracket&) = delete;
+        TUpdateBracket& operator=(const TUpdateBracket&) = delete;
+
+    private:
+        TQoGrid* m_grid;
+    };
+
+    // ---- selection operations (each in an update bracket)
+    void SelectAllColumns();
+    void ResetColumnSelection();
+    void ResetBlockSelection();
+    // The painting's cell test for display position `col`, row `row`.
+    bool IsCellSelected(int col, int row) const;
+    // Fits every column's width to its header and the visible rows' values (at least rows 0 to
+    // 10), at most 600 and at most the grid's width; the Query is left on the last measured row.
+    void AdjustColWidthsByVisibleRows();
+
+    // ---- used by TQoColumn, TQoGridModel and TQoGridHeader
+    void AddColumn(TQoColumn* column);
+    void ColumnDestroyed(TQoColumn* column);
+    void ColumnHeaderChanged(TQoColumn* column);
+    int ColumnWidth(const TQoColumn* column) const;
+    void SetColumnWidth(TQoColumn* column, int width);
+    bool ColumnVisible(const TQoColumn* column) const;
+    void SetColumnVisible(TQoColumn* column, bool visible);
+    int ColumnDisplayIndex(const TQoColumn* column) const;
+    int ColumnLogicalIndex(const TQoColumn* column) const;
+    void MoveColumn(TQoColumn* column, int index);
+    TQoColumn* ColumnAtLogical(int logical) const;
+    int DisplayToLogical(int col) const;
+    int LogicalToDisplay(int logical) const;
+    QVariant CellValue(int col, int row);
+    bool CanSelectCell(int col, int row);
+    TQoGridModel* GridModel() const { return m_model; }
+
+    // ---- QAbstractItemView
+    QRect visualRect(const QModelIndex& index) const override;
+    void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
+    QModelIndex indexAt(const QPoint& point) const override;
+
+protected:
+    QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
+    int horizontalOffset() const override;
+    int verticalOffset() const override;
+    bool isIndexHidden(const QModelIndex& index) const override;
+    void setSelection(const QRect& rect, QItemSelectionModel::SelectionFlags command) override;
+    QRegion visualRegionForSelection(const QItemSelection& selection) const override;
+    void updateGeometries() override;
+    void scrollContentsBy(int dx, int dy) override;
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    bool focusNextPrevChild(bool next) override;
+
+public:
+    // Searching the model by typed text would walk every row; the grid has its own search.
+    void keyboardSearch(const QString& search) override;
+
+private:
+    void PaintCell(QPainter& painter, const QRect& rect, TQoColumn* column, int col, int row,
+                   int currentRow, int currentCol);
+    void DefaultPaintBackground(QPainter& painter, const QRectF& bounds, int row,
+                                const TCellDrawState& state);
+    QModelIndex CellIndex(int col, int row) const;
+    int FirstVisibleDisplay() const;
+    int LastVisibleDisplay() const;
+    int NextVisibleDisplay(int col, int step) const;
+
+    TQoGridModel* m_model;
+    TQoGridHeader* m_header;
+    QList<TQoColumn*> m_columns; // in order of creation (the model's columns)
+    db::MemTablePtr m_query;
+    TQoGridStatusBar* m_statusBar = nullptr;
+    int m_tag = 0;
+    int m_options = kDefaultOptions;
+    int m_rowHeight = 20;
+    int m_headerHeight = 22;
+    int m_updateCount = 0;
+    bool m_destroying = false;
+    bool m_inGeometryUpdate = false;
+    QColor m_fontColor;
+    QColor m_lineColor;
+};

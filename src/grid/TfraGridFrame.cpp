@@ -1,0 +1,469 @@
+#include "TfraGridFrame.h"
+
+#include <QAbstractEventDispatcher>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QPropertyAnimation>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+#include "GridFrameHost.h"
+#include "GridFrameServices.h"
+#include "TPaintBox.h"
+#include "controls/TQoGridHeader.h"
+#include "controls/TQoGridStatusBar.h"
+#include "datamodule/FlowCells.h"
+#include "datamodule/GridTexts.h"
+#include "datamodule/TDM.h"
+#include "db/DriverRegistry.h"
+#include "db/FieldType.h"
+#include "text/RegexSearch.h"
+
+namespace {
+
+// The SQL editor's font from the options (sizes are pixels).
+QFont SqlEditorFont()
+{
+    QString family = QApplication::font().family();
+    int size = 14;
+    if (TDM* dm = TDM::instance()) {
+        if (!dm->settings().sqlFontFamily.isEmpty())
+            family = dm->settings().sqlFontFamily;
+        size = dm->settings().sqlFontSize;
+    }
+    QFont font(family);
+    font.setPixelSize(std::max(1, size));
+    return font;
+}
+
+// Lets a TCellVal stand for its text wherever Qt wants one (default editors, default drawing).
+void RegisterCellValText()
+{
+    static const bool registered = QMetaType::registerConverter<TCellVal, QString>(
+        [](const TCellVal& v) { return v.Value; });
+    Q_UNUSED(registered);
+}
+
+db::FieldDefs RecordFields()
+{
+    db::FieldDef column{QStringLiteral("Column"), db::FieldType::String, 128};
+    column.readOnly = true;
+    db::FieldDef value{QStringLiteral("Value"), db::FieldType::WideMemo, db::FieldDef::kUnlimited};
+    return {column, value};
+}
+
+} // namespace
+
+TfraGridFrame::TfraGridFrame(QWidget* owner) : QWidget(owner)
+{
+    RegisterCellValText();
+    m_colors = Theme::colors(Theme::isDark());
+    ArrFlowCellColors.fill(QColor());
+
+    fdmtQuery = std::make_shared<db::MemTable>();
+    fdmtRecord = std::make_shared<db::MemTable>(RecordFields());
+    fdcLocal = db::DriverRegistry::create(QStringLiteral("SQLite"),
+                                          {{QStringLiteral("Database"), QStringLiteral(":memory:")}});
+    FDLocalSQL1 = std::make_unique<db::LocalSql>(*fdcLocal);
+    fdqLQuery.setConnection(fdcLocal.get());
+    fdlqFind.setConnection(fdcLocal.get());
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    CreateActions();
+    CreateToolBar();
+    layout->addWidget(ToolBar);
+
+    auto* area = new QWidget(this);
+    auto* stack = new QGridLayout(area);
+    stack->setContentsMargins(0, 0, 0, 0);
+    pbGrid = new TPaintBox(area);
+    pbGrid->setObjectName(QStringLiteral("pbGrid"));
+    pbGrid->OnPaint = [this](QPainter& p) { pbGridPaint(p); };
+    Grid = new TQoGrid(area);
+    Grid->setObjectName(QStringLiteral("Grid"));
+    grRecord = new TQoGrid(area);
+    grRecord->setObjectName(QStringLiteral("grRecord"));
+    stack->addWidget(pbGrid, 0, 0);
+    stack->addWidget(Grid, 0, 0);
+    stack->addWidget(grRecord, 0, 0);
+    layout->addWidget(area, 1);
+
+    StatusBar = new TQoGridStatusBar(this);
+    StatusBar->setFixedHeight(22);
+    layout->addWidget(StatusBar);
+
+    // In-place editing of results is written back by the table editing; until a value-changed
+    // handler exists, Grid offers no editor.
+    Grid->SetOptions(TQoGrid::kDefaultOptions);
+    Grid->SetStatusBar(StatusBar);
+    // The record view's editor lets long values be read and copied; nothing is written back.
+    grRecord->SetOptions(TQoGrid::kDefaultOptions | TQoGrid::goEditing);
+    grRecord->SetRowHeight(20);
+    grRecord->SetQuery(fdmtRecord);
+    for (TQoGrid* g : {Grid, grRecord}) {
+        g->OnGetValue = [this](TQoGrid* grid, int col, int row) { return GridGetValue(grid, col, row); };
+        g->OnDrawColumnCell = [this](TQoGrid* grid, QPainter& p, const QRectF& b, TQoColumn* c,
+                                     int row, const QVariant& v, const TCellDrawState& s) {
+            GridDrawColumnCell(grid, p, b, c, row, v, s);
+        };
+        g->OnDrawColumnHeader = [this](TQoGrid* grid, QPainter& p, const QRectF& b, TQoColumn* c) {
+            RSDrawColumnHeader(grid, p, b, c);
+        };
+        g->OnHeaderPress = [this](TQoGrid* grid, TQoColumn* c, Qt::MouseButton button,
+                                  Qt::KeyboardModifiers mods, const QPoint& global) {
+            GridHeaderPress(grid, c, button, mods, global);
+        };
+        g->OnSelectCell = [this](TQoGrid* grid, int col, int row) { return GridSelectCell(grid, col, row); };
+        g->OnSelChanged = [this](TQoGrid* grid) { GridSelChanged(grid); };
+        g->setFont(SqlEditorFont());
+        g->setContextMenuPolicy(Qt::PreventContextMenu);
+        g->viewport()->setMouseTracking(true);
+        g->installEventFilter(this);
+        g->viewport()->installEventFilter(this);
+    }
+    grRecord->hide();
+    pbGrid->hide();
+    TQoColumn::CreateColumn(grRecord, QStringLiteral("Column"), false, true, false, true, 150,
+                            QStringLiteral("Column"));
+    TQoColumn::CreateColumn(grRecord, QStringLiteral("Value"), false, false, false, true, 300,
+                            QStringLiteral("Value"));
+    StatusBar->installEventFilter(this);
+
+    CreateMenus();
+    const Settings defaults;
+    const Settings& settings = TDM::instance() ? TDM::instance()->settings() : defaults;
+    cbCopyWithHeaders->setChecked(settings.gridCopyWithHeaders);
+    cbCopyWithRowNum->setChecked(settings.gridCopyWithRowNum);
+
+    ApplyGridStyle(Grid);
+    ApplyGridStyle(grRecord);
+    StatusBarApplyStyle();
+    SetUseInSQLFrame(false);
+    SetShowProgressBar(false);
+
+    if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance())
+        connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, &TfraGridFrame::UpdateActions);
+    UpdateActions();
+}
+
+TfraGridFrame::~TfraGridFrame()
+{
+    // The grids ask the datasets while they go; let them go first.
+    Grid->SetQuery(nullptr);
+    grRecord->SetQuery(nullptr);
+    FDLocalSQL1->clear();
+}
+
+bool TfraGridFrame::IsDatasetOpen(const db::MemTablePtr& table)
+{
+    return table && table->fieldCount() > 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// creator interface
+
+db::Error TfraGridFrame::ShowDataset(db::MemTablePtr table)
+{
+    fdmtQuery = table ? std::move(table) : std::make_shared<db::MemTable>();
+    Grid->SetQuery(fdmtQuery);
+    UpdateGrid();
+    return ActivateLocalSQL();
+}
+
+db::Error TfraGridFrame::ActivateLocalSQL()
+{
+    if (!fdcLocal->isOpen()) {
+        if (db::Error e = fdcLocal->open())
+            return e;
+    }
+    return FDLocalSQL1->addTable(QStringLiteral("fdmtQuery"), fdmtQuery);
+}
+
+void TfraGridFrame::UpdateGrid()
+{
+    const db::MemTablePtr query = Grid->Query();
+    if (!IsDatasetOpen(query))
+        return;
+    TQoGrid::TUpdateBracket bracket(Grid);
+    Grid->SetRowCount(0);
+    Grid->ClearColumns();
+    const QString goToText = ceGoToCol->currentText();
+    ceGoToCol->clear();
+    ceGoToCol->setEditText(goToText);
+    DoResetSelection(Grid);
+    for (int i = 0; i < query->fieldCount(); ++i) {
+        const db::FieldDef& f = query->field(i);
+        TQoColumn* column = TQoColumn::CreateColumn(Grid, f.name, false, false,
+                                                    db::isNumericType(f.type), true, 80, f.name);
+        column->FieldNo = i;
+        ceGoToCol->addItem(f.name);
+    }
+    ceGoToCol->setEditText(goToText);
+    Grid->SetRowCount(query->recordCount());
+    Grid->AdjustColWidthsByVisibleRows();
+    if (Grid->RowCount() > 0 && Grid->Row() != 0)
+        Grid->SelectCell(0, 0);
+    if (TQoGridStatusBar* sb = Grid->StatusBar()) {
+        sb->SetRowCount(Grid->RowCount());
+        sb->SetFieldCount(Grid->ColumnCount());
+    }
+}
+
+void TfraGridFrame::UpdateRecordGrid()
+{
+    const db::MemTablePtr query = Grid->Query();
+    if (!IsDatasetOpen(query))
+        return;
+    TQoGrid::TUpdateBracket bracket(grRecord);
+    grRecord->SetRowCount(0);
+    fdmtRecord->clearRows();
+    if (Grid->Row() >= 0)
+        query->setRecNo(Grid->Row() + 1);
+    for (TQoColumn* column : Grid->Columns()) {
+        const int field = ColumnFieldIndex(*query, column->Fieldname, column->FieldNo);
+        fdmtRecord->beginRow();
+        fdmtRecord->addText(QStringView(column->Fieldname));
+        fdmtRecord->addText(QStringView(CurrentFieldDisplayText(*query, field, kGridTextLimit)));
+        fdmtRecord->endRow();
+    }
+    grRecord->SetRowCount(fdmtRecord->recordCount());
+    if (grRecord->RowCount() > 0)
+        grRecord->SelectCell(0, std::clamp(Grid->ColumnIndex(), 0, grRecord->RowCount() - 1));
+    StatusBar->SetRowCount(Grid->RowCount());
+    StatusBar->SetFieldCount(Grid->ColumnCount());
+}
+
+void TfraGridFrame::SetUseInSQLFrame(bool value)
+{
+    FUseInSQLFrame = value;
+    sbCloseGridFrame->setVisible(value);
+}
+
+void TfraGridFrame::SetShowProgressBar(bool value)
+{
+    FShowProgressBar = value;
+    loPB->setVisible(value);
+    LayoutProgressBar();
+    if (value)
+        aniPB->start();
+    else
+        aniPB->stop();
+    ToolBar->update();
+}
+
+void TfraGridFrame::LayoutProgressBar()
+{
+    loPB->setGeometry(0, ToolBar->height() - 4, ToolBar->width(), 4);
+    const int w = loPB->width();
+    rectPB->resize(w, 4);
+    aniPB->setStartValue(QPoint(-w, 0));
+    aniPB->setEndValue(QPoint(w, 0));
+    loPB->raise();
+}
+
+void TfraGridFrame::CloseGridFrame()
+{
+    Grid->SetQuery(nullptr);
+    Grid->Clear();
+    grRecord->SetQuery(nullptr);
+    grRecord->Clear();
+    fdmtRecord->clearRows();
+    fdqLQuery.close();
+    fdlqFind.close();
+    FDLocalSQL1->clear();
+    fdcLocal->close();
+}
+
+void TfraGridFrame::DoResetSelection(TQoGrid* grid)
+{
+    TQoGrid::TUpdateBracket bracket(grid);
+    grid->ClearSelectedRows();
+    grid->ResetColumnSelection();
+    grid->ResetBlockSelection();
+}
+
+// ---------------------------------------------------------------------------------------------
+// view modes and state
+
+TQoGrid* TfraGridFrame::ActiveGrid() const
+{
+    return FGridViewMode == gvmRecord ? grRecord : Grid;
+}
+
+bool TfraGridFrame::IsRowSelectionMode() const
+{
+    return sbSelectionPanel->isChecked();
+}
+
+void TfraGridFrame::SetGridViewMode(TGridViewMode mode)
+{
+    if (m_switchingMode)
+        return;
+    m_switchingMode = true;
+    if (mode == gvmRegular && FGridViewMode == gvmRecord && grRecord->Row() >= 0 && Grid->Row() >= 0)
+        Grid->SelectCell(grRecord->Row(), Grid->Row());
+    FGridViewMode = mode;
+    Grid->setVisible(mode == gvmRegular);
+    grRecord->setVisible(mode == gvmRecord);
+    pbGrid->setVisible(mode == gvmFlowCells);
+    if (mode == gvmRecord)
+        UpdateRecordGrid();
+    if (mode == gvmFlowCells)
+        pbGrid->update();
+    QToolButton* button = mode == gvmRecord ? sbRecordView
+                          : mode == gvmFlowCells ? sbFlowCellsView
+                                                 : sbTabularView;
+    button->setChecked(true);
+    GridSelChanged(ActiveGrid());
+    m_switchingMode = false;
+}
+
+void TfraGridFrame::UpdateActions()
+{
+    TQoGrid* g = ActiveGrid();
+    const bool focused = g->hasFocus();
+    acGridSelectAll->setEnabled(focused);
+    acResetSelection->setEnabled(focused);
+    acFitColWidths->setEnabled(g->RowCount() > 0);
+    acIntQuery->setEnabled(Grid->RowCount() > 0 && GridFrameServices::Instance() != nullptr);
+    for (QAction* a : std::as_const(m_laterActions))
+        a->setEnabled(false);
+}
+
+// ---------------------------------------------------------------------------------------------
+// frame-level commands
+
+void TfraGridFrame::GridSelectAll()
+{
+    ActiveGrid()->SelectAllColumns();
+    FSelectedAll = true;
+}
+
+void TfraGridFrame::ResetSelection()
+{
+    DoResetSelection(ActiveGrid());
+    // "Select All" is over too: what is copied or deleted next follows the selections again.
+    FSelectedAll = false;
+}
+
+void TfraGridFrame::FitColWidths()
+{
+    ActiveGrid()->AdjustColWidthsByVisibleRows();
+}
+
+QString TfraGridFrame::LocalConnectionString() const
+{
+    QStringList parts{QStringLiteral("DriverID=") + fdcLocal->driverId()};
+    parts += fdcLocal->params().toLines();
+    return parts.join(QLatin1Char(';'));
+}
+
+void TfraGridFrame::QueryThisDataset()
+{
+    GridFrameServices* services = GridFrameServices::Instance();
+    if (!services)
+        return; // no main window to open a tab in (the action is disabled then)
+    const QString caption = FUseInSQLFrame ? services->CurrentSQLTabCaption() : QString();
+    const QString fileName = caption.isEmpty() ? QStringLiteral("Local Query")
+                                               : QString(QStringLiteral("Local ") + caption);
+    services->DoNewQuery(QStringLiteral("Local Dataset"), fileName, Grid->Query(),
+                         LocalConnectionString(), true);
+}
+
+void TfraGridFrame::CloseDataset()
+{
+    if (!FUseInSQLFrame || !m_host)
+        return;
+    if (m_host->ResultSetsCount() <= 1) {
+        m_host->ShowHideResults();
+        return;
+    }
+    GridFrameHost* host = m_host;
+    host->BeginResultsUpdate();
+    QWidget* area = host->ResultsArea();
+    const auto named = [area](const QString& prefix, int n) {
+        return area->findChild<QWidget*>(prefix + QString::number(n));
+    };
+    const int n = Grid->Tag();
+    if (QWidget* splitter = named(QStringLiteral("splGrids"), n)) {
+        delete splitter;
+    } else {
+        // The last frame fills the remaining space and has no splitter of its own: the one
+        // before it goes, and the frame before it fills the space instead.
+        for (int k = n - 1; k >= 1; --k) {
+            if (QWidget* before = named(QStringLiteral("splGrids"), k)) {
+                delete before;
+                if (QWidget* frame = named(QStringLiteral("fraRS"), k))
+                    host->FillRemainingSpace(frame);
+                break;
+            }
+        }
+    }
+    CloseGridFrame();
+    // This runs inside the frame's own button: leave the results area now, go when idle.
+    hide();
+    setParent(nullptr);
+    deleteLater();
+    host->SetResultSetsCount(host->ResultSetsCount() - 1);
+    host->EndResultsUpdate();
+}
+
+// ---------------------------------------------------------------------------------------------
+// style
+
+void TfraGridFrame::ApplyGridStyle(TQoGrid* grid)
+{
+    m_colors = Theme::colors(Theme::isDark());
+    grid->SetFontColor(m_colors.treeText);
+    const QFont font = SqlEditorFont();
+    grid->setFont(font);
+    const int rowHeight = int(std::ceil(1.2 * QFontMetricsF(font).height()));
+    grid->SetRowHeight(rowHeight);
+    grid->SetHeaderHeight(rowHeight);
+    QColor line = m_colors.gray;
+    line.setAlphaF(0.35f);
+    grid->SetLineColor(line);
+    QPalette palette = grid->viewport()->palette();
+    palette.setColor(QPalette::Base, m_colors.treeBG);
+    grid->viewport()->setPalette(palette);
+    RefreshIcons();
+    if (GridFrameServices* services = GridFrameServices::Instance())
+        services->UpdateImages(this);
+    grid->viewport()->update();
+    grid->Header()->viewport()->update();
+}
+
+void TfraGridFrame::StatusBarApplyStyle()
+{
+    const auto colors = FlowCells::Colors(Theme::isDark());
+    for (size_t i = 0; i < colors.size(); ++i)
+        ArrFlowCellColors[i] = QColor::fromRgba(colors[i]);
+    pbGrid->update();
+}
+
+void TfraGridFrame::SearchTextChanged()
+{
+    const QString text = ceFind->currentText();
+    m_findRe = text.isEmpty() ? QRegularExpression()
+                              : text::searchExpression(text, sbFRSCaseSens->isChecked(),
+                                                       sbFRSRegEx->isChecked(),
+                                                       sbFRSWholeWord->isChecked());
+    Grid->viewport()->update();
+    grRecord->viewport()->update();
+}
+
+void TfraGridFrame::GoToColTextChanged()
+{
+    const QString text = ceGoToCol->currentText();
+    m_goToRe = text.isEmpty() ? QRegularExpression()
+                              : text::searchExpression(text, false, false, false);
+    Grid->Header()->viewport()->update();
+    grRecord->Header()->viewport()->update();
+}

@@ -1,0 +1,202 @@
+// Values, cells, headers and the flow-cells view of the result frame.
+#include "TfraGridFrame.h"
+
+#include <QComboBox>
+#include <QPainter>
+#include <QPainterPath>
+
+#include "TPaintBox.h"
+#include "datamodule/FlowCells.h"
+#include "text/MatchRanges.h"
+
+namespace {
+
+// Text is drawn this far inside a cell's left and right edges.
+constexpr double kCellPadding = 3;
+constexpr quint32 kErrorColor = 0xFFFF0000;
+constexpr quint32 kModifiedColor = 0xFFFFFF00;
+constexpr quint32 kInsertedColor = 0xFF00FF7F;
+constexpr quint32 kDeletedColor = 0xFFFF0000;
+constexpr quint32 kReadOnlyMark = 0xFFFF0000;
+constexpr quint32 kEditableMark = 0xFF008000;
+
+QColor withOpacity(QColor color, double opacity)
+{
+    color.setAlphaF(float(opacity));
+    return color;
+}
+
+// Fills, in `color`, the regions that the matches of `re` occupy in `text` laid out from
+// `origin` (the left end of the text, the top of its line).
+void markMatches(QPainter& painter, const QRegularExpression& re, const QString& text,
+                 const QPointF& origin, const QFontMetricsF& fm, const QColor& color)
+{
+    for (const text::TextRange& r : text::matchRanges(re, text)) {
+        const double x = origin.x() + fm.horizontalAdvance(text.left(r.start));
+        const double w = fm.horizontalAdvance(text.mid(r.start, r.length));
+        // Each region is shortened by 2 at its bottom.
+        painter.fillRect(QRectF(x, origin.y(), w, fm.height() - 2), color);
+    }
+}
+
+} // namespace
+
+QVariant TfraGridFrame::GridGetValue(TQoGrid* grid, int col, int row)
+{
+    const db::MemTablePtr& query = grid->Query();
+    if (!IsDatasetOpen(query) || row < 0 || col >= query->fieldCount())
+        return {};
+    const TQoColumn* column = grid->GetColumn(col);
+    if (!column)
+        return {};
+    const int field = ColumnFieldIndex(*query, column->Fieldname, column->FieldNo);
+    return QVariant::fromValue(ReadCellVal(*query, row, field));
+}
+
+void TfraGridFrame::GridDrawColumnCell(TQoGrid* grid, QPainter& painter, const QRectF& bounds,
+                                       TQoColumn* column, int row, const QVariant& value,
+                                       const TCellDrawState& state)
+{
+    const Theme::Colors& c = m_colors;
+    painter.fillRect(bounds, row % 2 ? c.treeBGAlt : c.treeBG);
+    if (!value.isValid())
+        return;
+    const TCellVal cell = value.value<TCellVal>();
+
+    painter.save();
+    painter.setClipRect(bounds, Qt::IntersectClip);
+    QFont font = grid->font();
+    const QRectF textRect = bounds.adjusted(kCellPadding, 0, -kCellPadding, 0);
+    const bool trailing = column->HorzAlign() & Qt::AlignRight;
+    const int flags = int((trailing ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter) |
+                      Qt::TextSingleLine;
+    if (cell.IsError || cell.IsNull || cell.IsBinary) {
+        font.setItalic(true);
+        painter.setFont(font);
+        painter.setPen(cell.IsError ? QColor::fromRgba(kErrorColor) : c.gray);
+        painter.drawText(textRect, flags, cell.IsNull ? QStringLiteral("NULL") : cell.Value);
+    } else {
+        painter.setFont(font);
+        const QFontMetricsF fm(font);
+        // Leading text wider than the cell is cut where it can no longer be seen.
+        const QString text = trailing ? cell.Value
+                                      : cell.Value.left(qsizetype(textRect.width()) + 64);
+        const bool searching = ToolBar->isVisible() && !ceFind->currentText().isEmpty() &&
+                               m_findRe.isValid() && !text.isEmpty();
+        if (searching) {
+            // A right-aligned text starts where its whole width ends at the right edge.
+            const double shift = trailing ? textRect.width() - fm.horizontalAdvance(text) : 0;
+            const QPointF origin(textRect.left() + shift, textRect.center().y() - fm.height() / 2);
+            markMatches(painter, m_findRe, text, origin, fm, c.searchResult);
+        }
+        painter.setPen(c.treeText);
+        painter.drawText(textRect, flags, text);
+    }
+    painter.restore();
+
+    static const quint32 tints[] = {0, kModifiedColor, kInsertedColor, kDeletedColor};
+    if (cell.UpdateStatus >= 1 && cell.UpdateStatus <= 3)
+        painter.fillRect(bounds, withOpacity(QColor::fromRgba(tints[cell.UpdateStatus]), 0.2));
+    if (state.Selected)
+        painter.fillRect(bounds, withOpacity(c.selection, 0.2));
+    if (state.CurrentCell) {
+        painter.setPen(QPen(c.selection, 1));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(bounds.adjusted(0.5, 0.5, -0.5, -0.5));
+    }
+}
+
+void TfraGridFrame::RSDrawColumnHeader(TQoGrid* grid, QPainter& painter, const QRectF& bounds,
+                                       TQoColumn* column)
+{
+    const Theme::Colors& c = m_colors;
+    const QRectF r = bounds.adjusted(1, 1, -1, -1);
+    painter.fillRect(r, c.gridHeader);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const db::MemTablePtr& query = grid->Query();
+
+    if (pnEditTable->isVisible()) {
+        bool readOnly = column->ReadOnly();
+        if (IsDatasetOpen(query)) {
+            const int field = ColumnFieldIndex(*query, column->Fieldname, column->FieldNo);
+            if (field >= 0)
+                readOnly = readOnly || query->field(field).readOnly;
+        }
+        const double side = r.height() / 3;
+        QPainterPath triangle;
+        triangle.moveTo(r.topLeft());
+        triangle.lineTo(r.left() + side, r.top());
+        triangle.lineTo(r.left(), r.top() + side);
+        triangle.closeSubpath();
+        painter.fillPath(triangle, QColor::fromRgba(readOnly ? kReadOnlyMark : kEditableMark));
+    }
+
+    const QFont font = grid->font();
+    painter.setFont(font);
+    const QFontMetricsF fm(font);
+    const QRectF textRect = r.adjusted(4, 2, 0, 0);
+    const QString name = column->Fieldname;
+    if (!ceGoToCol->currentText().isEmpty() && m_goToRe.isValid()) {
+        const QPointF origin(textRect.left(), textRect.center().y() - fm.height() / 2);
+        markMatches(painter, m_goToRe, name, origin, fm, c.searchResult);
+    }
+    painter.setPen(c.treeText);
+    painter.drawText(textRect, int(Qt::AlignLeft | Qt::AlignVCenter) | Qt::TextSingleLine, name);
+
+    if (column->SortDirection == sdNone)
+        return;
+    const double h = bounds.height();
+    const QRectF square(bounds.right() - h / 5 - h, bounds.top(), h, h);
+    const double top = square.top() + h / 3;
+    const double bottom = square.top() + 2 * h / 3;
+    const double left = square.left() + h / 6;
+    const double right = square.right() - h / 6;
+    const double middle = square.center().x();
+    painter.setPen(QPen(c.treeText, 1.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    if (column->SortDirection == sdAsc) {
+        painter.drawLine(QPointF(left, bottom), QPointF(middle, top));
+        painter.drawLine(QPointF(middle, top), QPointF(right, bottom));
+    } else {
+        painter.drawLine(QPointF(left, top), QPointF(middle, bottom));
+        painter.drawLine(QPointF(middle, bottom), QPointF(right, top));
+    }
+    if (IsDatasetOpen(query) && query->sortSpec().count(QLatin1Char(';')) >= 1 &&
+        query->sortSpec().split(QLatin1Char(';'), Qt::SkipEmptyParts).size() > 1) {
+        const double w = fm.horizontalAdvance(QStringLiteral("00"));
+        painter.setPen(c.treeText);
+        painter.drawText(QRectF(square.left() - w, bounds.top(), w, h),
+                         int(Qt::AlignRight | Qt::AlignVCenter) | Qt::TextSingleLine,
+                         QString::number(column->SortIndex() + 1));
+    }
+}
+
+void TfraGridFrame::pbGridPaint(QPainter& painter)
+{
+    const db::MemTablePtr& query = Grid->Query();
+    if (FGridViewMode != gvmFlowCells || !IsDatasetOpen(query) || Grid->Row() < 0)
+        return;
+    query->setRecNo(Grid->Row() + 1);
+    const QFont font = Grid->font();
+    painter.setFont(font);
+    const QFontMetricsF fm(font);
+    const double m = FlowCells::kMargin;
+    const double h = fm.height() + m;
+    QStringList texts;
+    QList<double> widths;
+    for (const TQoColumn* column : Grid->Columns()) {
+        const int field = ColumnFieldIndex(*query, column->Fieldname, column->FieldNo);
+        const QString t = column->Fieldname + QStringLiteral(" = ") +
+                          CurrentFieldDisplayText(*query, field, kFlowTextLimit);
+        texts.append(t);
+        widths.append(fm.horizontalAdvance(t));
+    }
+    const QList<QRectF> boxes = FlowCells::Layout(widths, h, pbGrid->width());
+    for (qsizetype i = 0; i < boxes.size(); ++i) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(ArrFlowCellColors[size_t(i % 8)]);
+        painter.drawRoundedRect(boxes[i], m, m);
+        painter.setPen(m_colors.treeText);
+        painter.drawText(boxes[i].adjusted(m, 0, -m, 0),
+                         int(Qt::AlignLeft | Qt::AlignVCenter) | Qt::TextSingleLine, texts[i]);
+    }
+}

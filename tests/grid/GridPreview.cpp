@@ -1,0 +1,86 @@
+// Shows a result frame over a sample result, for looking at it without the SQL tab.
+//
+//   grid_preview [rows]                 a window with the frame (under Xvfb: xvfb-run grid_preview)
+//   grid_preview --shots DIR [rows]     pictures of the three views in both themes, then exits
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QToolButton>
+
+#include <cstdio>
+
+#include "GridFrameFixture.h"
+#include "app/Theme.h"
+#include "controls/TQoGrid.h"
+#include "grid/TfraGridFrame.h"
+
+namespace {
+
+// The frame as the pictures show it: sorted by two columns, a search for "an", a current cell,
+// a selected row and a block; the result has NULL, binary, long, numeric and edited cells.
+void prepare(TfraGridFrame& frame, int rows)
+{
+    frame.resize(1100, 520);
+    frame.show();
+    if (db::Error e = frame.ShowDataset(SampleResult(rows, true)))
+        std::fprintf(stderr, "local SQL: %s\n", qPrintable(e.message));
+    // Sort marks as a two-column sort shows them.
+    frame.fdmtQuery->setSort(QStringLiteral("Active:D;Id:A"));
+    frame.Grid->GetColumn(7)->SortDirection = sdDesc;
+    frame.Grid->GetColumn(7)->SetSortIndex(0);
+    frame.Grid->GetColumn(0)->SortDirection = sdAsc;
+    frame.Grid->GetColumn(0)->SetSortIndex(1);
+    frame.Grid->GetColumn(0)->SetWidth(64);
+    frame.sbSearchPanel->click();
+    frame.ceFind->setEditText(QStringLiteral("an"));
+    frame.Grid->SelectCell(2, 1);
+    frame.Grid->AddOrRemoveSelectedRowNum(8);
+    frame.Grid->ExtendBlockSelection({1, 10}, {3, 12});
+    frame.Grid->FinishBlockSelection();
+}
+
+int shots(QApplication& app, const QString& dir, int rows)
+{
+    QDir().mkpath(dir);
+    for (bool dark : {true, false}) {
+        Theme::apply(app, dark);
+        TfraGridFrame frame;
+        prepare(frame, rows);
+        const QString theme = dark ? QStringLiteral("dark") : QStringLiteral("light");
+        const auto save = [&](const char* view) {
+            const QString path = QStringLiteral("%1/frame-%2-%3.png").arg(dir, QLatin1String(view), theme);
+            frame.grab().save(path);
+            std::printf("%s\n", qPrintable(path));
+        };
+        save("tabular");
+        frame.sbEditTablePanel->click();
+        save("edit-panel");
+        frame.sbEditTablePanel->click();
+        frame.SetGridViewMode(gvmRecord);
+        save("record");
+        frame.SetGridViewMode(gvmFlowCells);
+        save("flow");
+    }
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QStringList args = app.arguments().mid(1);
+    QString shotDir;
+    if (args.size() >= 2 && args[0] == QLatin1String("--shots")) {
+        shotDir = args[1];
+        args = args.mid(2);
+    }
+    const int rows = args.isEmpty() ? 30 : std::max(6, args[0].toInt());
+    if (!shotDir.isEmpty())
+        return shots(app, shotDir, rows);
+    Theme::apply(app, true);
+    TfraGridFrame frame;
+    frame.setWindowTitle(QStringLiteral("Result frame preview"));
+    prepare(frame, rows);
+    return app.exec();
+}
