@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <deque>
+#include <limits>
 
 namespace db {
 
@@ -89,6 +90,10 @@ Error MemTable::setSort(const QString& spec)
         first();
         return {};
     }
+    if (sameRecords && spec == m_sortSpec) {
+        first();
+        return {};
+    }
 
     // Keys of every record of every sort column. Text points into the column's buffers, which do
     // not move while sorting; values kept aside are converted into `held`.
@@ -169,14 +174,6 @@ Error MemTable::setSort(const QString& spec)
         }
     }
 
-    auto less = [&](int a, int b) {
-        for (const SortColumn& sc : columns) {
-            int c = compareKeys(sc.keys[a], sc.keys[b]);
-            if (c != 0)
-                return sc.desc ? c > 0 : c < 0;
-        }
-        return false;
-    };
 
     // Reversing a one-column sort needs no comparison sort: reverse the order, then put the
     // records of each run of equal keys back into record order.
@@ -209,10 +206,117 @@ Error MemTable::setSort(const QString& spec)
         }
     }
 
+    // Sort compact items: the first key's class and a 64-bit order-preserving prefix decide most
+    // comparisons without touching the keys; ties fall back to the full keys and finally to the
+    // record index, which makes the order the stable one.
+    struct Item {
+        quint64 prefix;
+        const char* rest; // text after the prefix bytes
+        quint32 restLen;
+        int idx;
+        quint8 cls;
+    };
+    const SortColumn& lead = columns[0];
+    bool mixedNumbers = false;
+    {
+        int seen = -1; // -1 none, 0 ints, 1 doubles
+        for (const SortKey& k : lead.keys)
+            if (k.cls == 1) {
+                const int kind = k.isInt ? 0 : 1;
+                if (seen >= 0 && seen != kind) {
+                    mixedNumbers = true;
+                    break;
+                }
+                seen = kind;
+            }
+    }
+    // Bytes every text key of the lead column starts with tell nothing: the prefix starts after
+    // them.
+    quint32 common = std::numeric_limits<quint32>::max();
+    const SortKey* firstText = nullptr;
+    for (const SortKey& k : lead.keys) {
+        if (k.cls < 2)
+            continue;
+        if (!firstText) {
+            firstText = &k;
+            common = k.len;
+            continue;
+        }
+        quint32 m = std::min(common, k.len);
+        quint32 j = 0;
+        while (j < m && k.p[j] == firstText->p[j])
+            ++j;
+        common = j;
+        if (common == 0)
+            break;
+    }
+    if (!firstText)
+        common = 0;
+    std::vector<Item> items(n);
+    for (int i = 0; i < n; ++i) {
+        const SortKey& k = lead.keys[i];
+        Item& it = items[i];
+        it.prefix = 0;
+        it.rest = nullptr;
+        it.restLen = 0;
+        it.idx = i;
+        it.cls = k.cls;
+        if (k.cls == 1 && !mixedNumbers) {
+            if (k.isInt) {
+                it.prefix = static_cast<quint64>(k.i) ^ (quint64(1) << 63);
+            } else {
+                quint64 bits;
+                std::memcpy(&bits, &k.d, 8);
+                it.prefix = (bits >> 63) ? ~bits : (bits | (quint64(1) << 63));
+            }
+        } else if (k.cls >= 2) {
+            const char* p = k.p + common;
+            const quint32 len = k.len - common;
+            const quint32 m = std::min<quint32>(len, 8);
+            for (quint32 b = 0; b < m; ++b)
+                it.prefix |= quint64(static_cast<unsigned char>(p[b])) << (56 - 8 * b);
+            it.rest = p + m;
+            // Lengths up to 8 are folded in after the bytes, so "ab" sorts before "ab\0".
+            it.restLen = len - m;
+            if (len < 8)
+                it.restLen = 0;
+            it.prefix = it.prefix; // bytes only; the length decides below when the bytes tie
+        }
+    }
+    const bool leadDesc = lead.desc;
+    auto itemLess = [&](const Item& a, const Item& b) {
+        if (a.cls != b.cls)
+            return leadDesc ? a.cls > b.cls : a.cls < b.cls;
+        if (a.prefix != b.prefix)
+            return leadDesc ? a.prefix > b.prefix : a.prefix < b.prefix;
+        int c = 0;
+        if (a.cls >= 2) {
+            const SortKey& ka = lead.keys[a.idx];
+            const SortKey& kb = lead.keys[b.idx];
+            if (ka.len != kb.len || a.restLen || b.restLen) {
+                const quint32 m = std::min(a.restLen, b.restLen);
+                c = m ? std::memcmp(a.rest, b.rest, m) : 0;
+                if (c == 0)
+                    c = ka.len < kb.len ? -1 : (ka.len > kb.len ? 1 : 0);
+                else
+                    c = c < 0 ? -1 : 1;
+            }
+        } else if (a.cls == 1 && mixedNumbers) {
+            c = compareKeys(lead.keys[a.idx], lead.keys[b.idx]);
+        }
+        if (c != 0)
+            return leadDesc ? c > 0 : c < 0;
+        for (size_t col = 1; col < columns.size(); ++col) {
+            c = compareKeys(columns[col].keys[a.idx], columns[col].keys[b.idx]);
+            if (c != 0)
+                return columns[col].desc ? c > 0 : c < 0;
+        }
+        return a.idx < b.idx;
+    };
+    std::sort(items.begin(), items.end(), itemLess);
     std::vector<int> order(n);
     for (int i = 0; i < n; ++i)
-        order[i] = i;
-    std::stable_sort(order.begin(), order.end(), less);
+        order[i] = items[i].idx;
     m_order = std::move(order);
     m_orderGeneration = m_data->generation;
     m_sortedRowCount = m_data->rowCount;
