@@ -4,6 +4,7 @@
 #include <QMutex>
 
 #include "UnavailableConnection.h"
+#include "drivers/postgres/PgConnection.h"
 #include "drivers/sqlite/SqliteConnection.h"
 
 namespace db {
@@ -21,6 +22,9 @@ Registry& registry()
         auto* reg = new Registry;
         reg->factories.insert(QStringLiteral("sqlite"), [](const QString& id, const ConnectionParams& p) {
             return ConnectionPtr(new SqliteConnection(p, id));
+        });
+        reg->factories.insert(QStringLiteral("pg"), [](const QString& id, const ConnectionParams& p) {
+            return ConnectionPtr(new PgConnection(p, id));
         });
         return reg;
     }();
