@@ -4,6 +4,7 @@
 #include <QMutex>
 
 #include "UnavailableConnection.h"
+#include "drivers/mysql/MySqlConnection.h"
 #include "drivers/postgres/PgConnection.h"
 #include "drivers/sqlite/SqliteConnection.h"
 
@@ -25,6 +26,9 @@ Registry& registry()
         });
         reg->factories.insert(QStringLiteral("pg"), [](const QString& id, const ConnectionParams& p) {
             return ConnectionPtr(new PgConnection(p, id));
+        });
+        reg->factories.insert(QStringLiteral("mysql"), [](const QString& id, const ConnectionParams& p) {
+            return ConnectionPtr(new MySqlConnection(p, id));
         });
         return reg;
     }();
