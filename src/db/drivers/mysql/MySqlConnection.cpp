@@ -86,6 +86,8 @@ QByteArray MySqlConnection::encode(const QString& text) const
 
 QString MySqlConnection::decode(const char* data, qsizetype length) const
 {
+    if (length < 0)
+        length = qsizetype(qstrlen(data));
     return m_utf8 ? QString::fromUtf8(data, length) : QString(m_decoder.decode(QByteArrayView(data, length)));
 }
 

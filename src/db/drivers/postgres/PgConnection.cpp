@@ -115,6 +115,8 @@ QByteArray PgConnection::encode(const QString& text) const
 
 QString PgConnection::decode(const char* data, qsizetype length) const
 {
+    if (length < 0)
+        length = qsizetype(qstrlen(data));
     if (m_utf8)
         return QString::fromUtf8(data, length);
     return m_decoder.decode(QByteArrayView(data, length));
