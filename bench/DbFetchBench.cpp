@@ -29,7 +29,8 @@
 namespace {
 
 constexpr int kRows = 1000000;
-const char* const kSelect = "SELECT id, qty, price, ratio, name, code, flag, day, stamp, note FROM bench_rows";
+const char* const kSelect =
+    "SELECT id, qty, price, ratio, name, code, flag, day, stamp, note FROM bench_rows";
 
 struct Server {
     bool started = false;
@@ -52,8 +53,11 @@ Server server(const char* section)
 
 db::ConnectionParams paramsOf(const Server& s)
 {
-    return {{"Server", s.host},     {"Port", QString::number(s.port)}, {"Database", s.database},
-            {"User_Name", s.user}, {"Password", s.password}};
+    return {{"Server", s.host},
+            {"Port", QString::number(s.port)},
+            {"Database", s.database},
+            {"User_Name", s.user},
+            {"Password", s.password}};
 }
 
 // Best times (ms) and measured sizes, by name, for the summary.
@@ -122,15 +126,19 @@ bool preparePg(const Server& s, QString* error)
     db::Query q(c.get());
     if (!q.exec("SELECT count(*) FROM bench_rows") && q.value(0).toLongLong() == kRows)
         return true;
-    const db::Error e = q.exec(QString(
-        "DROP TABLE IF EXISTS bench_rows;"
-        "CREATE TABLE bench_rows (id int PRIMARY KEY, qty bigint, price numeric(12,2), ratio float8, "
-        "name varchar(40), code char(8), flag boolean, day date, stamp timestamp, note text);"
-        "INSERT INTO bench_rows SELECT g, g::bigint * 1000003, (g % 100000) / 100.0 + 1000, g / 7.0, "
-        "'name ' || g, substr(md5(g::text), 1, 8), g % 3 = 0, date '2000-01-01' + g % 9000, "
-        "timestamp '2020-01-01' + g * interval '1 second', repeat('note ', 1 + g % 5) "
-        "FROM generate_series(1, %1) g;"
-        "ANALYZE bench_rows").arg(kRows));
+    const db::Error e = q.exec(
+        QString(
+            "DROP TABLE IF EXISTS bench_rows;"
+            "CREATE TABLE bench_rows (id int PRIMARY KEY, qty bigint, price numeric(12,2), ratio "
+            "float8, "
+            "name varchar(40), code char(8), flag boolean, day date, stamp timestamp, note text);"
+            "INSERT INTO bench_rows SELECT g, g::bigint * 1000003, (g % 100000) / 100.0 + 1000, g "
+            "/ 7.0, "
+            "'name ' || g, substr(md5(g::text), 1, 8), g % 3 = 0, date '2000-01-01' + g % 9000, "
+            "timestamp '2020-01-01' + g * interval '1 second', repeat('note ', 1 + g % 5) "
+            "FROM generate_series(1, %1) g;"
+            "ANALYZE bench_rows")
+            .arg(kRows));
     *error = e.message;
     return !e;
 }
@@ -145,14 +153,19 @@ bool prepareMy(const Server& s, QString* error)
     db::Query q(c.get());
     if (!q.exec("SELECT count(*) FROM bench_rows") && q.value(0).toLongLong() == kRows)
         return true;
-    const db::Error e = q.exec(QString(
-        "DROP TABLE IF EXISTS bench_rows;"
-        "CREATE TABLE bench_rows (id int PRIMARY KEY, qty bigint, price decimal(12,2), ratio double, "
-        "name varchar(40), code char(8), flag boolean, day date, stamp datetime, note text) ENGINE=InnoDB;"
-        "INSERT INTO bench_rows SELECT seq, seq * 1000003, (seq % 100000) / 100.0 + 1000, seq / 7.0, "
-        "CONCAT('name ', seq), LEFT(MD5(seq), 8), seq % 3 = 0, DATE_ADD('2000-01-01', INTERVAL seq % 9000 DAY), "
-        "DATE_ADD('2020-01-01', INTERVAL seq SECOND), REPEAT('note ', 1 + seq % 5) "
-        "FROM seq_1_to_%1").arg(kRows));
+    const db::Error e =
+        q.exec(QString("DROP TABLE IF EXISTS bench_rows;"
+                       "CREATE TABLE bench_rows (id int PRIMARY KEY, qty bigint, price "
+                       "decimal(12,2), ratio double, "
+                       "name varchar(40), code char(8), flag boolean, day date, stamp datetime, "
+                       "note text) ENGINE=InnoDB;"
+                       "INSERT INTO bench_rows SELECT seq, seq * 1000003, (seq % 100000) / 100.0 + "
+                       "1000, seq / 7.0, "
+                       "CONCAT('name ', seq), LEFT(MD5(seq), 8), seq % 3 = 0, "
+                       "DATE_ADD('2000-01-01', INTERVAL seq % 9000 DAY), "
+                       "DATE_ADD('2020-01-01', INTERVAL seq SECOND), REPEAT('note ', 1 + seq % 5) "
+                       "FROM seq_1_to_%1")
+                   .arg(kRows));
     *error = e.message;
     return !e;
 }
@@ -240,8 +253,8 @@ void BM_PgPsql(benchmark::State& state)
         p.setStandardOutputFile(QProcess::nullDevice());
         QElapsedTimer t;
         t.start();
-        p.start("psql", {"-X", "-A", "-t", "-h", s.host, "-p", QString::number(s.port), "-U", s.user, "-d",
-                         s.database, "-c", kSelect});
+        p.start("psql", {"-X", "-A", "-t", "-h", s.host, "-p", QString::number(s.port), "-U",
+                         s.user, "-d", s.database, "-c", kSelect});
         p.waitForFinished(-1);
         if (p.exitCode() != 0) {
             state.SkipWithError(p.readAllStandardError().constData());
@@ -260,8 +273,8 @@ void BM_MySqlClientLoop(benchmark::State& state)
     const Server s = server("mariadb");
     MYSQL* m = mysql_init(nullptr);
     if (!mysql_real_connect(m, s.host.toUtf8().constData(), s.user.toUtf8().constData(),
-                            s.password.toUtf8().constData(), s.database.toUtf8().constData(), unsigned(s.port),
-                            nullptr, 0)) {
+                            s.password.toUtf8().constData(), s.database.toUtf8().constData(),
+                            unsigned(s.port), nullptr, 0)) {
         state.SkipWithError(mysql_error(m));
         mysql_close(m);
         return;
@@ -320,36 +333,60 @@ void BM_MySqlMemTable(benchmark::State& state)
 }
 
 // Reference and driver take turns, so that a slow phase of the machine hits both.
-BENCHMARK(BM_PgLibpqLoop)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->UseRealTime();
-BENCHMARK(BM_PgMemTable)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->UseRealTime();
+BENCHMARK(BM_PgLibpqLoop)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->UseRealTime();
+BENCHMARK(BM_PgMemTable)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->UseRealTime();
 BENCHMARK(BM_PgPsql)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->UseRealTime();
-BENCHMARK(BM_MySqlClientLoop)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->UseRealTime();
-BENCHMARK(BM_MySqlMemTable)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->UseRealTime();
+BENCHMARK(BM_MySqlClientLoop)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->UseRealTime();
+BENCHMARK(BM_MySqlMemTable)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->UseRealTime();
 
 void printSummary()
 {
-    auto ratio = [](double a, double b) { return b > 0 ? a / b : 0.0; };
+    auto ratio = [](double a, double b) {
+        return b > 0 ? a / b : 0.0;
+    };
     std::printf("\n%d rows x 10 columns (best of the repetitions)\n", kRows);
     if (g_ms.count("pg.memtable") && g_ms.count("pg.libpq")) {
         const double raw = g_value["pg.raw"];
-        std::printf("PostgreSQL: MemTable %.0f ms, libpq loop %.0f ms, psql -A -t %.0f ms\n", g_ms["pg.memtable"],
-                    g_ms["pg.libpq"], g_ms["pg.psql"]);
-        std::printf("  time ratio to libpq loop   %.2f (goal <= 1.3)\n", ratio(g_ms["pg.memtable"], g_ms["pg.libpq"]));
+        std::printf("PostgreSQL: MemTable %.0f ms, libpq loop %.0f ms, psql -A -t %.0f ms\n",
+                    g_ms["pg.memtable"], g_ms["pg.libpq"], g_ms["pg.psql"]);
+        std::printf("  time ratio to libpq loop   %.2f (goal <= 1.3)\n",
+                    ratio(g_ms["pg.memtable"], g_ms["pg.libpq"]));
         if (g_ms.count("pg.psql"))
-            std::printf("  time ratio to psql         %.2f (goal <= 1.0)\n", ratio(g_ms["pg.memtable"], g_ms["pg.psql"]));
-        std::printf("  raw data %.1f MB; memory ratio fetched %.2f (goal <= 1.2), peak of the table %.2f, "
-                    "peak of the process %.2f (goal <= 1.5)\n",
-                    raw / 1048576, ratio(g_value["pg.memory"], raw), ratio(g_value["pg.peakTable"], raw),
-                    ratio(g_value["pg.peakRss"], raw));
+            std::printf("  time ratio to psql         %.2f (goal <= 1.0)\n",
+                        ratio(g_ms["pg.memtable"], g_ms["pg.psql"]));
+        std::printf(
+            "  raw data %.1f MB; memory ratio fetched %.2f (goal <= 1.2), peak of the table %.2f, "
+            "peak of the process %.2f (goal <= 1.5)\n",
+            raw / 1048576, ratio(g_value["pg.memory"], raw), ratio(g_value["pg.peakTable"], raw),
+            ratio(g_value["pg.peakRss"], raw));
     }
     if (g_ms.count("my.memtable") && g_ms.count("my.client")) {
         const double raw = g_value["my.raw"];
-        std::printf("MariaDB: MemTable %.0f ms, libmariadb loop %.0f ms\n", g_ms["my.memtable"], g_ms["my.client"]);
-        std::printf("  time ratio to client loop  %.2f (goal <= 1.3)\n", ratio(g_ms["my.memtable"], g_ms["my.client"]));
-        std::printf("  raw data %.1f MB; memory ratio fetched %.2f (goal <= 1.2), peak of the table %.2f, "
-                    "peak of the process %.2f (goal <= 1.5)\n",
-                    raw / 1048576, ratio(g_value["my.memory"], raw), ratio(g_value["my.peakTable"], raw),
-                    ratio(g_value["my.peakRss"], raw));
+        std::printf("MariaDB: MemTable %.0f ms, libmariadb loop %.0f ms\n", g_ms["my.memtable"],
+                    g_ms["my.client"]);
+        std::printf("  time ratio to client loop  %.2f (goal <= 1.3)\n",
+                    ratio(g_ms["my.memtable"], g_ms["my.client"]));
+        std::printf(
+            "  raw data %.1f MB; memory ratio fetched %.2f (goal <= 1.2), peak of the table %.2f, "
+            "peak of the process %.2f (goal <= 1.5)\n",
+            raw / 1048576, ratio(g_value["my.memory"], raw), ratio(g_value["my.peakTable"], raw),
+            ratio(g_value["my.peakRss"], raw));
     }
 }
 
@@ -361,7 +398,8 @@ int main(int argc, char** argv)
     QString error;
     const Server pg = server("postgres"), my = server("mariadb");
     if (!pg.started || !my.started) {
-        std::fprintf(stderr, "The test servers do not run; start them with scripts/test-servers start\n");
+        std::fprintf(stderr,
+                     "The test servers do not run; start them with scripts/test-servers start\n");
         return 1;
     }
     if (!preparePg(pg, &error) || !prepareMy(my, &error)) {

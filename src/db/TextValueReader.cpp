@@ -128,12 +128,22 @@ bool TextValueReader::toBool(const char* p, qsizetype n, bool* out)
     if (n == 0)
         return false;
     switch (p[0]) {
-    case 't': case 'T': case 'y': case 'Y': case '1':
+    case 't':
+    case 'T':
+    case 'y':
+    case 'Y':
+    case '1':
         *out = true;
-        return n == 1 || (n == 4 && (p[1] == 'r' || p[1] == 'R')) || (n == 3 && (p[1] == 'e' || p[1] == 'E'));
-    case 'f': case 'F': case 'n': case 'N': case '0':
+        return n == 1 || (n == 4 && (p[1] == 'r' || p[1] == 'R')) ||
+               (n == 3 && (p[1] == 'e' || p[1] == 'E'));
+    case 'f':
+    case 'F':
+    case 'n':
+    case 'N':
+    case '0':
         *out = false;
-        return n == 1 || (n == 5 && (p[1] == 'a' || p[1] == 'A')) || (n == 2 && (p[1] == 'o' || p[1] == 'O'));
+        return n == 1 || (n == 5 && (p[1] == 'a' || p[1] == 'A')) ||
+               (n == 2 && (p[1] == 'o' || p[1] == 'O'));
     default:
         return false;
     }

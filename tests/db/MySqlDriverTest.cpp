@@ -34,7 +34,9 @@ db::ConnectionPtr openMy(const db::ConnectionParams& extra = {})
 
 TEST(MySqlPlaceholders, ValuesBecomeLiteralsOutsideStringsAndComments)
 {
-    const auto encode = [](const QString& s) { return s.toUtf8(); };
+    const auto encode = [](const QString& s) {
+        return s.toUtf8();
+    };
     // Stands in for the server's escaping: quotes and backslashes get a backslash.
     const auto escape = [](const QByteArray& b) {
         QByteArray out;
@@ -45,7 +47,11 @@ TEST(MySqlPlaceholders, ValuesBecomeLiteralsOutsideStringsAndComments)
         }
         return out;
     };
-    struct Case { const char* sql; QVariantList values; const char* out; };
+    struct Case {
+        const char* sql;
+        QVariantList values;
+        const char* out;
+    };
     const Case cases[] = {
         {"SELECT ?, ?", {1, "a'b\\"}, "SELECT 1, 'a\\'b\\\\'"},
         {"SELECT '?', \"?\", `a?`, ?", {QVariant()}, "SELECT '?', \"?\", `a?`, NULL"},
@@ -56,8 +62,10 @@ TEST(MySqlPlaceholders, ValuesBecomeLiteralsOutsideStringsAndComments)
         {"SELECT ?, ?", {QDate(2024, 2, 29), 2.5}, "SELECT '2024-02-29', 2.5"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(db::MySqlPlaceholders::substitute(QString::fromUtf8(c.sql), c.values, encode, escape).toStdString(),
-                  c.out)
+        EXPECT_EQ(
+            db::MySqlPlaceholders::substitute(QString::fromUtf8(c.sql), c.values, encode, escape)
+                .toStdString(),
+            c.out)
             << c.sql;
     }
 }
@@ -67,7 +75,13 @@ TEST(MySqlDriver, FailedConnectionsSayWhyAndEndWithinTheTimeout)
     SKARVO_REQUIRE_MYSQL();
     const TestServer s = testServer("mariadb");
     SilentServer silent;
-    struct Case { const char* what; QString server; int port; QString password; const char* expected; };
+    struct Case {
+        const char* what;
+        QString server;
+        int port;
+        QString password;
+        const char* expected;
+    };
     const Case cases[] = {
         {"wrong password", s.host, s.port, "not-the-password", "Access denied"},
         {"unknown host", "no-such-host.invalid", s.port, s.password, "no-such-host.invalid"},
@@ -75,9 +89,10 @@ TEST(MySqlDriver, FailedConnectionsSayWhyAndEndWithinTheTimeout)
         {"silent server", "127.0.0.1", silent.port(), s.password, "Lost connection"},
     };
     for (const Case& c : cases) {
-        auto conn = db::DriverRegistry::create(
-            "MySQL", {{"Server", c.server}, {"Port", QString::number(c.port)}, {"User_Name", s.user},
-                      {"Password", c.password}});
+        auto conn = db::DriverRegistry::create("MySQL", {{"Server", c.server},
+                                                         {"Port", QString::number(c.port)},
+                                                         {"User_Name", s.user},
+                                                         {"Password", c.password}});
         conn->setLoginTimeout(2);
         QElapsedTimer timer;
         timer.start();
@@ -85,7 +100,8 @@ TEST(MySqlDriver, FailedConnectionsSayWhyAndEndWithinTheTimeout)
         EXPECT_LT(timer.elapsed(), 8000) << c.what;
         EXPECT_FALSE(conn->isOpen()) << c.what;
         EXPECT_TRUE(e.message.startsWith("[MySQL] ")) << c.what << ": " << str(e.message);
-        EXPECT_TRUE(e.message.contains(c.expected, Qt::CaseInsensitive)) << c.what << ": " << str(e.message);
+        EXPECT_TRUE(e.message.contains(c.expected, Qt::CaseInsensitive))
+            << c.what << ": " << str(e.message);
     }
 }
 
@@ -116,19 +132,25 @@ TEST(MySqlDriver, TypesMapToFieldTypesAndValuesKeepTheirMeaning)
     SKARVO_REQUIRE_MYSQL();
     auto c = openMy();
     db::Query q(c.get());
-    ASSERT_FALSE(q.exec("DROP TABLE IF EXISTS my_types; CREATE TABLE my_types ("
-                        "b1 TINYINT(1), ti TINYINT UNSIGNED, si SMALLINT, mi MEDIUMINT, iu INT UNSIGNED, "
-                        "bu BIGINT UNSIGNED, de DECIMAL(12,3), fl FLOAT, db DOUBLE, bit1 BIT(1), bit10 BIT(10), "
-                        "en ENUM('red','green'), st SET('a','b'), ch CHAR(3), vc VARCHAR(20), tx TEXT, js JSON, "
-                        "bl BLOB, bn BINARY(4), d DATE, t TIME(3), dt DATETIME(6), ts TIMESTAMP NULL, yr YEAR, "
-                        "zd DATE)"));
-    ASSERT_FALSE(q.exec("INSERT INTO my_types VALUES (1, 255, -32768, -8388608, 4294967295, "
-                        "18446744073709551615, 123456789.125, 1.5, -2.25, b'1', b'1000000001', 'green', 'a,b', "
-                        "'ab', 'Grüße 🙂', 'long text', '{\"a\": 1}', X'00FF10', X'01020304', '2024-02-29', "
-                        "'13:14:15.5', '2024-02-29 23:59:58.123456', '2024-02-29 23:59:58', 2024, '0000-00-00')"));
+    ASSERT_FALSE(q.exec(
+        "DROP TABLE IF EXISTS my_types; CREATE TABLE my_types ("
+        "b1 TINYINT(1), ti TINYINT UNSIGNED, si SMALLINT, mi MEDIUMINT, iu INT UNSIGNED, "
+        "bu BIGINT UNSIGNED, de DECIMAL(12,3), fl FLOAT, db DOUBLE, bit1 BIT(1), bit10 BIT(10), "
+        "en ENUM('red','green'), st SET('a','b'), ch CHAR(3), vc VARCHAR(20), tx TEXT, js JSON, "
+        "bl BLOB, bn BINARY(4), d DATE, t TIME(3), dt DATETIME(6), ts TIMESTAMP NULL, yr YEAR, "
+        "zd DATE)"));
+    ASSERT_FALSE(q.exec(
+        "INSERT INTO my_types VALUES (1, 255, -32768, -8388608, 4294967295, "
+        "18446744073709551615, 123456789.125, 1.5, -2.25, b'1', b'1000000001', 'green', 'a,b', "
+        "'ab', 'Grüße 🙂', 'long text', '{\"a\": 1}', X'00FF10', X'01020304', '2024-02-29', "
+        "'13:14:15.5', '2024-02-29 23:59:58.123456', '2024-02-29 23:59:58', 2024, '0000-00-00')"));
     const db::Error e = q.exec("SELECT * FROM my_types");
     ASSERT_FALSE(e) << str(e.message);
-    struct Case { db::FieldType type; QVariant value; int size = 0, precision = 0, scale = 0; };
+    struct Case {
+        db::FieldType type;
+        QVariant value;
+        int size = 0, precision = 0, scale = 0;
+    };
     const Case cases[] = {
         {db::FieldType::Boolean, true},
         {db::FieldType::Byte, qint64(255)},
@@ -244,7 +266,8 @@ TEST(MySqlDriver, MetadataOfAFixtureDatabase)
 
     db::MemTablePtr tables = meta(db::MetaKind::Tables);
     QStringList listed; // the fixture's tables (other tests of this process add their own)
-    const QStringList fixture{"categories", "Order Details", "products", "v_products", "seq_invoice"};
+    const QStringList fixture{"categories", "Order Details", "products", "v_products",
+                              "seq_invoice"};
     for (int r = 0; r < tables->rowCount(); ++r)
         if (fixture.contains(tables->value(r, 3).toString()))
             listed << tables->value(r, 3).toString() + ":" + tables->value(r, 4).toString();
@@ -259,14 +282,17 @@ TEST(MySqlDriver, MetadataOfAFixtureDatabase)
     EXPECT_EQ(column(fields, "COLUMN_SCALE"), "0|0|2|0|0");
     EXPECT_EQ(column(fields, "COLUMN_LENGTH"), "0|0|0|200|0");
     const int attrCol = fields->fieldIndex("COLUMN_ATTRIBUTES");
-    EXPECT_TRUE((fields->value(2, attrCol).toInt() & db::AttrDefault) && (fields->value(2, attrCol).toInt() & db::AttrAllowNull));
+    EXPECT_TRUE((fields->value(2, attrCol).toInt() & db::AttrDefault) &&
+                (fields->value(2, attrCol).toInt() & db::AttrAllowNull));
     EXPECT_FALSE(fields->value(0, attrCol).toInt() & db::AttrAllowNull);
-    EXPECT_FALSE(fields->value(3, attrCol).toInt() & db::AttrDefault) << "no default is not a NULL default";
+    EXPECT_FALSE(fields->value(3, attrCol).toInt() & db::AttrDefault)
+        << "no default is not a NULL default";
     db::MemTablePtr products = meta(db::MetaKind::TableFields, "products");
     EXPECT_TRUE(products->value(0, attrCol).toInt() & db::AttrAutoInc);
 
     EXPECT_EQ(column(meta(db::MetaKind::PrimaryKey, "Order Details"), "INDEX_TYPE"), "2");
-    EXPECT_EQ(column(meta(db::MetaKind::PrimaryKeyFields, "Order Details"), "COLUMN_NAME"), "order_id|product_id");
+    EXPECT_EQ(column(meta(db::MetaKind::PrimaryKeyFields, "Order Details"), "COLUMN_NAME"),
+              "order_id|product_id");
     db::MemTablePtr ix = meta(db::MetaKind::Indexes, "products");
     EXPECT_EQ(column(ix, "INDEX_NAME"), "PRIMARY|fk_prod_cat|uq_name");
     EXPECT_EQ(column(ix, "INDEX_TYPE"), "2|0|1");
@@ -279,7 +305,8 @@ TEST(MySqlDriver, MetadataOfAFixtureDatabase)
     EXPECT_EQ(column(meta(db::MetaKind::ForeignKeys, "products"), "DELETE_RULE"),
               QString::number(int(db::CascadeRule::SetNull)));
     db::MemTablePtr fkFields = meta(db::MetaKind::ForeignKeyFields, "Order Details");
-    EXPECT_EQ(column(fkFields, "COLUMN_NAME") + "->" + column(fkFields, "PKEY_COLUMN_NAME"), "product_id->id");
+    EXPECT_EQ(column(fkFields, "COLUMN_NAME") + "->" + column(fkFields, "PKEY_COLUMN_NAME"),
+              "product_id->id");
 
     db::MemTablePtr procs = meta(db::MetaKind::Procedures);
     EXPECT_EQ(column(procs, "PROC_NAME"), "add_tax|reset_products");
@@ -300,8 +327,8 @@ TEST(MySqlDriver, MetadataOfAFixtureDatabase)
     EXPECT_TRUE(catalogs.contains(MySqlTestServer::database()));
     EXPECT_FALSE(catalogs.contains("mysql")) << "system databases only when asked for";
 
-    for (db::MetaKind kind : {db::MetaKind::TableFields, db::MetaKind::Indexes, db::MetaKind::ForeignKeys,
-                              db::MetaKind::ProcArgs}) {
+    for (db::MetaKind kind : {db::MetaKind::TableFields, db::MetaKind::Indexes,
+                              db::MetaKind::ForeignKeys, db::MetaKind::ProcArgs}) {
         db::MetaRequest r;
         r.kind = kind;
         r.object = "Order Lines";
@@ -317,7 +344,8 @@ TEST(MySqlDriver, JoinsAndExpressionsAreReadOnly)
     SKARVO_REQUIRE_MYSQL();
     auto c = openMy();
     db::Query q(c.get());
-    ASSERT_FALSE(q.exec("DROP TABLE IF EXISTS j_a, j_b; CREATE TABLE j_a (id INT PRIMARY KEY AUTO_INCREMENT, name TEXT);"
+    ASSERT_FALSE(q.exec("DROP TABLE IF EXISTS j_a, j_b; CREATE TABLE j_a (id INT PRIMARY KEY "
+                        "AUTO_INCREMENT, name TEXT);"
                         "CREATE TABLE j_b (id INT PRIMARY KEY, a_id INT)"));
     ASSERT_FALSE(q.exec("SELECT id, name AS label, id * 2 AS calc FROM j_a"));
     const db::MemTable& a = *q.table();
@@ -340,7 +368,9 @@ TEST(MySqlDriver, ADroppedConnectionEndsTheCommandAndClosesTheConnection)
     ASSERT_FALSE(id.exec("SELECT CONNECTION_ID()"));
     const QString victim = id.value(0).toString();
     bool disconnected = false;
-    c->setNotifications({{}, {}, [&] { disconnected = true; }});
+    c->setNotifications({{}, {}, [&] {
+                             disconnected = true;
+                         }});
     // The connection is killed while its rows stream in.
     StoppingSink sink(100000000);
     bool killed = false;
@@ -383,8 +413,9 @@ TEST(MySqlDriver, UnconvertedBytesAndOtherCharacterSetsNeverBreakAValue)
     SKARVO_REQUIRE_MYSQL();
     auto c = openMy();
     db::Query q(c.get());
-    ASSERT_FALSE(q.exec("DROP TABLE IF EXISTS cs_latin; CREATE TABLE cs_latin (v VARCHAR(10) CHARACTER SET latin1);"
-                        "INSERT INTO cs_latin VALUES ('café')"));
+    ASSERT_FALSE(q.exec(
+        "DROP TABLE IF EXISTS cs_latin; CREATE TABLE cs_latin (v VARCHAR(10) CHARACTER SET latin1);"
+        "INSERT INTO cs_latin VALUES ('café')"));
     // Without conversion the server sends latin1 bytes: 0xE9 is no UTF-8.
     ASSERT_FALSE(q.exec("SET character_set_results = NULL"));
     db::Error e = q.exec("SELECT v FROM cs_latin");
@@ -404,7 +435,8 @@ TEST(MySqlDriver, HugeValuesArriveWhole)
     SKARVO_REQUIRE_MYSQL();
     auto c = openMy();
     db::Query q(c.get());
-    const db::Error e = q.exec("SELECT REPEAT('x', 64 * 1024 * 1024) AS t, UNHEX(REPEAT('ab', 8 * 1024 * 1024)) AS b");
+    const db::Error e = q.exec(
+        "SELECT REPEAT('x', 64 * 1024 * 1024) AS t, UNHEX(REPEAT('ab', 8 * 1024 * 1024)) AS b");
     ASSERT_FALSE(e) << str(e.message);
     EXPECT_EQ(q.table()->rawBytes(0, 0).size(), 64 * 1024 * 1024);
     const QByteArray b = q.value(1).toByteArray();
@@ -419,7 +451,8 @@ TEST(MySqlDriver, CancelStopsEveryStatementOfAText)
     // SLEEP() that is interrupted ends without an error, and the text would go on.
     auto worker = std::async(std::launch::async, [&] {
         db::Query q(c.get());
-        return std::make_pair(q.exec("SELECT SLEEP(30); SELECT SLEEP(30); SELECT 'reached' AS r"), q.results().size());
+        return std::make_pair(q.exec("SELECT SLEEP(30); SELECT SLEEP(30); SELECT 'reached' AS r"),
+                              q.results().size());
     });
     QThread::msleep(300);
     QElapsedTimer timer;

@@ -32,7 +32,11 @@ db::ConnectionPtr openPg(const db::ConnectionParams& extra = {})
 
 TEST(PgPlaceholders, QuestionMarksOutsideLiteralsAndCommentsBecomeNumbered)
 {
-    struct Case { const char* in; const char* out; int count; };
+    struct Case {
+        const char* in;
+        const char* out;
+        int count;
+    };
     const Case cases[] = {
         {"SELECT ?, ?", "SELECT $1, $2", 2},
         {"SELECT '?', 'it''s ?', ?", "SELECT '?', 'it''s ?', $1", 1},
@@ -47,7 +51,8 @@ TEST(PgPlaceholders, QuestionMarksOutsideLiteralsAndCommentsBecomeNumbered)
     };
     for (const Case& c : cases) {
         int count = -1;
-        EXPECT_EQ(str(db::PgPlaceholders::translate(QString::fromUtf8(c.in), &count)), c.out) << c.in;
+        EXPECT_EQ(str(db::PgPlaceholders::translate(QString::fromUtf8(c.in), &count)), c.out)
+            << c.in;
         EXPECT_EQ(count, c.count) << c.in;
     }
 }
@@ -57,7 +62,13 @@ TEST(PgDriver, FailedConnectionsSayWhyAndEndWithinTheTimeout)
     SKARVO_REQUIRE_PG();
     const TestServer s = testServer("postgres");
     SilentServer silent;
-    struct Case { const char* what; QString server; int port; QString password; const char* expected; };
+    struct Case {
+        const char* what;
+        QString server;
+        int port;
+        QString password;
+        const char* expected;
+    };
     const Case cases[] = {
         {"wrong password", s.host, s.port, "not-the-password", "password authentication failed"},
         {"unknown host", "no-such-host.invalid", s.port, s.password, "no-such-host.invalid"},
@@ -65,9 +76,11 @@ TEST(PgDriver, FailedConnectionsSayWhyAndEndWithinTheTimeout)
         {"silent server", "127.0.0.1", silent.port(), s.password, "timeout"},
     };
     for (const Case& c : cases) {
-        auto conn = db::DriverRegistry::create(
-            "PG", {{"Server", c.server}, {"Port", QString::number(c.port)}, {"Database", s.database},
-                   {"User_Name", s.user}, {"Password", c.password}});
+        auto conn = db::DriverRegistry::create("PG", {{"Server", c.server},
+                                                      {"Port", QString::number(c.port)},
+                                                      {"Database", s.database},
+                                                      {"User_Name", s.user},
+                                                      {"Password", c.password}});
         conn->setLoginTimeout(2);
         QElapsedTimer timer;
         timer.start();
@@ -75,20 +88,23 @@ TEST(PgDriver, FailedConnectionsSayWhyAndEndWithinTheTimeout)
         EXPECT_LT(timer.elapsed(), 6000) << c.what;
         EXPECT_FALSE(conn->isOpen()) << c.what;
         EXPECT_TRUE(e.message.startsWith("[PG] ")) << c.what << ": " << str(e.message);
-        EXPECT_TRUE(e.message.contains(c.expected, Qt::CaseInsensitive)) << c.what << ": " << str(e.message);
+        EXPECT_TRUE(e.message.contains(c.expected, Qt::CaseInsensitive))
+            << c.what << ": " << str(e.message);
     }
 }
 
 TEST(PgDriver, DefinitionParametersReachTheServer)
 {
     SKARVO_REQUIRE_PG();
-    auto c = openPg({{"ApplicationName", "Skarvo test"}, {"sslmode", "disable"}, {"LoadToTree", "0"}});
+    auto c =
+        openPg({{"ApplicationName", "Skarvo test"}, {"sslmode", "disable"}, {"LoadToTree", "0"}});
     db::Query q(c.get());
     ASSERT_FALSE(q.exec("SELECT current_setting('application_name'), current_setting('DateStyle'), "
                         "current_schema()"));
     EXPECT_EQ(q.value(0).toString(), "Skarvo test");
     EXPECT_TRUE(q.value(1).toString().startsWith("ISO"));
-    EXPECT_EQ(q.value(2).toString(), PgTestServer::schema()) << "the definition's own options are kept";
+    EXPECT_EQ(q.value(2).toString(), PgTestServer::schema())
+        << "the definition's own options are kept";
     EXPECT_EQ(c->currentCatalog(), testServer("postgres").database);
 }
 
@@ -97,10 +113,11 @@ TEST(PgDriver, NoticesWarningsAndInfoAreMessagesInOrder)
     SKARVO_REQUIRE_PG();
     auto c = openPg();
     db::Query q(c.get());
-    const db::Error e = q.exec("DO $$ BEGIN RAISE NOTICE 'first'; RAISE WARNING 'second' USING HINT = 'a hint'; "
-                               "RAISE INFO 'third'; END $$;\n"
-                               "SELECT 1 AS one;\n"
-                               "DROP TABLE IF EXISTS pg_no_such_table");
+    const db::Error e =
+        q.exec("DO $$ BEGIN RAISE NOTICE 'first'; RAISE WARNING 'second' USING HINT = 'a hint'; "
+               "RAISE INFO 'third'; END $$;\n"
+               "SELECT 1 AS one;\n"
+               "DROP TABLE IF EXISTS pg_no_such_table");
     ASSERT_FALSE(e) << str(e.message);
     ASSERT_EQ(q.messages().size(), 4) << str(q.messages().join('|'));
     EXPECT_EQ(q.messages()[0], "NOTICE: first");
@@ -117,7 +134,12 @@ TEST(PgDriver, TypesMapToFieldTypesAndValuesKeepTheirMeaning)
     auto c = openPg();
     db::Query setup(c.get());
     ASSERT_FALSE(setup.exec("SET TimeZone = 'UTC'"));
-    struct Case { const char* expr; db::FieldType type; QVariant value; int size = 0, precision = 0, scale = 0; };
+    struct Case {
+        const char* expr;
+        db::FieldType type;
+        QVariant value;
+        int size = 0, precision = 0, scale = 0;
+    };
     const QByteArray bytes("\x00\xff\x10", 3);
     const Case cases[] = {
         {"'-32768'::int2", db::FieldType::Smallint, qint64(-32768)},
@@ -136,9 +158,11 @@ TEST(PgDriver, TypesMapToFieldTypesAndValuesKeepTheirMeaning)
         {"'2024-02-29 23:59:58.125'::timestamp", db::FieldType::DateTime,
          QDateTime(QDate(2024, 2, 29), QTime(23, 59, 58, 125), Qt::UTC)},
         // Values the table cannot hold in its own form stay as the server's text.
-        {"'2024-02-29 23:59:58.123456'::timestamp", db::FieldType::DateTime, "2024-02-29 23:59:58.123456"},
+        {"'2024-02-29 23:59:58.123456'::timestamp", db::FieldType::DateTime,
+         "2024-02-29 23:59:58.123456"},
         {"'infinity'::date", db::FieldType::Date, "infinity"},
-        {"'2024-02-29 23:59:58+02'::timestamptz", db::FieldType::TimeStampOffset, "2024-02-29 21:59:58+00"},
+        {"'2024-02-29 23:59:58+02'::timestamptz", db::FieldType::TimeStampOffset,
+         "2024-02-29 21:59:58+00"},
         {"'1 day 2 hours'::interval", db::FieldType::WideString, "1 day 02:00:00"},
         {"'a0eebc99-9c0b-4ef8-bb6d-6bb9bd380a11'::uuid", db::FieldType::Guid,
          "a0eebc99-9c0b-4ef8-bb6d-6bb9bd380a11"},
@@ -171,7 +195,8 @@ TEST(PgDriver, ParametersAreValuesAndLiteralsKeepTheirQuestionMarks)
     SKARVO_REQUIRE_PG();
     auto c = openPg();
     db::Query q(c.get());
-    q.setSql("SELECT '?' AS q, ? AS p, ?::int + 1 AS n, ?::bytea AS b, ?::text IS NULL AS isnull, ?::text AS s");
+    q.setSql("SELECT '?' AS q, ? AS p, ?::int + 1 AS n, ?::bytea AS b, ?::text IS NULL AS isnull, "
+             "?::text AS s");
     const QByteArray bytes("\x00\x01'", 3);
     q.setParams({"x?'; DROP TABLE t; --", 41, bytes, QVariant(), "Grüße 🙂"});
     const db::Error e = q.exec();
@@ -231,7 +256,8 @@ TEST(PgDriver, MetadataOfAFixtureSchema)
     };
 
     db::MemTablePtr tables = meta(db::MetaKind::Tables);
-    EXPECT_EQ(column(tables, "TABLE_NAME"), "Order Details|categories|mv_products|products|v_products");
+    EXPECT_EQ(column(tables, "TABLE_NAME"),
+              "Order Details|categories|mv_products|products|v_products");
     EXPECT_EQ(column(tables, "TABLE_TYPE"), "1|1|2|1|2");
     EXPECT_EQ(column(tables, "CATALOG_NAME").section('|', 0, 0), testServer("postgres").database);
 
@@ -243,18 +269,22 @@ TEST(PgDriver, MetadataOfAFixtureSchema)
     EXPECT_EQ(column(fields, "COLUMN_LENGTH"), "0|0|0|200");
     const int qtyAttrs = fields->value(2, fields->fieldIndex("COLUMN_ATTRIBUTES")).toInt();
     EXPECT_TRUE((qtyAttrs & db::AttrDefault) && (qtyAttrs & db::AttrAllowNull));
-    EXPECT_FALSE(fields->value(0, fields->fieldIndex("COLUMN_ATTRIBUTES")).toInt() & db::AttrAllowNull);
+    EXPECT_FALSE(fields->value(0, fields->fieldIndex("COLUMN_ATTRIBUTES")).toInt() &
+                 db::AttrAllowNull);
     db::MemTablePtr products = meta(db::MetaKind::TableFields, "products");
-    EXPECT_TRUE(products->value(0, products->fieldIndex("COLUMN_ATTRIBUTES")).toInt() & db::AttrAutoInc)
+    EXPECT_TRUE(products->value(0, products->fieldIndex("COLUMN_ATTRIBUTES")).toInt() &
+                db::AttrAutoInc)
         << "a serial column counts itself";
-    EXPECT_EQ(meta(db::MetaKind::TableFields, "PRODUCTS")->rowCount(), 3) << "unquoted names fold to lower case";
+    EXPECT_EQ(meta(db::MetaKind::TableFields, "PRODUCTS")->rowCount(), 3)
+        << "unquoted names fold to lower case";
 
     db::MemTablePtr pk = meta(db::MetaKind::PrimaryKey, "Order Details");
     ASSERT_EQ(pk->rowCount(), 1);
     EXPECT_EQ(column(pk, "INDEX_TYPE"), "2");
     db::MemTablePtr pkFields = meta(db::MetaKind::PrimaryKeyFields, "Order Details");
     EXPECT_EQ(column(pkFields, "COLUMN_NAME"), "order_id|product_id");
-    EXPECT_EQ(column(meta(db::MetaKind::IndexFields, "Order Details", "ix_od_note"), "SORT_ORDER"), "D");
+    EXPECT_EQ(column(meta(db::MetaKind::IndexFields, "Order Details", "ix_od_note"), "SORT_ORDER"),
+              "D");
     db::MemTablePtr ix = meta(db::MetaKind::Indexes, "products");
     EXPECT_EQ(column(ix, "INDEX_NAME"), "products_pkey|products_name_key");
     EXPECT_EQ(column(ix, "INDEX_TYPE"), "2|1");
@@ -267,7 +297,8 @@ TEST(PgDriver, MetadataOfAFixtureSchema)
     EXPECT_EQ(column(meta(db::MetaKind::ForeignKeys, "products"), "DELETE_RULE"),
               QString::number(int(db::CascadeRule::SetNull)));
     db::MemTablePtr fkFields = meta(db::MetaKind::ForeignKeyFields, "Order Details");
-    EXPECT_EQ(column(fkFields, "COLUMN_NAME") + "->" + column(fkFields, "PKEY_COLUMN_NAME"), "product_id->id");
+    EXPECT_EQ(column(fkFields, "COLUMN_NAME") + "->" + column(fkFields, "PKEY_COLUMN_NAME"),
+              "product_id->id");
 
     db::MemTablePtr procs = meta(db::MetaKind::Procedures);
     EXPECT_EQ(column(procs, "PROC_NAME"), "add_tax|reset_products|twice|twice");
@@ -285,15 +316,18 @@ TEST(PgDriver, MetadataOfAFixtureSchema)
     EXPECT_EQ(column(twice, "PARAM_TYPENAME"), "integer|integer|text|text");
     EXPECT_EQ(column(meta(db::MetaKind::ProcArgs, "reset_products"), "PARAM_NAME"), "keep");
 
-    EXPECT_EQ(column(meta(db::MetaKind::Generators), "GENERATOR_NAME"), "products_id_seq|seq_invoice");
+    EXPECT_EQ(column(meta(db::MetaKind::Generators), "GENERATOR_NAME"),
+              "products_id_seq|seq_invoice");
 
     db::MemTablePtr schemas = meta(db::MetaKind::Schemas);
     EXPECT_TRUE(column(schemas, "SCHEMA_NAME").split('|').contains(PgTestServer::schema()));
     EXPECT_FALSE(column(schemas, "SCHEMA_NAME").split('|').contains("pg_catalog"));
-    EXPECT_TRUE(column(meta(db::MetaKind::Catalogs), "CATALOG_NAME").split('|').contains(testServer("postgres").database));
+    EXPECT_TRUE(column(meta(db::MetaKind::Catalogs), "CATALOG_NAME")
+                    .split('|')
+                    .contains(testServer("postgres").database));
 
-    for (db::MetaKind kind : {db::MetaKind::TableFields, db::MetaKind::Indexes, db::MetaKind::ForeignKeys,
-                              db::MetaKind::ProcArgs}) {
+    for (db::MetaKind kind : {db::MetaKind::TableFields, db::MetaKind::Indexes,
+                              db::MetaKind::ForeignKeys, db::MetaKind::ProcArgs}) {
         db::MetaRequest r;
         r.kind = kind;
         r.schema = PgTestServer::schema();
@@ -314,7 +348,8 @@ TEST(PgDriver, BaseTablesAreLookedUpAndFollowARename)
                         "CREATE TABLE bt_a (id int PRIMARY KEY, name text);"
                         "CREATE TABLE bt_b (id int PRIMARY KEY, a_id int)"));
     // Two result sets of two tables not seen before, in one text.
-    db::Error e = q.exec("SELECT id, name AS label, id * 2 AS calc FROM bt_a; SELECT a_id FROM bt_b");
+    db::Error e =
+        q.exec("SELECT id, name AS label, id * 2 AS calc FROM bt_a; SELECT a_id FROM bt_b");
     ASSERT_FALSE(e) << str(e.message);
     const db::MemTable& a = *q.results()[0].table;
     EXPECT_EQ(a.field(0).baseTable, "bt_a");
@@ -331,7 +366,8 @@ TEST(PgDriver, BaseTablesAreLookedUpAndFollowARename)
     e = q.exec("SELECT a.name, b.a_id FROM bt_a a JOIN bt_b b ON b.a_id = a.id");
     ASSERT_FALSE(e) << str(e.message);
     EXPECT_TRUE(q.table()->field(0).readOnly && q.table()->field(1).readOnly);
-    EXPECT_EQ(q.table()->field(1).baseTable, "bt_b") << "a join still tells where each column comes from";
+    EXPECT_EQ(q.table()->field(1).baseTable, "bt_b")
+        << "a join still tells where each column comes from";
 
     ASSERT_FALSE(q.exec("ALTER TABLE bt_a RENAME TO bt_renamed"));
     ASSERT_FALSE(q.exec("SELECT name FROM bt_renamed"));
@@ -343,10 +379,13 @@ TEST(PgDriver, ADroppedConnectionEndsTheCommandAndClosesTheConnection)
     SKARVO_REQUIRE_PG();
     auto c = openPg();
     bool disconnected = false;
-    c->setNotifications({{}, {}, [&] { disconnected = true; }});
+    c->setNotifications({{}, {}, [&] {
+                             disconnected = true;
+                         }});
     db::Query q(c.get());
-    const db::Error e = q.exec("SELECT g, CASE WHEN g = 20000 THEN pg_terminate_backend(pg_backend_pid()) END "
-                               "FROM generate_series(1, 2000000) g");
+    const db::Error e =
+        q.exec("SELECT g, CASE WHEN g = 20000 THEN pg_terminate_backend(pg_backend_pid()) END "
+               "FROM generate_series(1, 2000000) g");
     ASSERT_TRUE(e);
     EXPECT_TRUE(e.message.startsWith("[PG] ")) << str(e.message);
     EXPECT_TRUE(e.message.contains("connection", Qt::CaseInsensitive)) << str(e.message);
@@ -363,7 +402,8 @@ TEST(PgDriver, ASinkThatStopsEndsABigFetchEarly)
     StoppingSink sink(1000);
     QElapsedTimer timer;
     timer.start();
-    const db::Error e = c->execute("SELECT generate_series(1, 20000000) AS g, repeat('x', 100)", sink);
+    const db::Error e =
+        c->execute("SELECT generate_series(1, 20000000) AS g, repeat('x', 100)", sink);
     EXPECT_LT(timer.elapsed(), 5000);
     EXPECT_EQ(e.layerCode, db::Error::Cancelled) << str(e.message);
     ASSERT_TRUE(sink.table);
@@ -380,7 +420,8 @@ TEST(PgDriver, InvalidUtf8AndOtherCharacterSetsNeverBreakAValue)
     auto admin = openPg();
     db::Query q(admin.get());
     q.exec("DROP DATABASE IF EXISTS " + db);
-    ASSERT_FALSE(q.exec("CREATE DATABASE " + db + " ENCODING 'SQL_ASCII' TEMPLATE template0 LC_COLLATE 'C' LC_CTYPE 'C'"));
+    ASSERT_FALSE(q.exec("CREATE DATABASE " + db +
+                        " ENCODING 'SQL_ASCII' TEMPLATE template0 LC_COLLATE 'C' LC_CTYPE 'C'"));
     auto query = [&](const db::ConnectionParams& p, const QString& sql, QString* value) {
         auto c = db::DriverRegistry::create("PG", p);
         db::Error e = c->open();
@@ -411,7 +452,8 @@ TEST(PgDriver, InvalidUtf8AndOtherCharacterSetsNeverBreakAValue)
     EXPECT_FALSE(e) << str(e.message);
     EXPECT_EQ(v, QString::fromUtf8("Grüße"));
     e = query(latin1, "SELECT chr(12354)", &v);
-    EXPECT_TRUE(e.message.startsWith("[PG] ")) << "a character Latin-1 cannot hold is the server's error";
+    EXPECT_TRUE(e.message.startsWith("[PG] "))
+        << "a character Latin-1 cannot hold is the server's error";
 
     latin1.setValue("CharacterSet", "NO-SUCH-SET");
     e = query(latin1, "SELECT 1", &v);

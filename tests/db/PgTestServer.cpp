@@ -14,12 +14,8 @@ namespace {
 db::ConnectionParams baseParams()
 {
     const TestServer s = testServer("postgres");
-    return {{"DriverID", "PG"},
-            {"Server", s.host},
-            {"Port", QString::number(s.port)},
-            {"Database", s.database},
-            {"User_Name", s.user},
-            {"Password", s.password}};
+    return {{"DriverID", "PG"},       {"Server", s.host},    {"Port", QString::number(s.port)},
+            {"Database", s.database}, {"User_Name", s.user}, {"Password", s.password}};
 }
 
 void runAdmin(const QString& sql)

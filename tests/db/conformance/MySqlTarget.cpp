@@ -9,8 +9,12 @@ ConformanceRegistration mysql{[] {
     ConformanceTarget t;
     t.name = "MySQL";
     t.mustRun = testServer("mariadb").started;
-    t.unavailable = [] { return MySqlTestServer::unavailable(); };
-    t.make = [] { return MySqlTestServer::connect(); };
+    t.unavailable = [] {
+        return MySqlTestServer::unavailable();
+    };
+    t.make = [] {
+        return MySqlTestServer::connect();
+    };
     t.longRunningSql = "SELECT SLEEP(30)";
     t.messageSql = "SELECT CAST('12abc' AS SIGNED) AS v";
     t.expectedMessage = "Truncated incorrect INTEGER value";

@@ -15,8 +15,12 @@ ConformanceRegistration pg{[] {
     ConformanceTarget t;
     t.name = "PG";
     t.mustRun = testServer("postgres").started;
-    t.unavailable = [] { return PgTestServer::unavailable(); };
-    t.make = [] { return PgTestServer::connect(); };
+    t.unavailable = [] {
+        return PgTestServer::unavailable();
+    };
+    t.make = [] {
+        return PgTestServer::connect();
+    };
     t.longRunningSql = "SELECT pg_sleep(30)";
     t.messageSql = "DO $$ BEGIN RAISE NOTICE 'conformance notice %', 42; END $$";
     t.expectedMessage = "conformance notice 42";

@@ -55,9 +55,9 @@ QString versionText(unsigned long v)
 } // namespace
 
 MySqlConnection::MySqlConnection(ConnectionParams params, QString driverId)
-    : Connection(std::move(driverId), std::move(params)), m_killTimer([this] { killRunningQuery(); })
-{
-}
+    : Connection(std::move(driverId), std::move(params)),
+      m_killTimer([this] { killRunningQuery(); })
+{}
 
 MySqlConnection::~MySqlConnection()
 {
@@ -88,13 +88,15 @@ QString MySqlConnection::decode(const char* data, qsizetype length) const
 {
     if (length < 0)
         length = qsizetype(qstrlen(data));
-    return m_utf8 ? QString::fromUtf8(data, length) : QString(m_decoder.decode(QByteArrayView(data, length)));
+    return m_utf8 ? QString::fromUtf8(data, length)
+                  : QString(m_decoder.decode(QByteArrayView(data, length)));
 }
 
 QByteArray MySqlConnection::escape(const QByteArray& raw) const
 {
     QByteArray out(raw.size() * 2 + 1, Qt::Uninitialized);
-    const unsigned long n = mysql_real_escape_string(m_mysql, out.data(), raw.constData(), raw.size());
+    const unsigned long n =
+        mysql_real_escape_string(m_mysql, out.data(), raw.constData(), raw.size());
     out.truncate(qsizetype(n));
     return out;
 }
@@ -111,8 +113,8 @@ Error MySqlConnection::lastError() const
 bool MySqlConnection::connectionLost() const
 {
     const unsigned int code = mysql_errno(m_mysql);
-    return code == CR_SERVER_GONE_ERROR || code == CR_SERVER_LOST || code == CR_SERVER_LOST_EXTENDED ||
-           code == ER_CONNECTION_KILLED;
+    return code == CR_SERVER_GONE_ERROR || code == CR_SERVER_LOST ||
+           code == CR_SERVER_LOST_EXTENDED || code == ER_CONNECTION_KILLED;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -128,15 +130,17 @@ Error MySqlConnection::doOpen()
         m_decoder = QStringDecoder(codec.constData());
         m_encoder = QStringEncoder(codec.constData());
         if (!m_decoder.isValid() || !m_encoder.isValid())
-            return makeError(QStringLiteral("Character set \"%1\" is not supported").arg(charsetParam));
+            return makeError(
+                QStringLiteral("Character set \"%1\" is not supported").arg(charsetParam));
     }
 
     MYSQL* m = mysql_init(nullptr);
     if (!m)
         return makeError(QStringLiteral("Out of memory while connecting"));
-    unsigned int timeout = loginTimeout() > 0 ? unsigned(loginTimeout())
-                                              : unsigned(params().intValue(QStringLiteral("LoginTimeout"),
-                                                                           int(kDefaultLoginTimeout)));
+    unsigned int timeout = loginTimeout() > 0
+                               ? unsigned(loginTimeout())
+                               : unsigned(params().intValue(QStringLiteral("LoginTimeout"),
+                                                            int(kDefaultLoginTimeout)));
     if (timeout == 0)
         timeout = kDefaultLoginTimeout;
     mysql_optionsv(m, MYSQL_OPT_CONNECT_TIMEOUT, &timeout);
@@ -147,10 +151,13 @@ Error MySqlConnection::doOpen()
     mysql_optionsv(m, MYSQL_OPT_LOCAL_INFILE, &off);
     const QByteArray charset = m_utf8 ? QByteArray("utf8mb4") : charsetParam.toLatin1();
     mysql_optionsv(m, MYSQL_SET_CHARSET_NAME, charset.constData());
-    const QByteArray app = params().value(QStringLiteral("ApplicationName"), QStringLiteral("Skarvo")).toUtf8();
+    const QByteArray app =
+        params().value(QStringLiteral("ApplicationName"), QStringLiteral("Skarvo")).toUtf8();
     mysql_optionsv(m, MYSQL_OPT_CONNECT_ATTR_ADD, "program_name", app.constData());
 
-    auto param = [&](const char* name) { return params().value(QLatin1String(name)).trimmed(); };
+    auto param = [&](const char* name) {
+        return params().value(QLatin1String(name)).trimmed();
+    };
     Endpoint ep;
     ep.host = param("Server").toUtf8();
     ep.user = param("User_Name").toUtf8();
@@ -158,10 +165,12 @@ Error MySqlConnection::doOpen()
     ep.socket = param("Socket").toUtf8();
     ep.port = unsigned(params().intValue(QStringLiteral("Port"), 0));
     const QByteArray database = param("Database").toUtf8();
-    auto orNull = [](const QByteArray& b) { return b.isEmpty() ? nullptr : b.constData(); };
+    auto orNull = [](const QByteArray& b) {
+        return b.isEmpty() ? nullptr : b.constData();
+    };
 
-    if (!mysql_real_connect(m, orNull(ep.host), orNull(ep.user), ep.password.constData(), orNull(database),
-                            ep.port, orNull(ep.socket),
+    if (!mysql_real_connect(m, orNull(ep.host), orNull(ep.user), ep.password.constData(),
+                            orNull(database), ep.port, orNull(ep.socket),
                             CLIENT_MULTI_STATEMENTS | CLIENT_MULTI_RESULTS | CLIENT_FOUND_ROWS)) {
         const QString text = QString::fromUtf8(mysql_error(m));
         const int code = int(mysql_errno(m));
@@ -216,9 +225,11 @@ void MySqlConnection::killRunningQuery()
     unsigned int timeout = kKillConnectTimeout;
     mysql_optionsv(k, MYSQL_OPT_CONNECT_TIMEOUT, &timeout);
     mysql_optionsv(k, MYSQL_OPT_READ_TIMEOUT, &timeout);
-    auto orNull = [](const QByteArray& b) { return b.isEmpty() ? nullptr : b.constData(); };
-    if (mysql_real_connect(k, orNull(ep.host), orNull(ep.user), ep.password.constData(), nullptr, ep.port,
-                           orNull(ep.socket), 0)) {
+    auto orNull = [](const QByteArray& b) {
+        return b.isEmpty() ? nullptr : b.constData();
+    };
+    if (mysql_real_connect(k, orNull(ep.host), orNull(ep.user), ep.password.constData(), nullptr,
+                           ep.port, orNull(ep.socket), 0)) {
         const QByteArray sql = "KILL QUERY " + QByteArray::number(qulonglong(ep.threadId));
         mysql_real_query(k, sql.constData(), sql.size());
     }
@@ -299,7 +310,8 @@ void MySqlConnection::reportWarnings(ResultSink& sink, const QList<unsigned int>
 {
     for (int i = 0; i + 1 < counts.size(); ++i)
         if (counts[i] > 0)
-            sink.serverMessage(QStringLiteral("Statement %1 gave %2 warning(s)").arg(i + 1).arg(counts[i]));
+            sink.serverMessage(
+                QStringLiteral("Statement %1 gave %2 warning(s)").arg(i + 1).arg(counts[i]));
     if (counts.isEmpty() || counts.last() == 0)
         return;
     queryRows(QStringLiteral("SHOW WARNINGS"), {}, [&](const QStringList& row) {
@@ -312,15 +324,16 @@ Error MySqlConnection::doExecute(const QString& sql, const QVariantList* params,
 {
     if (!m_mysql)
         return makeError(QStringLiteral("Connection is not open"), 0, {}, Error::NotConnected);
-    const QByteArray text =
-        params ? MySqlPlaceholders::substitute(
-                     sql, *params, [this](const QString& s) { return encode(s); },
-                     [this](const QByteArray& b) { return escape(b); })
-               : encode(sql);
+    const QByteArray text = params
+                                ? MySqlPlaceholders::substitute(
+                                      sql, *params, [this](const QString& s) { return encode(s); },
+                                      [this](const QByteArray& b) { return escape(b); })
+                                : encode(sql);
 
     m_executing = true;
-    m_killTimer.start(commandTimeout() > 0 ? QDateTime::currentMSecsSinceEpoch() + qint64(commandTimeout()) * 1000
-                                           : 0);
+    m_killTimer.start(commandTimeout() > 0
+                          ? QDateTime::currentMSecsSinceEpoch() + qint64(commandTimeout()) * 1000
+                          : 0);
     Error first;
     QList<unsigned int> warnings;
     if (mysql_real_query(m_mysql, text.constData(), text.size()) != 0) {
@@ -365,11 +378,12 @@ Error MySqlConnection::doExecute(const QString& sql, const QVariantList* params,
                 interrupted = true;
     if (interrupted && (first || stopped)) {
         const int code = first.nativeCode;
-        first = m_killTimer.timedOut()
-                    ? makeError(QStringLiteral("Command timed out after %1 s").arg(commandTimeout()), code, {},
-                                Error::Cancelled)
-                : stopped ? makeError(QStringLiteral("Command cancelled"), code, {}, Error::Cancelled)
-                          : makeError(first.message, code, first.sqlState, Error::Cancelled);
+        first =
+            m_killTimer.timedOut()
+                ? makeError(QStringLiteral("Command timed out after %1 s").arg(commandTimeout()),
+                            code, {}, Error::Cancelled)
+            : stopped ? makeError(QStringLiteral("Command cancelled"), code, {}, Error::Cancelled)
+                      : makeError(first.message, code, first.sqlState, Error::Cancelled);
     }
     if (lost) {
         first.message += QStringLiteral("\nThe connection to the server was lost");

@@ -7,9 +7,9 @@
 #include <functional>
 #include <mutex>
 
-#include "db/Connection.h"
 #include "MySqlDialect.h"
 #include "MySqlKillTimer.h"
+#include "db/Connection.h"
 
 typedef struct st_mysql MYSQL;
 typedef struct st_mysql_res MYSQL_RES;

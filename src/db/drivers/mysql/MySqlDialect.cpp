@@ -51,7 +51,8 @@ QString MySqlDialect::columnType(const FieldDef& f) const
         return QStringLiteral("CHAR(36)");
     case FieldType::FixedChar:
     case FieldType::FixedWideChar:
-        return sized && f.size <= 255 ? QStringLiteral("CHAR(%1)").arg(f.size) : QStringLiteral("LONGTEXT");
+        return sized && f.size <= 255 ? QStringLiteral("CHAR(%1)").arg(f.size)
+                                      : QStringLiteral("LONGTEXT");
     case FieldType::String:
     case FieldType::WideString:
         // 16,383 characters of four bytes fill a row.

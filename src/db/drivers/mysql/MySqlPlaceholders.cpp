@@ -9,7 +9,8 @@
 
 namespace db {
 
-QByteArray MySqlPlaceholders::literal(const QVariant& v, const Encoder& encode, const Escaper& escape)
+QByteArray MySqlPlaceholders::literal(const QVariant& v, const Encoder& encode,
+                                      const Escaper& escape)
 {
     if (!v.isValid() || v.isNull())
         return "NULL";

@@ -20,7 +20,8 @@ public:
     // The command text in the connection's encoding with every "?" replaced by the next value
     // (NULL when the values run out). `count` receives the number of placeholders found.
     static QByteArray substitute(const QString& sql, const QVariantList& values,
-                                 const Encoder& encode, const Escaper& escape, int* count = nullptr);
+                                 const Encoder& encode, const Escaper& escape,
+                                 int* count = nullptr);
     // One value as a literal.
     static QByteArray literal(const QVariant& value, const Encoder& encode, const Escaper& escape);
 };

@@ -15,7 +15,8 @@ unsigned int charsLength(const MYSQL_FIELD& c)
         if (const MARIADB_CHARSET_INFO* cs = mariadb_get_charset_by_nr(c.charsetnr))
             perChar = std::max(1u, cs->char_maxlen);
     const unsigned long chars = c.length / perChar;
-    return chars >= unsigned(FieldDef::kUnlimited) ? unsigned(FieldDef::kUnlimited) : unsigned(chars);
+    return chars >= unsigned(FieldDef::kUnlimited) ? unsigned(FieldDef::kUnlimited)
+                                                   : unsigned(chars);
 }
 
 int clampLength(unsigned long length)
@@ -107,13 +108,15 @@ void MySqlTypeMap::describe(const MYSQL_FIELD& c, FieldDef& f)
     case MYSQL_TYPE_SET:
         f.type = FieldType::WideString;
         f.size = int(charsLength(c));
-        f.nativeTypeName = c.type == MYSQL_TYPE_ENUM ? QStringLiteral("enum") : QStringLiteral("set");
+        f.nativeTypeName =
+            c.type == MYSQL_TYPE_ENUM ? QStringLiteral("enum") : QStringLiteral("set");
         break;
     case MYSQL_TYPE_STRING:
         if (c.flags & (ENUM_FLAG | SET_FLAG)) {
             f.type = FieldType::WideString;
             f.size = int(charsLength(c));
-            f.nativeTypeName = (c.flags & ENUM_FLAG) ? QStringLiteral("enum") : QStringLiteral("set");
+            f.nativeTypeName =
+                (c.flags & ENUM_FLAG) ? QStringLiteral("enum") : QStringLiteral("set");
         } else if (binary) {
             f.type = FieldType::Bytes;
             f.size = clampLength(c.length);
@@ -202,8 +205,8 @@ FieldType MySqlTypeMap::declaredType(const QString& dataType, const QString& col
     const bool isUnsigned = full.contains(QLatin1String("unsigned"));
     if (t == QLatin1String("tinyint"))
         return full.startsWith(QLatin1String("tinyint(1)")) ? FieldType::Boolean
-               : isUnsigned                                  ? FieldType::Byte
-                                                             : FieldType::Shortint;
+               : isUnsigned                                 ? FieldType::Byte
+                                                            : FieldType::Shortint;
     if (t == QLatin1String("smallint"))
         return isUnsigned ? FieldType::Word : FieldType::Smallint;
     if (t == QLatin1String("mediumint"))
@@ -236,13 +239,14 @@ FieldType MySqlTypeMap::declaredType(const QString& dataType, const QString& col
         return FieldType::Bytes;
     if (t == QLatin1String("varbinary"))
         return FieldType::VarBytes;
-    if (t.endsWith(QLatin1String("blob")) || t == QLatin1String("geometry") || t.contains(QLatin1String("point")) ||
-        t.contains(QLatin1String("polygon")) || t.contains(QLatin1String("linestring")) ||
-        t == QLatin1String("geometrycollection"))
+    if (t.endsWith(QLatin1String("blob")) || t == QLatin1String("geometry") ||
+        t.contains(QLatin1String("point")) || t.contains(QLatin1String("polygon")) ||
+        t.contains(QLatin1String("linestring")) || t == QLatin1String("geometrycollection"))
         return FieldType::Blob;
     if (t == QLatin1String("uuid"))
         return FieldType::Guid;
-    if (t.endsWith(QLatin1String("text")) || t == QLatin1String("json") || t == QLatin1String("longtext"))
+    if (t.endsWith(QLatin1String("text")) || t == QLatin1String("json") ||
+        t == QLatin1String("longtext"))
         return FieldType::WideMemo;
     return FieldType::WideString;
 }

@@ -30,19 +30,32 @@ QByteArray codecName(const QString& pgName)
     if (n.isEmpty() || n == QLatin1String("UTF8") || n == QLatin1String("UNICODE"))
         return {};
     static const QHash<QString, const char*> map{
-        {QStringLiteral("SQLASCII"), "ISO-8859-1"}, {QStringLiteral("LATIN1"), "ISO-8859-1"},
-        {QStringLiteral("LATIN2"), "ISO-8859-2"},   {QStringLiteral("LATIN3"), "ISO-8859-3"},
-        {QStringLiteral("LATIN4"), "ISO-8859-4"},   {QStringLiteral("LATIN5"), "ISO-8859-9"},
-        {QStringLiteral("LATIN6"), "ISO-8859-10"},  {QStringLiteral("LATIN7"), "ISO-8859-13"},
-        {QStringLiteral("LATIN8"), "ISO-8859-14"},  {QStringLiteral("LATIN9"), "ISO-8859-15"},
-        {QStringLiteral("LATIN10"), "ISO-8859-16"}, {QStringLiteral("ISO88595"), "ISO-8859-5"},
-        {QStringLiteral("ISO88596"), "ISO-8859-6"}, {QStringLiteral("ISO88597"), "ISO-8859-7"},
-        {QStringLiteral("ISO88598"), "ISO-8859-8"}, {QStringLiteral("WIN866"), "IBM866"},
-        {QStringLiteral("WIN874"), "windows-874"},  {QStringLiteral("KOI8R"), "KOI8-R"},
-        {QStringLiteral("KOI8U"), "KOI8-U"},        {QStringLiteral("SJIS"), "Shift_JIS"},
-        {QStringLiteral("EUCJP"), "EUC-JP"},        {QStringLiteral("EUCKR"), "EUC-KR"},
-        {QStringLiteral("UHC"), "windows-949"},     {QStringLiteral("BIG5"), "Big5"},
-        {QStringLiteral("GBK"), "GBK"},             {QStringLiteral("GB18030"), "GB18030"},
+        {QStringLiteral("SQLASCII"), "ISO-8859-1"},
+        {QStringLiteral("LATIN1"), "ISO-8859-1"},
+        {QStringLiteral("LATIN2"), "ISO-8859-2"},
+        {QStringLiteral("LATIN3"), "ISO-8859-3"},
+        {QStringLiteral("LATIN4"), "ISO-8859-4"},
+        {QStringLiteral("LATIN5"), "ISO-8859-9"},
+        {QStringLiteral("LATIN6"), "ISO-8859-10"},
+        {QStringLiteral("LATIN7"), "ISO-8859-13"},
+        {QStringLiteral("LATIN8"), "ISO-8859-14"},
+        {QStringLiteral("LATIN9"), "ISO-8859-15"},
+        {QStringLiteral("LATIN10"), "ISO-8859-16"},
+        {QStringLiteral("ISO88595"), "ISO-8859-5"},
+        {QStringLiteral("ISO88596"), "ISO-8859-6"},
+        {QStringLiteral("ISO88597"), "ISO-8859-7"},
+        {QStringLiteral("ISO88598"), "ISO-8859-8"},
+        {QStringLiteral("WIN866"), "IBM866"},
+        {QStringLiteral("WIN874"), "windows-874"},
+        {QStringLiteral("KOI8R"), "KOI8-R"},
+        {QStringLiteral("KOI8U"), "KOI8-U"},
+        {QStringLiteral("SJIS"), "Shift_JIS"},
+        {QStringLiteral("EUCJP"), "EUC-JP"},
+        {QStringLiteral("EUCKR"), "EUC-KR"},
+        {QStringLiteral("UHC"), "windows-949"},
+        {QStringLiteral("BIG5"), "Big5"},
+        {QStringLiteral("GBK"), "GBK"},
+        {QStringLiteral("GB18030"), "GB18030"},
     };
     if (const char* known = map.value(n))
         return known;
@@ -86,8 +99,7 @@ struct PgConnection::Running {
 
 PgConnection::PgConnection(ConnectionParams params, QString driverId)
     : Connection(std::move(driverId), std::move(params))
-{
-}
+{}
 
 PgConnection::~PgConnection()
 {
@@ -172,7 +184,9 @@ Error PgConnection::doOpen()
         else if (known.contains(key.toLower()))
             set(key.toLower().toLatin1().constData(), value);
     }
-    auto param = [&](const char* name) { return params().value(QLatin1String(name)).trimmed(); };
+    auto param = [&](const char* name) {
+        return params().value(QLatin1String(name)).trimmed();
+    };
     if (!param("Server").isEmpty())
         set("host", param("Server"));
     if (!param("Port").isEmpty())
@@ -285,8 +299,8 @@ Error PgConnection::resultError(const PGresult* r) const
     const QString sqlState = state ? QString::fromLatin1(state) : QString();
     if (sqlState == QLatin1String(kQueryCanceled) && (m_cancelRequested || m_timedOut)) {
         if (m_timedOut)
-            return makeError(QStringLiteral("Command timed out after %1 s").arg(commandTimeout()), 0,
-                             sqlState, Error::Cancelled);
+            return makeError(QStringLiteral("Command timed out after %1 s").arg(commandTimeout()),
+                             0, sqlState, Error::Cancelled);
         return makeError(QStringLiteral("Command cancelled"), 0, sqlState, Error::Cancelled);
     }
     QString text = decode(PQresultErrorMessage(r), -1).trimmed();
@@ -430,7 +444,8 @@ void PgConnection::appendRows(Running& run, const PGresult* r)
             const TextValueReader::Kind kind = run.readers[c];
             if (kind == TextValueReader::Kind::Text && !m_utf8) {
                 t.addText(decode(v, len));
-            } else if (kind == TextValueReader::Kind::HexBytes && !(len >= 2 && v[0] == '\\' && v[1] == 'x')) {
+            } else if (kind == TextValueReader::Kind::HexBytes &&
+                       !(len >= 2 && v[0] == '\\' && v[1] == 'x')) {
                 size_t n = 0;
                 unsigned char* raw = PQunescapeBytea(reinterpret_cast<const unsigned char*>(v), &n);
                 if (raw) {
@@ -571,10 +586,12 @@ Error PgConnection::doExecute(const QString& sql, const QVariantList* params, Re
     if (!first && (m_cancelRequested || m_timedOut)) {
         // The statement ended on its own before the request took effect, or the sink stopped
         // the fetch: the caller still asked to stop.
-        first = m_timedOut ? makeError(QStringLiteral("Command timed out after %1 s").arg(commandTimeout()),
-                                       0, QLatin1String(kQueryCanceled), Error::Cancelled)
-                           : makeError(QStringLiteral("Command cancelled"), 0,
-                                       QLatin1String(kQueryCanceled), Error::Cancelled);
+        first =
+            m_timedOut
+                ? makeError(QStringLiteral("Command timed out after %1 s").arg(commandTimeout()), 0,
+                            QLatin1String(kQueryCanceled), Error::Cancelled)
+                : makeError(QStringLiteral("Command cancelled"), 0, QLatin1String(kQueryCanceled),
+                            Error::Cancelled);
     }
     if (PQstatus(m_conn) == CONNECTION_BAD) {
         if (!first)
@@ -633,7 +650,10 @@ Error PgConnection::queryRows(const QString& sql, const QStringList& params,
         return connectionError({});
     }
     struct NoSink : ResultSink {
-        MemTablePtr beginResultSet(const FieldDefs& f) override { return std::make_shared<MemTable>(f); }
+        MemTablePtr beginResultSet(const FieldDefs& f) override
+        {
+            return std::make_shared<MemTable>(f);
+        }
         void statementDone(qint64) override {}
         void serverMessage(const QString&) override {}
     } noSink;
@@ -672,7 +692,8 @@ void PgConnection::resolveOrigins()
             QStringLiteral(
                 "SELECT c.oid, n.nspname, c.relname, a.attnum, a.attname, a.attnotnull, "
                 "COALESCE(a.attnum = ANY (i.indkey::int2[]), false), "
-                "(a.attidentity <> '' OR COALESCE(pg_get_expr(d.adbin, d.adrelid) LIKE 'nextval(%', false)) "
+                "(a.attidentity <> '' OR COALESCE(pg_get_expr(d.adbin, d.adrelid) LIKE "
+                "'nextval(%', false)) "
                 "FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
                 "JOIN pg_attribute a ON a.attrelid = c.oid AND a.attnum > 0 AND NOT a.attisdropped "
                 "LEFT JOIN pg_index i ON i.indrelid = c.oid AND i.indisprimary "

@@ -9,8 +9,8 @@
 #include <mutex>
 #include <vector>
 
-#include "db/Connection.h"
 #include "PgDialect.h"
+#include "db/Connection.h"
 
 typedef struct pg_conn PGconn;
 typedef struct pg_result PGresult;

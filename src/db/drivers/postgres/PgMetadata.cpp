@@ -1,8 +1,8 @@
 #include "PgMetadata.h"
 
-#include "db/MetaTables.h"
 #include "PgConnection.h"
 #include "PgTypeMap.h"
+#include "db/MetaTables.h"
 
 namespace db {
 
@@ -40,8 +40,8 @@ QString unquoted(const QString& name)
     return name;
 }
 
-constexpr char kUserSchemas[] =
-    "((n.nspname NOT LIKE 'pg\\_%' OR n.oid = pg_my_temp_schema()) AND n.nspname <> 'information_schema')";
+constexpr char kUserSchemas[] = "((n.nspname NOT LIKE 'pg\\_%' OR n.oid = pg_my_temp_schema()) AND "
+                                "n.nspname <> 'information_schema')";
 
 } // namespace
 
@@ -56,7 +56,8 @@ QString PgMetadata::schemaCondition(const MetaRequest& r, QStringList& args) con
     return QLatin1String(kUserSchemas);
 }
 
-bool PgMetadata::findRelation(const MetaRequest& r, QString* oid, QString* schema, QString* name, Error& e)
+bool PgMetadata::findRelation(const MetaRequest& r, QString* oid, QString* schema, QString* name,
+                              Error& e)
 {
     const QString object = r.object;
     QStringList candidates{object};
@@ -72,16 +73,17 @@ bool PgMetadata::findRelation(const MetaRequest& r, QString* oid, QString* schem
             args << unquoted(r.schema);
             cond = QStringLiteral("n.nspname = $2");
         }
-        e = m_c.queryRows(QStringLiteral("SELECT c.oid, n.nspname, c.relname FROM pg_class c "
-                                         "JOIN pg_namespace n ON n.oid = c.relnamespace "
-                                         "WHERE c.relname = $1 AND c.relkind IN ('r','p','v','m','f') AND ") +
-                              cond + QStringLiteral(" ORDER BY 1 LIMIT 1"),
-                          args, [&](const Row& row) {
-                              found = true;
-                              *oid = row.text(0);
-                              *schema = row.text(1);
-                              *name = row.text(2);
-                          });
+        e = m_c.queryRows(
+            QStringLiteral("SELECT c.oid, n.nspname, c.relname FROM pg_class c "
+                           "JOIN pg_namespace n ON n.oid = c.relnamespace "
+                           "WHERE c.relname = $1 AND c.relkind IN ('r','p','v','m','f') AND ") +
+                cond + QStringLiteral(" ORDER BY 1 LIMIT 1"),
+            args, [&](const Row& row) {
+                found = true;
+                *oid = row.text(0);
+                *schema = row.text(1);
+                *name = row.text(2);
+            });
         if (e)
             return false;
         if (found)
@@ -108,7 +110,9 @@ MemTablePtr PgMetadata::read(const MetaRequest& r, Error* error)
         const QString cond = schemaCondition(r, args);
         e = m_c.queryRows(QStringLiteral("SELECT n.nspname FROM pg_namespace n WHERE ") + cond +
                               QStringLiteral(" ORDER BY n.nspname"),
-                          args, [&](const Row& row) { appendMetaRow(*t, {m_catalog, row.text(0)}); });
+                          args, [&](const Row& row) {
+                              appendMetaRow(*t, {m_catalog, row.text(0)});
+                          });
         break;
     }
     case MetaKind::Tables:
@@ -172,7 +176,8 @@ Error PgMetadata::tables(const MetaRequest& r, MemTable& t)
                 k = TableKind::View;
             else if (row.text(3) == QLatin1String("t"))
                 k = TableKind::TempTable;
-            if ((k == TableKind::Table && !r.withTables) || (k == TableKind::View && !r.withViews) ||
+            if ((k == TableKind::Table && !r.withTables) ||
+                (k == TableKind::View && !r.withViews) ||
                 (k == TableKind::TempTable && !r.withTemp))
                 return;
             appendMetaRow(t, {m_catalog, row.text(0), row.text(1), int(k), 0});
@@ -186,20 +191,26 @@ Error PgMetadata::tableFields(const MetaRequest& r, MemTable& t)
     if (!findRelation(r, &oid, &schema, &name, e))
         return e;
     const int v = m_c.serverVersionNumber();
-    const QString identity = v >= 100000 ? QStringLiteral("a.attidentity <> ''") : QStringLiteral("false");
-    const QString generated = v >= 120000 ? QStringLiteral("a.attgenerated <> ''") : QStringLiteral("false");
+    const QString identity =
+        v >= 100000 ? QStringLiteral("a.attidentity <> ''") : QStringLiteral("false");
+    const QString generated =
+        v >= 120000 ? QStringLiteral("a.attgenerated <> ''") : QStringLiteral("false");
     int position = 0;
     return m_c.queryRows(
-        QStringLiteral("SELECT a.attname, "
-                       "CASE WHEN t.typtype = 'd' THEN t.typbasetype ELSE a.atttypid END, "
-                       "CASE WHEN t.typtype = 'd' THEN t.typtypmod ELSE a.atttypmod END, "
-                       "CASE WHEN t.typcategory = 'A' THEN format_type(a.atttypid, NULL) ELSE t.typname END, "
-                       "a.attnotnull, a.atthasdef, ") +
-            identity + QStringLiteral(" OR COALESCE(pg_get_expr(d.adbin, d.adrelid) LIKE 'nextval(%', false), ") +
+        QStringLiteral(
+            "SELECT a.attname, "
+            "CASE WHEN t.typtype = 'd' THEN t.typbasetype ELSE a.atttypid END, "
+            "CASE WHEN t.typtype = 'd' THEN t.typtypmod ELSE a.atttypmod END, "
+            "CASE WHEN t.typcategory = 'A' THEN format_type(a.atttypid, NULL) ELSE t.typname END, "
+            "a.attnotnull, a.atthasdef, ") +
+            identity +
+            QStringLiteral(
+                " OR COALESCE(pg_get_expr(d.adbin, d.adrelid) LIKE 'nextval(%', false), ") +
             generated +
-            QStringLiteral(" FROM pg_attribute a JOIN pg_type t ON t.oid = a.atttypid "
-                           "LEFT JOIN pg_attrdef d ON d.adrelid = a.attrelid AND d.adnum = a.attnum "
-                           "WHERE a.attrelid = $1 AND a.attnum > 0 AND NOT a.attisdropped ORDER BY a.attnum"),
+            QStringLiteral(
+                " FROM pg_attribute a JOIN pg_type t ON t.oid = a.atttypid "
+                "LEFT JOIN pg_attrdef d ON d.adrelid = a.attrelid AND d.adnum = a.attnum "
+                "WHERE a.attrelid = $1 AND a.attnum > 0 AND NOT a.attisdropped ORDER BY a.attnum"),
         {oid}, [&](const Row& row) {
             FieldDef f;
             PgTypeMap::describe(row.text(1).toUInt(), row.toInt(2), f);
@@ -223,8 +234,8 @@ Error PgMetadata::tableFields(const MetaRequest& r, MemTable& t)
             } else if (f.type == FieldType::WideString || f.type == FieldType::FixedWideChar) {
                 length = f.size;
             }
-            appendMetaRow(t, {m_catalog, schema, name, row.text(0), ++position, int(f.type), row.text(3),
-                              attrs, precision, scale, length});
+            appendMetaRow(t, {m_catalog, schema, name, row.text(0), ++position, int(f.type),
+                              row.text(3), attrs, precision, scale, length});
         });
 }
 
@@ -236,18 +247,20 @@ Error PgMetadata::indexes(const MetaRequest& r, MemTable& t)
         return e;
     const bool pkOnly = r.kind == MetaKind::PrimaryKey;
     return m_c.queryRows(
-        QStringLiteral("SELECT ic.relname, COALESCE(con.conname, ic.relname), i.indisprimary, i.indisunique "
-                       "FROM pg_index i JOIN pg_class ic ON ic.oid = i.indexrelid "
-                       "LEFT JOIN pg_constraint con ON con.conindid = i.indexrelid "
-                       "AND con.conrelid = i.indrelid AND con.contype IN ('p','u','x') "
-                       "WHERE i.indrelid = $1 AND ($2 = '' OR ic.relname = $2) ") +
+        QStringLiteral(
+            "SELECT ic.relname, COALESCE(con.conname, ic.relname), i.indisprimary, i.indisunique "
+            "FROM pg_index i JOIN pg_class ic ON ic.oid = i.indexrelid "
+            "LEFT JOIN pg_constraint con ON con.conindid = i.indexrelid "
+            "AND con.conrelid = i.indrelid AND con.contype IN ('p','u','x') "
+            "WHERE i.indrelid = $1 AND ($2 = '' OR ic.relname = $2) ") +
             (pkOnly ? QStringLiteral("AND i.indisprimary ") : QString()) +
             QStringLiteral("ORDER BY NOT i.indisprimary, ic.relname"),
         {oid, r.subObject}, [&](const Row& row) {
             const IndexKind k = row.toBool(2)   ? IndexKind::PrimaryKey
                                 : row.toBool(3) ? IndexKind::Unique
                                                 : IndexKind::NonUnique;
-            appendMetaRow(t, {m_catalog, schema, name, row.text(pkOnly ? 1 : 0), row.text(1), int(k)});
+            appendMetaRow(t,
+                          {m_catalog, schema, name, row.text(pkOnly ? 1 : 0), row.text(1), int(k)});
         });
 }
 
@@ -259,24 +272,25 @@ Error PgMetadata::indexFields(const MetaRequest& r, MemTable& t)
         return e;
     const bool pkOnly = r.kind == MetaKind::PrimaryKeyFields;
     const QString keyColumns = m_c.serverVersionNumber() >= 110000 ? QStringLiteral("i.indnkeyatts")
-                                                                  : QStringLiteral("i.indnatts");
+                                                                   : QStringLiteral("i.indnatts");
     return m_c.queryRows(
-        QStringLiteral("SELECT ic.relname, k.ord, "
-                       "COALESCE(a.attname, pg_get_indexdef(i.indexrelid, k.ord::int, true)), "
-                       "(i.indoption[k.ord - 1] & 1) = 1, COALESCE(con.conname, ic.relname) "
-                       "FROM pg_index i JOIN pg_class ic ON ic.oid = i.indexrelid "
-                       "LEFT JOIN pg_constraint con ON con.conindid = i.indexrelid "
-                       "AND con.conrelid = i.indrelid AND con.contype IN ('p','u','x') "
-                       "CROSS JOIN LATERAL unnest(i.indkey::int2[]) WITH ORDINALITY AS k(attnum, ord) "
-                       "LEFT JOIN pg_attribute a ON a.attrelid = i.indrelid AND a.attnum = k.attnum "
-                       "AND k.attnum > 0 "
-                       "WHERE i.indrelid = $1 AND k.ord <= ") +
-            keyColumns +
-            QStringLiteral(" AND ($2 = '' OR ic.relname = $2 OR con.conname = $2) ") +
+        QStringLiteral(
+            "SELECT ic.relname, k.ord, "
+            "COALESCE(a.attname, pg_get_indexdef(i.indexrelid, k.ord::int, true)), "
+            "(i.indoption[k.ord - 1] & 1) = 1, COALESCE(con.conname, ic.relname) "
+            "FROM pg_index i JOIN pg_class ic ON ic.oid = i.indexrelid "
+            "LEFT JOIN pg_constraint con ON con.conindid = i.indexrelid "
+            "AND con.conrelid = i.indrelid AND con.contype IN ('p','u','x') "
+            "CROSS JOIN LATERAL unnest(i.indkey::int2[]) WITH ORDINALITY AS k(attnum, ord) "
+            "LEFT JOIN pg_attribute a ON a.attrelid = i.indrelid AND a.attnum = k.attnum "
+            "AND k.attnum > 0 "
+            "WHERE i.indrelid = $1 AND k.ord <= ") +
+            keyColumns + QStringLiteral(" AND ($2 = '' OR ic.relname = $2 OR con.conname = $2) ") +
             (pkOnly ? QStringLiteral("AND i.indisprimary ") : QString()) +
             QStringLiteral("ORDER BY ic.relname, k.ord"),
         {oid, r.subObject}, [&](const Row& row) {
-            appendMetaRow(t, {m_catalog, schema, name, row.text(pkOnly ? 4 : 0), row.text(2), row.toInt(1),
+            appendMetaRow(t, {m_catalog, schema, name, row.text(pkOnly ? 4 : 0), row.text(2),
+                              row.toInt(1),
                               row.toBool(3) ? QStringLiteral("D") : QStringLiteral("A")});
         });
 }
@@ -288,14 +302,15 @@ Error PgMetadata::foreignKeys(const MetaRequest& r, MemTable& t)
     if (!findRelation(r, &oid, &schema, &name, e))
         return e;
     return m_c.queryRows(
-        QStringLiteral("SELECT con.conname, rn.nspname, rc.relname, con.confdeltype, con.confupdtype "
-                       "FROM pg_constraint con JOIN pg_class rc ON rc.oid = con.confrelid "
-                       "JOIN pg_namespace rn ON rn.oid = rc.relnamespace "
-                       "WHERE con.conrelid = $1 AND con.contype = 'f' AND ($2 = '' OR con.conname = $2) "
-                       "ORDER BY con.conname"),
+        QStringLiteral(
+            "SELECT con.conname, rn.nspname, rc.relname, con.confdeltype, con.confupdtype "
+            "FROM pg_constraint con JOIN pg_class rc ON rc.oid = con.confrelid "
+            "JOIN pg_namespace rn ON rn.oid = rc.relnamespace "
+            "WHERE con.conrelid = $1 AND con.contype = 'f' AND ($2 = '' OR con.conname = $2) "
+            "ORDER BY con.conname"),
         {oid, r.subObject}, [&](const Row& row) {
-            appendMetaRow(t, {m_catalog, schema, name, row.text(0), m_catalog, row.text(1), row.text(2),
-                              int(ruleOf(row.text(3))), int(ruleOf(row.text(4)))});
+            appendMetaRow(t, {m_catalog, schema, name, row.text(0), m_catalog, row.text(1),
+                              row.text(2), int(ruleOf(row.text(3))), int(ruleOf(row.text(4)))});
         });
 }
 
@@ -306,14 +321,17 @@ Error PgMetadata::foreignKeyFields(const MetaRequest& r, MemTable& t)
     if (!findRelation(r, &oid, &schema, &name, e))
         return e;
     return m_c.queryRows(
-        QStringLiteral("SELECT con.conname, a.attname, fa.attname, k.ord FROM pg_constraint con "
-                       "CROSS JOIN LATERAL unnest(con.conkey, con.confkey) WITH ORDINALITY AS k(col, fcol, ord) "
-                       "JOIN pg_attribute a ON a.attrelid = con.conrelid AND a.attnum = k.col "
-                       "JOIN pg_attribute fa ON fa.attrelid = con.confrelid AND fa.attnum = k.fcol "
-                       "WHERE con.conrelid = $1 AND con.contype = 'f' AND ($2 = '' OR con.conname = $2) "
-                       "ORDER BY con.conname, k.ord"),
+        QStringLiteral(
+            "SELECT con.conname, a.attname, fa.attname, k.ord FROM pg_constraint con "
+            "CROSS JOIN LATERAL unnest(con.conkey, con.confkey) WITH ORDINALITY AS k(col, fcol, "
+            "ord) "
+            "JOIN pg_attribute a ON a.attrelid = con.conrelid AND a.attnum = k.col "
+            "JOIN pg_attribute fa ON fa.attrelid = con.confrelid AND fa.attnum = k.fcol "
+            "WHERE con.conrelid = $1 AND con.contype = 'f' AND ($2 = '' OR con.conname = $2) "
+            "ORDER BY con.conname, k.ord"),
         {oid, r.subObject}, [&](const Row& row) {
-            appendMetaRow(t, {m_catalog, schema, name, row.text(0), row.text(1), row.text(2), row.toInt(3)});
+            appendMetaRow(
+                t, {m_catalog, schema, name, row.text(0), row.text(1), row.text(2), row.toInt(3)});
         });
 }
 
@@ -325,14 +343,17 @@ QString routinesSql(int serverVersion, const QString& schemaCond, int nameParam)
     const QString kind = serverVersion >= 110000
                              ? QStringLiteral("p.prokind")
                              : QStringLiteral("CASE WHEN p.proisagg THEN 'a' ELSE 'f' END");
-    return QStringLiteral(
-               "SELECT p.oid, n.nspname, p.proname, %1 AS kind, "
-               "CASE WHEN count(*) OVER (PARTITION BY p.pronamespace, p.proname) > 1 "
-               "THEN row_number() OVER (PARTITION BY p.pronamespace, p.proname ORDER BY p.oid) ELSE 0 END AS overload, "
-               "p.pronargs, p.proallargtypes, p.proargtypes, p.proargmodes, p.proargnames, p.prorettype, p.proretset "
-               "FROM pg_proc p JOIN pg_namespace n ON n.oid = p.pronamespace WHERE ")
+    return QStringLiteral("SELECT p.oid, n.nspname, p.proname, %1 AS kind, "
+                          "CASE WHEN count(*) OVER (PARTITION BY p.pronamespace, p.proname) > 1 "
+                          "THEN row_number() OVER (PARTITION BY p.pronamespace, p.proname ORDER BY "
+                          "p.oid) ELSE 0 END AS overload, "
+                          "p.pronargs, p.proallargtypes, p.proargtypes, p.proargmodes, "
+                          "p.proargnames, p.prorettype, p.proretset "
+                          "FROM pg_proc p JOIN pg_namespace n ON n.oid = p.pronamespace WHERE ")
                .arg(kind) +
-           schemaCond + (nameParam > 0 ? QStringLiteral(" AND p.proname = $") + QString::number(nameParam) : QString());
+           schemaCond +
+           (nameParam > 0 ? QStringLiteral(" AND p.proname = $") + QString::number(nameParam)
+                          : QString());
 }
 } // namespace
 
@@ -344,11 +365,12 @@ Error PgMetadata::procedures(const MetaRequest& r, MemTable& t)
     if (byName)
         args << r.object;
     const QString sql =
-        QStringLiteral("SELECT q.nspname, q.proname, q.overload, q.kind, "
-                       "(SELECT count(*) FROM unnest(COALESCE(q.proargmodes::text[], "
-                       "array_fill('i'::text, ARRAY[q.pronargs::int]))) m WHERE m IN ('i','b','v')), "
-                       "(SELECT count(*) FROM unnest(COALESCE(q.proargmodes::text[], '{}'::text[])) m "
-                       "WHERE m IN ('o','b','t')) FROM (") +
+        QStringLiteral(
+            "SELECT q.nspname, q.proname, q.overload, q.kind, "
+            "(SELECT count(*) FROM unnest(COALESCE(q.proargmodes::text[], "
+            "array_fill('i'::text, ARRAY[q.pronargs::int]))) m WHERE m IN ('i','b','v')), "
+            "(SELECT count(*) FROM unnest(COALESCE(q.proargmodes::text[], '{}'::text[])) m "
+            "WHERE m IN ('o','b','t')) FROM (") +
         routinesSql(m_c.serverVersionNumber(), cond, byName ? int(args.size()) : 0) +
         QStringLiteral(") q WHERE q.kind IN ('f','p') ORDER BY 1, 2, 3");
     return m_c.queryRows(sql, args, [&](const Row& row) {
@@ -370,19 +392,22 @@ Error PgMetadata::procArgs(const MetaRequest& r, MemTable& t)
         a << name;
         int routines = 0;
         const QString sql =
-            QStringLiteral("SELECT q.nspname, q.proname, q.overload, q.kind, a.ord, "
-                           "COALESCE(q.proargnames[a.ord], ''), a.mode, a.typ, "
-                           "format_type(a.typ, NULL), format_type(q.prorettype, NULL), q.proretset, "
-                           "q.prorettype, (q.proargmodes IS NOT NULL AND "
-                           "q.proargmodes::text[] && ARRAY['o','b','t']) FROM (") +
+            QStringLiteral(
+                "SELECT q.nspname, q.proname, q.overload, q.kind, a.ord, "
+                "COALESCE(q.proargnames[a.ord], ''), a.mode, a.typ, "
+                "format_type(a.typ, NULL), format_type(q.prorettype, NULL), q.proretset, "
+                "q.prorettype, (q.proargmodes IS NOT NULL AND "
+                "q.proargmodes::text[] && ARRAY['o','b','t']) FROM (") +
             routinesSql(m_c.serverVersionNumber(), cond, int(a.size())) +
-            QStringLiteral(") q LEFT JOIN LATERAL unnest(COALESCE(q.proallargtypes, q.proargtypes::oid[]), "
-                           "COALESCE(q.proargmodes::text[], array_fill('i'::text, ARRAY[q.pronargs::int]))) "
-                           "WITH ORDINALITY AS a(typ, mode, ord) ON true "
-                           "WHERE q.kind IN ('f','p') ORDER BY q.nspname, q.overload, a.ord NULLS FIRST");
+            QStringLiteral(
+                ") q LEFT JOIN LATERAL unnest(COALESCE(q.proallargtypes, q.proargtypes::oid[]), "
+                "COALESCE(q.proargmodes::text[], array_fill('i'::text, ARRAY[q.pronargs::int]))) "
+                "WITH ORDINALITY AS a(typ, mode, ord) ON true "
+                "WHERE q.kind IN ('f','p') ORDER BY q.nspname, q.overload, a.ord NULLS FIRST");
         QString lastRoutine;
         const Error e = m_c.queryRows(sql, a, [&](const Row& row) {
-            const QString routine = row.text(0) + QLatin1Char('.') + row.text(1) + QLatin1Char('#') + row.text(2);
+            const QString routine =
+                row.text(0) + QLatin1Char('.') + row.text(1) + QLatin1Char('#') + row.text(2);
             if (routine != lastRoutine) {
                 lastRoutine = routine;
                 ++routines;
@@ -396,25 +421,25 @@ Error PgMetadata::procArgs(const MetaRequest& r, MemTable& t)
                     if (row.toBool(10))
                         type = QStringLiteral("SETOF ") + type;
                     appendMetaRow(t, {m_catalog, row.text(0), QVariant(), row.text(1), row.toInt(2),
-                                      QStringLiteral("Result"), 0, int(ParamDirection::Result), int(f.type),
-                                      type, int(AttrAllowNull), 0, 0, 0});
+                                      QStringLiteral("Result"), 0, int(ParamDirection::Result),
+                                      int(f.type), type, int(AttrAllowNull), 0, 0, 0});
                 }
             }
             if (row.isNull(4))
                 return; // no parameters
             FieldDef f;
             PgTypeMap::describe(row.text(7).toUInt(), -1, f);
-            appendMetaRow(t, {m_catalog, row.text(0), QVariant(), row.text(1), row.toInt(2), row.text(5),
-                              row.toInt(4), int(directionOf(row.text(6))), int(f.type), row.text(8),
-                              int(AttrAllowNull), 0, 0, 0});
+            appendMetaRow(t, {m_catalog, row.text(0), QVariant(), row.text(1), row.toInt(2),
+                              row.text(5), row.toInt(4), int(directionOf(row.text(6))), int(f.type),
+                              row.text(8), int(AttrAllowNull), 0, 0, 0});
         });
         if (e)
             return e;
         if (routines > 0)
             return {};
     }
-    return Error::make(m_c.tag() + QStringLiteral(" Routine \"%1\" is not found").arg(r.object), 0, {},
-                       Error::ObjectNotFound);
+    return Error::make(m_c.tag() + QStringLiteral(" Routine \"%1\" is not found").arg(r.object), 0,
+                       {}, Error::ObjectNotFound);
 }
 
 } // namespace db

@@ -2,9 +2,9 @@
 
 #include <QStringList>
 
-#include "db/MetaKind.h"
-#include "db/MemTable.h"
 #include "db/Error.h"
+#include "db/MemTable.h"
+#include "db/MetaKind.h"
 
 namespace db {
 

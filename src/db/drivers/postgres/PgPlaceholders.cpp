@@ -44,8 +44,9 @@ QString PgPlaceholders::translate(const QString& sql, int* count)
             ++i;
         } else if (c == QLatin1Char('\'')) {
             // E'...' allows backslash escapes; the E was already copied.
-            const bool escapes = i > 0 && (sql[i - 1] == QLatin1Char('E') || sql[i - 1] == QLatin1Char('e')) &&
-                                 (i < 2 || !isIdentChar(sql[i - 2]));
+            const bool escapes =
+                i > 0 && (sql[i - 1] == QLatin1Char('E') || sql[i - 1] == QLatin1Char('e')) &&
+                (i < 2 || !isIdentChar(sql[i - 2]));
             qsizetype j = i + 1;
             while (j < len) {
                 if (escapes && sql[j] == QLatin1Char('\\')) {
@@ -75,7 +76,8 @@ QString PgPlaceholders::translate(const QString& sql, int* count)
                 if (sql[j] == QLatin1Char('/') && j + 1 < len && sql[j + 1] == QLatin1Char('*')) {
                     ++depth;
                     j += 2;
-                } else if (sql[j] == QLatin1Char('*') && j + 1 < len && sql[j + 1] == QLatin1Char('/')) {
+                } else if (sql[j] == QLatin1Char('*') && j + 1 < len &&
+                           sql[j + 1] == QLatin1Char('/')) {
                     j += 2;
                     if (--depth == 0)
                         break;
