@@ -5,6 +5,9 @@
 
 #include <cmath>
 
+#include <signal.h>
+#include <unistd.h>
+
 #include "PgTestServer.h"
 #include "SilentServer.h"
 #include "StoppingSink.h"
@@ -473,6 +476,28 @@ TEST(PgDriver, HugeValuesArriveWhole)
     const QByteArray b = q.value(1).toByteArray();
     EXPECT_EQ(b.size(), 8 * 1024 * 1024);
     EXPECT_EQ(b.count('\xab'), b.size());
+}
+
+TEST(PgDriver, AServerThatIgnoresTheCancelIsGivenUp)
+{
+    SKARVO_REQUIRE_PG();
+    if (geteuid() != 0)
+        GTEST_SKIP() << "stopping a server process needs root";
+    auto c = openPg();
+    db::Query q(c.get());
+    ASSERT_FALSE(q.exec("SELECT pg_backend_pid()"));
+    const pid_t backend = pid_t(q.value(0).toLongLong());
+    // A stopped backend reads nothing and answers nothing, not even the cancel request.
+    ASSERT_EQ(kill(backend, SIGSTOP), 0);
+    c->setCommandTimeout(1);
+    QElapsedTimer timer;
+    timer.start();
+    const db::Error e = q.exec("SELECT 1");
+    kill(backend, SIGCONT);
+    EXPECT_LT(timer.elapsed(), 10000);
+    EXPECT_EQ(e.layerCode, db::Error::Cancelled) << str(e.message);
+    EXPECT_TRUE(e.message.contains("did not answer the cancel request")) << str(e.message);
+    EXPECT_FALSE(c->isOpen());
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <errmsg.h>
 #include <mysql.h>
 #include <mysqld_error.h>
+#include <sys/socket.h>
 
 #include "MySqlMetadata.h"
 #include "MySqlPlaceholders.h"
@@ -56,7 +57,7 @@ QString versionText(unsigned long v)
 
 MySqlConnection::MySqlConnection(ConnectionParams params, QString driverId)
     : Connection(std::move(driverId), std::move(params)),
-      m_killTimer([this] { killRunningQuery(); })
+      m_killTimer([this] { killRunningQuery(); }, [this] { cutConnection(); })
 {}
 
 MySqlConnection::~MySqlConnection()
@@ -184,6 +185,9 @@ Error MySqlConnection::doOpen()
     mysql_optionsv(m, MYSQL_OPT_WRITE_TIMEOUT, &unlimited);
     m_serverVersion = versionText(mysql_get_server_version(m));
     ep.threadId = mysql_thread_id(m);
+    my_socket fd = -1;
+    if (mariadb_get_infov(m, MARIADB_CONNECTION_SOCKET, &fd) == 0)
+        ep.fd = int(fd);
     m_dialect.setNoBackslashEscapes(m->server_status & SERVER_STATUS_NO_BACKSLASH_ESCAPES);
     {
         std::lock_guard lock(m_endpointMutex);
@@ -198,6 +202,7 @@ void MySqlConnection::doClose()
     {
         std::lock_guard lock(m_endpointMutex);
         m_endpoint.threadId = 0;
+        m_endpoint.fd = -1;
     }
     if (m_mysql)
         mysql_close(m_mysql);
@@ -234,6 +239,14 @@ void MySqlConnection::killRunningQuery()
         mysql_real_query(k, sql.constData(), sql.size());
     }
     mysql_close(k);
+}
+
+void MySqlConnection::cutConnection()
+{
+    // Runs only while a command is executing, so the socket is still this connection's.
+    std::lock_guard lock(m_endpointMutex);
+    if (m_endpoint.fd >= 0)
+        ::shutdown(m_endpoint.fd, SHUT_RDWR);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -384,6 +397,13 @@ Error MySqlConnection::doExecute(const QString& sql, const QVariantList* params,
                             code, {}, Error::Cancelled)
             : stopped ? makeError(QStringLiteral("Command cancelled"), code, {}, Error::Cancelled)
                       : makeError(first.message, code, first.sqlState, Error::Cancelled);
+    }
+    if (m_killTimer.aborted()) {
+        close();
+        return makeError(QStringLiteral("The server did not answer the cancel request within %1 s; "
+                                        "the connection was closed")
+                             .arg(m_killTimer.graceMs() / 1000),
+                         first.nativeCode, {}, Error::Cancelled);
     }
     if (lost) {
         first.message += QStringLiteral("\nThe connection to the server was lost");

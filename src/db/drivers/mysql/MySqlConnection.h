@@ -56,6 +56,7 @@ private:
         QByteArray host, user, password, socket;
         unsigned int port = 0;
         unsigned long threadId = 0;
+        int fd = -1; // the connection's own socket, cut when the server ignores a kill
     };
 
     QByteArray encode(const QString& text) const;
@@ -67,6 +68,7 @@ private:
     bool streamResult(MYSQL_RES* res, ResultSink& sink, bool discard);
     void reportWarnings(ResultSink& sink, const QList<unsigned int>& counts);
     void killRunningQuery();
+    void cutConnection();
 
     MYSQL* m_mysql = nullptr;
     MySqlDialect m_dialect;

@@ -14,7 +14,9 @@ qint64 nowMs()
 constexpr qint64 kRepeatMs = 1000;
 } // namespace
 
-MySqlKillTimer::MySqlKillTimer(std::function<void()> kill) : m_kill(std::move(kill)) {}
+MySqlKillTimer::MySqlKillTimer(std::function<void()> kill, std::function<void()> abort, int graceMs)
+    : m_kill(std::move(kill)), m_abort(std::move(abort)), m_graceMs(graceMs)
+{}
 
 MySqlKillTimer::~MySqlKillTimer()
 {
@@ -34,8 +36,10 @@ void MySqlKillTimer::start(qint64 deadlineMs)
         m_running = true;
         m_stop = false;
         m_timedOut = false;
+        m_aborted = false;
         m_deadline = deadlineMs;
         m_lastKill = 0;
+        m_stopSince = 0;
         if (!m_thread.joinable())
             m_thread = std::thread([this] { run(); });
     }
@@ -72,6 +76,12 @@ bool MySqlKillTimer::stopRequested() const
     return m_stop;
 }
 
+bool MySqlKillTimer::aborted() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_aborted;
+}
+
 void MySqlKillTimer::run()
 {
     std::unique_lock lock(m_mutex);
@@ -85,7 +95,19 @@ void MySqlKillTimer::run()
             m_timedOut = true;
             m_stop = true;
         }
-        if (m_stop && now - m_lastKill >= kRepeatMs) {
+        if (m_stop && m_stopSince == 0)
+            m_stopSince = now;
+        if (m_stop && !m_aborted && now - m_stopSince >= m_graceMs) {
+            m_aborted = true;
+            m_killing = true;
+            lock.unlock();
+            m_abort();
+            lock.lock();
+            m_killing = false;
+            m_cv.notify_all();
+            continue;
+        }
+        if (m_stop && !m_aborted && now - m_lastKill >= kRepeatMs) {
             m_lastKill = now;
             m_killing = true;
             lock.unlock();
@@ -96,8 +118,10 @@ void MySqlKillTimer::run()
             continue;
         }
         qint64 wait = 1000;
-        if (m_stop)
-            wait = kRepeatMs - (now - m_lastKill);
+        if (m_aborted)
+            wait = 1000;
+        else if (m_stop)
+            wait = std::min(kRepeatMs - (now - m_lastKill), m_graceMs - (now - m_stopSince));
         else if (m_deadline > 0)
             wait = std::min<qint64>(wait, m_deadline - now);
         m_cv.wait_for(lock, std::chrono::milliseconds(std::max<qint64>(wait, 1)));

@@ -20,6 +20,8 @@ namespace {
 
 constexpr int kDefaultLoginTimeout = 15;
 constexpr char kQueryCanceled[] = "57014";
+// How long a server may stay silent after a cancel request before the connection is given up.
+constexpr qint64 kCancelGraceMs = 5000;
 
 // Qt's name of a PostgreSQL client encoding; empty for UTF-8.
 QByteArray codecName(const QString& pgName)
@@ -90,10 +92,12 @@ bool isDdlTag(const char* tag)
 struct PgConnection::Running {
     explicit Running(ResultSink& s) : sink(s) {}
     ResultSink& sink;
-    qint64 deadline = 0;   // ms since epoch, 0 = none
-    qint64 lastCancel = 0; // when a cancel request was last sent
-    bool stopping = false; // a cancel was asked for: rows still arriving are dropped
-    MemTablePtr table;     // result set being filled
+    qint64 deadline = 0;    // ms since epoch, 0 = none
+    qint64 lastCancel = 0;  // when a cancel request was last sent
+    bool stopping = false;  // a cancel was asked for: rows still arriving are dropped
+    qint64 quietSince = 0;  // while stopping: since when the server has sent nothing
+    bool abandoned = false; // the server ignored the cancel; the connection is given up
+    MemTablePtr table;      // result set being filled
     std::vector<TextValueReader::Kind> readers;
 };
 
@@ -335,15 +339,26 @@ PGresult* PgConnection::nextResult(Running& run)
             run.lastCancel = now;
             sendCancel();
         }
+        if (run.stopping) {
+            if (run.quietSince == 0)
+                run.quietSince = now;
+            if (now - run.quietSince >= kCancelGraceMs) {
+                run.abandoned = true;
+                return nullptr;
+            }
+        }
         int wait = 200;
         if (run.deadline > 0 && !m_timedOut)
             wait = int(std::clamp<qint64>(run.deadline - now, 0, 200));
         pollfd p{fd, POLLIN, 0};
-        if (fd < 0 || poll(&p, 1, wait) < 0) {
+        const int ready = fd < 0 ? -1 : poll(&p, 1, wait);
+        if (ready < 0) {
             if (errno == EINTR)
                 continue;
             break;
         }
+        if (ready > 0 && run.stopping)
+            run.quietSince = nowMs();
         if (!PQconsumeInput(m_conn))
             break; // the connection failed; PQgetResult reports it
     }
@@ -583,6 +598,14 @@ Error PgConnection::doExecute(const QString& sql, const QVariantList* params, Re
     m_messageSink = nullptr;
     m_executing = false;
 
+    if (run.abandoned) {
+        close();
+        return makeError(QStringLiteral("The server did not answer the cancel request within %1 s; "
+                                        "the connection was closed")
+                             .arg(kCancelGraceMs / 1000),
+                         0, QLatin1String(kQueryCanceled), Error::Cancelled);
+    }
+
     if (!first && (m_cancelRequested || m_timedOut)) {
         // The statement ended on its own before the request took effect, or the sink stopped
         // the fetch: the caller still asked to stop.
@@ -670,6 +693,12 @@ Error PgConnection::queryRows(const QString& sql, const QStringList& params,
         PQclear(r);
     }
     m_executing = false;
+    if (run.abandoned) {
+        close();
+        return makeError(QStringLiteral("The server did not answer the cancel request; "
+                                        "the connection was closed"),
+                         0, {}, Error::Cancelled);
+    }
     if (PQstatus(m_conn) == CONNECTION_BAD) {
         if (!e)
             e = connectionError(QStringLiteral("The connection to the server was lost"));
