@@ -131,6 +131,26 @@ TEST(PgDriver, NoticesWarningsAndInfoAreMessagesInOrder)
     EXPECT_EQ(q.results()[1].table->value(0, 0).toInt(), 1);
 }
 
+TEST(PgDriver, AnErrorSaysThatTheTextsEarlierChangesWereRolledBack)
+{
+    SKARVO_REQUIRE_PG();
+    auto c = openPg();
+    db::Query q(c.get());
+    ASSERT_FALSE(q.exec("DROP TABLE IF EXISTS rb_t; CREATE TABLE rb_t (i int)"));
+    db::Error e = q.exec("INSERT INTO rb_t VALUES (1); SELECT * FROM rb_no_such_table");
+    ASSERT_TRUE(e);
+    EXPECT_EQ(q.results().size(), 1u) << "the insert was reported";
+    EXPECT_TRUE(e.message.contains("were rolled back")) << str(e.message);
+    ASSERT_FALSE(q.exec("SELECT count(*) FROM rb_t"));
+    EXPECT_EQ(q.value(0).toLongLong(), 0) << "as the message says";
+
+    // With its own transaction control, or with nothing changed, there is nothing to say.
+    e = q.exec("BEGIN; INSERT INTO rb_t VALUES (1); COMMIT; SELECT * FROM rb_no_such_table");
+    EXPECT_FALSE(e.message.contains("rolled back")) << str(e.message);
+    e = q.exec("SELECT 1; SELECT * FROM rb_no_such_table");
+    EXPECT_FALSE(e.message.contains("rolled back")) << str(e.message);
+}
+
 TEST(PgDriver, TypesMapToFieldTypesAndValuesKeepTheirMeaning)
 {
     SKARVO_REQUIRE_PG();

@@ -80,6 +80,24 @@ qint64 nowMs()
     return QDateTime::currentMSecsSinceEpoch();
 }
 
+bool isTransactionTag(const char* tag)
+{
+    for (const char* t : {"BEGIN", "START", "COMMIT", "ROLLBACK", "END", "SAVEPOINT", "RELEASE",
+                          "PREPARE", "ABORT"})
+        if (qstrncmp(tag, t, qstrlen(t)) == 0)
+            return true;
+    return false;
+}
+
+bool isReadOnlyTag(const char* tag)
+{
+    for (const char* t : {"SELECT", "SHOW", "SET", "RESET", "EXPLAIN", "FETCH", "DO", "LISTEN",
+                          "NOTIFY", "DISCARD"})
+        if (qstrncmp(tag, t, qstrlen(t)) == 0)
+            return true;
+    return false;
+}
+
 bool isDdlTag(const char* tag)
 {
     return qstrncmp(tag, "ALTER", 5) == 0 || qstrncmp(tag, "DROP", 4) == 0 ||
@@ -486,6 +504,9 @@ Error PgConnection::doExecute(const QString& sql, const QVariantList* params, Re
     m_pendingOrigins.clear();
     // From here on cancel() is heard, also before the server has the command.
     m_executing = true;
+    // Outside a transaction block the statements of one text form one transaction: an error
+    // takes back what the statements before it changed, which the error then says.
+    const bool implicitTransaction = PQtransactionStatus(m_conn) == PQTRANS_IDLE;
 
     int sent;
     if (params) {
@@ -516,6 +537,8 @@ Error PgConnection::doExecute(const QString& sql, const QVariantList* params, Re
         return e;
     }
     PQsetSingleRowMode(m_conn);
+    bool changedBeforeError = false;
+    bool transactionControl = false;
 
     Running run(sink);
     if (commandTimeout() > 0)
@@ -562,8 +585,13 @@ Error PgConnection::doExecute(const QString& sql, const QVariantList* params, Re
             endTable();
             const char* count = PQcmdTuples(r);
             sink.statementDone(count && *count ? QByteArray(count).toLongLong() : 0);
-            if (isDdlTag(PQcmdStatus(r)))
+            const char* tag = PQcmdStatus(r);
+            if (isDdlTag(tag))
                 m_tableCache.clear();
+            if (isTransactionTag(tag))
+                transactionControl = true;
+            else if (!first && !isReadOnlyTag(tag))
+                changedBeforeError = true;
             break;
         }
         case PGRES_EMPTY_QUERY:
@@ -588,8 +616,12 @@ Error PgConnection::doExecute(const QString& sql, const QVariantList* params, Re
         case PGRES_BAD_RESPONSE:
         default:
             endTable();
-            if (!first)
+            if (!first) {
                 first = resultError(r);
+                if (implicitTransaction && changedBeforeError && !transactionControl)
+                    first.message += QStringLiteral("\nThe changes of the statements before it in "
+                                                    "the same text were rolled back");
+            }
             break;
         }
         PQclear(r);
