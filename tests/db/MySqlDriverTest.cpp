@@ -147,6 +147,18 @@ TEST(MySqlDriver, FailedConnectionsSayWhyAndEndWithinTheTimeout)
     }
 }
 
+TEST(MySqlDriver, AStatementMayRunLongerThanTheLoginTimeout)
+{
+    SKARVO_REQUIRE_MYSQL();
+    db::ConnectionPtr c = MySqlTestServer::connect();
+    c->setLoginTimeout(1);
+    ASSERT_FALSE(c->open());
+    db::Query q(c.get());
+    const db::Error e = q.exec("SELECT SLEEP(2) AS s");
+    EXPECT_FALSE(e) << str(e.message);
+    EXPECT_EQ(q.value(0).toLongLong(), 0);
+}
+
 TEST(MySqlDriver, WarningsAndNotesAreMessages)
 {
     SKARVO_REQUIRE_MYSQL();

@@ -145,9 +145,6 @@ Error MySqlConnection::doOpen()
     if (timeout == 0)
         timeout = kDefaultLoginTimeout;
     mysql_optionsv(m, MYSQL_OPT_CONNECT_TIMEOUT, &timeout);
-    // The handshake reads are bounded too, so a server that accepts and never answers ends.
-    mysql_optionsv(m, MYSQL_OPT_READ_TIMEOUT, &timeout);
-    mysql_optionsv(m, MYSQL_OPT_WRITE_TIMEOUT, &timeout);
     unsigned int off = 0;
     mysql_optionsv(m, MYSQL_OPT_LOCAL_INFILE, &off);
     const QByteArray charset = m_utf8 ? QByteArray("utf8mb4") : charsetParam.toLatin1();
@@ -179,10 +176,6 @@ Error MySqlConnection::doOpen()
         mysql_close(m);
         return makeError(text, code, state);
     }
-    // Long statements must not hit the handshake's read limit.
-    unsigned int unlimited = 0;
-    mysql_optionsv(m, MYSQL_OPT_READ_TIMEOUT, &unlimited);
-    mysql_optionsv(m, MYSQL_OPT_WRITE_TIMEOUT, &unlimited);
     m_serverVersion = versionText(mysql_get_server_version(m));
     ep.threadId = mysql_thread_id(m);
     my_socket fd = -1;
