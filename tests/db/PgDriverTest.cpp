@@ -279,9 +279,14 @@ TEST(PgDriver, MetadataOfAFixtureSchema)
     };
 
     db::MemTablePtr tables = meta(db::MetaKind::Tables);
-    EXPECT_EQ(column(tables, "TABLE_NAME"),
-              "Order Details|categories|mv_products|products|v_products");
-    EXPECT_EQ(column(tables, "TABLE_TYPE"), "1|1|2|1|2");
+    QStringList listed; // the fixture's tables (other tests of this process add their own)
+    const QStringList fixture{"categories", "Order Details", "products",
+                              "v_products", "mv_products",   "seq_invoice"};
+    for (int r = 0; r < tables->rowCount(); ++r)
+        if (fixture.contains(tables->value(r, 3).toString()))
+            listed << tables->value(r, 3).toString() + ":" + tables->value(r, 4).toString();
+    EXPECT_EQ(str(listed.join('|')),
+              "Order Details:1|categories:1|mv_products:2|products:1|v_products:2");
     EXPECT_EQ(column(tables, "CATALOG_NAME").section('|', 0, 0), testServer("postgres").database);
 
     db::MemTablePtr fields = meta(db::MetaKind::TableFields, "Order Details");

@@ -10,6 +10,8 @@
 #include <libpq-fe.h>
 #include <poll.h>
 
+#include <thread>
+
 #include "PgMetadata.h"
 #include "PgPlaceholders.h"
 #include "PgTypeMap.h"
@@ -257,7 +259,7 @@ Error PgConnection::doOpen()
     m_pendingOrigins.clear();
     std::lock_guard lock(m_cancelMutex);
     m_conn = conn;
-    m_cancel = PQgetCancel(conn);
+    m_cancel.reset(PQgetCancel(conn), PQfreeCancel);
     return {};
 }
 
@@ -266,9 +268,7 @@ void PgConnection::doClose()
     PGconn* conn;
     {
         std::lock_guard lock(m_cancelMutex);
-        if (m_cancel)
-            PQfreeCancel(m_cancel);
-        m_cancel = nullptr;
+        m_cancel.reset();
         conn = m_conn;
         m_conn = nullptr;
     }
@@ -278,13 +278,22 @@ void PgConnection::doClose()
     m_pendingOrigins.clear();
 }
 
-bool PgConnection::sendCancel()
+void PgConnection::sendCancel()
 {
-    std::lock_guard lock(m_cancelMutex);
-    if (!m_cancel)
-        return false;
-    char buf[256];
-    return PQcancel(m_cancel, buf, sizeof buf) == 1;
+    std::shared_ptr<PGcancel> request;
+    {
+        std::lock_guard lock(m_cancelMutex);
+        request = m_cancel;
+    }
+    if (!request)
+        return;
+    // PQcancel connects to the server anew and waits for nothing but that connection, which on a
+    // dead network can take minutes: it runs on a thread of its own, keeping the cancel object
+    // alive until it is done.
+    std::thread([request] {
+        char buf[256];
+        PQcancel(request.get(), buf, sizeof buf);
+    }).detach();
 }
 
 void PgConnection::cancel()

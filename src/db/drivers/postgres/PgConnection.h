@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -89,7 +90,7 @@ private:
 
     QByteArray encode(const QString& text) const;
     QString decode(const char* data, qsizetype length) const;
-    bool sendCancel();
+    void sendCancel();
     // Waits for the next result while polling for time-out, cancel and the sink's stop request.
     PGresult* nextResult(Running& run);
     Error resultError(const PGresult* r) const;
@@ -103,8 +104,8 @@ private:
     static void noticeReceiver(void* self, const PGresult* r);
 
     PGconn* m_conn = nullptr;
-    PGcancel* m_cancel = nullptr;
-    mutable std::mutex m_cancelMutex; // guards m_cancel against close() while cancel() runs
+    std::shared_ptr<PGcancel> m_cancel; // shared with cancel requests still under way
+    mutable std::mutex m_cancelMutex;   // guards m_cancel against close() while cancel() runs
     PgDialect m_dialect;
     QString m_serverVersion;
     int m_serverVersionNumber = 0;
