@@ -17,9 +17,12 @@
 #include <malloc.h>
 #include <mysql.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "db/DriverRegistry.h"
 #include "db/Query.h"
@@ -60,15 +63,42 @@ db::ConnectionParams paramsOf(const Server& s)
             {"Password", s.password}};
 }
 
-// Best times (ms) and measured sizes, by name, for the summary.
-std::map<std::string, double> g_ms;
+// Times (ms) of every round and measured sizes, by name, for the summary.
+std::map<std::string, std::vector<double>> g_ms;
 std::map<std::string, double> g_value;
+
+// CPU time of this process (the client side of a fetch), in ms.
+double cpuMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
 
 void record(const std::string& name, double ms)
 {
-    auto it = g_ms.find(name);
-    if (it == g_ms.end() || ms < it->second)
-        g_ms[name] = ms;
+    g_ms[name].push_back(ms);
+}
+
+double best(const std::string& name)
+{
+    const std::vector<double>& v = g_ms[name];
+    return v.empty() ? 0 : *std::min_element(v.begin(), v.end());
+}
+
+// The median over the rounds of a / b, each round's two runs taken one right after the other.
+double medianRatio(const std::string& a, const std::string& b)
+{
+    const std::vector<double>& x = g_ms[a];
+    const std::vector<double>& y = g_ms[b];
+    std::vector<double> r;
+    for (size_t i = 0; i < std::min(x.size(), y.size()); ++i)
+        if (y[i] > 0)
+            r.push_back(x[i] / y[i]);
+    if (r.empty())
+        return 0;
+    std::sort(r.begin(), r.end());
+    return r.size() % 2 ? r[r.size() / 2] : (r[r.size() / 2 - 1] + r[r.size() / 2]) / 2;
 }
 
 long statusKb(const char* key)
@@ -192,6 +222,7 @@ void BM_PgLibpqLoop(benchmark::State& state)
     }
     for (auto _ : state) {
         QElapsedTimer t;
+        const double cpu0 = cpuMs();
         t.start();
         quint64 bytes = 0, rows = 0;
         PQsendQuery(c, kSelect);
@@ -207,6 +238,7 @@ void BM_PgLibpqLoop(benchmark::State& state)
         }
         benchmark::DoNotOptimize(bytes);
         record("pg.libpq", double(t.nsecsElapsed()) / 1e6);
+        record("pg.libpq.cpu", cpuMs() - cpu0);
         g_value["pg.raw"] = double(bytes);
         state.counters["rows"] = double(rows);
     }
@@ -225,6 +257,7 @@ void BM_PgMemTable(benchmark::State& state)
         resetPeak();
         const long baseKb = statusKb("VmRSS:");
         QElapsedTimer t;
+        const double cpu0 = cpuMs();
         t.start();
         TableSink sink;
         const db::Error e = c->execute(kSelect, sink);
@@ -235,6 +268,7 @@ void BM_PgMemTable(benchmark::State& state)
             return;
         }
         record("pg.memtable", ms);
+        record("pg.memtable.cpu", cpuMs() - cpu0);
         g_value["pg.memory"] = double(sink.table->memoryUsage());
         g_value["pg.peakTable"] = std::max(double(sink.peak), double(sink.table->memoryUsage()));
         g_value["pg.peakRss"] = std::max(g_value["pg.peakRss"], double(peakKb - baseKb) * 1024);
@@ -282,6 +316,7 @@ void BM_MySqlClientLoop(benchmark::State& state)
     mysql_set_character_set(m, "utf8mb4");
     for (auto _ : state) {
         QElapsedTimer t;
+        const double cpu0 = cpuMs();
         t.start();
         quint64 bytes = 0, rows = 0;
         mysql_real_query(m, kSelect, qstrlen(kSelect));
@@ -297,6 +332,7 @@ void BM_MySqlClientLoop(benchmark::State& state)
         mysql_free_result(res);
         benchmark::DoNotOptimize(bytes);
         record("my.client", double(t.nsecsElapsed()) / 1e6);
+        record("my.client.cpu", cpuMs() - cpu0);
         g_value["my.raw"] = double(bytes);
         state.counters["rows"] = double(rows);
     }
@@ -315,6 +351,7 @@ void BM_MySqlMemTable(benchmark::State& state)
         resetPeak();
         const long baseKb = statusKb("VmRSS:");
         QElapsedTimer t;
+        const double cpu0 = cpuMs();
         t.start();
         TableSink sink;
         const db::Error e = c->execute(kSelect, sink);
@@ -325,6 +362,7 @@ void BM_MySqlMemTable(benchmark::State& state)
             return;
         }
         record("my.memtable", ms);
+        record("my.memtable.cpu", cpuMs() - cpu0);
         g_value["my.memory"] = double(sink.table->memoryUsage());
         g_value["my.peakTable"] = std::max(double(sink.peak), double(sink.table->memoryUsage()));
         g_value["my.peakRss"] = std::max(g_value["my.peakRss"], double(peakKb - baseKb) * 1024);
@@ -332,59 +370,71 @@ void BM_MySqlMemTable(benchmark::State& state)
     }
 }
 
-// Reference and driver take turns, so that a slow phase of the machine hits both.
-BENCHMARK(BM_PgLibpqLoop)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1)
-    ->Repetitions(5)
-    ->UseRealTime();
-BENCHMARK(BM_PgMemTable)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1)
-    ->Repetitions(5)
-    ->UseRealTime();
-BENCHMARK(BM_PgPsql)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->UseRealTime();
-BENCHMARK(BM_MySqlClientLoop)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1)
-    ->Repetitions(5)
-    ->UseRealTime();
-BENCHMARK(BM_MySqlMemTable)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1)
-    ->Repetitions(5)
-    ->UseRealTime();
+constexpr int kRounds = 5;
+
+// Rounds of reference and driver one after the other, so that a slow phase of the machine (it is
+// shared) hits both sides of a ratio alike.
+void registerRounds()
+{
+    for (int round = 1; round <= kRounds; ++round) {
+        const std::string r = "/round:" + std::to_string(round);
+        struct Entry {
+            const char* name;
+            void (*fn)(benchmark::State&);
+        };
+        const Entry entries[] = {{"PG_libpq_loop", BM_PgLibpqLoop},
+                                 {"PG_MemTable", BM_PgMemTable},
+                                 {"PG_psql", BM_PgPsql},
+                                 {"MariaDB_client_loop", BM_MySqlClientLoop},
+                                 {"MariaDB_MemTable", BM_MySqlMemTable}};
+        for (const Entry& e : entries)
+            benchmark::RegisterBenchmark((e.name + r).c_str(), e.fn)
+                ->Unit(benchmark::kMillisecond)
+                ->Iterations(1)
+                ->UseRealTime();
+    }
+}
 
 void printSummary()
 {
     auto ratio = [](double a, double b) {
         return b > 0 ? a / b : 0.0;
     };
-    std::printf("\n%d rows x 10 columns (best of the repetitions)\n", kRows);
-    if (g_ms.count("pg.memtable") && g_ms.count("pg.libpq")) {
+    std::printf("\n%d rows x 10 columns, %d rounds; time ratios: median of the rounds' ratios "
+                "(ratio of the best times)\n",
+                kRows, kRounds);
+    if (!g_ms["pg.memtable"].empty() && !g_ms["pg.libpq"].empty()) {
         const double raw = g_value["pg.raw"];
-        std::printf("PostgreSQL: MemTable %.0f ms, libpq loop %.0f ms, psql -A -t %.0f ms\n",
-                    g_ms["pg.memtable"], g_ms["pg.libpq"], g_ms["pg.psql"]);
-        std::printf("  time ratio to libpq loop   %.2f (goal <= 1.3)\n",
-                    ratio(g_ms["pg.memtable"], g_ms["pg.libpq"]));
-        if (g_ms.count("pg.psql"))
-            std::printf("  time ratio to psql         %.2f (goal <= 1.0)\n",
-                        ratio(g_ms["pg.memtable"], g_ms["pg.psql"]));
+        std::printf("PostgreSQL: best MemTable %.0f ms, libpq loop %.0f ms, psql -A -t %.0f ms\n",
+                    best("pg.memtable"), best("pg.libpq"), best("pg.psql"));
+        std::printf("  time ratio to libpq loop   %.2f (%.2f)  goal <= 1.3\n",
+                    medianRatio("pg.memtable", "pg.libpq"),
+                    ratio(best("pg.memtable"), best("pg.libpq")));
+        std::printf("  client CPU ratio           %.2f (%.0f ms against %.0f ms)\n",
+                    medianRatio("pg.memtable.cpu", "pg.libpq.cpu"), best("pg.memtable.cpu"),
+                    best("pg.libpq.cpu"));
+        std::printf("  time ratio to psql         %.2f (%.2f)  goal <= 1.0\n",
+                    medianRatio("pg.memtable", "pg.psql"),
+                    ratio(best("pg.memtable"), best("pg.psql")));
         std::printf(
-            "  raw data %.1f MB; memory ratio fetched %.2f (goal <= 1.2), peak of the table %.2f, "
-            "peak of the process %.2f (goal <= 1.5)\n",
+            "  raw data %.1f MB; memory ratio fetched %.2f (goal <= 1.2), peak of the table "
+            "%.2f, peak of the process %.2f (goal <= 1.5)\n",
             raw / 1048576, ratio(g_value["pg.memory"], raw), ratio(g_value["pg.peakTable"], raw),
             ratio(g_value["pg.peakRss"], raw));
     }
-    if (g_ms.count("my.memtable") && g_ms.count("my.client")) {
+    if (!g_ms["my.memtable"].empty() && !g_ms["my.client"].empty()) {
         const double raw = g_value["my.raw"];
-        std::printf("MariaDB: MemTable %.0f ms, libmariadb loop %.0f ms\n", g_ms["my.memtable"],
-                    g_ms["my.client"]);
-        std::printf("  time ratio to client loop  %.2f (goal <= 1.3)\n",
-                    ratio(g_ms["my.memtable"], g_ms["my.client"]));
+        std::printf("MariaDB: best MemTable %.0f ms, libmariadb loop %.0f ms\n",
+                    best("my.memtable"), best("my.client"));
+        std::printf("  time ratio to client loop  %.2f (%.2f)  goal <= 1.3\n",
+                    medianRatio("my.memtable", "my.client"),
+                    ratio(best("my.memtable"), best("my.client")));
+        std::printf("  client CPU ratio           %.2f (%.0f ms against %.0f ms)\n",
+                    medianRatio("my.memtable.cpu", "my.client.cpu"), best("my.memtable.cpu"),
+                    best("my.client.cpu"));
         std::printf(
-            "  raw data %.1f MB; memory ratio fetched %.2f (goal <= 1.2), peak of the table %.2f, "
-            "peak of the process %.2f (goal <= 1.5)\n",
+            "  raw data %.1f MB; memory ratio fetched %.2f (goal <= 1.2), peak of the table "
+            "%.2f, peak of the process %.2f (goal <= 1.5)\n",
             raw / 1048576, ratio(g_value["my.memory"], raw), ratio(g_value["my.peakTable"], raw),
             ratio(g_value["my.peakRss"], raw));
     }
@@ -406,6 +456,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "Preparing the rows failed: %s\n", error.toUtf8().constData());
         return 1;
     }
+    registerRounds();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
