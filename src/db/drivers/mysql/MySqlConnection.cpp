@@ -420,32 +420,41 @@ Error MySqlConnection::queryRows(const QString& sql, const QStringList& params,
     const QByteArray text = MySqlPlaceholders::substitute(
         sql, values, [this](const QString& s) { return encode(s); },
         [this](const QByteArray& b) { return escape(b); });
-    if (mysql_real_query(m_mysql, text.constData(), text.size()) != 0) {
-        Error e = lastError();
-        if (connectionLost())
-            close();
-        return e;
-    }
+    m_executing = true;
+    m_killTimer.start(commandTimeout() > 0
+                          ? QDateTime::currentMSecsSinceEpoch() + qint64(commandTimeout()) * 1000
+                          : 0);
     Error e;
-    do {
-        if (MYSQL_RES* res = mysql_store_result(m_mysql)) {
-            const unsigned int cols = mysql_num_fields(res);
-            while (MYSQL_ROW row = mysql_fetch_row(res)) {
-                const unsigned long* lengths = mysql_fetch_lengths(res);
-                QStringList values;
-                for (unsigned int i = 0; i < cols; ++i)
-                    values << (row[i] ? decode(row[i], qsizetype(lengths[i])) : QString());
-                if (!e)
-                    onRow(values);
-            }
-            mysql_free_result(res);
-        } else if (mysql_field_count(m_mysql) != 0 && !e) {
-            e = lastError();
-        }
-    } while (mysql_next_result(m_mysql) == 0);
-    if (!e && mysql_errno(m_mysql))
+    if (mysql_real_query(m_mysql, text.constData(), text.size()) != 0) {
         e = lastError();
-    if (e && connectionLost())
+    } else {
+        do {
+            if (MYSQL_RES* res = mysql_store_result(m_mysql)) {
+                const unsigned int cols = mysql_num_fields(res);
+                while (MYSQL_ROW row = mysql_fetch_row(res)) {
+                    const unsigned long* lengths = mysql_fetch_lengths(res);
+                    QStringList values;
+                    for (unsigned int i = 0; i < cols; ++i)
+                        values << (row[i] ? decode(row[i], qsizetype(lengths[i])) : QString());
+                    if (!e)
+                        onRow(values);
+                }
+                mysql_free_result(res);
+            } else if (mysql_field_count(m_mysql) != 0 && !e) {
+                e = lastError();
+            }
+        } while (mysql_next_result(m_mysql) == 0);
+        if (!e && mysql_errno(m_mysql))
+            e = lastError();
+    }
+    m_killTimer.finish();
+    m_executing = false;
+    if (e && (m_killTimer.stopRequested() || m_killTimer.aborted()))
+        e = makeError(m_killTimer.timedOut()
+                          ? QStringLiteral("Command timed out after %1 s").arg(commandTimeout())
+                          : QStringLiteral("Command cancelled"),
+                      e.nativeCode, {}, Error::Cancelled);
+    if ((e && connectionLost()) || m_killTimer.aborted())
         close();
     return e;
 }

@@ -722,6 +722,8 @@ Error PgConnection::queryRows(const QString& sql, const QStringList& params,
         void serverMessage(const QString&) override {}
     } noSink;
     Running run(noSink);
+    if (commandTimeout() > 0)
+        run.deadline = nowMs() + qint64(commandTimeout()) * 1000;
     Error e;
     while (PGresult* r = nextResult(run)) {
         const ExecStatusType st = PQresultStatus(r);
