@@ -411,6 +411,8 @@ TEST(MySqlDriver, JoinsAndExpressionsAreReadOnly)
     EXPECT_TRUE(q.table()->field(0).readOnly && q.table()->field(1).readOnly);
     EXPECT_EQ(q.table()->field(0).baseTable, "j_a") << "the base table behind an alias";
     EXPECT_EQ(q.table()->field(1).baseTable, "j_b");
+    ASSERT_FALSE(q.exec("SELECT x.id, y.name FROM j_a x JOIN j_a y ON y.id = x.id"));
+    EXPECT_TRUE(q.table()->field(0).readOnly && q.table()->field(1).readOnly) << "a self-join";
 }
 
 TEST(MySqlDriver, ADroppedConnectionEndsTheCommandAndClosesTheConnection)

@@ -397,6 +397,11 @@ TEST(PgDriver, BaseTablesAreLookedUpAndFollowARename)
     EXPECT_EQ(q.table()->field(1).baseTable, "bt_b")
         << "a join still tells where each column comes from";
 
+    // The server does not tell aliases apart: a table joined with itself shows as a column seen
+    // twice.
+    ASSERT_FALSE(q.exec("SELECT x.id, y.id, y.name FROM bt_a x JOIN bt_a y ON y.id = x.id"));
+    EXPECT_TRUE(q.table()->field(0).readOnly && q.table()->field(2).readOnly) << "a self-join";
+
     ASSERT_FALSE(q.exec("ALTER TABLE bt_a RENAME TO bt_renamed"));
     ASSERT_FALSE(q.exec("SELECT name FROM bt_renamed"));
     EXPECT_EQ(q.table()->field(0).baseTable, "bt_renamed");

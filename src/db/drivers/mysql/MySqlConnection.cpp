@@ -269,7 +269,9 @@ bool MySqlConnection::streamResult(MYSQL_RES* res, ResultSink& sink, bool discar
                 f.baseCatalog = decode(c.db, qsizetype(c.db_length));
                 f.baseTable = decode(c.org_table, qsizetype(c.org_table_length));
                 f.baseColumn = decode(c.org_name, qsizetype(c.org_name_length));
-                const QString key = f.baseCatalog + QLatin1Char('.') + f.baseTable;
+                // The alias tells a table joined with itself apart.
+                const QString key = f.baseCatalog + QLatin1Char('.') + f.baseTable +
+                                    QLatin1Char(' ') + decode(c.table, qsizetype(c.table_length));
                 if (firstTable.isEmpty())
                     firstTable = key;
                 else if (key != firstTable)

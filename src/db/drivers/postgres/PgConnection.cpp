@@ -431,6 +431,8 @@ FieldDefs PgConnection::describeFields(const PGresult* r, std::vector<ColumnOrig
     FieldDefs fields;
     fields.reserve(cols);
     QSet<unsigned int> tables;
+    QSet<quint64> columns;
+    bool repeated = false;
     for (int i = 0; i < cols; ++i) {
         FieldDef f;
         f.name = decode(PQfname(r, i), -1);
@@ -441,12 +443,16 @@ FieldDefs PgConnection::describeFields(const PGresult* r, std::vector<ColumnOrig
             f.readOnly = true;
         } else {
             tables.insert(table);
+            const quint64 key = (quint64(table) << 32) | quint32(attnum);
+            repeated = repeated || columns.contains(key);
+            columns.insert(key);
             origins.push_back({nullptr, i, table, attnum});
         }
         fields << f;
     }
-    // Columns from more than one table cannot be updated through this result.
-    if (tables.size() > 1)
+    // Columns from more than one table cannot be updated through this result; nor can a table
+    // joined with itself (a column seen twice may come from either side).
+    if (tables.size() > 1 || repeated)
         for (FieldDef& f : fields)
             f.readOnly = true;
     for (const ColumnOrigin& o : origins)
