@@ -634,7 +634,10 @@ void TQoMemo::paintEvent(QPaintEvent* e)
                             fillRange(painter, layout, t.Pos, t.Pos + t.Length, offset, selBrush);
                     }
                 }
-                for (auto m = match; m != m_matchColl.cend() && m->start < blpos + bllen; ++m) {
+                // A null colour (the default) marks nothing.
+                for (auto m = match; m_foundTextColor.isValid() && m != m_matchColl.cend() &&
+                                     m->start < blpos + bllen;
+                     ++m) {
                     const int s = int(m->start) - blpos;
                     fillRange(painter, layout, s, int(s + m->length), offset, FFoundTextBrush);
                 }
