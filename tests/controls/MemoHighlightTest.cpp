@@ -10,6 +10,7 @@
 #include "app/Theme.h"
 #include "controls/MemoHighlighter.h"
 #include "controls/SQLMemoHighlights.h"
+#include "datamodule/TDM.h"
 #include "text/RegexSearch.h"
 #include "text/SqlLexer.h"
 
@@ -99,6 +100,29 @@ TEST(MemoHighlight, SqlRulesFromTheSettingsDirectory)
     EXPECT_EQ(frames[0].length, 39);
     EXPECT_EQ(frames[0].pen.style(), Qt::DashLine);
     EXPECT_EQ(frames[0].pen.color(), c.function);
+}
+
+// The road of a SQL tab: the data module's settings directory holds the shipped lists, and the
+// editor takes the SQL font of the settings.
+TEST(MemoHighlight, ListsAndFontOfTheDataModule)
+{
+    IsolatedSettings iso;
+    TDM dm({binDir(), [](const QString& m) { FAIL() << m.toStdString(); }});
+    ASSERT_TRUE(dm.DataModuleCreate());
+    dm.settings().sqlFontFamily = QStringLiteral("DejaVu Sans Mono");
+    dm.settings().sqlFontSize = 17;
+    ShownMemo s("select coalesce(a, 1) from t");
+    TQoMemo& m = s.memo;
+    InitSQLMemoHighlights(m);
+    m.SetUseSyntaxHighlight(true);
+    m.Highlighter()->Flush();
+    EXPECT_GT(m.HighlightOptions().KeyWords().count(), 100);
+    const SQLMemoColors c = SQLMemoThemeColors(Theme::isDark());
+    EXPECT_EQ(colourAt(m, 0, 0), c.keyWord);
+    EXPECT_EQ(colourAt(m, 0, 8), c.function);
+    EXPECT_EQ(colourAt(m, 0, 22), c.keyWord);
+    EXPECT_EQ(m.font().family(), "DejaVu Sans Mono");
+    EXPECT_EQ(m.font().pointSize(), 17);
 }
 
 TEST(MemoHighlight, ThemeSwitchedTwice)

@@ -2,6 +2,8 @@
 #include <QFile>
 #include <QRandomGenerator>
 
+#include <map>
+
 #include <gtest/gtest.h>
 
 #include "ReferenceColouring.h"
@@ -25,14 +27,27 @@ struct Lists {
     text::WordList keyWords, functions;
 };
 
+// Lines counted by the state entering them in the text and in the cleaned text.
+using StateDiffs = std::map<std::pair<text::LexState, text::LexState>, int>;
+
 // Compares the lexer with the reference on the given lines. Every line must equal the reference
 // that scans the raw text above it; lines where cleaning the text above first changes the result
-// are counted in `cleaningDiffs` (with a few examples in `examples`).
+// are counted in `cleaningDiffs` (with a few examples in `examples`, by entering states in
+// `states`).
+
 void compare(const QStringList& lines, const QList<int>& which, const Rules& rules,
-             const QString& what, int* cleaningDiffs, QStringList* examples)
+             const QString& what, int* cleaningDiffs, QStringList* examples, StateDiffs* states = nullptr)
 {
     const Document doc(lines, rules);
-    const QList<QList<int>> lexed = lexerColours(lines, lexRules(rules));
+    const text::SqlLexRules lex = lexRules(rules);
+    const QList<QList<int>> lexed = lexerColours(lines, lex);
+    QList<std::pair<text::LexState, text::LexState>> entering;
+    text::LexState raw = text::LexState::Normal, clean = text::LexState::Normal;
+    for (int i = 0; i < lines.size(); ++i) {
+        entering << std::pair{raw, clean};
+        raw = text::lexSqlLineState(lines[i], raw, lex);
+        clean = text::lexSqlLineState(doc.cleanLine(i), clean, lex);
+    }
     for (int i : which) {
         const QList<int> raw = doc.lineColours(i, false);
         ASSERT_EQ(lexed[i], raw) << what.toStdString() << " line " << i + 1
@@ -40,6 +55,10 @@ void compare(const QStringList& lines, const QList<int>& which, const Rules& rul
                                  << describe(lines[i], lexed[i]).toStdString() << " lexer";
         if (doc.lineColours(i, true) != raw) {
             ++*cleaningDiffs;
+            // A difference always comes from the cleaning changing the state entering the line.
+            EXPECT_NE(entering[i].first, entering[i].second) << what.toStdString() << " line " << i + 1;
+            if (states)
+                ++(*states)[entering[i]];
             if (examples->size() < 3) {
                 QStringList context = lines.mid(qMax(0, i - 2), qMin(i, 2) + 1);
                 *examples << what + QStringLiteral(" line %1: ").arg(i + 1) + context.join(" | ");
@@ -110,18 +129,23 @@ TEST(LexerVsReference, RandomTexts)
     QRandomGenerator rng(20240611);
     int diffs = 0, lines = 0;
     QStringList examples;
+    StateDiffs states;
     for (int doc = 0; doc < 3000; ++doc) {
         const QStringList text = randomText(rng);
         QList<int> all;
         for (int i = 0; i < text.size(); ++i)
             all << i;
-        compare(text, all, rules, QStringLiteral("random text %1").arg(doc), &diffs, &examples);
+        compare(text, all, rules, QStringLiteral("random text %1").arg(doc), &diffs, &examples, &states);
         if (HasFatalFailure())
             return;
         lines += text.size();
     }
-    std::printf("[          ] %d random lines; cleaning the text above changed %d of them, e.g.\n%s\n",
-                lines, diffs, qPrintable(examples.join('\n')));
+    static const char* const names[] = {"normal", "string", "comment"};
+    std::printf("[          ] %d random lines; cleaning the text above changed %d of them:\n", lines, diffs);
+    for (const auto& [pair, n] : states)
+        std::printf("[          ]   %4d lines entered as %s by the text, as %s after cleaning\n", n,
+                    names[int(pair.first)], names[int(pair.second)]);
+    std::printf("[          ] e.g.\n%s\n", qPrintable(examples.join('\n')));
 }
 
 // Cleaning the text above a line pairs apostrophes within each line before it knows about

@@ -37,6 +37,11 @@ public:
     QList<int> lineColours(int i, bool cleanAbove = true) const;
 
     const QStringList& lines() const { return m_lines; }
+    // Line `i` with its one-line strings and comments removed, as the text above later lines has.
+    QString cleanLine(int i) const
+    {
+        return m_clean.mid(m_cleanStart.at(i), (i + 1 < m_cleanStart.size() ? m_cleanStart.at(i + 1) : m_clean.size()) - m_cleanStart.at(i) - 2);
+    }
 
 private:
     QStringList m_lines;
