@@ -1,5 +1,6 @@
 #include "MemoHighlighter.h"
 
+#include <QSignalBlocker>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
@@ -64,10 +65,24 @@ void MemoHighlighter::Attach(QTextDocument* doc)
         ++m_generation;
         m_dueFrom = 0;
     }
-    // Colours a non-empty document on the next turn of the event loop (near the view first).
     setDocument(doc);
+    if (doc && !doc->isEmpty()) {
+        // Instead of the base class's own full pass on the next turn of the event loop (which
+        // would also tell the editor its text changed): the blocks near the view now, the others
+        // when idle.
+        QSignalBlocker quiet(doc);
+        rehighlight();
+    }
     if (doc)
         m_idle.start();
+}
+
+void MemoHighlighter::recolour(const QTextBlock& block)
+{
+    // Re-colouring runs in an edit block of the document, whose end would announce a change of
+    // the text; the document's signals are held back meanwhile (its layout is told directly).
+    QSignalBlocker quiet(document());
+    rehighlightBlock(block);
 }
 
 void MemoHighlighter::SetRules(text::SqlLexRules rules, Formats formats)
@@ -191,7 +206,7 @@ void MemoHighlighter::runSlice()
     while (b.isValid() && !over) {
         if (isDue(b)) {
             m_forceNext = true; // at least one block per pass, so every slice makes progress
-            rehighlightBlock(b);
+            recolour(b);
             over = m_slice.nsecsElapsed() > m_sliceNs;
         } else if ((++scanned & 1023) == 0) {
             over = m_slice.nsecsElapsed() > m_sliceNs;
@@ -244,7 +259,7 @@ void MemoHighlighter::EnsureColoured(int first, int last)
     for (QTextBlock v = top; v.isValid() && v.blockNumber() <= last; v = v.next()) {
         if (force || isDue(v)) {
             m_forceNext = true;
-            rehighlightBlock(v);
+            recolour(v);
             force = false;
         }
     }
@@ -279,7 +294,7 @@ void MemoHighlighter::Flush()
     m_mode = Mode::All;
     for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
         if (isDue(b))
-            rehighlightBlock(b);
+            recolour(b);
     }
     m_mode = Mode::Window;
     m_dueFrom = INT_MAX;

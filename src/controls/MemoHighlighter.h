@@ -81,6 +81,7 @@ private:
     void defer(const QTextBlock& block);
     void noteDue(int blockNumber);
     void runSlice();
+    void recolour(const QTextBlock& block);
     void updateWindow();
     int encode(text::LexState state) const;
 

@@ -113,9 +113,11 @@ TEST(MemoHighlight, ListsAndFontOfTheDataModule)
     dm.settings().sqlFontSize = 17;
     ShownMemo s("select coalesce(a, 1) from t");
     TQoMemo& m = s.memo;
+    QSignalSpy textChanged(&m, &QPlainTextEdit::textChanged);
     InitSQLMemoHighlights(m);
     m.SetUseSyntaxHighlight(true);
-    m.Highlighter()->Flush();
+    QTRY_VERIFY(!m.Highlighter()->Pending());
+    EXPECT_EQ(textChanged.count(), 0) << "colouring is no change of the text";
     EXPECT_GT(m.HighlightOptions().KeyWords().count(), 100);
     const SQLMemoColors c = SQLMemoThemeColors(Theme::isDark());
     EXPECT_EQ(colourAt(m, 0, 0), c.keyWord);
@@ -134,6 +136,7 @@ TEST(MemoHighlight, ThemeSwitchedTwice)
     m.SetUseSyntaxHighlight(true);
     placeCaret(m, 1, 0); // the caret line's frame would cover the reference's frame
     QSignalSpy found(&m, &TQoMemo::FoundTextColorChanged);
+    QSignalSpy textChanged(&m, &QPlainTextEdit::textChanged);
     for (bool dark : {false, true, false}) {
         Theme::apply(*qApp, dark);
         m.Highlighter()->Flush();
@@ -165,6 +168,7 @@ TEST(MemoHighlight, ThemeSwitchedTwice)
         EXPECT_GT(framePixels, (x1 - x0) / 3) << "dashed frame in the theme's function colour";
         EXPECT_LT(framePixels, x1 - x0) << "a dashed, not a solid line";
     }
+    EXPECT_EQ(textChanged.count(), 0);
     Theme::apply(*qApp, true);
 }
 
@@ -188,6 +192,8 @@ TEST(MemoHighlight, OpeningACommentColoursTheViewAtOnceAndTheRestWhenIdle)
     const SQLMemoColors c = SQLMemoThemeColors(Theme::isDark());
     ASSERT_EQ(colourAt(m, 4000, 0), c.keyWord);
 
+    QSignalSpy textChanged(&m, &QPlainTextEdit::textChanged);
+    QSignalSpy modified(m.document(), &QTextDocument::modificationChanged);
     placeCaret(m, 0, 0);
     QTest::keyClicks(&m, "/*");
     // Right after the keystroke the view is right and the far end still waits.
@@ -207,6 +213,9 @@ TEST(MemoHighlight, OpeningACommentColoursTheViewAtOnceAndTheRestWhenIdle)
     QTRY_VERIFY_WITH_TIMEOUT(!m.Highlighter()->Pending(), 20000);
     for (int line : {100, 2500, 4000, 4998})
         EXPECT_EQ(colourAt(m, line, 7), c.comment) << line;
+    // Colouring is not a change of the text.
+    EXPECT_EQ(textChanged.count(), 2);
+    EXPECT_EQ(modified.count(), 1);
 
     // Closing the comment again.
     m.verticalScrollBar()->setValue(0);

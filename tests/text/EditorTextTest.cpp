@@ -116,7 +116,7 @@ TEST(BracketMatch, PairsOfANestedCall)
     }
 }
 
-// The partner search as first described, on one string: every "(" after the open bracket, from
+// The partner search done step by step, on one string: every "(" after the open bracket, from
 // left to right, blanks the first ")" after it that is not blanked yet; the first ")" left is the
 // partner. Backward mirrors it. Returns the partner's index or -1.
 qsizetype literalPartner(QString t, qsizetype at)

@@ -8,9 +8,9 @@
 #include "text/SqlLexer.h"
 #include "text/WordList.h"
 
-// A plain implementation of the editor's line colouring the way it was first described: for every
-// line the whole text above it is taken, cleaned of one-line strings and comments with two regular
-// expressions, and scanned together with the line. Tests compare the incremental lexer with it.
+// A plain implementation of the editor's line colouring that rescans the whole text above every
+// line: that text is cleaned of one-line strings and comments with two regular expressions and
+// scanned together with the line. Tests compare the incremental lexer with it.
 namespace reference {
 
 // The rule set as the editor's options hold it (patterns, not a compiled lexer).
