@@ -3,6 +3,8 @@
 //  - TypeAtEnd/N: one keystroke at the end of an N-line script (a letter, then Backspace).
 //  - OpenCommentAtStart/N: typing "/" and "*" at the very start, which opens a block comment and
 //    changes the state of every following line, then two Backspaces (four keystrokes).
+//  - PlainEditTypeAtEnd/N, PlainEditTypeAtStart/N: the same keystrokes in a plain QPlainTextEdit
+//    with a trivial highlighter (how the platform's own editor grows with the length).
 //  - OpenFirstScreen/Memo and /PlainEdit: loading a 100,000-line script and painting the first
 //    screen, in the SQL editor and in a plain QPlainTextEdit with a trivial highlighter.
 //  - CatchUp/N: the idle colouring of a whole N-line script after loading (for information).
@@ -113,6 +115,42 @@ protected:
     }
 };
 
+// The same keystrokes in a plain QPlainTextEdit with a trivial highlighter: what the platform's
+// editor itself costs at each length.
+template <bool AtStart>
+void PlainEditTyping(benchmark::State& state)
+{
+    QPlainTextEdit edit;
+    edit.resize(900, 700);
+    TrivialHighlighter highlighter(edit.document());
+    edit.show();
+    edit.setPlainText(cachedScript(int(state.range(0))));
+    edit.viewport()->repaint();
+    edit.moveCursor(AtStart ? QTextCursor::Start : QTextCursor::End);
+    for (auto _ : state) {
+        if (AtStart) {
+            QTest::keyClick(&edit, Qt::Key_Slash);
+            QTest::keyClick(&edit, Qt::Key_Asterisk);
+            QTest::keyClick(&edit, Qt::Key_Backspace);
+            QTest::keyClick(&edit, Qt::Key_Backspace);
+        } else {
+            QTest::keyClick(&edit, Qt::Key_X);
+            QTest::keyClick(&edit, Qt::Key_Backspace);
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * (AtStart ? 4 : 2));
+}
+
+void PlainEditTypeAtEnd(benchmark::State& state)
+{
+    PlainEditTyping<false>(state);
+}
+
+void PlainEditTypeAtStart(benchmark::State& state)
+{
+    PlainEditTyping<true>(state);
+}
+
 void OpenFirstScreenMemo(benchmark::State& state)
 {
     Editor e;
@@ -149,10 +187,15 @@ void CatchUp(benchmark::State& state)
     }
 }
 
-BENCHMARK(TypeAtEnd)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(OpenCommentAtStart)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(OpenFirstScreenMemo)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(OpenFirstScreenPlainEdit)->Arg(100000)->Unit(benchmark::kMillisecond);
+// Typing costs are small and the machine may be shared: medians of five runs are compared.
+#define TYPING(name)                                                                               \
+    BENCHMARK(name)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true)
+TYPING(TypeAtEnd);
+TYPING(OpenCommentAtStart);
+TYPING(PlainEditTypeAtEnd);
+TYPING(PlainEditTypeAtStart);
+BENCHMARK(OpenFirstScreenMemo)->Arg(100000)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(OpenFirstScreenPlainEdit)->Arg(100000)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
 BENCHMARK(CatchUp)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // Keeps every run's time per iteration so the ratios can be printed after the table.
@@ -165,10 +208,21 @@ public:
             times[r.benchmark_name()] = r.GetAdjustedCPUTime();
         ConsoleReporter::ReportRuns(runs);
     }
-    double ratio(const std::string& a, const std::string& b) const
+    // The median of the runs of `name`/`arg` (the run names carry the repetition count).
+    double median(const std::string& name, const std::string& arg) const
     {
-        const auto ia = times.find(a), ib = times.find(b);
-        return ia == times.end() || ib == times.end() || ib->second == 0 ? 0 : ia->second / ib->second;
+        const std::string prefix = name + "/" + arg + "/";
+        for (const auto& [n, t] : times) {
+            if (n.rfind(prefix, 0) == 0 && n.size() > 7 && n.compare(n.size() - 7, 7, "_median") == 0)
+                return t;
+        }
+        return 0;
+    }
+    double ratio(const std::string& a, const std::string& argA, const std::string& b,
+                 const std::string& argB) const
+    {
+        const double tb = median(b, argB);
+        return tb == 0 ? 0 : median(a, argA) / tb;
     }
     std::map<std::string, double> times;
 };
@@ -183,12 +237,14 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\nratio typing at the end, 100k / 1k lines:            %.2f (goal <= 1.5)\n",
-                reporter.ratio("TypeAtEnd/100000", "TypeAtEnd/1000"));
-    std::printf("ratio opening a comment at the start, 100k / 1k lines: %.2f (goal <= 1.5)\n",
-                reporter.ratio("OpenCommentAtStart/100000", "OpenCommentAtStart/1000"));
-    std::printf("ratio open + first screen, editor / plain edit (100k): %.2f (goal <= 1)\n",
-                reporter.ratio("OpenFirstScreenMemo/100000", "OpenFirstScreenPlainEdit/100000"));
+    auto growth = [&](const char* name) { return reporter.ratio(name, "100000", name, "1000"); };
+    std::printf("\nCPU time ratios (medians):\n");
+    std::printf("typing at the end, 100k / 1k lines:                %.2f (goal <= 1.5; plain edit %.2f)\n",
+                growth("TypeAtEnd"), growth("PlainEditTypeAtEnd"));
+    std::printf("opening a comment at the start, 100k / 1k lines:   %.2f (goal <= 1.5; plain edit %.2f)\n",
+                growth("OpenCommentAtStart"), growth("PlainEditTypeAtStart"));
+    std::printf("open + first screen of 100k lines, editor / plain: %.2f (goal <= 1)\n",
+                reporter.ratio("OpenFirstScreenMemo", "100000", "OpenFirstScreenPlainEdit", "100000"));
     benchmark::Shutdown();
     return 0;
 }

@@ -24,13 +24,25 @@ void WordList::clear()
     rebuildIndex();
 }
 
+size_t WordList::FoldedHash::operator()(QStringView s) const noexcept
+{
+    // Surrogates are left out: the comparison folds whole code points, which this hash would not.
+    size_t h = 14695981039346656037ull;
+    for (QChar c : s) {
+        if (c.isSurrogate())
+            continue;
+        h ^= QChar::toCaseFolded(c.unicode());
+        h *= 1099511628211ull;
+    }
+    return h;
+}
+
 bool WordList::contains(QStringView word) const
 {
-    // Folding never shortens a text, so a word longer than the longest folded entry cannot match;
-    // the test keeps most long identifiers away from the allocation of the folded copy.
-    if (word.isEmpty() || word.size() > m_maxFolded)
+    // Entries compare character by character, so a longer word cannot match.
+    if (word.isEmpty() || word.size() > m_maxLength)
         return false;
-    return m_index.contains(word.toString().toCaseFolded());
+    return m_index.find(word) != m_index.end();
 }
 
 void WordList::loadFromText(const QString& text)
@@ -54,11 +66,10 @@ bool WordList::loadFromFile(const QString& fileName, QString* error)
 void WordList::rebuildIndex()
 {
     m_index.clear();
-    m_maxFolded = 0;
+    m_maxLength = 0;
     for (const QString& e : std::as_const(m_entries)) {
-        const QString folded = e.toCaseFolded();
-        m_maxFolded = qMax(m_maxFolded, folded.size());
-        m_index.insert(folded);
+        m_maxLength = qMax(m_maxLength, e.size());
+        m_index.insert(e);
     }
 }
 

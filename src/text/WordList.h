@@ -1,9 +1,10 @@
 #pragma once
 
-#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
+
+#include <unordered_set>
 
 namespace text {
 
@@ -31,11 +32,25 @@ public:
     bool loadFromFile(const QString& fileName, QString* error = nullptr);
 
 private:
+    // Hash and equality that ignore case (simple case folding, character by character), usable
+    // with a QStringView key so a lookup allocates nothing.
+    struct FoldedHash {
+        using is_transparent = void;
+        size_t operator()(QStringView s) const noexcept;
+    };
+    struct FoldedEqual {
+        using is_transparent = void;
+        bool operator()(QStringView a, QStringView b) const noexcept
+        {
+            return a.size() == b.size() && a.compare(b, Qt::CaseInsensitive) == 0;
+        }
+    };
+
     void rebuildIndex();
 
     QStringList m_entries;
-    QSet<QString> m_index; // case-folded entries
-    qsizetype m_maxFolded = 0;
+    std::unordered_set<QString, FoldedHash, FoldedEqual> m_index;
+    qsizetype m_maxLength = 0;
 };
 
 // Removes every entry that, with leading and trailing characters of code below 33 removed, is
