@@ -66,6 +66,7 @@ void MemoHighlighter::Attach(QTextDocument* doc)
         m_dueFrom = 0;
     }
     setDocument(doc);
+    updateWindow();
     if (doc && !doc->isEmpty()) {
         // Instead of the base class's own full pass on the next turn of the event loop (which
         // would also tell the editor its text changed): the blocks near the view now, the others

@@ -187,9 +187,12 @@ TEST(MemoHighlight, OpeningACommentColoursTheViewAtOnceAndTheRestWhenIdle)
     ShownMemo s(longScript(5000));
     TQoMemo& m = s.memo;
     InitSQLMemoHighlights(m, lists.path());
-    m.SetUseSyntaxHighlight(true);
-    QTRY_VERIFY_WITH_TIMEOUT(!m.Highlighter()->Pending(), 20000);
     const SQLMemoColors c = SQLMemoThemeColors(Theme::isDark());
+    // Switching highlighting on colours the view at once and the rest when idle.
+    m.SetUseSyntaxHighlight(true);
+    EXPECT_EQ(colourAt(m, 1, 0), c.keyWord);
+    EXPECT_FALSE(colourAt(m, 4000, 0).isValid());
+    QTRY_VERIFY_WITH_TIMEOUT(!m.Highlighter()->Pending(), 20000);
     ASSERT_EQ(colourAt(m, 4000, 0), c.keyWord);
 
     QSignalSpy textChanged(&m, &QPlainTextEdit::textChanged);
