@@ -59,7 +59,7 @@ void MemoHighlighter::Attach(QTextDocument* doc)
         // (Connected before the base class's own handler, so it runs first.)
         connect(doc, &QTextDocument::contentsChange, this, [this, doc](int from, int, int) {
             if (m_dueFrom != INT_MAX)
-                m_dueFrom = qMin(m_dueFrom, doc->findBlock(from).blockNumber());
+                m_dueFrom = qMin(m_dueFrom, qMax(0, doc->findBlock(from).blockNumber()));
             updateWindow();
         });
         ++m_generation;
