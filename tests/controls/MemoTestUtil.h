@@ -5,14 +5,11 @@
 #include <QTest>
 #include <QTextBlock>
 
+#include "TestEnv.h"
 #include "controls/TQoMemo.h"
 
 #include <ostream>
 
-inline void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 
 inline void PrintTo(const QColor& c, std::ostream* os)
 {
