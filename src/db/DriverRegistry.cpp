@@ -4,6 +4,8 @@
 #include <QMutex>
 
 #include "UnavailableConnection.h"
+#include "drivers/mysql/MySqlConnection.h"
+#include "drivers/postgres/PgConnection.h"
 #include "drivers/sqlite/SqliteConnection.h"
 
 namespace db {
@@ -21,6 +23,12 @@ Registry& registry()
         auto* reg = new Registry;
         reg->factories.insert(QStringLiteral("sqlite"), [](const QString& id, const ConnectionParams& p) {
             return ConnectionPtr(new SqliteConnection(p, id));
+        });
+        reg->factories.insert(QStringLiteral("pg"), [](const QString& id, const ConnectionParams& p) {
+            return ConnectionPtr(new PgConnection(p, id));
+        });
+        reg->factories.insert(QStringLiteral("mysql"), [](const QString& id, const ConnectionParams& p) {
+            return ConnectionPtr(new MySqlConnection(p, id));
         });
         return reg;
     }();

@@ -250,12 +250,14 @@ int xColumn(sqlite3_vtab_cursor* c, sqlite3_context* ctx, int col)
                 return SQLITE_OK;
             }
         }
-        sqlite3_result_text64(ctx, raw.size() ? raw.data() : "", raw.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+        // The table does not change while a statement reads it, so SQLite may use the bytes
+        // where they are.
+        sqlite3_result_text64(ctx, raw.size() ? raw.data() : "", raw.size(), SQLITE_STATIC, SQLITE_UTF8);
         return SQLITE_OK;
     }
     case StorageKind::Bytes: {
         const QByteArrayView raw = t.rawBytes(row, col);
-        sqlite3_result_blob64(ctx, raw.size() ? raw.data() : "", raw.size(), SQLITE_TRANSIENT);
+        sqlite3_result_blob64(ctx, raw.size() ? raw.data() : "", raw.size(), SQLITE_STATIC);
         return SQLITE_OK;
     }
     case StorageKind::Double:

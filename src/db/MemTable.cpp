@@ -95,6 +95,29 @@ MemTable::Chunk& MemTable::appendChunk(Column& c)
         if (!c.chunks.empty())
             c.chunks.back().shrink();
         c.chunks.emplace_back();
+        if (c.chunks.size() > 1) {
+            // A result that filled a chunk is likely to fill the next one alike: room for it is
+            // made at once instead of growing (and copying) step by step.
+            const Chunk& prev = c.chunks[c.chunks.size() - 2];
+            Chunk& ch = c.chunks.back();
+            switch (c.kind) {
+            case StorageKind::Int:
+                ch.wide = prev.wide;
+                if (ch.wide)
+                    ch.i64.reserve(kChunkRows);
+                else
+                    ch.i32.reserve(kChunkRows);
+                break;
+            case StorageKind::Double:
+                ch.f64.reserve(kChunkRows);
+                break;
+            case StorageKind::Text:
+            case StorageKind::Bytes:
+                ch.ends.reserve(kChunkRows);
+                ch.bytes.reserve(prev.bytes.size() + prev.bytes.size() / 16);
+                break;
+            }
+        }
     }
     return c.chunks.back();
 }

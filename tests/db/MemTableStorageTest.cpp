@@ -118,6 +118,9 @@ TEST(MemTableStorage, DamagedOrForeignInputGivesAnErrorAndNoTable)
     huge += QByteArray("\xff\xff\xff\x7f", 4) + "x";
     EXPECT_TRUE(db::MemTableStorage::fromBytes(huge, Format::Binary, &out));
     EXPECT_FALSE(out);
+    // No fields but hundreds of millions of rows: refused at once (found by fuzzing).
+    EXPECT_TRUE(db::MemTableStorage::fromBytes(QByteArray("SKVODS\x01\x00\x00\x00\x00\x00\x3d\x94\x0d\x16\x00\x00\x00\x00", 20),
+                                               Format::Binary, &out));
 }
 
 } // namespace

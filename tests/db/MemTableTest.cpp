@@ -108,6 +108,31 @@ TEST(MemTable, ManyRowsCrossChunksAndWidenIntegers)
     EXPECT_EQ(t.textValue(db::MemTable::kChunkRows * 2 + 6, 1), QString::number(db::MemTable::kChunkRows * 2 + 6));
 }
 
+TEST(MemTable, ChunksAfterAFullOneKeepValuesAndGiveBackSpareRoom)
+{
+    // The first chunk widens its integers and holds short texts; the next one starts wide and
+    // gets texts longer than the room made for it from the first chunk.
+    db::MemTable t({db::FieldDef{"I", db::FieldType::Largeint},
+                    db::FieldDef{"S", db::FieldType::WideString}});
+    const int n = db::MemTable::kChunkRows + 1000;
+    size_t textBytes = 0;
+    for (int i = 0; i < n; ++i) {
+        t.beginRow();
+        t.addInt(i == 0 ? (qint64(1) << 40) : i);
+        const QByteArray text = QByteArray(i < db::MemTable::kChunkRows ? 2 : 200, 'a' + i % 26);
+        t.addText(text.constData(), text.size());
+        textBytes += text.size();
+        t.endRow();
+    }
+    t.finishAppend();
+    EXPECT_EQ(t.intValue(0, 0), qint64(1) << 40);
+    EXPECT_EQ(t.intValue(db::MemTable::kChunkRows + 5, 0), db::MemTable::kChunkRows + 5);
+    EXPECT_EQ(t.rawBytes(n - 1, 1).size(), 200);
+    EXPECT_EQ(t.rawBytes(n - 1, 1)[0], char('a' + (n - 1) % 26));
+    const size_t used = size_t(n) * (8 + 4) + textBytes;
+    EXPECT_LT(t.memoryUsage(), used + used / 10) << "nothing reserved stays once the fetch is complete";
+}
+
 } // namespace
 
 namespace {

@@ -163,6 +163,64 @@ TEST_P(Conformance, ValuesRoundTripWithTheirTypes)
     EXPECT_FALSE(m.isNull(1, 2)) << "an empty string is not NULL";
 }
 
+TEST_P(Conformance, DialectColumnTypesHoldTheirValues)
+{
+    // What a batch move does: a table created from field descriptions with the kind's own
+    // types and quoting, filled with parameters, read back.
+    struct Col { const char* name; db::FieldType type; int size, precision, scale; QVariant value; };
+    const Col cols[] = {
+        {"a flag", db::FieldType::Boolean, 0, 0, 0, true},
+        {"small", db::FieldType::Smallint, 0, 0, 0, qint64(-12)},
+        {"whole", db::FieldType::Integer, 0, 0, 0, qint64(2000000000)},
+        {"large", db::FieldType::Largeint, 0, 0, 0, qint64(9007199254740993LL)},
+        {"ratio", db::FieldType::Float, 0, 0, 0, 0.1},
+        {"amount", db::FieldType::FMTBcd, 3, 12, 3, "12345.678"},
+        {"day", db::FieldType::Date, 0, 0, 0, QDate(2024, 2, 29)},
+        {"clock", db::FieldType::Time, 0, 0, 0, QTime(23, 59, 58, 125)},
+        {"moment", db::FieldType::DateTime, 0, 0, 0, QDateTime(QDate(2024, 2, 29), QTime(23, 59, 58, 125), Qt::UTC)},
+        {"label \"x\"", db::FieldType::WideString, 30, 0, 0, QString::fromUtf8("Grüße 🙂")},
+        {"memo", db::FieldType::WideMemo, 0, 0, 0, QString(5000, QChar('m'))},
+        {"data", db::FieldType::Blob, 0, 0, 0, QByteArray("\x00\x01\xff", 3)},
+    };
+    const db::Dialect& d = conn->dialect();
+    QStringList defs, names, marks;
+    QVariantList values;
+    for (const Col& c : cols) {
+        db::FieldDef f;
+        f.name = c.name;
+        f.type = c.type;
+        f.size = c.size;
+        f.precision = c.precision;
+        f.scale = c.scale;
+        defs << d.quoteIdentifier(f.name) + " " + d.columnType(f);
+        names << d.quoteIdentifier(f.name);
+        marks << "?";
+        values << c.value;
+    }
+    mustRun("CREATE TABLE conf_batch (" + defs.join(", ") + ")");
+    db::Query ins(conn.get());
+    ins.setSql("INSERT INTO conf_batch (" + names.join(", ") + ") VALUES (" + marks.join(", ") + ")");
+    ins.setParams(values);
+    db::Error e = ins.exec();
+    ASSERT_FALSE(e) << e.message.toStdString();
+    db::Query q(conn.get());
+    e = q.exec("SELECT " + names.join(", ") + " FROM conf_batch");
+    ASSERT_FALSE(e) << e.message.toStdString();
+    const db::MemTable& m = *q.table();
+    for (int i = 0; i < int(std::size(cols)); ++i) {
+        EXPECT_EQ(m.field(i).name, cols[i].name);
+        EXPECT_EQ(int(db::storageKindOf(m.field(i).type)), int(db::storageKindOf(cols[i].type))) << cols[i].name;
+        if (cols[i].type == db::FieldType::FMTBcd)
+            EXPECT_EQ(m.value(0, i).toString().toDouble(), 12345.678) << cols[i].name;
+        else if (cols[i].type == db::FieldType::Boolean)
+            EXPECT_TRUE(m.value(0, i).toBool()) << cols[i].name;
+        else if (cols[i].type == db::FieldType::Float)
+            EXPECT_EQ(m.value(0, i).toDouble(), 0.1) << cols[i].name;
+        else
+            EXPECT_EQ(m.value(0, i), cols[i].value) << cols[i].name << ": " << m.value(0, i).toString().toStdString();
+    }
+}
+
 TEST_P(Conformance, CancelFromAnotherThreadStopsALongStatement)
 {
     const ConformanceTarget& t = GetParam();

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <atomic>
+
+#include "db/Dialect.h"
+
+namespace db {
+
+// MySQL and MariaDB: back-quoted identifiers, LIMIT, the <=> comparison, backslash escapes in
+// string literals (unless the session runs with NO_BACKSLASH_ESCAPES), and the server's types for
+// tables a batch move creates.
+class MySqlDialect : public Dialect {
+public:
+    QChar openQuote() const override { return QLatin1Char('`'); }
+    QChar closeQuote() const override { return QLatin1Char('`'); }
+    QString columnType(const FieldDef& field) const override;
+    QString nullSafeEquals(const QString& quotedColumn, const QString& placeholder) const override;
+    QString quoteString(const QString& value) const override;
+
+    // Set by the connection from the server's status after each command.
+    void setNoBackslashEscapes(bool on) { m_noBackslashEscapes = on; }
+
+private:
+    std::atomic<bool> m_noBackslashEscapes{false};
+};
+
+} // namespace db

@@ -1,0 +1,129 @@
+#pragma once
+
+#include <QHash>
+#include <QStringDecoder>
+#include <QStringEncoder>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "PgDialect.h"
+#include "db/Connection.h"
+
+typedef struct pg_conn PGconn;
+typedef struct pg_result PGresult;
+typedef struct pg_cancel PGcancel;
+
+namespace db {
+
+// PostgreSQL through libpq.
+//
+// Parameters: Server, Port, Database, User_Name, Password, ApplicationName, CharacterSet (the
+// client encoding; text in another encoding than UTF8 is converted on this side), LoginTimeout
+// (seconds; the connection's login time-out wins when set), and any libpq connection keyword
+// (sslmode, options, target_session_attrs, ...) passed through as given.
+//
+// Commands run with the simple query protocol (several statements per text) or, with "?"
+// parameters, as one parameterised statement. Rows stream into the sink's table one at a time
+// (single-row mode); NOTICE, WARNING and INFO messages go to the sink. cancel() sends a cancel
+// request to the server from any thread; the command time-out does the same when it expires.
+//
+// Base table and column of result columns come from PQftable/PQftablecol; their names are
+// looked up once per table and cached, for a table first seen by a command they are filled into
+// the result's field descriptions before execute() returns.
+class PgConnection : public Connection {
+public:
+    explicit PgConnection(ConnectionParams params, QString driverId = QStringLiteral("PG"));
+    ~PgConnection() override;
+
+    void cancel() override;
+    QString clientVersion() const override;
+    QString serverVersion() const override { return m_serverVersion; }
+    const Dialect& dialect() const override { return m_dialect; }
+    QString currentCatalog() const override;
+    MemTablePtr metadata(const MetaRequest& request, Error* error) override;
+
+    PGconn* handle() const { return m_conn; }
+
+    // Bulk insert through COPY ... FROM STDIN.
+    Error insertRows(const QString& quotedTable, const QStringList& quotedColumns, const MemTable& source,
+                     const QList<int>& sourceColumns, int firstRecNo, int count) override;
+    // The server's version as libpq gives it (150004 for 15.4), 0 while closed.
+    int serverVersionNumber() const { return m_serverVersionNumber; }
+
+    // One row of an internal query (text values).
+    class Row {
+    public:
+        Row(const PgConnection& c, const PGresult* r, int row) : m_c(c), m_r(r), m_row(row) {}
+        bool isNull(int col) const;
+        QString text(int col) const;
+        int toInt(int col) const;
+        bool toBool(int col) const;
+
+    private:
+        const PgConnection& m_c;
+        const PGresult* m_r;
+        int m_row;
+    };
+    // Runs one statement for the layer's own use ($1... parameters as text): no base-table
+    // lookup, messages dropped. Every row goes to `onRow`.
+    Error queryRows(const QString& sql, const QStringList& params,
+                    const std::function<void(const Row&)>& onRow);
+
+protected:
+    Error doOpen() override;
+    void doClose() override;
+    Error doExecute(const QString& sql, const QVariantList* params, ResultSink& sink) override;
+
+private:
+    struct ColumnOrigin {
+        MemTablePtr table;
+        int column;
+        unsigned int tableOid;
+        int attnum;
+    };
+    struct TableInfo {
+        QString schema, name;
+        QHash<int, QString> columns; // attnum -> name
+        QHash<int, bool> notNull, inKey, autoInc;
+    };
+    struct Running; // state of one command's results
+
+    QByteArray encode(const QString& text) const;
+    QString decode(const char* data, qsizetype length) const;
+    void sendCancel();
+    // Waits for the next result while polling for time-out, cancel and the sink's stop request.
+    PGresult* nextResult(Running& run);
+    Error resultError(const PGresult* r) const;
+    Error connectionError(const QString& what) const;
+    FieldDefs describeFields(const PGresult* r, std::vector<ColumnOrigin>& origins) const;
+    void appendRows(Running& run, const PGresult* r);
+    void applyOrigin(FieldDef& f, unsigned int tableOid, int attnum) const;
+    // Looks up the tables and types of this command's result columns and completes their fields.
+    void resolveOrigins();
+    QByteArray paramText(const QVariant& v, int* format) const;
+    static void noticeReceiver(void* self, const PGresult* r);
+
+    PGconn* m_conn = nullptr;
+    std::shared_ptr<PGcancel> m_cancel; // shared with cancel requests still under way
+    mutable std::mutex m_cancelMutex;   // guards m_cancel against close() while cancel() runs
+    PgDialect m_dialect;
+    QString m_serverVersion;
+    int m_serverVersionNumber = 0;
+    bool m_utf8 = true;
+    mutable QStringDecoder m_decoder;
+    mutable QStringEncoder m_encoder;
+
+    std::atomic<bool> m_cancelRequested{false};
+    std::atomic<bool> m_executing{false};
+    bool m_timedOut = false;
+    ResultSink* m_messageSink = nullptr;
+
+    QHash<unsigned int, TableInfo> m_tableCache;
+    std::vector<ColumnOrigin> m_pendingOrigins;
+};
+
+} // namespace db

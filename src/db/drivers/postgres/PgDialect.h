@@ -1,0 +1,15 @@
+#pragma once
+
+#include "db/Dialect.h"
+
+namespace db {
+
+// PostgreSQL: double-quoted identifiers, LIMIT, IS NOT DISTINCT FROM, and the server's own
+// types for tables a batch move creates.
+class PgDialect : public Dialect {
+public:
+    QString columnType(const FieldDef& field) const override;
+    QString nullSafeEquals(const QString& quotedColumn, const QString& placeholder) const override;
+};
+
+} // namespace db

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QStringList>
+
+#include "db/Error.h"
+#include "db/MemTable.h"
+#include "db/MetaKind.h"
+
+namespace db {
+
+class PgConnection;
+
+// Answers metadata requests of a PostgreSQL connection from the system catalogs. Catalogs are
+// the server's databases, schemas its namespaces; sequences are the generators. Object names are
+// matched as stored, then in lower case (the server's folding of unquoted names). System schemas
+// are left out unless a request names one or asks for system objects.
+class PgMetadata {
+public:
+    explicit PgMetadata(PgConnection& connection) : m_c(connection) {}
+
+    MemTablePtr read(const MetaRequest& request, Error* error);
+
+private:
+    // The schema condition on namespace alias `n`, adding its parameter to `args`.
+    QString schemaCondition(const MetaRequest& r, QStringList& args) const;
+    // Finds the relation a request names; false (with `e` set) when there is none.
+    bool findRelation(const MetaRequest& r, QString* oid, QString* schema, QString* name, Error& e);
+
+    Error tables(const MetaRequest& r, MemTable& t);
+    Error tableFields(const MetaRequest& r, MemTable& t);
+    Error indexes(const MetaRequest& r, MemTable& t);
+    Error indexFields(const MetaRequest& r, MemTable& t);
+    Error foreignKeys(const MetaRequest& r, MemTable& t);
+    Error foreignKeyFields(const MetaRequest& r, MemTable& t);
+    Error procedures(const MetaRequest& r, MemTable& t);
+    Error procArgs(const MetaRequest& r, MemTable& t);
+
+    PgConnection& m_c;
+    QString m_catalog;
+};
+
+} // namespace db
