@@ -25,7 +25,7 @@ QStringList TreeModule::rows(const QString& path)
     if (!path.isEmpty())
         sql += QString(" WHERE FullName = '%1' OR FullName LIKE '%2 > %%' ESCAPE '\\'")
                    .arg(QString(path).replace("'", "''"),
-                        QString(path).replace("'", "''").replace("%", "\\%").replace("_", "\\_"));
+                        QString(path).replace("'", "''").replace("\\", "\\\\").replace("%", "\\%").replace("_", "\\_"));
     sql += " ORDER BY FullName, Type, Info";
     EXPECT_FALSE(q.exec(sql));
     QStringList out;

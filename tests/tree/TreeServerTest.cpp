@@ -70,10 +70,11 @@ struct ServerDb {
             .arg(name, driver, s.host, QString::number(s.port), s.user, s.password, s.database)
             .toUtf8();
     }
-    ~ServerDb()
+    void drop()
     {
         if (created)
             run(s.database, QString(dropText).arg(testDatabase()));
+        created = false;
     }
 };
 
@@ -88,6 +89,17 @@ ServerDb& maria()
     static ServerDb d{"mariadb", "MySQL", "mysql_shop.sql", "DROP DATABASE IF EXISTS %1"};
     return d;
 }
+
+// The databases go when the tests are done (while the drivers still work).
+class DropTestDatabases : public ::testing::Environment {
+public:
+    void TearDown() override
+    {
+        pg().drop();
+        maria().drop();
+    }
+};
+[[maybe_unused]] const auto* g_dropTestDatabases = ::testing::AddGlobalTestEnvironment(new DropTestDatabases);
 
 // A server that the script started must be usable; one that is not running skips the test.
 #define REQUIRE_SERVER(d)                                                                          \
