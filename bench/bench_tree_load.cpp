@@ -159,8 +159,8 @@ void BM_FillTree_DB_Metadata(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_BareCatalogueQuery)->Unit(benchmark::kMillisecond)->MinTime(3.0);
-BENCHMARK(BM_FillTree_DB_Native)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_BareCatalogueQuery)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_FillTree_DB_Native)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_FillTree_DB_Metadata)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 int main(int argc, char** argv)
