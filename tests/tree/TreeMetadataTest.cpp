@@ -23,7 +23,8 @@ QString makeShopDb(const QString& path)
         "CREATE INDEX orders_customer ON orders (customer_id);"
         "CREATE TABLE \"Order Details\" (order_id INT NOT NULL REFERENCES orders (id), line INT NOT NULL, "
         "  memo varchar(2147483647), PRIMARY KEY (order_id, line));"
-        "CREATE VIEW big_orders AS SELECT id FROM orders WHERE id > 100;");
+        "CREATE VIEW big_orders AS SELECT id FROM orders WHERE id > 100;"
+        "CREATE TABLE \"50%2 off\" (id INT REFERENCES customers (id));");
     EXPECT_FALSE(e) << e.message.toStdString();
     c->close();
     return path;
@@ -41,7 +42,13 @@ TEST(MetadataLoader, SqliteConnectionLoadsMainWithoutSchemas)
         s + "|3|3|0|0|",
         s + " > Generators / Sequences|-1|4|0|0| (0)",
         s + " > Procedures / Functions|-1|4|0|0| (0)",
-        s + " > Tables|-1|4|0|0| (3)",
+        s + " > Tables|-1|4|0|0| (4)",
+        s + " > Tables > 50%2 off|4|5|0|0|",
+        s + " > Tables > 50%2 off > Columns|-1|6|0|0| (1)",
+        s + " > Tables > 50%2 off > Columns > id|9|7|0|0| (INT, null)",
+        s + " > Tables > 50%2 off > Indexes|-1|6|0|0| (0)",
+        s + " > Tables > 50%2 off > Keys|-1|6|0|0|",
+        s + " > Tables > 50%2 off > Keys > FK_50%2 off_1 (customers, DEL: None, UPD: None)|9|7|0|0|",
         s + " > Tables > Order Details|4|5|0|0|",
         s + " > Tables > Order Details > Columns|-1|6|0|0| (3)",
         s + " > Tables > Order Details > Columns > line|9|7|0|0| (INT, not null)",
@@ -82,9 +89,9 @@ TEST(MetadataLoader, SqliteConnectionLoadsMainWithoutSchemas)
 
     // A reload replaces the branch instead of adding to it; a database reload keeps its node.
     EXPECT_EQ(m.dm->FillTree_Conn("SQLite > ", "Shop", true, true, true), "");
-    EXPECT_EQ(m.count("FullName LIKE 'SQLite > Shop%'"), 42);
+    EXPECT_EQ(m.count("FullName LIKE 'SQLite > Shop%'"), 48);
     EXPECT_EQ(m.dm->FillTree_DB("SQLite > Shop > ", "MAIN", true, true, false), "");
-    EXPECT_EQ(m.count("FullName LIKE 'SQLite > Shop%'"), 42);
+    EXPECT_EQ(m.count("FullName LIKE 'SQLite > Shop%'"), 48);
 }
 
 TEST(MetadataLoader, EmptySchemaStillHasItsCategories)
