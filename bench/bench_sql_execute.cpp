@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -188,9 +189,12 @@ void BM_ExecuteToFirstScreen(benchmark::State& state)
         f.UpdateActions();
         QElapsedTimer timer;
         timer.start();
+        // The event loop waits as the program's own does, not spinning beside the worker.
+        QEventLoop loop;
+        QObject::connect(&f, &TfraSQLFrame::RunEnded, &loop, &QEventLoop::quit);
         f.acExecuteSQL->trigger();
-        while (f.QueryInProgress())
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        if (f.QueryInProgress())
+            loop.exec();
         TfraGridFrame* frame = f.ResultFrames().value(0);
         if (!frame) {
             state.SkipWithError(f.MessagesText().toStdString().c_str());

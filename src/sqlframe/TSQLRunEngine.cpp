@@ -32,10 +32,19 @@ qint64 SteadyMs()
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
-// Marks a run's context done when the task returns, however it returns.
+// Marks a run's context done when the task returns, however it returns, and tells the tab (whose
+// Execute waits for the task).
 struct TDoneGuard {
+    std::shared_ptr<TSQLRunEngine> engine;
     TRunContext& ctx;
-    ~TDoneGuard() { ctx.MarkDone(); }
+    ~TDoneGuard()
+    {
+        ctx.MarkDone();
+        engine->Post([engine = engine] {
+            if (engine->TaskEnded)
+                engine->TaskEnded();
+        });
+    }
 };
 
 // State of one hand-off: the step runs under `mutex`, so a worker that gives up waiting (the tab
@@ -143,7 +152,11 @@ void TSQLRunEngine::Detach()
 
 bool TSQLRunEngine::Aborting(const TRunContext* ctx) const
 {
-    return FAbortingQuery.load() || m_detached.load() || (ctx && ctx->Aborted.load());
+    // A run is stopped through its own context: a stop of an earlier run whose flag is not
+    // cleared yet must not end a run that started after it.
+    if (m_detached.load())
+        return true;
+    return ctx ? ctx->Aborted.load() : FAbortingQuery.load();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -197,9 +210,9 @@ void TSQLRunEngine::StartStatementRun(std::shared_ptr<TRunContext> ctx,
 {
     auto self = shared_from_this();
     StartTask([self, ctx, resultStep] {
-        TDoneGuard done{*ctx};
+        TDoneGuard done{self, *ctx};
         for (int i = 0; i < ctx->Statements.size(); ++i) {
-            if (self->Detached() || ctx->Aborted)
+            if (self->Aborting(ctx.get()))
                 break;
             const QString statement = ctx->Statements[i];
             auto query = std::make_shared<db::Query>();
@@ -236,7 +249,7 @@ void TSQLRunEngine::StartScriptRun(std::shared_ptr<TRunContext> ctx, TConnectTar
 {
     auto self = shared_from_this();
     StartTask([self, ctx, reconnect, commandStep, itemFailed, endStep] {
-        TDoneGuard done{*ctx};
+        TDoneGuard done{self, *ctx};
         const bool firstIsConnect =
             !ctx->Statements.isEmpty() && SKVOCommandIs(ctx->Statements.first(), QStringLiteral("CONNECT"));
         if (!firstIsConnect && self->Connection().State() == dbcsDisconnected)
@@ -295,9 +308,9 @@ void TSQLRunEngine::StartReturnDataRun(std::shared_ptr<TRunContext> ctx,
 {
     auto self = shared_from_this();
     StartTask([self, ctx, step] {
-        TDoneGuard done{*ctx};
+        TDoneGuard done{self, *ctx};
         for (int i = 0; i < ctx->Statements.size(); ++i) {
-            if (self->Detached() || ctx->Aborted)
+            if (self->Aborting(ctx.get()))
                 break;
             QStringList messages;
             const QString error =
@@ -343,7 +356,12 @@ void TSQLRunEngine::StartStop(std::shared_ptr<TRunContext> ctx, bool scriptMode,
         }
         if (scriptMode)
             self->AbortScript();
-        self->HandOff(uiStep);
+        // The flag goes with the step that ends the run on the UI thread, so the next run the
+        // user can start never sees it.
+        self->HandOff([self, uiStep] {
+            self->FAbortingQuery = false;
+            uiStep();
+        });
     });
 }
 

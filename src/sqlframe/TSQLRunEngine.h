@@ -65,6 +65,8 @@ public:
     // The UI-thread part of switching the tab to a database path (CONNECT on a worker): binds
     // the tab to `path` and tells what to connect to; false when nothing is to be connected.
     std::function<bool(const QString& path, TConnectTarget& target)> SetDatabaseUi;
+    // A run's task has returned, on the UI thread.
+    std::function<void()> TaskEnded;
     // The script engine's output, on the UI thread.
     std::function<void(const QString& line, db::ScriptEngine::Kind kind)> ScriptSpoolPut;
 
@@ -94,8 +96,8 @@ public:
     // ExecuteSQLReturnData: every statement on MasterQuery, `step` after each.
     void StartReturnDataRun(std::shared_ptr<TRunContext> ctx, std::function<void(TRunContext&)> step);
     // The stop task: aborts `ctx` (may be null), cancels the running command until the run's task
-    // has returned or the command time-out has passed, then runs `uiStep` on the UI thread and
-    // clears FAbortingQuery.
+    // has returned or the command time-out has passed, then clears FAbortingQuery and runs
+    // `uiStep` on the UI thread.
     void StartStop(std::shared_ptr<TRunContext> ctx, bool scriptMode, TStep uiStep);
     // Connects in a task, then runs `afterwards` on the UI thread.
     void StartConnect(TConnectTarget target, TStep afterwards);

@@ -32,6 +32,7 @@
 #include "controls/TQoMemo.h"
 #include "datamodule/SqlRunMessages.h"
 #include "datamodule/TDM.h"
+#include "grid/GridFrameIcons.h"
 #include "grid/TPaintBox.h"
 #include "grid/TfraGridFrame.h"
 
@@ -54,6 +55,7 @@ TfraSQLFrame::TfraSQLFrame(QWidget* owner) : QWidget(owner)
     m_engine->SetDatabaseUi = [this](const QString& path, TConnectTarget& target) {
         return BindDatabase(path, target);
     };
+    m_engine->TaskEnded = [this] { UpdateActions(); };
     const std::weak_ptr<TSQLRunEngine> weakEngine = m_engine;
     m_engine->Connection().SetStateHandler([weakEngine, this](TDBConnState state, const QString& hint) {
         // Any thread: the controls change on the UI thread, if the tab is still there.
@@ -190,6 +192,7 @@ void TfraSQLFrame::CreateDBBar()
     sbFRDialog->setFixedSize(46, 28);
     sbFRDialog->setCheckable(true);
     sbFRDialog->setEnabled(false);
+    sbFRDialog->setIconSize(QSize(20, 20));
 }
 
 void TfraSQLFrame::CreateEditor()
@@ -389,7 +392,9 @@ void TfraSQLFrame::LayoutFloating()
 
 void TfraSQLFrame::PositionRunAsPanel()
 {
-    pnSQLRunAs->move(loDB->x() + loDBList->x() + sbQueryPanel->x() + 4,
+    // Under its toggle; on a tab too narrow for that, moved left so that it stays whole.
+    const int x = loDB->x() + loDBList->x() + sbQueryPanel->x() + 4;
+    pnSQLRunAs->move(std::max(0, std::min(x, width() - pnSQLRunAs->width())),
                      loDB->y() + sbQueryPanel->height() + 4);
     pnSQLRunAs->raise();
 }
@@ -458,6 +463,7 @@ void TfraSQLFrame::changeEvent(QEvent* event)
 void TfraSQLFrame::ApplyThemeColors()
 {
     const Theme::Colors c = Theme::colors(Theme::isDark());
+    sbFRDialog->setIcon(GridFrameIcons::Icon(GridFrameIcons::Search, c.treeText));
     aniQueryInProgress->SetColor(c.selection);
     QPalette p = loQueryInProgress->palette();
     p.setColor(QPalette::Window, c.treeBG);
@@ -544,8 +550,9 @@ void TfraSQLFrame::UpdateActions()
         if (!b.text().trimmed().isEmpty())
             blank = false;
     // A run whose stop was reported but whose worker has not returned yet still holds the
-    // connection: the next run waits for it.
-    acExecuteSQL->setEnabled(!blank && !FQueryInProgress && !FSetDBInProgress && !RunTaskActive());
+    // connection, and a stop still being served belongs to the run before: the next run waits.
+    acExecuteSQL->setEnabled(!blank && !FQueryInProgress && !FSetDBInProgress && !RunTaskActive() &&
+                             !m_engine->AbortingQuery());
     acStopSQL->setEnabled(FQueryInProgress && !m_engine->AbortingQuery());
     QAction* a = m_executeButtonAction ? m_executeButtonAction : acExecuteSQL;
     sbExecute->setText(a->text());

@@ -410,10 +410,15 @@ TEST_F(SqlFrame, LayoutOfTheTab)
 
     // The run-mode panel opens under its toggle and closes when Execute runs.
     EXPECT_FALSE(f->pnSQLRunAs->isVisible());
+    f->resize(1400, 600);
     QTest::mouseClick(f->sbQueryPanel, Qt::LeftButton);
     EXPECT_TRUE(f->pnSQLRunAs->isVisible());
     EXPECT_EQ(f->pnSQLRunAs->pos(), QPoint(f->loDBList->x() + f->sbQueryPanel->x() + 4,
                                            f->sbQueryPanel->height() + 4));
+    f->resize(700, 600);
+    EXPECT_EQ(f->loDBList->x(), 0) << "a narrow tab: the bar starts at its left edge";
+    EXPECT_EQ(f->pnSQLRunAs->geometry().right(), 700 - 1) << "the panel stays whole";
+    f->resize(1000, 600);
     EXPECT_TRUE(f->rbNormal->isChecked());
     EXPECT_EQ(f->edQueryDelimiter->text(), ";");
     EXPECT_EQ(f->edQueryDelimiter->placeholderText(), "Qry delimiter");
@@ -604,7 +609,9 @@ TEST_P(SqlFrameServer, StopCancelsTheRunningStatement)
     EXPECT_EQ(CountFrames(*f), 0) << "the next statement did not run";
     ASSERT_TRUE(WaitUntil([&] { return !f->RunTaskActive(); }));
     // The connection is still good.
-    ASSERT_TRUE(RunAndWait(*f, "SELECT 7 AS a"));
+    ASSERT_TRUE(RunAndWait(*f, "SELECT 7 AS a")) << f->MessagesText().toStdString() << " in progress "
+                                                 << f->QueryInProgress() << " task " << f->RunTaskActive()
+                                                 << " state " << f->DBConnState();
     ASSERT_EQ(CountFrames(*f), 1) << f->MessagesText().toStdString();
     EXPECT_EQ(Cell(*f, 1, 0, 0).toInt(), 7);
 }
@@ -632,9 +639,11 @@ TEST_P(SqlFrameServer, ServerMessagesGoToTheMessagesPane)
 TEST_P(SqlFrameServer, DroppedConnectionAndAMillionRows)
 {
     REQUIRE_SERVER(GetParam());
+    env.dm().settings().connTO = 1;
     auto f = OpenSqlTab(path());
     const bool pg = QString(GetParam()) == "postgres";
-    // The server ends the session in the middle of a run: each later statement fails, no freeze.
+    // The server ends the session in the middle of a run: each later statement fails (waiting for
+    // a connection nobody opens during the run), no freeze.
     ASSERT_TRUE(RunAndWait(*f, pg ? "SELECT 1 AS a; SELECT pg_terminate_backend(pg_backend_pid()); SELECT 3 AS c"
                                   : "SELECT 1 AS a; KILL CONNECTION CONNECTION_ID(); SELECT 3 AS c"));
     EXPECT_EQ(CountFrames(*f), 1) << f->MessagesText().toStdString();

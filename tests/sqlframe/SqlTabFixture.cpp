@@ -69,7 +69,9 @@ std::unique_ptr<TfraSQLFrame> OpenSqlTab(const QString& path, bool waitConnected
     frame->show();
     frame->SetDatabase(path, true, true);
     if (waitConnected)
-        EXPECT_TRUE(WaitUntil([&] { return frame->DBConnState() == dbcsConnected; }))
+        EXPECT_TRUE(WaitUntil([&] {
+            return frame->DBConnState() == dbcsConnected && frame->pbDBState->State() == dbcsConnected;
+        }))
             << "not connected to " << path.toStdString() << ": " << frame->pbDBState->toolTip().toStdString();
     return frame;
 }
