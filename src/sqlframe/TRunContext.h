@@ -37,6 +37,9 @@ public:
     std::shared_ptr<db::Query> Query; // null after a failure
     qint64 ElapsedMs = 0;
     QString StepError;
+    // Batch mode: the error of a piece that failed after it had returned result sets; reported
+    // when the result step moves past the last of them.
+    QString PendingError;
     QStringList StepMessages; // the server's messages, also those sent before a failure
     QPointer<QWidget> ResultFrame; // UI thread only: the result frame being filled
 

@@ -217,14 +217,19 @@ void TSQLRunEngine::StartStatementRun(std::shared_ptr<TRunContext> ctx,
             const QString statement = ctx->Statements[i];
             auto query = std::make_shared<db::Query>();
             const bool isCommand = TextIsSKVOCommand(statement);
-            QString error;
+            QString error, pendingError;
             QStringList messages;
             if (isCommand) {
                 error = DoRunCommand(statement, *self);
             } else {
                 error = self->DoRunQuery(statement, true, query.get(), ctx.get(), &messages);
-                if (!error.isEmpty())
+                if (!error.isEmpty() && ctx->Mode == rmBatch && query->isActive()) {
+                    // The result sets before the failure are shown; the error follows them.
+                    pendingError = error;
+                    error.clear();
+                } else if (!error.isEmpty()) {
                     query.reset();
+                }
             }
             const qint64 elapsed = self->ElapsedMs();
             if (self->Aborting(ctx.get()))
@@ -234,6 +239,7 @@ void TSQLRunEngine::StartStatementRun(std::shared_ptr<TRunContext> ctx,
             ctx->Query = std::move(query);
             ctx->ElapsedMs = elapsed;
             ctx->StepError = error;
+            ctx->PendingError = pendingError;
             ctx->StepMessages = messages;
             if (!self->HandOff([ctx, resultStep] { resultStep(*ctx); }))
                 break;

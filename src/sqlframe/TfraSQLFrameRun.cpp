@@ -185,6 +185,11 @@ void TfraSQLFrame::ResultStep(TRunContext& ctx)
                 // The frame's own copy of the rows.
                 ShowResultSet(ctx, query.table()->copy());
                 query.nextResultSet();
+                if (!query.isActive() && !ctx.PendingError.isEmpty()) {
+                    // Moving on met the failure of a later statement of the piece.
+                    FSQLError = ctx.PendingError;
+                    AddMessage(FSQLError);
+                }
                 if (query.isActive()) {
                     if (FResultSetsCount < kMaxResultSets) {
                         AlignResultFrameTop(frame);

@@ -139,6 +139,13 @@ TEST_F(SqlFrame, BatchModeShowsEveryResultSetOfAPieceAsACopy)
     EXPECT_EQ(Cell(*f, 2, 0, 1).toInt(), 3);
     EXPECT_EQ(f->MessagesText().count("rows selected."), 3);
 
+    // A piece that fails after returning result sets: they are shown, then its error.
+    ASSERT_TRUE(RunAndWait(*f, "SELECT 1 AS a; SELECT 2 AS b; SELECT * FROM missing_table; SELECT 4"));
+    EXPECT_EQ(CountFrames(*f), 2);
+    EXPECT_TRUE(f->MessagesText().contains("[SQLite] no such table: missing_table\nSQL:\n"))
+        << f->MessagesText().toStdString();
+    EXPECT_EQ(f->tcRS->currentIndex(), 1);
+
     // Seven result sets from one piece: five frames, the limit text.
     ASSERT_TRUE(RunAndWait(*f, "SELECT 1; SELECT 2; SELECT 3; SELECT 4; SELECT 5; SELECT 6; SELECT 7"));
     EXPECT_EQ(CountFrames(*f), 5);

@@ -68,11 +68,11 @@ std::unique_ptr<TfraSQLFrame> OpenSqlTab(const QString& path, bool waitConnected
     frame->resize(1000, 600);
     frame->show();
     frame->SetDatabase(path, true, true);
-    if (waitConnected)
+    if (waitConnected) {
         EXPECT_TRUE(WaitUntil([&] {
             return frame->DBConnState() == dbcsConnected && frame->pbDBState->State() == dbcsConnected;
-        }))
-            << "not connected to " << path.toStdString() << ": " << frame->pbDBState->toolTip().toStdString();
+        })) << "not connected to " << path.toStdString() << ": " << frame->pbDBState->toolTip().toStdString();
+    }
     return frame;
 }
 
