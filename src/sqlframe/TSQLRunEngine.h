@@ -56,7 +56,9 @@ public:
     void ResetQueryStart();
     qint64 ElapsedMs() const;
 
-    // ---- hooks, set on the UI thread while no run is in progress
+    // ---- hooks, set on the UI thread while no run is in progress. The first two run on the
+    // worker and may outlive the tab (a tab closed during a run): they must reach only state
+    // shared with the engine, never the tab. The others run on the UI thread through the gate.
     // Resolves cross-connection table references in the query's SQL text (on the worker, with
     // the tab's connection held); an error text stops the statement.
     std::function<QString(db::Query& query, db::Connection& connection)> TransferTablesForQuery;
