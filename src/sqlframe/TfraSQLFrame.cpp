@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QButtonGroup>
+#include <QFontDatabase>
 #include <QFrame>
 #include <QGraphicsDropShadowEffect>
 #include <QGridLayout>
@@ -290,6 +291,8 @@ void TfraSQLFrame::CreateBottom()
     mMessages->setObjectName(QStringLiteral("mMessages"));
     mMessages->setReadOnly(true);
     mMessages->setLineWrapMode(QPlainTextEdit::NoWrap);
+    // The script engine prints result rows as a text table: its columns line up in a fixed font.
+    mMessages->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     msgLayout->addWidget(mMessages);
     tcRS->addTab(tiMessages, QStringLiteral("Messages"));
 }
