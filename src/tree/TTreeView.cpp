@@ -1,6 +1,7 @@
 #include "TTreeView.h"
 
 #include <QAbstractItemDelegate>
+#include <QCheckBox>
 #include <QApplication>
 #include <QComboBox>
 #include <QContextMenuEvent>
@@ -23,9 +24,11 @@
 #include "TTreeRowPainter.h"
 #include "controls/TQoColumn.h"
 #include "controls/TQoGrid.h"
+#include "controls/TQoGridModel.h"
 #include "controls/TfMessageDlg.h"
 #include "datamodule/ErrorText.h"
 #include "datamodule/TDM.h"
+#include "datamodule/TreePath.h"
 #include "datamodule/TreeRefreshPlan.h"
 #include "db/Exception.h"
 #include "text/RegexSearch.h"
