@@ -156,3 +156,15 @@ QString TreeViewSql::InsertConnectionRow(const QString& dbmsName, const QString&
                           "VALUES ('%1', '%2', 1, 1, 1, 1)")
         .arg(q(connName), q(dbmsName + TreeSep() + connName));
 }
+
+QString TreeViewSql::DbmsBranchRows(const QString& dbmsName)
+{
+    const QString prefix = dbmsName + TreeSep();
+    return QStringLiteral("SELECT * FROM Tree WHERE SUBSTRING(FullName || ' > ', 1, %1) = '%2' COLLATE NOCASE;")
+        .arg(charCount(prefix), q(prefix));
+}
+
+QString TreeViewSql::TypeOf(const QString& path)
+{
+    return QStringLiteral("SELECT Type FROM Tree WHERE FullName = '%1' COLLATE NOCASE").arg(q(path));
+}

@@ -54,6 +54,12 @@ public:
     static QString InsertDbmsRow(const QString& dbmsName);
     static QString InsertConnectionRow(const QString& dbmsName, const QString& connName);
 
+    // The rows of DBMS kind `dbmsName` (its own row included): one row left means the kind has
+    // no connection any more.
+    static QString DbmsBranchRows(const QString& dbmsName);
+    // The stored type of the row at `path`.
+    static QString TypeOf(const QString& path);
+
     // The condition "FullName lies below `path`" (descendants only), index-bounded.
     static QString BelowCondition(const QString& path);
 };
