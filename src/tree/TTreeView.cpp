@@ -229,6 +229,11 @@ void TTreeView::UpdateToggleIcon()
     sbToggleTreeFilter->setIcon(QIcon(pm));
 }
 
+void TTreeView::grTreeRepaint()
+{
+    grTree->viewport()->update();
+}
+
 void TTreeView::HideFilterSettings()
 {
     pnFilterSettings->hide();

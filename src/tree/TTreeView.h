@@ -82,6 +82,8 @@ public:
     // Re-reads the theme colours.
     void ApplyTheme();
     void HideFilterSettings();
+    // Paints the rows again (the default database or the theme changed).
+    void grTreeRepaint();
 
     // ---- components
     QWidget* loFilter;
