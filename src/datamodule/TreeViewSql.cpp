@@ -52,7 +52,8 @@ QString TreeViewSql::ToggleExpand(const QString& path, int level, bool expanded)
     QString sql = QStringLiteral("UPDATE Tree SET Expanded = %1 WHERE FullName = '%2' COLLATE NOCASE; ")
                       .arg(expanded ? QStringLiteral("0") : QStringLiteral("1"), q(path));
     if (expanded)
-        sql += QStringLiteral("UPDATE Tree SET Visible = False WHERE %1;").arg(BelowCondition(path));
+        // Rows hidden already are not written again.
+        sql += QStringLiteral("UPDATE Tree SET Visible = False WHERE %1 AND Visible <> 0;").arg(BelowCondition(path));
     else
         // "+Level": the branch range, not the index on Level, decides which rows are read.
         sql += QStringLiteral("UPDATE Tree SET Visible = True, Expanded = False WHERE %1 AND +Level = %2;")
@@ -91,10 +92,11 @@ QString TreeViewSql::MatchCondition(const QString& text, const TreeFilterOptions
 
 QString TreeViewSql::HideAll()
 {
-    // Only rows that have a flag set are written: resetting a large tree row by row would cost
-    // more than the search itself.
+    // Only the shown rows are written (found through the index on Visible): resetting a large
+    // tree row by row would cost more than the search itself. A hidden row's Expanded flag is
+    // never read: every statement that shows a row sets its Expanded flag too.
     return QStringLiteral("DELETE FROM FilterRes; "
-                          "UPDATE Tree SET Visible = False, Expanded = False WHERE Visible <> 0 OR Expanded <> 0; ");
+                          "UPDATE Tree SET Visible = False, Expanded = False WHERE Visible > 0 OR Visible < 0; ");
 }
 
 QString TreeViewSql::ShowTopLevels()

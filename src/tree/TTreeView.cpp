@@ -17,6 +17,8 @@
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <optional>
+
 #include "ComboHistory.h"
 #include "TRunningBar.h"
 #include "TTreeFilterPanel.h"
@@ -28,6 +30,7 @@
 #include "controls/TfMessageDlg.h"
 #include "datamodule/ErrorText.h"
 #include "datamodule/TDM.h"
+#include "datamodule/StoreSavepoint.h"
 #include "datamodule/TreePath.h"
 #include "datamodule/TreeRefreshPlan.h"
 #include "db/Exception.h"
@@ -359,7 +362,15 @@ void TTreeView::ToggleRow(int row)
     const int level = t.fieldValue(QStringLiteral("Level")).toInt();
     const bool expanded = t.fieldValue(QStringLiteral("Expanded")).toInt() != 0;
     try {
-        m_dm.ExecIntQuery(TreeViewSql::ToggleExpand(path, level, expanded));
+        // One commit for the statements; a failure keeps what the earlier ones wrote.
+        StoreSavepoint sp(m_dm);
+        try {
+            m_dm.ExecIntQuery(TreeViewSql::ToggleExpand(path, level, expanded));
+        } catch (...) {
+            sp.release();
+            throw;
+        }
+        sp.release();
     } catch (const db::Exception& ex) {
         FIsTreeBusy = false;
         ReportStoreError(ex.message());
@@ -374,7 +385,10 @@ void TTreeView::ApplyTreeFilter(const QString& text)
         return;
     FIsTreeBusy = true;
     const TreeFilterOptions options = FilterOptions();
+    std::optional<StoreSavepoint> sp;
     try {
+        // One commit for the statements; a failure keeps what the earlier ones wrote.
+        sp.emplace(m_dm);
         m_dm.ExecIntQuery(TreeViewSql::HideAll());
         m_host.SetStatusText(QString(), 0);
         if (text.isEmpty()) {
@@ -394,7 +408,10 @@ void TTreeView::ApplyTreeFilter(const QString& text)
             m_host.SetStatusText(QStringLiteral("Items found: %1").arg(found), 0);
             AddNewItemToComboEdit(ceTreeFilter, text);
         }
+        sp->release();
     } catch (const db::Exception& ex) {
+        if (sp)
+            sp->release();
         FIsTreeBusy = false;
         ReportStoreError(ex.message());
     }
