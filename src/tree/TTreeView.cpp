@@ -101,6 +101,9 @@ void TTreeView::CreateFilterRow()
     ceTreeFilter->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     ceTreeFilter->setMinimumContentsLength(4);
     ceTreeFilter->lineEdit()->setClearButtonEnabled(true); // shown only while there is text
+    // Keys typed in the box reach the combo (the edit's focus proxy) and are passed on to the
+    // edit directly, so both are watched.
+    ceTreeFilter->installEventFilter(this);
     ceTreeFilter->lineEdit()->installEventFilter(this);
     connect(ceTreeFilter->lineEdit(), &QLineEdit::textChanged, this, &TTreeView::ceTreeFilterChangeTracking);
     h->addWidget(ceTreeFilter, 1);
@@ -539,7 +542,7 @@ bool TTreeView::eventFilter(QObject* watched, QEvent* event)
         default:
             break;
         }
-    } else if (watched == ceTreeFilter->lineEdit()) {
+    } else if (watched == ceTreeFilter || watched == ceTreeFilter->lineEdit()) {
         if (event->type() == QEvent::KeyPress && ceTreeFilterKeyDown(static_cast<QKeyEvent*>(event)))
             return true;
     } else if (watched == window() && event->type() == QEvent::Resize) {

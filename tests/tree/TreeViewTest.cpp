@@ -39,9 +39,9 @@ void doubleClick(TreeViewEnv& e, const QString& path)
 
 void typeFilter(TreeViewEnv& e, const QString& text)
 {
-    QLineEdit* box = e.view->ceTreeFilter->lineEdit();
-    box->setFocus();
-    box->selectAll(); // typed over, never empty on the way (emptying clears the filter)
+    // Keys go to the combo, as the user's do (its edit has the combo as focus proxy).
+    QComboBox* box = e.view->ceTreeFilter;
+    box->lineEdit()->selectAll(); // typed over, never empty on the way (emptying clears the filter)
     QTest::keyClicks(box, text);
     QTest::keyClick(box, Qt::Key_Return);
 }
@@ -74,7 +74,7 @@ TEST(TreeView, FilterInSelectedDatabaseThenClearingReselects)
     click(e, "SQLite > Demo > SalesArchive");
     typeFilter(e, "Orders");
     EXPECT_EQ(e.host.status, "Items found: 1");
-    QTest::keyClick(e.view->ceTreeFilter->lineEdit(), Qt::Key_Escape);
+    QTest::keyClick(e.view->ceTreeFilter, Qt::Key_Escape);
     EXPECT_TRUE(e.view->ceTreeFilter->currentText().isEmpty());
     EXPECT_FALSE(e.view->TreeFiltered());
     EXPECT_EQ(e.view->CurrTreeId().FullName, "SQLite > Demo > SalesArchive");
