@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QMenu>
 #include <QTextCursor>
+#include <QTimer>
 
 #include "TTreeHost.h"
 #include "TTreeView.h"
@@ -295,7 +296,23 @@ void TTreeCommands::acEditTableExecute()
             QStringLiteral("-- Change or remove the limitation clause according to your preference:\n") +
             LimitedSelectText(item.BaseDriverID, table, 1000));
     }
-    frame->acExecuteSQL->trigger();
+    // The tab connects in the background; its Execute runs once the connection is settled.
+    if (!frame->SetDBInProgress()) {
+        frame->UpdateActions(); // a disabled action would not run
+        frame->acExecuteSQL->trigger();
+        return;
+    }
+    auto* wait = new QTimer(frame);
+    wait->setInterval(50);
+    connect(wait, &QTimer::timeout, frame, [frame, wait] {
+        if (frame->SetDBInProgress())
+            return;
+        wait->stop();
+        wait->deleteLater();
+        frame->UpdateActions();
+        frame->acExecuteSQL->trigger();
+    });
+    wait->start();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QMenu>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,8 @@
 #include "controls/TQoMemo.h"
 #include "controls/TfMessageDlg.h"
 #include "controls/TfrmQoInputQuery.h"
+#include "db/DriverRegistry.h"
+#include "db/Query.h"
 
 namespace {
 
@@ -152,4 +155,36 @@ TEST(TreeCommands, NewQueryOpenTableDefaultAndPath)
     EXPECT_EQ(e.host.defaultDB, kSales);
     e.commands->acCopyTreeItemPath->trigger();
     EXPECT_EQ(QApplication::clipboard()->text(), "[SQLite].[Demo].[Sales].[NO_SCHEMA].[Orders]");
+}
+
+TEST(TreeCommands, OpenTableRunsItsSelectOnceConnected)
+{
+    IsolatedSettings dbDir;
+    const QString file = dbDir.root() + "/shop.db";
+    {
+        db::Error err;
+        auto c = db::DriverRegistry::create("SQLite", db::ConnectionParams{{"Database", file}, {"OpenMode", "CreateUTF8"}}, &err);
+        ASSERT_TRUE(c);
+        ASSERT_FALSE(c->open());
+        db::Query q(c.get());
+        ASSERT_FALSE(q.exec("CREATE TABLE items (id INTEGER, name TEXT); INSERT INTO items VALUES (1, 'a'), (2, 'b'), (3, 'c');"));
+    }
+    TreeViewEnv e(QString("[Shop]\nDriverID=SQLite\nDatabase=%1\n").arg(file).toUtf8());
+    e.host.connectTabs = true;
+    const QString table = "SQLite > Shop > main > NO_SCHEMA > Tables > items";
+    for (const QString& p : {QString("SQLite > Shop > main"), QString("SQLite > Shop > main > NO_SCHEMA"),
+                             QString("SQLite > Shop > main > NO_SCHEMA > Tables"), table}) {
+        const int level = static_cast<int>(p.count(" > "));
+        e.m.dm->AppendRecordToTree({p.section(" > ", -1), p, true, level == 4 ? -1 : level == 5 ? 4 : level, level, true, {}});
+    }
+    e.m.dm->AppendRecordToTree({"SQLite", "SQLite", true, 0, 0, true, {}});
+    e.m.dm->AppendRecordToTree({"Shop", "SQLite > Shop", true, 1, 1, true, {}});
+    select(e, table);
+    e.commands->acEditTable->trigger();
+    ASSERT_EQ(e.host.frames.size(), 1u);
+    TfraSQLFrame* f = e.host.frames.back().get();
+    EXPECT_EQ(e.host.captions.last(), "items");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f->ResultFrames().size() == 1 && !f->QueryInProgress(); }, 15000))
+        << f->MessagesText().toStdString();
+    EXPECT_TRUE(f->MemoCode->toPlainText().endsWith("SELECT * FROM items LIMIT 1000"));
 }

@@ -39,6 +39,8 @@ struct FakeTreeHost : TTreeHost {
     {
         opened << dbPath + "|" + fileName;
         frames.push_back(std::make_unique<TfraSQLFrame>());
+        if (connectTabs)
+            frames.back()->SetDatabase(dbPath, true, true);
         captions << (fileName.isEmpty() ? QString("Query%1").arg(frames.size()) : fileName);
         return frames.back().get();
     }
@@ -49,6 +51,7 @@ struct FakeTreeHost : TTreeHost {
     QStringList opened, captions;
     std::vector<std::unique_ptr<TfraSQLFrame>> frames;
     int unchangedMarks = 0;
+    bool connectTabs = false; // new tabs connect to their database, as the window's do
 };
 
 // A tree view with its commands over the sample tree, shown offscreen.
