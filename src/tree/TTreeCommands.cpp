@@ -112,9 +112,10 @@ void TTreeCommands::UpdateActions()
     const int t = item.ItemType;
     acNewConnection->setEnabled(true);
     acEditConnection->setEnabled(selected && item.Level > 0);
-    acDeleteConnection->setEnabled(selected && item.Level > 0);
-    acAddDBToTree->setEnabled(selected && item.Level > 0);
-    acDeleteDBFromTree->setEnabled(selected && item.Level == 2);
+    // Commands that write the store wait while a refresh's loader writes it on its task.
+    acDeleteConnection->setEnabled(selected && item.Level > 0 && !busy);
+    acAddDBToTree->setEnabled(selected && item.Level > 0 && !busy);
+    acDeleteDBFromTree->setEnabled(selected && item.Level == 2 && !busy);
     acNewQueryByTree->setEnabled(selected && !item.Database.isEmpty());
     acEditTable->setEnabled(selected && (t == TreeType::Table || t == TreeType::View ||
                                          t == TreeType::LocalTempTable || t == 8 ||
@@ -161,6 +162,8 @@ void TTreeCommands::acEditConnectionExecute()
 
 void TTreeCommands::acDeleteConnectionExecute()
 {
+    if (m_view.IsTreeBusy())
+        return;
     const TTreeItem item = m_view.CurrTreeId();
     if (item.Level <= 0)
         return;
@@ -209,6 +212,8 @@ void TTreeCommands::AfterBranchDeleted(const QString& removedPath)
 
 void TTreeCommands::acAddDBToTreeExecute()
 {
+    if (m_view.IsTreeBusy())
+        return;
     const TTreeItem item = m_view.CurrTreeId();
     if (item.Level <= 0)
         return;
@@ -242,6 +247,8 @@ void TTreeCommands::acAddDBToTreeExecute()
 
 void TTreeCommands::acDeleteDBFromTreeExecute()
 {
+    if (m_view.IsTreeBusy())
+        return;
     const TTreeItem item = m_view.CurrTreeId();
     if (item.Level != 2)
         return;

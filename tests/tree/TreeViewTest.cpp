@@ -163,6 +163,8 @@ TEST(TreeView, RefreshErrorOfNonNativeTableKeepsRows)
     EXPECT_TRUE(e.view->loTreePB->IsRunning());
     e.commands->UpdateActions();
     EXPECT_FALSE(e.commands->acRefreshTreeItem->isEnabled()) << "refused while busy";
+    EXPECT_FALSE(e.commands->acDeleteConnection->isEnabled()) << "no store writes beside the loader's";
+    EXPECT_FALSE(e.commands->acAddDBToTree->isEnabled());
     ASSERT_TRUE(finished.wait(10000));
     EXPECT_FALSE(e.view->IsTreeBusy());
     EXPECT_FALSE(e.view->loTreePB->IsRunning());
