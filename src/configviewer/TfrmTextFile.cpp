@@ -62,6 +62,12 @@ void TfrmTextFile::ApplyColors()
     hl.SetColorDigits(QColor::fromRgba(0xFF008080));
     memFile->SetCurrLineColor(QColor::fromRgba(dark ? 0xFF808080 : 0xFFD3D3D3));
     memFile->SetTextColor(QColor::fromRgba(dark ? 0xFFF8F8FF : 0xFF000000));
+    // The editor colours line comments by a fixed marker, so the comment pattern of INI files
+    // (";" or "#" as a line's first non-blank) is a pattern rule, first so that a comment's "=" or
+    // brackets stay comment.
+    TSpecialHL comment;
+    comment.RegEx = QStringLiteral("^\\s*[;#][^\\r\\n]*");
+    comment.TextColor = QColor::fromRgba(dark ? 0xFF228B22 : 0xFF008000);
     TSpecialHL section;
     section.RegEx = QStringLiteral("\\[.*?\\]");
     section.TextColor = QColor::fromRgba(0xFFE33758);
@@ -69,7 +75,7 @@ void TfrmTextFile::ApplyColors()
     TSpecialHL equals;
     equals.RegEx = QStringLiteral("=");
     equals.TextColor = keyword;
-    memFile->SetSpecialHL({section, equals});
+    memFile->SetSpecialHL({comment, section, equals});
 }
 
 void TfrmTextFile::LoadFile(const QString& fileName)

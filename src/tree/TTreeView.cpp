@@ -68,8 +68,9 @@ TTreeView::TTreeView(TDM& dm, TTreeHost& host, QWidget* parent) : QWidget(parent
     connect(pnFilterSettings, &TTreeFilterPanel::OptionsChanged, grTree->viewport(),
             qOverload<>(&QWidget::update));
     // Losing the focus to anything outside the panel hides it.
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
-        if (pnFilterSettings->isVisible() && (!now || !pnFilterSettings->isAncestorOf(now)))
+    // (A window that becomes active gives the focus from nowhere: that keeps it.)
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+        if (old && pnFilterSettings->isVisible() && (!now || !pnFilterSettings->isAncestorOf(now)))
             pnFilterSettings->hide();
     });
 
