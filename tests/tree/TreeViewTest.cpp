@@ -1,6 +1,7 @@
 // The tree view driven with real key and mouse events.
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMenu>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -173,4 +174,26 @@ TEST(TreeView, RefreshErrorOfNonNativeTableKeepsRows)
     EXPECT_TRUE(e.host.status.isEmpty());
     EXPECT_EQ(e.m.count("FullName LIKE 'InterBase > Emp > emp.fdb > NO_SCHEMA > Tables > T%'"), 3);
     EXPECT_EQ(e.view->CurrTreeId().FullName, table) << "the item is located again";
+}
+
+TEST(TreeView, F2ShowsTheNameReadOnlyAndMenuKeyOpensThePopup)
+{
+    TreeViewEnv e;
+    QApplication::setActiveWindow(e.view.get());
+    click(e, kSales);
+    e.view->grTree->setFocus();
+    QTest::keyClick(e.view->grTree, Qt::Key_F2);
+    auto* edit = e.view->grTree->findChild<QLineEdit*>("edTreeName");
+    ASSERT_TRUE(edit);
+    EXPECT_TRUE(edit->isReadOnly());
+    EXPECT_EQ(edit->text(), "Sales");
+    EXPECT_EQ(edit->selectedText(), "Sales");
+    QTest::keyClick(edit, Qt::Key_Escape);
+    EXPECT_FALSE(e.view->grTree->Options() & TQoGrid::goEditing) << "read-only again";
+
+    e.view->grTree->setFocus();
+    QTest::keyClick(e.view->grTree, Qt::Key_Menu);
+    EXPECT_TRUE(e.commands->pmTree->isVisible());
+    EXPECT_TRUE(e.commands->acDeleteDBFromTree->isEnabled()) << "enable states brought up to date";
+    e.commands->pmTree->close();
 }
