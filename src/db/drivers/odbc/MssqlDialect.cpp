@@ -26,6 +26,9 @@ void MssqlDialect::addAddress(const ConnectionParams& p, const QString& driverNa
         cs.set(QStringLiteral("PORT"), port);
         // FreeTDS turns N'' text into the server's code page otherwise.
         cs.set(QStringLiteral("ClientCharset"), QStringLiteral("UTF-8"));
+        // A fixed protocol version (SQL Server 2012 and later; ODBCAdvanced may name another):
+        // while FreeTDS probes versions it ignores the login time-out of a silent server.
+        cs.set(QStringLiteral("TDS_Version"), QStringLiteral("7.4"));
     } else {
         // Microsoft's driver takes "host,port".
         cs.set(QStringLiteral("SERVER"),

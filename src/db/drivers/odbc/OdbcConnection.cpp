@@ -2,8 +2,11 @@
 
 #include <QRegularExpression>
 
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
+#include <thread>
 
 #include <sql.h>
 #include <sqlext.h>
@@ -22,6 +25,8 @@ namespace db {
 namespace {
 
 constexpr int kDefaultLoginTimeout = 15;
+// How long past its login time-out a driver may take before the attempt is given up.
+constexpr int kLoginGraceSeconds = 3;
 
 static_assert(sizeof(SQLWCHAR) == sizeof(char16_t), "UTF-16 SQLWCHAR expected");
 static_assert(sizeof(SQLLEN) == sizeof(long), "SQLLEN is expected to be a long");
@@ -51,6 +56,13 @@ QString withoutOrigins(QString text)
     static const QRegularExpression origins(QStringLiteral("^(\\[[^\\]]*\\])+\\s*"));
     text.remove(origins);
     return text.trimmed();
+}
+
+// psqlODBC joins the notices of one result with ";": one message each.
+QStringList splitNotices(const QString& text)
+{
+    static const QRegularExpression joint(QStringLiteral(";(?=(NOTICE|WARNING|INFO|DEBUG|LOG): )"));
+    return text.split(joint);
 }
 
 bool isInformational(const QString& state)
@@ -149,14 +161,15 @@ OdbcConnection::Diagnostics OdbcConnection::diagnostics(short handleType, void* 
             fromWide(text, std::clamp<qsizetype>(length, 0, qsizetype(std::size(text)) - 1)).trimmed();
         if (isInformational(s)) {
             if (!isNoise(s) && !message.isEmpty())
-                d.messages << withoutOrigins(message);
+                d.messages << splitNotices(withoutOrigins(message));
             continue;
         }
         if (errors.isEmpty()) {
             d.sqlState = s;
             d.nativeCode = int(native);
         }
-        errors << message;
+        if (!errors.contains(message)) // drivers repeat themselves (FreeTDS)
+            errors << message;
     }
     d.error = errors.join(QLatin1Char('\n'));
     return d;
@@ -281,12 +294,43 @@ Error OdbcConnection::doOpen()
     SQLSetConnectAttrW(dbc, SQL_ATTR_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(SQLULEN(timeout)), 0);
     SQLSetConnectAttrW(dbc, SQL_ATTR_CONNECTION_TIMEOUT, reinterpret_cast<SQLPOINTER>(SQLULEN(timeout)), 0);
 
-    const QString text = cs.text();
-    SQLWCHAR completed[2048];
-    SQLSMALLINT completedLength = 0;
-    const SQLRETURN rc = SQLDriverConnectW(dbc, nullptr, wide(text), SQLSMALLINT(text.size()), completed,
-                                           SQLSMALLINT(std::size(completed)), &completedLength,
-                                           SQL_DRIVER_NOPROMPT);
+    // The attempt runs on a thread of its own: a driver that ignores its login time-out (a
+    // server that accepts the connection and never answers) cannot hold the caller beyond it.
+    // An attempt given up frees its handle itself when the driver returns at last.
+    struct Attempt {
+        std::mutex mutex;
+        std::condition_variable done;
+        bool finished = false;
+        bool abandoned = false;
+        SQLRETURN rc = SQL_ERROR;
+    };
+    auto attempt = std::make_shared<Attempt>();
+    std::thread([attempt, dbc, text = cs.text()] {
+        const SQLRETURN rc = SQLDriverConnectW(dbc, nullptr, wide(text), SQLSMALLINT(text.size()), nullptr,
+                                               0, nullptr, SQL_DRIVER_NOPROMPT);
+        std::lock_guard lock(attempt->mutex);
+        attempt->rc = rc;
+        attempt->finished = true;
+        if (attempt->abandoned) {
+            if (SQL_SUCCEEDED(rc))
+                SQLDisconnect(dbc);
+            SQLFreeHandle(SQL_HANDLE_DBC, dbc);
+        }
+        attempt->done.notify_all();
+    }).detach();
+    SQLRETURN rc;
+    {
+        std::unique_lock lock(attempt->mutex);
+        if (!attempt->done.wait_for(lock, std::chrono::seconds(timeout + kLoginGraceSeconds),
+                                    [&] { return attempt->finished; })) {
+            attempt->abandoned = true;
+            return makeError(QStringLiteral("The server did not answer within %1 s (the ODBC driver did "
+                                            "not keep its login time-out)")
+                                 .arg(timeout + kLoginGraceSeconds),
+                             0, QStringLiteral("HYT00"));
+        }
+        rc = attempt->rc;
+    }
     if (!SQL_SUCCEEDED(rc)) {
         Diagnostics d = diagnostics(SQL_HANDLE_DBC, dbc);
         SQLFreeHandle(SQL_HANDLE_DBC, dbc);
@@ -299,7 +343,9 @@ Error OdbcConnection::doOpen()
             e.layerCode = Error::DriverUnavailable;
             return e;
         }
-        return errorFrom(d, QStringLiteral("Could not connect (%1)").arg(cs.maskedText()));
+        return errorFrom(d, QStringLiteral("The ODBC driver refused the connection without saying why "
+                                           "(connection string %1)")
+                                .arg(cs.maskedText()));
     }
 
     m_driverName = infoText(dbc, SQL_DRIVER_NAME);

@@ -559,8 +559,8 @@ Error OdbcMetadata::procedures(const MetaRequest& r, MemTable& t)
 
 Error OdbcMetadata::procArgs(const MetaRequest& r, MemTable& t)
 {
-    const Arg cat(orNull(r.catalog)), sch(r.schema.isEmpty() ? QString() : pattern(r.schema)),
-        column(QStringLiteral("%"));
+    // No column pattern: null means every column (psqlODBC finds none for "%").
+    const Arg cat(orNull(r.catalog)), sch(r.schema.isEmpty() ? QString() : pattern(r.schema)), column;
     for (const QString& spelling : spellings(r.object)) {
         // The routine exists when SQLProcedures lists it (it may have no parameters at all).
         MetaRequest p = r;
