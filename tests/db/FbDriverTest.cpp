@@ -6,7 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <functional>
 #include <future>
+
+#include <ibase.h>
 
 #include "FbTestServer.h"
 #include "SilentServer.h"
@@ -310,6 +314,82 @@ TEST(FbDriver, TheExampleDatabase)
         EXPECT_EQ(err.layerCode, db::Error::ObjectNotFound) << str(err.message);
         EXPECT_TRUE(err.message.startsWith("[FB] ")) << str(err.message);
     }
+}
+
+// Writes array values through the client library itself: SQL cannot.
+void writeArrays(const QString& database, const QString& table)
+{
+    ISC_STATUS_ARRAY status;
+    isc_db_handle db = 0;
+    isc_tr_handle tr = 0;
+    const QByteArray name = database.toLocal8Bit();
+    const char dpb[] = {isc_dpb_version1, isc_dpb_user_name, 6, 'S', 'Y', 'S', 'D', 'B', 'A'};
+    ASSERT_EQ(isc_attach_database(status, 0, name.constData(), &db, sizeof dpb, dpb), 0);
+    ASSERT_EQ(isc_start_transaction(status, &tr, 1, &db, 0, nullptr), 0);
+    const QByteArray relation = table.toUpper().toLatin1();
+    // The slice of a column is built from its description (element sizes follow the character set).
+    auto put = [&](const char* column, const std::function<std::vector<char>(const ISC_ARRAY_DESC&)>& build) {
+        ISC_ARRAY_DESC desc;
+        EXPECT_EQ(isc_array_lookup_bounds(status, &db, &tr, relation.constData(), column, &desc), 0) << column;
+        std::vector<char> data = build(desc);
+        ISC_LONG bytes = ISC_LONG(data.size());
+        ISC_QUAD id{};
+        EXPECT_EQ(isc_array_put_slice(status, &db, &tr, &id, &desc, data.data(), &bytes), 0) << column;
+        return id;
+    };
+    auto bytesOf = [](const void* p, size_t n) {
+        const char* c = static_cast<const char*>(p);
+        return std::vector<char>(c, c + n);
+    };
+    const ISC_LONG nums[3] = {1, -2, 3};
+    const ISC_SHORT grid[2][2] = {{1, 2}, {3, 4}};
+    ISC_QUAD ids[3] = {
+        put("NUMS", [&](const ISC_ARRAY_DESC&) { return bytesOf(nums, sizeof nums); }),
+        put("WORDS",
+            [](const ISC_ARRAY_DESC& d) {
+                // Each element: a zero-terminated string in the length plus two bytes.
+                const size_t element = size_t(d.array_desc_length) + 2;
+                std::vector<char> out(2 * element, 0);
+                std::memcpy(out.data(), "ab", 2);
+                std::memcpy(out.data() + element, "cde", 3);
+                return out;
+            }),
+        put("GRID", [&](const ISC_ARRAY_DESC&) { return bytesOf(grid, sizeof grid); })};
+    const QByteArray sql = "UPDATE " + relation + " SET nums = ?, words = ?, grid = ?";
+    isc_stmt_handle stmt = 0;
+    ASSERT_EQ(isc_dsql_allocate_statement(status, &db, &stmt), 0);
+    ASSERT_EQ(isc_dsql_prepare(status, &tr, &stmt, 0, sql.constData(), SQL_DIALECT_V6, nullptr), 0);
+    std::vector<char> da(XSQLDA_LENGTH(3), 0);
+    auto* in = reinterpret_cast<XSQLDA*>(da.data());
+    in->version = SQLDA_VERSION1;
+    in->sqln = 3;
+    ASSERT_EQ(isc_dsql_describe_bind(status, &stmt, SQLDA_VERSION1, in), 0);
+    for (int i = 0; i < 3; ++i) {
+        in->sqlvar[i].sqltype = SQL_ARRAY;
+        in->sqlvar[i].sqldata = reinterpret_cast<ISC_SCHAR*>(&ids[i]);
+    }
+    ASSERT_EQ(isc_dsql_execute(status, &tr, &stmt, SQLDA_VERSION1, in), 0);
+    isc_dsql_free_statement(status, &stmt, DSQL_drop);
+    ASSERT_EQ(isc_commit_transaction(status, &tr), 0);
+    isc_detach_database(status, &db);
+}
+
+TEST(FbDriver, ArraysReadAsText)
+{
+    SKARVO_REQUIRE_FB_EMBEDDED();
+    const db::ConnectionParams params = FbTestServer::embeddedParams();
+    auto c = openFb(params);
+    db::Query q(c.get());
+    q.exec("DROP TABLE fb_arrays");
+    ASSERT_FALSE(q.exec("CREATE TABLE fb_arrays (nums INTEGER[1:3], words VARCHAR(5)[2], grid SMALLINT[2,2]);"
+                        "INSERT INTO fb_arrays (nums) VALUES (NULL)"));
+    writeArrays(params.value("Database"), "fb_arrays");
+    ASSERT_FALSE(q.exec("SELECT nums, words, grid, words[2] FROM fb_arrays"));
+    EXPECT_EQ(q.table()->field(0).type, db::FieldType::Array);
+    EXPECT_EQ(q.value(0).toString(), "{1, -2, 3}");
+    EXPECT_EQ(q.value(1).toString(), "{ab, cde}");
+    EXPECT_EQ(q.value(2).toString(), "{{1, 2}, {3, 4}}");
+    EXPECT_EQ(q.value(3).toString(), "cde") << "the server reads the element written";
 }
 
 TEST(FbDriver, InterBaseKindsLimitRowsTheirWay)

@@ -520,10 +520,134 @@ void FbStatement::appendValue(MemTable& table, const XSQLVAR& v)
         }
         break;
     }
-    default:
-        table.addNull(); // arrays: not read
+    case SQL_ARRAY: {
+        ISC_QUAD id;
+        std::memcpy(&id, data, sizeof id);
+        QString text;
+        Error e;
+        if (!readArray(v, id, &text, &e)) {
+            if (!m_blobError)
+                m_blobError = e;
+            table.addNull();
+        } else {
+            table.addText(text);
+        }
         break;
     }
+    default:
+        table.addNull();
+        break;
+    }
+}
+
+bool FbStatement::readArray(const XSQLVAR& v, const ISC_QUAD& id, QString* out, Error* error)
+{
+    ISC_STATUS_ARRAY status;
+    ISC_ARRAY_DESC desc;
+    const QByteArray relation(v.relname, v.relname_length), field(v.sqlname, v.sqlname_length);
+    if (isc_array_lookup_bounds(status, m_c.dbHandle(), m_c.trHandle(), relation.constData(),
+                                field.constData(), &desc)) {
+        *error = m_c.statusError(status, QStringLiteral("An array could not be read"));
+        return false;
+    }
+    const int dims = std::clamp<int>(desc.array_desc_dimensions, 1, 16);
+    qint64 count = 1;
+    for (int d = 0; d < dims; ++d)
+        count *= std::max(0, desc.array_desc_bounds[d].array_bound_upper - desc.array_desc_bounds[d].array_bound_lower + 1);
+    // A varying element comes as a zero-terminated string in its length plus two bytes.
+    const size_t element = size_t(desc.array_desc_length) + (desc.array_desc_dtype == blr_varying ? 2 : 0);
+    std::vector<char> buf(size_t(count) * element + 1, 0);
+    ISC_LONG length = ISC_LONG(buf.size() - 1);
+    ISC_QUAD arrayId = id;
+    if (isc_array_get_slice(status, m_c.dbHandle(), m_c.trHandle(), &arrayId, &desc, buf.data(), &length)) {
+        *error = m_c.statusError(status, QStringLiteral("An array could not be read"));
+        return false;
+    }
+    auto elementText = [&](const char* p) -> QString {
+        switch (desc.array_desc_dtype) {
+        case blr_short: {
+            ISC_SHORT n;
+            std::memcpy(&n, p, sizeof n);
+            return desc.array_desc_scale < 0 ? QString::fromStdString(decimalText(n, desc.array_desc_scale))
+                                             : QString::number(n);
+        }
+        case blr_long: {
+            ISC_LONG n;
+            std::memcpy(&n, p, sizeof n);
+            return desc.array_desc_scale < 0 ? QString::fromStdString(decimalText(n, desc.array_desc_scale))
+                                             : QString::number(n);
+        }
+        case blr_int64: {
+            ISC_INT64 n;
+            std::memcpy(&n, p, sizeof n);
+            return desc.array_desc_scale < 0 ? QString::fromStdString(decimalText(n, desc.array_desc_scale))
+                                             : QString::number(n);
+        }
+        case blr_float: {
+            float f;
+            std::memcpy(&f, p, sizeof f);
+            return QString::number(double(f), 'g', 9);
+        }
+        case blr_double: {
+            double d;
+            std::memcpy(&d, p, sizeof d);
+            return QString::number(d, 'g', 17);
+        }
+        case blr_bool:
+            return *p ? QStringLiteral("true") : QStringLiteral("false");
+        case blr_sql_date: {
+            ISC_DATE d;
+            std::memcpy(&d, p, sizeof d);
+            return QDate::fromJulianDay(qint64(d) + kDateOffset).toString(Qt::ISODate);
+        }
+        case blr_sql_time: {
+            ISC_TIME t;
+            std::memcpy(&t, p, sizeof t);
+            return timeText(t);
+        }
+        case blr_timestamp: {
+            ISC_TIMESTAMP ts;
+            std::memcpy(&ts, p, sizeof ts);
+            return QDate::fromJulianDay(qint64(ts.timestamp_date) + kDateOffset).toString(Qt::ISODate) +
+                   QLatin1Char(' ') + timeText(ts.timestamp_time);
+        }
+        case blr_varying:
+        case blr_cstring:
+            return m_c.decode(p, qsizetype(::strnlen(p, element)));
+        default: { // blr_text: padded
+            qsizetype n = desc.array_desc_length;
+            while (n > 0 && (p[n - 1] == ' ' || p[n - 1] == 0))
+                --n;
+            return m_c.decode(p, n);
+        }
+        }
+    };
+    // Elements come in row-major order; braces open and close with each dimension.
+    std::vector<qint64> extent(static_cast<size_t>(dims));
+    for (int d = 0; d < dims; ++d)
+        extent[size_t(d)] = desc.array_desc_bounds[d].array_bound_upper - desc.array_desc_bounds[d].array_bound_lower + 1;
+    QString text;
+    for (qint64 i = 0; i < count; ++i) {
+        qint64 stride = 1;
+        for (int d = dims - 1; d >= 0; --d) {
+            if (i % (stride * extent[size_t(d)]) == 0)
+                text += QLatin1Char('{');
+            stride *= extent[size_t(d)];
+        }
+        text += elementText(buf.data() + size_t(i) * element);
+        stride = 1;
+        int closing = 0;
+        for (int d = dims - 1; d >= 0; --d) {
+            stride *= extent[size_t(d)];
+            if ((i + 1) % stride == 0)
+                ++closing;
+        }
+        text += QString(closing, QLatin1Char('}'));
+        if (i + 1 < count)
+            text += QStringLiteral(", ");
+    }
+    *out = text;
+    return true;
 }
 
 qint64 FbStatement::rowsAffected()

@@ -51,6 +51,8 @@ private:
     void allocate(XSQLDA*& da, std::vector<Slot>& slots, int count);
     void appendValue(MemTable& table, const XSQLVAR& v);
     bool readBlob(const ISC_QUAD& id, QByteArray* out, Error* error);
+    // An array value as text: "{1, 2, 3}", "{{a, b}, {c, d}}" for two dimensions.
+    bool readArray(const XSQLVAR& v, const ISC_QUAD& id, QString* out, Error* error);
     Error writeBlob(const QByteArray& bytes, ISC_QUAD* id);
 
     FbConnection& m_c;

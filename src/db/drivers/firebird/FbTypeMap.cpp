@@ -101,7 +101,11 @@ void FbTypeMap::describe(int sqlType, int subType, int scale, int length, int by
     case SQL_NULL:
         f.type = FieldType::WideString;
         break;
-    default: // arrays and types of newer servers
+    case SQL_ARRAY: // read as text, "{1, 2, 3}"
+        f.type = FieldType::Array;
+        f.size = FieldDef::kUnlimited;
+        break;
+    default: // types of newer servers
         f.type = FieldType::Unknown;
         break;
     }
