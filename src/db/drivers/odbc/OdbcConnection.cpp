@@ -361,17 +361,16 @@ Error OdbcConnection::doOpen()
                        supported == SQL_TRUE;
 
     if (driverId() == QLatin1String("ODBC")) {
-        // The generic route learns what it talks to.
+        // The generic route learns what it talks to (the dialect object itself stays the same,
+        // so references to it outlive a reopen).
         m_family = odbcFamilyOfDbmsName(m_dbmsName);
-        auto generic = std::make_unique<OdbcDialect>();
         const QString quote = infoText(dbc, SQL_IDENTIFIER_QUOTE_CHAR);
-        if (!quote.isEmpty())
-            generic->setQuotes(quote.front(), quote.front());
-        generic->setMultipleStatements(m_family != OdbcFamily::Sqlite && m_family != OdbcFamily::Access &&
-                                       m_family != OdbcFamily::Oracle && m_family != OdbcFamily::Db2 &&
-                                       m_family != OdbcFamily::Informix);
-        generic->setDelegate(sqlDialectOf(m_family));
-        m_dialect = std::move(generic);
+        const QChar q = quote.isEmpty() ? QLatin1Char('"') : quote.front();
+        m_dialect->setQuotes(q, q);
+        m_dialect->setMultipleStatements(m_family != OdbcFamily::Sqlite && m_family != OdbcFamily::Access &&
+                                         m_family != OdbcFamily::Oracle && m_family != OdbcFamily::Db2 &&
+                                         m_family != OdbcFamily::Informix);
+        m_dialect->setDelegate(sqlDialectOf(m_family));
     }
     m_dbc = dbc;
     return {};
