@@ -36,6 +36,7 @@ void CommandWatchdog::start(int timeoutSeconds)
         std::lock_guard lock(m_mutex);
         m_running = true;
         m_stop = false;
+        m_stopFlag = false;
         m_timedOut = false;
         m_aborted = false;
         m_deadline = timeoutSeconds > 0 ? nowMs() + qint64(timeoutSeconds) * 1000 : 0;
@@ -54,6 +55,7 @@ void CommandWatchdog::requestStop()
         if (!m_running)
             return;
         m_stop = true;
+        m_stopFlag = true;
     }
     m_cv.notify_all();
 }
@@ -77,12 +79,6 @@ bool CommandWatchdog::timedOut() const
     return m_timedOut;
 }
 
-bool CommandWatchdog::stopRequested() const
-{
-    std::lock_guard lock(m_mutex);
-    return m_stop;
-}
-
 bool CommandWatchdog::aborted() const
 {
     std::lock_guard lock(m_mutex);
@@ -101,6 +97,7 @@ void CommandWatchdog::run()
         if (m_deadline > 0 && now >= m_deadline && !m_timedOut) {
             m_timedOut = true;
             m_stop = true;
+            m_stopFlag = true;
         }
         if (m_stop && m_stopSince == 0)
             m_stopSince = now;

@@ -2,6 +2,7 @@
 
 #include <QtGlobal>
 
+#include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -34,7 +35,7 @@ public:
     bool running() const;
     // Whether the running (or last) command ran out of time / was asked to stop / was given up.
     bool timedOut() const;
-    bool stopRequested() const;
+    bool stopRequested() const { return m_stopFlag.load(std::memory_order_relaxed); }
     bool aborted() const;
     int graceMs() const { return m_graceMs; }
 
@@ -56,6 +57,7 @@ private:
     qint64 m_stopSince = 0;
     qint64 m_deadline = 0;
     qint64 m_lastInterrupt = 0;
+    std::atomic<bool> m_stopFlag{false}; // m_stop for readers polling between rows
 };
 
 } // namespace db
