@@ -6,6 +6,12 @@ QString& errorLogPath()
     static QString path;
     return path;
 }
+
+std::function<void(const QString&)>& errorLogObserver()
+{
+    static std::function<void(const QString&)> observer;
+    return observer;
+}
 } // namespace
 
 QString NormalizeErrorText(const QString& text)
@@ -25,7 +31,13 @@ void AddToErrorLogDebug(const QString& text)
 {
     // The hook exists so every full error report passes one place; the log itself is not
     // written (nothing reads it).
-    Q_UNUSED(text);
+    if (errorLogObserver())
+        errorLogObserver()(text);
+}
+
+void SetErrorLogObserver(std::function<void(const QString&)> observer)
+{
+    errorLogObserver() = std::move(observer);
 }
 
 void SetErrorLogPath(const QString& path)

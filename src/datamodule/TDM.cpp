@@ -4,7 +4,10 @@
 #include <QDir>
 
 #include "ErrorText.h"
+#include "NativeTreeLoader.h"
 #include "SettingsDir.h"
+#include "TreeLoader.h"
+#include "TreeMetaReader.h"
 #include "TreePath.h"
 #include "db/Exception.h"
 #include "db/drivers/sqlite/SqliteConnection.h"
@@ -38,7 +41,11 @@ QString LineBreak()
 #endif
 }
 
-TDM::TDM(Environment env) : m_env(std::move(env))
+TDM::TDM(Environment env)
+    : m_env(std::move(env)),
+      m_treeMeta(std::make_unique<TreeMetaReader>(*this)),
+      m_treeLoader(std::make_unique<TreeLoader>(*this, *m_treeMeta)),
+      m_nativeLoader(std::make_unique<NativeTreeLoader>(*this))
 {
     Q_ASSERT(!g_instance);
     g_instance = this;

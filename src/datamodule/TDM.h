@@ -14,6 +14,10 @@
 #include "db/Query.h"
 #include "text/IniFile.h"
 
+class NativeTreeLoader;
+class TreeLoader;
+class TreeMetaReader;
+
 // The data module: one per process in the windowed program, alive until the end. It owns the
 // settings directory's files, the internal tree store and the settings object. It never shows a
 // window itself; errors at start-up go through the error-dialog function it is given.
@@ -96,6 +100,25 @@ public:
     // Adds the DBMS-kind and connection rows of every definition to the tree (nothing removed).
     void SyncTreeWithDefinitions();
 
+    // ---- tree loading (TreeLoader: metadata, NativeTreeLoader: catalogue queries). Each
+    // returns the first error text met (empty on success); see those classes.
+    QString FillTree_BaseDriver(const QString& baseDriver, bool deleteOld, bool visible, bool expanded);
+    QString FillTree_Conn(const QString& parents, const QString& conn, bool deleteOld, bool visible,
+                          bool expanded);
+    QString FillTree_DB(const QString& parents, const QString& database, bool deleteOld, bool visible,
+                        bool expanded);
+    void FillTree_Schema(const QString& parents, const QString& schema, bool deleteOld, bool visible,
+                         bool expanded);
+    void FillTree_Table(const QString& parents, const QString& table, const QString& type,
+                        bool deleteOld, bool visible, bool expanded);
+    void FillTree_Proc(const QString& parents, const QString& proc, const QString& type,
+                       bool deleteOld, bool visible, bool expanded);
+    QString FillTree_DB_Native(const QString& parents, const QString& database, bool deleteOld,
+                               bool visible, bool expanded);
+    // The metadata requests of the loaders on the tree connection (ConnectToMetaData,
+    // GetMetaData, GetMetaDataTables, ...) and the last request's rows (fdMIQ).
+    TreeMetaReader& TreeMeta() { return *m_treeMeta; }
+
 private:
     Environment m_env;
     QString m_settingsDir;
@@ -106,6 +129,9 @@ private:
     std::unique_ptr<db::Connection> m_treeExt;
     db::Query m_fdqExt;
     Settings m_settings;
+    std::unique_ptr<TreeMetaReader> m_treeMeta;
+    std::unique_ptr<TreeLoader> m_treeLoader;
+    std::unique_ptr<NativeTreeLoader> m_nativeLoader;
 };
 
 // A line break in texts shown to the user.

@@ -4,6 +4,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <deque>
 #include <limits>
@@ -43,6 +44,36 @@ int compareKeys(const SortKey& a, const SortKey& b)
             return c < 0 ? -1 : 1;
         return a.len < b.len ? -1 : (a.len > b.len ? 1 : 0);
     }
+    }
+}
+
+// Sorts (key, index) pairs by key, then index. The pairs arrive in index order, so a stable LSD
+// radix sort over the key bytes gives exactly that order; bytes every key shares are skipped.
+template <typename Pair>
+void sortPairs(std::vector<Pair>& v)
+{
+    if (v.size() < 4096) {
+        std::sort(v.begin(), v.end(), [](const Pair& a, const Pair& b) {
+            return a.key != b.key ? a.key < b.key : a.idx < b.idx;
+        });
+        return;
+    }
+    std::vector<Pair> tmp(v.size());
+    for (int shift = 0; shift < 64; shift += 8) {
+        size_t count[257] = {};
+        for (const Pair& p : v)
+            ++count[((p.key >> shift) & 0xFF) + 1];
+        bool allSame = false;
+        for (int b = 1; b <= 256; ++b)
+            if (count[b] == v.size())
+                allSame = true;
+        if (allSame)
+            continue;
+        for (int b = 0; b < 256; ++b)
+            count[b + 1] += count[b];
+        for (const Pair& p : v)
+            tmp[count[(p.key >> shift) & 0xFF]++] = p;
+        v.swap(tmp);
     }
 }
 
@@ -209,114 +240,172 @@ Error MemTable::setSort(const QString& spec)
     // Sort compact items: the first key's class and a 64-bit order-preserving prefix decide most
     // comparisons without touching the keys; ties fall back to the full keys and finally to the
     // record index, which makes the order the stable one.
-    struct Item {
-        quint64 prefix;
-        const char* rest; // text after the prefix bytes
-        quint32 restLen;
-        int idx;
-        quint8 cls;
+    // Sort compact items: for the first two keys, the class and a 64-bit order-preserving prefix
+    // (numbers transformed, text from its first bytes after what every value shares) decide most
+    // comparisons without touching the keys; ties fall back to the full keys and finally to the
+    // record index, which makes the order the stable one.
+    struct Lead {
+        const SortColumn* column = nullptr;
+        bool mixedNumbers = false;
+        quint32 common = 0;
     };
-    const SortColumn& lead = columns[0];
-    bool mixedNumbers = false;
-    {
+    auto prepare = [](const SortColumn& sc) {
+        Lead l;
+        l.column = &sc;
         int seen = -1; // -1 none, 0 ints, 1 doubles
-        for (const SortKey& k : lead.keys)
+        const SortKey* firstText = nullptr;
+        quint32 common = 0;
+        for (const SortKey& k : sc.keys) {
             if (k.cls == 1) {
                 const int kind = k.isInt ? 0 : 1;
-                if (seen >= 0 && seen != kind) {
-                    mixedNumbers = true;
-                    break;
-                }
+                if (seen >= 0 && seen != kind)
+                    l.mixedNumbers = true;
                 seen = kind;
+            } else if (k.cls >= 2) {
+                if (!firstText) {
+                    firstText = &k;
+                    common = k.len;
+                } else if (common > 0) {
+                    const quint32 m = std::min(common, k.len);
+                    quint32 j = 0;
+                    while (j < m && k.p[j] == firstText->p[j])
+                        ++j;
+                    common = j;
+                }
             }
-    }
-    // Bytes every text key of the lead column starts with tell nothing: the prefix starts after
-    // them.
-    quint32 common = std::numeric_limits<quint32>::max();
-    const SortKey* firstText = nullptr;
-    for (const SortKey& k : lead.keys) {
-        if (k.cls < 2)
-            continue;
-        if (!firstText) {
-            firstText = &k;
-            common = k.len;
-            continue;
         }
-        quint32 m = std::min(common, k.len);
-        quint32 j = 0;
-        while (j < m && k.p[j] == firstText->p[j])
-            ++j;
-        common = j;
-        if (common == 0)
-            break;
-    }
-    if (!firstText)
-        common = 0;
+        l.common = common;
+        return l;
+    };
+    auto prefixOf = [](const Lead& l, const SortKey& k) -> quint64 {
+        if (k.cls == 1 && !l.mixedNumbers) {
+            if (k.isInt)
+                return static_cast<quint64>(k.i) ^ (quint64(1) << 63);
+            quint64 bits;
+            std::memcpy(&bits, &k.d, 8);
+            return (bits >> 63) ? ~bits : (bits | (quint64(1) << 63));
+        }
+        quint64 prefix = 0;
+        if (k.cls >= 2) {
+            const quint32 skip = std::min(l.common, k.len);
+            const quint32 m = std::min<quint32>(k.len - skip, 8);
+            for (quint32 b = 0; b < m; ++b)
+                prefix |= quint64(static_cast<unsigned char>(k.p[skip + b])) << (56 - 8 * b);
+        }
+        return prefix;
+    };
+    const Lead lead0 = prepare(columns[0]);
+    const Lead lead1 = columns.size() > 1 ? prepare(columns[1]) : Lead{};
+    struct Item {
+        quint64 p0, p1;
+        quint32 l0, l1; // text length after the shared bytes (decides ties the prefix covers)
+        int idx;
+        quint8 c0, c1;
+    };
+    auto restLength = [](const Lead& l, const SortKey& k) -> quint32 {
+        return k.cls >= 2 ? k.len - std::min(l.common, k.len) : 0;
+    };
     std::vector<Item> items(n);
     for (int i = 0; i < n; ++i) {
-        const SortKey& k = lead.keys[i];
+        const SortKey& k0 = columns[0].keys[i];
         Item& it = items[i];
-        it.prefix = 0;
-        it.rest = nullptr;
-        it.restLen = 0;
         it.idx = i;
-        it.cls = k.cls;
-        if (k.cls == 1 && !mixedNumbers) {
-            if (k.isInt) {
-                it.prefix = static_cast<quint64>(k.i) ^ (quint64(1) << 63);
-            } else {
-                quint64 bits;
-                std::memcpy(&bits, &k.d, 8);
-                it.prefix = (bits >> 63) ? ~bits : (bits | (quint64(1) << 63));
-            }
-        } else if (k.cls >= 2) {
-            const char* p = k.p + common;
-            const quint32 len = k.len - common;
-            const quint32 m = std::min<quint32>(len, 8);
-            for (quint32 b = 0; b < m; ++b)
-                it.prefix |= quint64(static_cast<unsigned char>(p[b])) << (56 - 8 * b);
-            it.rest = p + m;
-            // Lengths up to 8 are folded in after the bytes, so "ab" sorts before "ab\0".
-            it.restLen = len - m;
-            if (len < 8)
-                it.restLen = 0;
-            it.prefix = it.prefix; // bytes only; the length decides below when the bytes tie
+        it.c0 = k0.cls;
+        it.p0 = prefixOf(lead0, k0);
+        it.l0 = restLength(lead0, k0);
+        if (lead1.column) {
+            const SortKey& k1 = columns[1].keys[i];
+            it.c1 = k1.cls;
+            it.p1 = prefixOf(lead1, k1);
+            it.l1 = restLength(lead1, k1);
+        } else {
+            it.c1 = 0;
+            it.p1 = 0;
+            it.l1 = 0;
         }
     }
-    const bool leadDesc = lead.desc;
-    auto itemLess = [&](const Item& a, const Item& b) {
-        if (a.cls != b.cls)
-            return leadDesc ? a.cls > b.cls : a.cls < b.cls;
-        if (a.prefix != b.prefix)
-            return leadDesc ? a.prefix > b.prefix : a.prefix < b.prefix;
-        int c = 0;
-        if (a.cls >= 2) {
-            const SortKey& ka = lead.keys[a.idx];
-            const SortKey& kb = lead.keys[b.idx];
-            if (ka.len != kb.len || a.restLen || b.restLen) {
-                const quint32 m = std::min(a.restLen, b.restLen);
-                c = m ? std::memcmp(a.rest, b.rest, m) : 0;
-                if (c == 0)
-                    c = ka.len < kb.len ? -1 : (ka.len > kb.len ? 1 : 0);
-                else
-                    c = c < 0 ? -1 : 1;
-            }
-        } else if (a.cls == 1 && mixedNumbers) {
-            c = compareKeys(lead.keys[a.idx], lead.keys[b.idx]);
+    // Compares one key of two records: class, prefix, then the full key when the prefix cannot
+    // tell (text, or numbers of mixed kinds).
+    auto compareLead = [](const Lead& l, quint8 ca, quint64 pa, quint32 la, quint8 cb, quint64 pb,
+                          quint32 lb, int a, int b) {
+        if (ca != cb)
+            return ca < cb ? -1 : 1;
+        if (pa != pb)
+            return pa < pb ? -1 : 1;
+        if (ca >= 2) {
+            // The prefix holds the whole rest of both texts: the shorter one comes first.
+            if (la <= 8 && lb <= 8)
+                return la < lb ? -1 : (la > lb ? 1 : 0);
+            return compareKeys(l.column->keys[a], l.column->keys[b]);
         }
+        if (ca == 1 && l.mixedNumbers)
+            return compareKeys(l.column->keys[a], l.column->keys[b]);
+        return 0;
+    };
+    auto itemLess = [&](const Item& a, const Item& b) {
+        int c = compareLead(lead0, a.c0, a.p0, a.l0, b.c0, b.p0, b.l0, a.idx, b.idx);
         if (c != 0)
-            return leadDesc ? c > 0 : c < 0;
-        for (size_t col = 1; col < columns.size(); ++col) {
+            return lead0.column->desc ? c > 0 : c < 0;
+        if (lead1.column) {
+            c = compareLead(lead1, a.c1, a.p1, a.l1, b.c1, b.p1, b.l1, a.idx, b.idx);
+            if (c != 0)
+                return lead1.column->desc ? c > 0 : c < 0;
+        }
+        for (size_t col = 2; col < columns.size(); ++col) {
             c = compareKeys(columns[col].keys[a.idx], columns[col].keys[b.idx]);
             if (c != 0)
                 return columns[col].desc ? c > 0 : c < 0;
         }
         return a.idx < b.idx;
     };
-    std::sort(items.begin(), items.end(), itemLess);
-    std::vector<int> order(n);
-    for (int i = 0; i < n; ++i)
-        order[i] = items[i].idx;
+    // Fast path: order by (class, first prefix) with plain integer comparisons — the class
+    // groups by a counting pass, each group by a sort of (prefix, index) pairs — then sort only
+    // the runs of equal prefixes that need more (text longer than the prefix, numbers of mixed
+    // kinds, further sort columns) with the full comparison.
+    struct Pair {
+        quint64 key;
+        int idx;
+    };
+    const bool desc0 = columns[0].desc;
+    std::vector<int> order;
+    order.reserve(n);
+    {
+        std::array<std::vector<Pair>, 4> byClass;
+        for (const Item& it : items)
+            byClass[it.c0].push_back({desc0 ? ~it.p0 : it.p0, it.idx});
+        const std::array<int, 4> classOrder = desc0 ? std::array<int, 4>{3, 2, 1, 0} : std::array<int, 4>{0, 1, 2, 3};
+        for (int cls : classOrder) {
+            std::vector<Pair>& group = byClass[cls];
+            sortPairs(group);
+            const bool needsMore = columns.size() > 1 || (cls == 1 && lead0.mixedNumbers) || cls >= 2;
+            size_t i = 0;
+            while (i < group.size()) {
+                size_t j = i + 1;
+                while (j < group.size() && group[j].key == group[i].key)
+                    ++j;
+                const size_t first = order.size();
+                for (size_t k = i; k < j; ++k)
+                    order.push_back(group[k].idx);
+                if (needsMore && j - i > 1) {
+                    bool simple = columns.size() == 1 && cls >= 2;
+                    if (simple)
+                        for (size_t k = i; k < j && simple; ++k)
+                            simple = items[group[k].idx].l0 <= 8;
+                    if (!simple) // equal prefixes that the prefix does not settle
+                        std::sort(order.begin() + first, order.end(),
+                                  [&](int a, int b) { return itemLess(items[a], items[b]); });
+                    else
+                        std::sort(order.begin() + first, order.end(), [&](int a, int b) {
+                            const quint32 la = items[a].l0, lb = items[b].l0;
+                            if (la != lb)
+                                return desc0 ? la > lb : la < lb;
+                            return a < b;
+                        });
+                }
+                i = j;
+            }
+        }
+    }
     m_order = std::move(order);
     m_orderGeneration = m_data->generation;
     m_sortedRowCount = m_data->rowCount;

@@ -724,6 +724,8 @@ Error fromXml(const QByteArray& data, MemTablePtr* out)
                 if (fields.size() > 100000)
                     return bad(QStringLiteral("too many fields"));
             } else if (name == QLatin1String("rows")) {
+                if (sawRows)
+                    return bad(QStringLiteral("a second list of rows"));
                 table->setFields(fields);
                 fieldsDone = sawRows = true;
             } else if (name == QLatin1String("r")) {
@@ -1003,8 +1005,9 @@ Error fromBinary(const QByteArray& data, MemTablePtr* out)
         fields << f;
     }
     const qint64 rows = r.i64();
-    if (!r.ok || rows < 0 || (fieldCount > 0 && rows > r.remaining() / qint64(fieldCount)) ||
-        rows > std::numeric_limits<int>::max())
+    // Every cell takes at least one byte, and a table without fields has no rows.
+    if (!r.ok || rows < 0 || (fieldCount == 0 && rows > 0) ||
+        (fieldCount > 0 && rows > r.remaining() / qint64(fieldCount)) || rows > std::numeric_limits<int>::max())
         return storageError(QStringLiteral("Damaged binary dataset: bad row count"));
     auto table = std::make_shared<MemTable>(fields);
     for (qint64 row = 0; row < rows; ++row) {

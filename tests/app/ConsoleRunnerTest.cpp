@@ -3,7 +3,11 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 
+#include <QRegularExpression>
+
 #include <gtest/gtest.h>
+
+#include <iostream>
 
 #include "TestEnv.h"
 
@@ -99,6 +103,46 @@ TEST_F(ConsoleRunner, ReadsUtf16ScriptsWithByteOrderMark)
     const ScriptRun r = runScript({script(bytes), "SQLite > Scratch > x"});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_TRUE(r.out.contains(QString::fromUtf8("Grüße"))) << r.out.toStdString();
+}
+
+// The runner against the PostgreSQL and MariaDB test servers: CONNECT to each, statements with
+// a dollar-quoted body and a DELIMITER block, a failing statement in the middle.
+TEST_F(ConsoleRunner, RunsAgainstTheServers)
+{
+    struct Server { const char* name; const char* driver; const char* dbms; QByteArray script; const char* expect; };
+    const Server servers[] = {
+        {"postgres", "PG", "PostgreSQL",
+         "drop table if exists runner_t;\ncreate table runner_t (id int, name text);\n"
+         "insert into runner_t values (1, 'a;b'), (2, 'c');\n"
+         "do $$ begin raise notice 'hello from plpgsql; really'; end $$;\n"
+         "select nope;\nselect count(*) as n from runner_t;\n",
+         "hello from plpgsql; really"},
+        {"mariadb", "MySQL", "MySQL",
+         "drop table if exists runner_t;\ncreate table runner_t (id int, name text);\n"
+         "insert into runner_t values (1, 'a;b'), (2, 'c');\n"
+         "DELIMITER //\ncreate procedure runner_p() begin select 1; select 2; end //\nDELIMITER ;\n"
+         "drop procedure runner_p;\nselect nope;\nselect count(*) as n from runner_t;\n",
+         "2 row(s) affected"},
+    };
+    for (const Server& s : servers) {
+        const TestServer server = testServer(s.name);
+        if (!server.started) {
+            std::cout << "[ SKIPPED  ] " << s.name << " test server not started (scripts/test-servers start)\n";
+            continue;
+        }
+        writeFile(iso.settingsDir() + "Connections.ini",
+                  QString("[Srv]\nDriverID=%1\nServer=%2\nPort=%3\nUser_Name=%4\nPassword=%5\nDatabase=%6\n")
+                      .arg(s.driver, server.host, QString::number(server.port), server.user, server.password, server.database)
+                      .toUtf8());
+        const QString path = QString("%1 > Srv > %2").arg(s.dbms, server.database);
+        const ScriptRun r = runScript({script("{$CMD CONNECT \"" + path.toUtf8() + "\"}\n" + s.script), path});
+        EXPECT_EQ(r.exitCode, 1) << s.name << "\n" << r.out.toStdString();
+        EXPECT_TRUE(r.out.contains("Successfully connected to \"" + path + "\"")) << r.out.toStdString();
+        EXPECT_TRUE(r.out.contains(s.expect)) << s.name << "\n" << r.out.toStdString();
+        EXPECT_TRUE(r.out.contains("Error at line")) << "the failing statement is reported";
+        EXPECT_TRUE(r.out.contains(QRegularExpression("\\n\\s*2\\n"))) << "the count after the error ran";
+        EXPECT_FALSE(r.out.contains("[FireDAC]"));
+    }
 }
 
 } // namespace

@@ -810,3 +810,95 @@ MemTablePtr PgConnection::metadata(const MetaRequest& request, Error* error)
 }
 
 } // namespace db
+
+namespace db {
+
+namespace {
+// Appends a value in COPY's text format: backslash, tab, line feed and carriage return escaped.
+void appendCopyText(QByteArray& out, const QByteArray& text)
+{
+    for (char c : text) {
+        switch (c) {
+        case '\\': out += "\\\\"; break;
+        case '\t': out += "\\t"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        default: out += c;
+        }
+    }
+}
+} // namespace
+
+Error PgConnection::insertRows(const QString& quotedTable, const QStringList& quotedColumns,
+                               const MemTable& source, const QList<int>& sourceColumns, int firstRecNo,
+                               int count)
+{
+    if (count <= 0 || quotedColumns.isEmpty())
+        return {};
+    if (!m_conn)
+        return makeError(QStringLiteral("Connection is not open"), 0, {}, Error::NotConnected);
+    const QString sql = QStringLiteral("COPY %1 (%2) FROM STDIN").arg(quotedTable, quotedColumns.join(QStringLiteral(", ")));
+    PGresult* r = PQexec(m_conn, encode(sql).constData());
+    if (PQresultStatus(r) != PGRES_COPY_IN) {
+        Error e = resultError(r);
+        PQclear(r);
+        return e;
+    }
+    PQclear(r);
+    QByteArray buffer;
+    buffer.reserve(1 << 20);
+    bool sendFailed = false;
+    for (int i = 0; i < count && !sendFailed; ++i) {
+        const int row = source.storedRow(firstRecNo + i);
+        for (int k = 0; k < sourceColumns.size(); ++k) {
+            if (k)
+                buffer += '\t';
+            const int c = sourceColumns[k];
+            if (source.isNull(row, c)) {
+                buffer += "\\N";
+                continue;
+            }
+            if (!source.isKeptAside(row, c)) {
+                // Straight from the storage where the text form needs no Qt types.
+                const FieldType type = source.field(c).type;
+                const StorageKind kind = storageKindOf(type);
+                if (kind == StorageKind::Text && m_utf8) {
+                    const QByteArrayView raw = source.rawBytes(row, c);
+                    appendCopyText(buffer, QByteArray::fromRawData(raw.data(), raw.size()));
+                    continue;
+                }
+                if (kind == StorageKind::Int && !isDateTimeType(type) && type != FieldType::Boolean) {
+                    buffer += QByteArray::number(source.intValue(row, c));
+                    continue;
+                }
+            }
+            const QVariant v = source.value(row, c);
+            if (v.metaType().id() == QMetaType::QByteArray) {
+                buffer += "\\\\x";
+                buffer += v.toByteArray().toHex();
+            } else {
+                int format = 0;
+                appendCopyText(buffer, paramText(v, &format));
+            }
+        }
+        buffer += '\n';
+        if (buffer.size() > (1 << 20)) {
+            sendFailed = PQputCopyData(m_conn, buffer.constData(), static_cast<int>(buffer.size())) != 1;
+            buffer.clear();
+        }
+    }
+    if (!sendFailed && !buffer.isEmpty())
+        sendFailed = PQputCopyData(m_conn, buffer.constData(), static_cast<int>(buffer.size())) != 1;
+    PQputCopyEnd(m_conn, sendFailed ? "sending the rows failed" : nullptr);
+    Error result;
+    while (PGresult* done = PQgetResult(m_conn)) {
+        if (!result && PQresultStatus(done) != PGRES_COMMAND_OK)
+            result = resultError(done);
+        PQclear(done);
+    }
+    if (!result && sendFailed)
+        result = connectionError(QStringLiteral("COPY"));
+    return result;
+}
+
+} // namespace db

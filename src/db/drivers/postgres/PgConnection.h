@@ -47,6 +47,10 @@ public:
     MemTablePtr metadata(const MetaRequest& request, Error* error) override;
 
     PGconn* handle() const { return m_conn; }
+
+    // Bulk insert through COPY ... FROM STDIN.
+    Error insertRows(const QString& quotedTable, const QStringList& quotedColumns, const MemTable& source,
+                     const QList<int>& sourceColumns, int firstRecNo, int count) override;
     // The server's version as libpq gives it (150004 for 15.4), 0 while closed.
     int serverVersionNumber() const { return m_serverVersionNumber; }
 

@@ -766,7 +766,7 @@ MemTablePtr SqliteConnection::metadata(const MetaRequest& req, Error* error)
                       {req.object, schema}, [&](sqlite3_stmt* s) {
                           const int id = sqlite3_column_int(s, 0);
                           const QString name =
-                              QStringLiteral("FK_%1_%2").arg(req.object).arg(id + 1);
+                              QStringLiteral("FK_%1_%2").arg(req.object, QString::number(id + 1));
                           if (!req.subObject.isEmpty() &&
                               name.compare(req.subObject, Qt::CaseInsensitive) != 0)
                               return;

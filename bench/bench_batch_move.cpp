@@ -1,0 +1,169 @@
+// Batch move of 1,000,000 rows PostgreSQL -> SQLite and SQLite -> PostgreSQL, against the
+// command-line route over a file in the same run: psql \copy into a CSV file plus sqlite3
+// .import, and sqlite3 CSV output plus psql \copy. Needs the PostgreSQL test server
+// (scripts/test-servers start).
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include "BenchSupport.h"
+#include "db/BatchMove.h"
+#include "db/DriverRegistry.h"
+#include "db/Query.h"
+
+namespace {
+
+QTemporaryDir& work()
+{
+    static QTemporaryDir dir;
+    return dir;
+}
+
+QMap<QString, QString> pgServer()
+{
+    QMap<QString, QString> values;
+    QFile f(QStringLiteral(SKARVO_BUILD_DIR "/test-servers/servers.ini"));
+    if (!f.open(QIODevice::ReadOnly))
+        return values;
+    bool inPg = false;
+    for (const QString& raw : QString::fromUtf8(f.readAll()).split('\n')) {
+        const QString line = raw.trimmed();
+        if (line.startsWith('['))
+            inPg = line.compare("[postgres]", Qt::CaseInsensitive) == 0;
+        else if (inPg && line.contains('='))
+            values.insert(line.section('=', 0, 0).trimmed().toLower(), line.section('=', 1).trimmed());
+    }
+    return values.value("started") == "1" ? values : QMap<QString, QString>();
+}
+
+db::ConnectionPtr pg()
+{
+    const auto s = pgServer();
+    auto c = db::DriverRegistry::create("PG", {{"Server", s.value("host")}, {"Port", s.value("port")},
+                                               {"User_Name", s.value("user")}, {"Password", s.value("password")},
+                                               {"Database", s.value("database")}});
+    c->open();
+    return c;
+}
+
+db::ConnectionPtr lite(const QString& file)
+{
+    auto c = db::DriverRegistry::create("SQLite", {{"Database", work().filePath(file)}, {"OpenMode", "CreateUTF8"}});
+    c->open();
+    return c;
+}
+
+void exec(db::Connection& c, const QString& sql)
+{
+    db::Query q(&c);
+    q.exec(sql);
+}
+
+bool runTool(const QString& program, const QStringList& args, const QString& stdoutFile = {})
+{
+    QProcess p;
+    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+    e.insert("PGPASSWORD", pgServer().value("password"));
+    p.setProcessEnvironment(e);
+    p.setStandardOutputFile(stdoutFile.isEmpty() ? QProcess::nullDevice() : stdoutFile);
+    p.start(program, args);
+    p.closeWriteChannel();
+    p.waitForFinished(-1);
+    return p.exitCode() == 0;
+}
+
+QStringList psqlArgs()
+{
+    const auto s = pgServer();
+    return {"-h", s.value("host"), "-p", s.value("port"), "-U", s.value("user"), "-d", s.value("database"), "-q"};
+}
+
+const char* kColumns = "id bigint, name varchar(40), amount numeric(10,2), ratio double precision, "
+                       "day date, at timestamp, note text";
+
+void setup()
+{
+    auto p = pg();
+    exec(*p, "DROP TABLE IF EXISTS bm_src; DROP TABLE IF EXISTS bm_back; DROP TABLE IF EXISTS bm_cli");
+    exec(*p, QStringLiteral("CREATE TABLE bm_src (%1)").arg(kColumns));
+    exec(*p, "INSERT INTO bm_src SELECT n, 'name ' || n, (n % 10000) / 100.0, n / 7.0, "
+             "date '2000-01-01' + (n % 9000), timestamp '2010-01-01' + n * interval '1 minute', "
+             "CASE WHEN n % 4 = 0 THEN NULL ELSE 'note ' || n END FROM generate_series(1, 1000000) n");
+    auto l = lite("src.db");
+    exec(*l, "DROP TABLE IF EXISTS bm_src; CREATE TABLE bm_src (id INTEGER, name VARCHAR(40), amount NUMERIC(10,2), "
+             "ratio REAL, day DATE, at DATETIME, note TEXT);"
+             "WITH RECURSIVE s(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM s WHERE n < 1000000) "
+             "INSERT INTO bm_src SELECT n, 'name ' || n, (n % 10000) / 100.0, n / 7.0, date('2000-01-01', '+' || (n % 9000) || ' days'), "
+             "datetime('2010-01-01', '+' || n || ' minutes'), CASE WHEN n % 4 = 0 THEN NULL ELSE 'note ' || n END FROM s");
+}
+
+void BM_BatchMovePgToSqlite(benchmark::State& state)
+{
+    auto p = pg();
+    for (auto _ : state) {
+        QFile::remove(work().filePath("target.db"));
+        auto l = lite("target.db");
+        db::BatchMove m(*p, *l);
+        m.setSourceSql("SELECT * FROM bm_src");
+        m.setTargetTable("bm_copy");
+        qint64 n = 0;
+        if (db::Error e = m.execute(&n); e || n != 1000000)
+            state.SkipWithError(qPrintable(e.message));
+    }
+}
+
+void BM_PsqlCopyThenSqliteImport(benchmark::State& state)
+{
+    const QString csv = work().filePath("pg.csv");
+    for (auto _ : state) {
+        QFile::remove(work().filePath("cli.db"));
+        runTool("psql", psqlArgs() << "-c" << QStringLiteral("\\copy bm_src TO '%1' CSV").arg(csv));
+        runTool("sqlite3", {work().filePath("cli.db"), "CREATE TABLE bm_copy (id INTEGER, name VARCHAR(40), amount NUMERIC(10,2), "
+                                                       "ratio REAL, day DATE, at DATETIME, note TEXT)",
+                            ".mode csv", QStringLiteral(".import %1 bm_copy").arg(csv)});
+    }
+}
+
+void BM_BatchMoveSqliteToPg(benchmark::State& state)
+{
+    auto p = pg();
+    auto l = lite("src.db");
+    for (auto _ : state) {
+        exec(*p, "DROP TABLE IF EXISTS bm_back");
+        db::BatchMove m(*l, *p);
+        m.setSourceSql("SELECT * FROM bm_src");
+        m.setTargetTable("bm_back");
+        qint64 n = 0;
+        if (db::Error e = m.execute(&n); e || n != 1000000)
+            state.SkipWithError(qPrintable(e.message));
+    }
+}
+
+void BM_SqliteCsvThenPsqlCopy(benchmark::State& state)
+{
+    const QString csv = work().filePath("lite.csv");
+    for (auto _ : state) {
+        runTool("psql", psqlArgs() << "-c" << QStringLiteral("DROP TABLE IF EXISTS bm_cli; CREATE TABLE bm_cli (%1)").arg(kColumns));
+        runTool("sqlite3", {"-csv", work().filePath("src.db"), "SELECT * FROM bm_src"}, csv);
+        runTool("psql", psqlArgs() << "-c" << QStringLiteral("\\copy bm_cli FROM '%1' CSV").arg(csv));
+    }
+}
+
+} // namespace
+
+BENCHMARK(BM_BatchMovePgToSqlite)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_PsqlCopyThenSqliteImport)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_BatchMoveSqliteToPg)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_SqliteCsvThenPsqlCopy)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+int main(int argc, char** argv)
+{
+    if (pgServer().isEmpty()) {
+        std::fprintf(stderr, "The PostgreSQL test server is not running: scripts/test-servers start\n");
+        return 1;
+    }
+    setup();
+    return runBenchmarksWithRatios(argc, argv,
+                                   {{"BM_BatchMovePgToSqlite", "BM_PsqlCopyThenSqliteImport"},
+                                    {"BM_BatchMoveSqliteToPg", "BM_SqliteCsvThenPsqlCopy"}});
+}

@@ -1,0 +1,83 @@
+#include "SQLMemoHighlights.h"
+
+#include "app/Theme.h"
+#include "controls/TQoMemo.h"
+#include "datamodule/TDM.h"
+
+SQLMemoColors SQLMemoThemeColors(bool dark)
+{
+    SQLMemoColors c;
+    c.keyWord = QColor::fromRgba(dark ? 0xFF1E90FF : 0xFF4169E1);
+    c.function = QColor::fromRgba(0xFFFF00FF);
+    c.comment = QColor::fromRgba(dark ? 0xFF228B22 : 0xFF008000);
+    c.strConst = QColor::fromRgba(dark ? 0xFFE33758 : 0xFFFF0000);
+    c.digits = QColor::fromRgba(0xFF008080);
+    c.foundText = QColor::fromRgba(dark ? 0xFFB8860B : 0xFFFFD700);
+    c.currLine = QColor::fromRgba(dark ? 0xFF808080 : 0xFFD3D3D3);
+    c.text = QColor::fromRgba(dark ? 0xFFF8F8FF : 0xFF000000);
+    return c;
+}
+
+void InitSQLMemoHighlights(TQoMemo& memo)
+{
+    const TDM* dm = TDM::instance();
+    InitSQLMemoHighlights(memo, dm ? dm->SettingsDir() : QString());
+}
+
+void InitSQLMemoHighlights(TQoMemo& memo, const QString& settingsDir)
+{
+    TQoHighlightOptions& o = memo.HighlightOptions();
+    o.SetWordDelims(QStringLiteral(" '/*(),=;:^\t"));
+    o.SetStringConst(QStringLiteral("'"));
+    o.SetSingleLineCommentRegEx(QStringLiteral("--"));
+    o.SetMultiLineCommentStart(QStringLiteral("/*"));
+    o.SetMultiLineCommentEnd(QStringLiteral("*/"));
+    o.SetMLCommOnSingleLineRegEx(QStringLiteral("/\\*.*?\\*/"));
+    o.SetMLStrConstOnSingleLineRegEx(QStringLiteral("'.*?'"));
+    memo.SetAllowBlockSelection(true);
+    if (!settingsDir.isEmpty()) {
+        // A missing list leaves the editor without keywords (or functions); start-up reports it.
+        o.KeyWords().loadFromFile(settingsDir + QStringLiteral("Keywords.ini"));
+        TQoHighlightOptions::ClearSyntaxHLList(o.KeyWords());
+        o.Functions().loadFromFile(settingsDir + QStringLiteral("Functions.ini"));
+        TQoHighlightOptions::ClearSyntaxHLList(o.Functions());
+        o.Changed();
+    }
+    memo.OnApplyStyle = [](TQoMemo& m) { ApplySQLMemoStyle(m, Theme::isDark()); };
+    memo.ApplyStyle();
+}
+
+void ApplySQLMemoStyle(TQoMemo& memo, bool dark, const std::optional<QFont>& sqlFont)
+{
+    const SQLMemoColors c = SQLMemoThemeColors(dark);
+    TQoHighlightOptions& o = memo.HighlightOptions();
+    o.SetColorKeyWord(c.keyWord);
+    o.SetColorFunction(c.function);
+    o.SetColorComment(c.comment);
+    o.SetColorStrConst(c.strConst);
+    o.SetColorDigits(c.digits);
+    memo.SetFoundTextColor(c.foundText);
+    memo.SetCurrLineColor(c.currLine);
+    memo.SetTextColor(c.text);
+
+    if (sqlFont) {
+        memo.setFont(*sqlFont);
+    } else if (TDM* dm = TDM::instance(); dm && !dm->settings().sqlFontFamily.isEmpty()) {
+        QFont f = memo.font();
+        f.setFamily(dm->settings().sqlFontFamily);
+        f.setPointSize(dm->settings().sqlFontSize);
+        memo.setFont(f);
+    }
+
+    TSpecialHL reference;
+    reference.RegEx = QStringLiteral(
+        "@@@\\[([^\\]]+)\\]\\.\\[([^\\]]+)\\]\\.\\[([^\\]]+)\\]\\.\\[([^\\]]+)\\]\\.\\[([^\\]]+)\\]");
+    reference.TextColor = c.function;
+    QPen dashed(c.function);
+    dashed.setStyle(Qt::DashLine);
+    reference.RectBrush = dashed;
+    TSpecialHL command;
+    command.RegEx = QStringLiteral("{\\$CMD\\s+(.*)}");
+    command.TextColor = c.digits;
+    memo.SetSpecialHL({reference, command});
+}

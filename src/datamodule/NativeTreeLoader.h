@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+
+class TDM;
+
+// Loads a whole database of a server kind with a catalogue query ("MSSQL", "PG", "MySQL",
+// "Ora"): one request to the server, whose rows (one per tree node with its complete path) are
+// staged in the store's table tree_tmp in multi-row batches, given their category rows, counts
+// and levels there with three set-based statements, and copied into Tree with one statement.
+// The load is one savepoint of the store: when any step fails the old branch stays as it was.
+class NativeTreeLoader {
+public:
+    explicit NativeTreeLoader(TDM& dm);
+
+    // `parents` is the connection's path followed by " > ", `database` the database name (empty
+    // for Oracle, whose database node is named after the definition's "Database" or
+    // "NO_DB_NAME"). Empty on success (also when there was nothing to load), else the error
+    // text. An empty replacement query loads the database through metadata instead.
+    QString FillTree_DB_Native(const QString& parents, const QString& database, bool deleteOld,
+                               bool visible, bool expanded);
+
+private:
+    TDM& m_dm;
+};

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+#include "db/MemTable.h"
+
+// The statements of a bulk tree load on the internal store: rows of a catalogue result are
+// staged in the table tree_tmp, categories, counts and levels are derived there with SQL, and
+// the result is copied into Tree with one statement.
+namespace TreeStaging {
+
+// Rows per staging INSERT.
+constexpr int kBatchRows = 500;
+
+QString DropText();
+QString CreateText();
+// Parent paths, category rows with their counts, levels, and rows without a path removed.
+QString PostProcessText();
+QString CopyText();
+
+// Sends every row of `result` (columns "Name", "Type", "Info", "FullName", found by name) to
+// `exec` as multi-row INSERTs into tree_tmp of `batchRows` rows each (the last one may have
+// fewer). Staged rows are invisible and collapsed, without a level. Throws db::Exception when
+// a column is missing; `exec` reports its own failures by throwing.
+void StageRows(const db::MemTable& result, const std::function<void(const QString&)>& exec,
+               int batchRows = kBatchRows);
+
+} // namespace TreeStaging

@@ -1,0 +1,132 @@
+#include <gtest/gtest.h>
+
+#include "TestEnv.h"
+#include "TreeFixture.h"
+#include "datamodule/CatalogQuery.h"
+#include "datamodule/MetaEntryText.h"
+#include "datamodule/TreeStaging.h"
+
+namespace {
+
+TEST(TreeText, SizeText)
+{
+    struct Case {
+        qint64 precision, scale, length;
+        const char* expected;
+    } cases[] = {
+        {0, 0, 50, "(50)"},                 // varchar(50)
+        {10, 2, 0, "(10,2)"},               // numeric(10,2)
+        {0, 0, 2147483647, "(MAX)"},        // unlimited length
+        {0, 0, 0, ""},                      // integer: nothing to show
+        {10, 0, 5, "(10,0,5)"},             // a zero between two others stays
+        {0, 3, 0, "(3)"},
+        {2147483647, 0, 0, "(MAX)"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(MetaSizeText(c.precision, c.scale, c.length), c.expected)
+            << c.precision << "," << c.scale << "," << c.length;
+}
+
+TEST(TreeText, EntryNameAndInfo)
+{
+    EXPECT_EQ(EntryName("OrderID (int, not null)"), "OrderID");
+    EXPECT_EQ(EntryInfo("OrderID (int, not null)"), " (int, not null)");
+    EXPECT_EQ(EntryName("Order Details (Synonym)"), "Order Details") << "cut at the first \" (\"";
+    EXPECT_EQ(EntryInfo("a(b) (c)"), " (c)");
+    EXPECT_EQ(EntryName("[PG] relation does not exist"), "[PG] relation does not exist");
+    EXPECT_EQ(EntryInfo("plain"), "");
+    EXPECT_EQ(SplitMetaList("", ';'), QStringList());
+    EXPECT_EQ(SplitMetaList("a b;c", ';'), (QStringList{"a b", "c"})) << "blanks do not separate";
+    EXPECT_EQ(MetaAttributesText(2), "AllowNull");
+    EXPECT_EQ(MetaAttributesText(2 | 128), "AllowNull+Default");
+    EXPECT_EQ(MetaAttributesText(0), "None");
+}
+
+TEST(TreeText, FormatSqlText)
+{
+    QString out, error;
+    ASSERT_TRUE(FormatSqlText("SET x = '%s'; SELECT 1 %s;", {"A > B > ", " WHERE y"}, &out, &error));
+    EXPECT_EQ(out, "SET x = 'A > B > '; SELECT 1  WHERE y;");
+    ASSERT_TRUE(FormatSqlText("LIKE 'a%%' %1:s %0:s %s", {"x", "y"}, &out, &error));
+    EXPECT_EQ(out, "LIKE 'a%' y x y") << "an index sets where the next %s continues";
+    ASSERT_TRUE(FormatSqlText("%s only", {"one", "unused"}, &out, &error));
+    EXPECT_EQ(out, "one only");
+    ASSERT_TRUE(FormatSqlText("'%s'", {"50%s and %d"}, &out, &error));
+    EXPECT_EQ(out, "'50%s and %d'") << "arguments are not formatted again";
+
+    for (const char* bad : {"%s %s", "LIKE 'a%'", "%d", "100%", "%2:s", "%1x"}) {
+        error.clear();
+        EXPECT_FALSE(FormatSqlText(bad, {"only"}, &out, &error)) << bad;
+        EXPECT_TRUE(error.startsWith("Format '")) << bad;
+    }
+}
+
+TEST(TreeText, BuiltInQueriesTakeTheirParameters)
+{
+    // Each built-in text fills with the arguments its driver gets and nothing else: a stray
+    // percent sign or a missing placeholder would break every load of that kind.
+    struct Case {
+        const char* id;
+        QStringList args;
+    } cases[] = {
+        {"MSSQL", {"<prefix>", "<filter>"}},
+        {"pg", {"<prefix>", "<filter>"}},
+        {"MySQL", {"<prefix>"}},
+    };
+    for (const Case& c : cases) {
+        const QString text = BuiltInCatalogQuery(c.id);
+        ASSERT_FALSE(text.isEmpty()) << c.id;
+        QString out, error;
+        ASSERT_TRUE(FormatSqlText(text, c.args, &out, &error)) << c.id << error.toStdString();
+        for (const QString& a : c.args)
+            EXPECT_EQ(out.count(a), 1) << c.id << " " << a.toStdString();
+        QString more;
+        EXPECT_FALSE(FormatSqlText(text, c.args.mid(0, c.args.size() - 1), &more, &error)) << c.id;
+    }
+    const QString ora = BuiltInCatalogQuery("Ora");
+    EXPECT_TRUE(ora.startsWith("-- Since in Oracle each user account owns a single schema"));
+    EXPECT_GT(ora.count("'@dbname'"), 20);
+    EXPECT_FALSE(ora.trimmed().endsWith(';')) << "the Oracle client refuses a statement ending in ;";
+    EXPECT_EQ(BuiltInCatalogQuery("SQLite"), "");
+    EXPECT_FALSE(HasCatalogQuery("ODBC"));
+}
+
+TEST(TreeText, ReplacementFileWinsAndMayBeEmpty)
+{
+    IsolatedSettings iso;
+    const QString dir = iso.settingsDir();
+    EXPECT_EQ(CatalogReplacementPath(dir, "MySQL"), dir + "dbmysql.sql");
+    EXPECT_EQ(CatalogQueryText(dir, "PG"), BuiltInCatalogQuery("PG"));
+    writeFile(dir + "dbpg.sql", "SELECT 'mine';");
+    EXPECT_EQ(CatalogQueryText(dir, "PG"), "SELECT 'mine';");
+    writeFile(dir + "dbpg.sql", "");
+    EXPECT_EQ(CatalogQueryText(dir, "PG"), "") << "an empty file is an empty query, not the built-in one";
+}
+
+TEST(TreeText, StagingSendsBatchesOf500)
+{
+    QList<QVariantList> rows;
+    for (int i = 1; i <= 1234; ++i)
+        rows << QVariantList{QString("c%1").arg(i), 9, i == 7 ? QVariant() : QVariant("it's"),
+                             QString("A > B > c%1").arg(i)};
+    const auto table = catalogueTable(rows);
+    QStringList statements;
+    TreeStaging::StageRows(*table, [&](const QString& sql) { statements << sql; });
+    ASSERT_EQ(statements.size(), 3);
+    const QString head = "INSERT INTO tree_tmp (Name, FullName, Visible, Type, Expanded, Info) VALUES ";
+    QList<int> lines;
+    for (const QString& s : statements) {
+        EXPECT_TRUE(s.startsWith(head));
+        EXPECT_TRUE(s.endsWith(")")) << "no separator after the last row";
+        lines << int(s.count("),\r\n")) + 1;
+    }
+    EXPECT_EQ(lines, (QList<int>{500, 500, 234}));
+    EXPECT_TRUE(statements[0].contains("('c1', 'A > B > c1', 0, 9, 0, 'it''s'),\r\n"));
+    EXPECT_TRUE(statements[0].contains("('c7', 'A > B > c7', 0, 9, 0, ''),")) << "NULL reads as empty text";
+
+    statements.clear();
+    TreeStaging::StageRows(*catalogueTable({}), [&](const QString& sql) { statements << sql; });
+    EXPECT_TRUE(statements.isEmpty());
+}
+
+} // namespace
