@@ -15,13 +15,15 @@ public:
     void serverMessage(const QString&) override {}
 };
 
-// Column names for the new table: the fields' names, made unique and non-empty.
-QStringList columnNames(const FieldDefs& fields)
+// Column names for the new table: the fields' names as the target kind stores them, made unique
+// and non-empty.
+QStringList columnNames(const Dialect& d, const FieldDefs& fields)
 {
     QStringList names;
     QSet<QString> used;
     for (int i = 0; i < fields.size(); ++i) {
-        QString n = fields[i].name.isEmpty() ? QStringLiteral("COLUMN%1").arg(i + 1) : fields[i].name;
+        QString n = d.storedName(fields[i].name.isEmpty() ? QStringLiteral("COLUMN%1").arg(i + 1)
+                                                          : fields[i].name);
         QString unique = n;
         for (int k = 1; used.contains(unique.toLower()); ++k)
             unique = n + QLatin1Char('_') + QString::number(k);
@@ -37,8 +39,8 @@ QStringList BatchMove::createStatements(const Dialect& d, const QString& table, 
                                         const QList<int>& primaryKey,
                                         const QList<QPair<bool, QList<int>>>& indexes)
 {
-    const QStringList names = columnNames(fields);
-    const QString quotedTable = d.quoteIdentifier(table);
+    const QStringList names = columnNames(d, fields);
+    const QString quotedTable = d.quoteIdentifier(d.storedName(table));
     QStringList cols;
     for (int i = 0; i < fields.size(); ++i) {
         QString col = d.quoteIdentifier(names[i]) + QLatin1Char(' ') + d.columnType(fields[i]);
@@ -60,7 +62,8 @@ QStringList BatchMove::createStatements(const Dialect& d, const QString& table, 
             ic << d.quoteIdentifier(names[i]);
         out << QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)")
                    .arg(unique ? QStringLiteral("UNIQUE ") : QString(),
-                        d.quoteIdentifier(QStringLiteral("%1_ix%2").arg(table).arg(++n)), quotedTable,
+                        d.quoteIdentifier(d.storedName(QStringLiteral("%1_ix%2").arg(table).arg(++n))),
+                        quotedTable,
                         ic.join(QStringLiteral(", ")));
     }
     return out;
@@ -147,18 +150,19 @@ Error BatchMove::execute(qint64* rowsMoved)
         readKeys(data, &primaryKey, &indexes);
 
     const Dialect& d = m_target.dialect();
+    const QString targetTable = d.quoteIdentifier(d.storedName(m_targetTable));
     DiscardingSink sink;
     const QStringList create = createStatements(d, m_targetTable, data.fields(), primaryKey, indexes);
     if (Error e = m_target.execute(create.first(), sink))
         return e;
     auto dropTable = [&] {
         DiscardingSink s;
-        m_target.execute(QStringLiteral("DROP TABLE %1").arg(d.quoteIdentifier(m_targetTable)), s);
+        m_target.execute(QStringLiteral("DROP TABLE %1").arg(targetTable), s);
     };
 
     QStringList quotedColumns;
     QList<int> sourceColumns;
-    const QStringList names = columnNames(data.fields());
+    const QStringList names = columnNames(d, data.fields());
     for (int i = 0; i < data.fieldCount(); ++i) {
         quotedColumns << d.quoteIdentifier(names[i]);
         sourceColumns << i;
@@ -174,7 +178,7 @@ Error BatchMove::execute(qint64* rowsMoved)
     Error failure;
     while (done < total) {
         const int n = static_cast<int>(std::min<qint64>(m_batchSize, total - done));
-        failure = m_target.insertRows(d.quoteIdentifier(m_targetTable), quotedColumns, data, sourceColumns,
+        failure = m_target.insertRows(targetTable, quotedColumns, data, sourceColumns,
                                       static_cast<int>(done) + 1, n);
         if (failure)
             break;

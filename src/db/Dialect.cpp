@@ -75,6 +75,11 @@ QString Dialect::nullSafeEquals(const QString& quotedColumn, const QString& plac
     return QStringLiteral("(%1 = %2 OR (%1 IS NULL AND %2 IS NULL))").arg(quotedColumn, placeholder);
 }
 
+QString Dialect::temporaryTableName(const QDateTime& now) const
+{
+    return QStringLiteral("_skvo_") + now.toString(QStringLiteral("yyMMddHHmmsszzz"));
+}
+
 QString Dialect::quoteString(const QString& value) const
 {
     QString inner = value;

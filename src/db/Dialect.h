@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QString>
 
 #include "FieldDef.h"
@@ -31,6 +32,18 @@ public:
 
     // A literal for a text value ('...' with quotes doubled).
     virtual QString quoteString(const QString& value) const;
+
+    // Name of a table that holds a copy of another connection's table while a statement runs:
+    // "_skvo_" and the local time `now` as yymmddhhnnsszzz, with the kind's prefix for temporary
+    // tables where it has one. A bare name: SQL text of kinds whose plain names must start with
+    // a letter (Firebird, Oracle, DB2) needs it through quoteIdentifier().
+    virtual QString temporaryTableName(const QDateTime& now) const;
+
+    // The name a new table, column or index gets when a caller gives `name`: kinds that fold
+    // unquoted names to upper case store a name of lower-case letters, digits and underscores
+    // (starting with a letter) in upper case, so that unquoted SQL finds the object. Other names,
+    // and every name in the other kinds, stay as they are.
+    virtual QString storedName(const QString& name) const { return name; }
 
     // Whether several statements may be sent in one execute call.
     virtual bool supportsMultipleStatements() const { return true; }

@@ -4,7 +4,9 @@
 #include <QMutex>
 
 #include "UnavailableConnection.h"
+#include "drivers/firebird/FbConnection.h"
 #include "drivers/mysql/MySqlConnection.h"
+#include "drivers/odbc/OdbcConnection.h"
 #include "drivers/postgres/PgConnection.h"
 #include "drivers/sqlite/SqliteConnection.h"
 
@@ -30,6 +32,15 @@ Registry& registry()
         reg->factories.insert(QStringLiteral("mysql"), [](const QString& id, const ConnectionParams& p) {
             return ConnectionPtr(new MySqlConnection(p, id));
         });
+        // ODBC and the kinds reached through it, each with its dialect and default driver.
+        for (const char* id : {"odbc", "mssql", "ora", "db2", "infx", "msacc", "tdata", "asa", "ads"})
+            reg->factories.insert(QLatin1String(id), [](const QString& id, const ConnectionParams& p) {
+                return ConnectionPtr(new OdbcConnection(p, id));
+            });
+        for (const char* id : {"fb", "ib", "iblite"})
+            reg->factories.insert(QLatin1String(id), [](const QString& id, const ConnectionParams& p) {
+                return ConnectionPtr(new FbConnection(p, id));
+            });
         return reg;
     }();
     return *r;

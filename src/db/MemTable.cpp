@@ -1,5 +1,7 @@
 #include "MemTable.h"
 
+#include <QStringEncoder>
+
 #include <limits>
 
 namespace db {
@@ -236,8 +238,21 @@ void MemTable::addText(const char* utf8, qsizetype length)
 
 void MemTable::addText(QStringView text)
 {
-    const QByteArray utf8 = text.toUtf8();
-    addText(utf8.constData(), utf8.size());
+    const Column& c = m_data->columns[m_data->appendCol];
+    if (c.kind != StorageKind::Text) {
+        putOdd(QVariant(text.toString()));
+        return;
+    }
+    // Encoded into a buffer that lives with the thread: no allocation per value.
+    thread_local QStringEncoder encoder(QStringEncoder::Utf8, QStringConverter::Flag::Stateless);
+    thread_local std::vector<char> buffer;
+    const size_t need = size_t(encoder.requiredSpace(text.size()));
+    if (buffer.size() < need)
+        buffer.resize(need);
+    const char* end = encoder.appendToBuffer(buffer.data(), text);
+    addBytes(buffer.data(), end - buffer.data());
+    if (buffer.size() > (size_t(16) << 20))
+        std::vector<char>().swap(buffer);
 }
 
 void MemTable::addBytes(const char* data, qsizetype length)

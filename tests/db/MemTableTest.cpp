@@ -61,6 +61,24 @@ TEST(MemTable, ValuesOfAnotherKindAreKeptAside)
     EXPECT_EQ(t.value(1, 0).toLongLong(), 7);
 }
 
+TEST(MemTable, TextFromUtf16KeepsEveryCharacter)
+{
+    db::MemTable t({db::FieldDef{"T", db::FieldType::WideMemo}, db::FieldDef{"I", db::FieldType::Integer}});
+    const QString texts[] = {QString(), QStringLiteral("a\U0001F600b Grüße \u4E2D"),
+                             QString(100000, QChar(0x20AC)), QStringLiteral("x")};
+    for (const QString& text : texts) {
+        t.beginRow();
+        t.addText(QStringView(text));
+        t.addText(QStringView(text)); // kept aside in the integer column
+        t.endRow();
+    }
+    for (int r = 0; r < 4; ++r) {
+        EXPECT_FALSE(t.isNull(r, 0)) << "an empty text is no NULL";
+        EXPECT_EQ(t.value(r, 0).toString(), texts[r]) << r;
+        EXPECT_EQ(t.value(r, 1).toString(), texts[r]) << r;
+    }
+}
+
 TEST(MemTable, CursorIsOneBased)
 {
     db::MemTable t({db::FieldDef{"I", db::FieldType::Integer}});

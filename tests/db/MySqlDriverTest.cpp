@@ -16,7 +16,6 @@
 #include "db/DriverRegistry.h"
 #include "db/MetaTables.h"
 #include "db/Query.h"
-#include "db/drivers/mysql/MySqlKillTimer.h"
 #include "db/drivers/mysql/MySqlPlaceholders.h"
 
 namespace {
@@ -72,44 +71,6 @@ TEST(MySqlPlaceholders, ValuesBecomeLiteralsOutsideStringsAndComments)
             c.out)
             << c.sql;
     }
-}
-
-TEST(MySqlKillTimer, KillsAtTheDeadlineRepeatsAndFinallyCutsTheConnection)
-{
-    std::atomic<int> kills{0}, aborts{0};
-    db::MySqlKillTimer timer([&] { ++kills; }, [&] { ++aborts; }, 1500);
-
-    // A command that ends before its deadline is left alone.
-    timer.start(QDateTime::currentMSecsSinceEpoch() + 200);
-    QThread::msleep(50);
-    timer.finish();
-    QThread::msleep(300);
-    EXPECT_EQ(kills, 0);
-    EXPECT_FALSE(timer.timedOut());
-
-    // A command that outlives its deadline is killed, again each second, then cut off.
-    timer.start(QDateTime::currentMSecsSinceEpoch() + 100);
-    QThread::msleep(2500); // kills near 0.1 s and 1.1 s, the cut near 1.6 s
-    EXPECT_TRUE(timer.timedOut());
-    EXPECT_EQ(kills, 2);
-    EXPECT_EQ(aborts, 1);
-    EXPECT_TRUE(timer.aborted());
-    timer.finish();
-
-    // A stop request kills at once; no deadline is needed.
-    kills = 0;
-    aborts = 0;
-    timer.start(0);
-    timer.requestStop();
-    QThread::msleep(100);
-    EXPECT_EQ(kills, 1);
-    EXPECT_TRUE(timer.stopRequested());
-    EXPECT_FALSE(timer.timedOut());
-    timer.finish();
-    EXPECT_EQ(aborts, 0);
-    timer.requestStop(); // no command runs: nothing happens
-    QThread::msleep(100);
-    EXPECT_EQ(kills, 1);
 }
 
 TEST(MySqlDriver, FailedConnectionsSayWhyAndEndWithinTheTimeout)

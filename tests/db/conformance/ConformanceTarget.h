@@ -24,6 +24,13 @@ struct ConformanceTarget {
     std::function<db::ConnectionPtr()> make;
 
     bool multiStatement = true; // several statements in one execute call
+    // Whether the result sets before a failing statement of a text are delivered. Some ODBC
+    // drivers (psqlODBC, MariaDB Connector/ODBC) report a failing batch as a whole and drop them.
+    bool keepsResultsBeforeAnError = true;
+    // What a SELECT of constants needs after its select list (" FROM RDB$DATABASE" in Firebird).
+    QString fromDual;
+    // Whether INSERT takes several rows in one VALUES list.
+    bool multiRowValues = true;
     // A statement that runs for at least ten seconds unless cancelled.
     QString longRunningSql;
     // A statement that makes the server send `expectedMessage` (a substring) as a message;

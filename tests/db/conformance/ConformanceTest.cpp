@@ -69,6 +69,8 @@ protected:
         return e;
     }
     QString n(const QString& name) const { return GetParam().objectName(name); }
+    // "SELECT <list>" as the kind writes a SELECT of constants.
+    QString select(const QString& list) const { return "SELECT " + list + GetParam().fromDual; }
 
     db::ConnectionPtr conn;
 };
@@ -80,7 +82,10 @@ TEST_P(Conformance, ResultSetsAndRowCountsArriveInOrder)
         GTEST_SKIP() << "one statement per execute";
     mustRun(QString("CREATE TABLE conf_batch (id %1, name %2)").arg(t.tInt, t.tText));
     db::Query q(conn.get());
-    const db::Error e = q.exec("INSERT INTO conf_batch VALUES (1, 'a'), (2, 'b'), (3, 'c');\n"
+    const QString insert = t.multiRowValues ? QString("INSERT INTO conf_batch VALUES (1, 'a'), (2, 'b'), (3, 'c')")
+                                            : "INSERT INTO conf_batch " + select("1, 'a'") + " UNION ALL " +
+                                                  select("2, 'b'") + " UNION ALL " + select("3, 'c'");
+    const db::Error e = q.exec(insert + ";\n"
                                "UPDATE conf_batch SET name = 'x' WHERE id < 3;\n"
                                "SELECT id, name FROM conf_batch ORDER BY id;\n"
                                "SELECT count(*) AS n FROM conf_batch WHERE name = 'x'");
@@ -108,14 +113,17 @@ TEST_P(Conformance, AnErrorKeepsEarlierResultsAndNamesTheDriver)
     if (!t.multiStatement)
         GTEST_SKIP() << "one statement per execute";
     db::Query q(conn.get());
-    const db::Error e = q.exec("SELECT 1 AS one;\nSELECT * FROM conf_no_such_table;\nSELECT 2 AS two");
+    const db::Error e =
+        q.exec(select("1 AS one") + ";\nSELECT * FROM conf_no_such_table;\n" + select("2 AS two"));
     ASSERT_TRUE(e);
     EXPECT_TRUE(e.message.startsWith(conn->tag())) << e.message.toStdString();
-    ASSERT_GE(q.results().size(), 1u);
-    ASSERT_TRUE(q.results()[0].table);
-    EXPECT_EQ(q.results()[0].table->value(0, 0).toInt(), 1);
+    if (t.keepsResultsBeforeAnError) {
+        ASSERT_GE(q.results().size(), 1u);
+        ASSERT_TRUE(q.results()[0].table);
+        EXPECT_EQ(q.results()[0].table->value(0, 0).toInt(), 1);
+    }
     // The connection stays usable.
-    EXPECT_FALSE(run("SELECT 3"));
+    EXPECT_FALSE(run(select("3")));
 }
 
 TEST_P(Conformance, ValuesRoundTripWithTheirTypes)
@@ -241,7 +249,7 @@ TEST_P(Conformance, CancelFromAnotherThreadStopsALongStatement)
     EXPECT_LT(timer.elapsed(), 3000);
     ASSERT_TRUE(e);
     EXPECT_EQ(e.layerCode, db::Error::Cancelled) << e.message.toStdString();
-    EXPECT_FALSE(run("SELECT 1")) << "the connection is usable after a cancel";
+    EXPECT_FALSE(run(select("1"))) << "the connection is usable after a cancel";
 }
 
 TEST_P(Conformance, CommandTimeoutCancelsTheStatement)
@@ -255,7 +263,7 @@ TEST_P(Conformance, CommandTimeoutCancelsTheStatement)
     EXPECT_EQ(e.layerCode, db::Error::Cancelled) << e.message.toStdString();
     EXPECT_LT(timer.elapsed(), 8000);
     conn->setCommandTimeout(0);
-    EXPECT_FALSE(run("SELECT 1"));
+    EXPECT_FALSE(run(select("1")));
 }
 
 TEST_P(Conformance, ServerMessagesAreCollected)
@@ -361,8 +369,14 @@ TEST_P(Conformance, BatchMoveCreatesAndFillsATableFromAnotherKind)
     EXPECT_EQ(moved, 2500);
     EXPECT_EQ(progress, (QList<qint64>{1000, 2000, 2500}));
 
+    // The names as the target stores and quotes them ("at" is a reserved word in Firebird).
+    const db::Dialect& d = conn->dialect();
+    QStringList columns;
+    for (const char* c : {"id", "name", "price", "ratio", "data", "day", "at", "ok", "note"})
+        columns << d.quoteIdentifier(d.storedName(c));
     db::Query q(conn.get());
-    ASSERT_FALSE(q.exec("SELECT id, name, price, ratio, data, day, at, ok, note FROM conf_moved ORDER BY id"));
+    ASSERT_FALSE(q.exec("SELECT " + columns.join(", ") + " FROM " + d.quoteIdentifier(d.storedName("conf_moved")) +
+                        " ORDER BY " + columns[0]));
     const db::MemTable& m = *q.table();
     ASSERT_EQ(m.recordCount(), 2500);
     EXPECT_EQ(m.value(6, 0).toInt(), 7);
@@ -474,7 +488,7 @@ TEST_P(Conformance, VersionsNotificationsAndClose)
                             [&] { events << "disconnected"; }});
     conn->close();
     EXPECT_FALSE(conn->isOpen());
-    EXPECT_TRUE(run("SELECT 1")) << "a closed connection refuses commands";
+    EXPECT_TRUE(run(select("1"))) << "a closed connection refuses commands";
     ASSERT_FALSE(conn->open());
     conn->close();
     EXPECT_EQ(events, (QStringList{"disconnected", "before", "after", "disconnected"}));

@@ -339,9 +339,7 @@ Error MySqlConnection::doExecute(const QString& sql, const QVariantList* params,
                                 : encode(sql);
 
     m_executing = true;
-    m_killTimer.start(commandTimeout() > 0
-                          ? QDateTime::currentMSecsSinceEpoch() + qint64(commandTimeout()) * 1000
-                          : 0);
+    m_killTimer.start(commandTimeout());
     Error first;
     QList<unsigned int> warnings;
     if (mysql_real_query(m_mysql, text.constData(), text.size()) != 0) {
@@ -423,9 +421,7 @@ Error MySqlConnection::queryRows(const QString& sql, const QStringList& params,
         sql, values, [this](const QString& s) { return encode(s); },
         [this](const QByteArray& b) { return escape(b); });
     m_executing = true;
-    m_killTimer.start(commandTimeout() > 0
-                          ? QDateTime::currentMSecsSinceEpoch() + qint64(commandTimeout()) * 1000
-                          : 0);
+    m_killTimer.start(commandTimeout());
     Error e;
     if (mysql_real_query(m_mysql, text.constData(), text.size()) != 0) {
         e = lastError();

@@ -8,7 +8,7 @@
 #include <mutex>
 
 #include "MySqlDialect.h"
-#include "MySqlKillTimer.h"
+#include "db/CommandWatchdog.h"
 #include "db/Connection.h"
 
 typedef struct st_mysql MYSQL;
@@ -80,7 +80,7 @@ private:
     std::mutex m_endpointMutex;
     Endpoint m_endpoint;
     std::atomic<bool> m_executing{false};
-    MySqlKillTimer m_killTimer;
+    CommandWatchdog m_killTimer; // KILL QUERY on a second connection, then the connection cut
 };
 
 } // namespace db

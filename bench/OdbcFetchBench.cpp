@@ -1,0 +1,280 @@
+// Fetching a big result into a MemTable through ODBC (the Debian PostgreSQL ODBC driver) against
+// the native PostgreSQL driver (libpq) in the same run, on the PostgreSQL test server
+// (scripts/test-servers start).
+//
+// Prints the time ratio ODBC / native (goal: at most 1.5), the client CPU ratio, and for
+// orientation the ratio of the ODBC MemTable fetch to a plain unixODBC loop over the same rows
+// (what the ODBC driver costs by itself, before any MemTable).
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <benchmark/benchmark.h>
+
+#include <sql.h>
+#include <sqlext.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "db/DriverRegistry.h"
+#include "db/Query.h"
+#include "db/ResultSink.h"
+#include "text/IniFile.h"
+
+namespace {
+
+constexpr int kRows = 1000000;
+constexpr int kRounds = 5;
+const char* const kSelect =
+    "SELECT id, qty, price, ratio, name, code, flag, day, stamp, note FROM bench_rows";
+
+struct Server {
+    bool started = false;
+    QString host, user, password, database;
+    int port = 0;
+};
+
+Server server()
+{
+    IniFile ini(QStringLiteral(SKARVO_BUILD_DIR "/test-servers/servers.ini"));
+    Server s;
+    s.started = ini.readString("postgres", "started") == "1";
+    s.host = ini.readString("postgres", "host");
+    s.port = int(ini.readInteger("postgres", "port", 0));
+    s.user = ini.readString("postgres", "user");
+    s.password = ini.readString("postgres", "password");
+    s.database = ini.readString("postgres", "database");
+    return s;
+}
+
+db::ConnectionParams paramsOf(const Server& s)
+{
+    return {{"Server", s.host},          {"Port", QString::number(s.port)}, {"Database", s.database},
+            {"User_Name", s.user},       {"Password", s.password},          {"ODBCDriver", "PostgreSQL Unicode"}};
+}
+
+std::map<std::string, std::vector<double>> g_ms;
+
+double cpuMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
+
+double best(const std::string& name)
+{
+    const std::vector<double>& v = g_ms[name];
+    return v.empty() ? 0 : *std::min_element(v.begin(), v.end());
+}
+
+// The median over the rounds of a / b, each round's two runs taken one right after the other.
+double medianRatio(const std::string& a, const std::string& b)
+{
+    const std::vector<double>& x = g_ms[a];
+    const std::vector<double>& y = g_ms[b];
+    std::vector<double> r;
+    for (size_t i = 0; i < std::min(x.size(), y.size()); ++i)
+        if (y[i] > 0)
+            r.push_back(x[i] / y[i]);
+    if (r.empty())
+        return 0;
+    std::sort(r.begin(), r.end());
+    return r.size() % 2 ? r[r.size() / 2] : (r[r.size() / 2 - 1] + r[r.size() / 2]) / 2;
+}
+
+class TableSink : public db::ResultSink {
+public:
+    db::MemTablePtr beginResultSet(const db::FieldDefs& fields) override
+    {
+        table = std::make_shared<db::MemTable>(fields);
+        return table;
+    }
+    void statementDone(qint64) override {}
+    void serverMessage(const QString&) override {}
+    db::MemTablePtr table;
+};
+
+bool prepare(const Server& s, QString* error)
+{
+    auto c = db::DriverRegistry::create("PG", paramsOf(s));
+    if (db::Error e = c->open()) {
+        *error = e.message;
+        return false;
+    }
+    db::Query q(c.get());
+    if (!q.exec("SELECT count(*) FROM bench_rows") && q.value(0).toLongLong() == kRows)
+        return true;
+    const db::Error e = q.exec(
+        QString("DROP TABLE IF EXISTS bench_rows;"
+                "CREATE TABLE bench_rows (id int PRIMARY KEY, qty bigint, price numeric(12,2), "
+                "ratio float8, name varchar(40), code char(8), flag boolean, day date, stamp timestamp, "
+                "note text);"
+                "INSERT INTO bench_rows SELECT g, g::bigint * 1000003, (g % 100000) / 100.0 + 1000, g / 7.0, "
+                "'name ' || g, substr(md5(g::text), 1, 8), g % 3 = 0, date '2000-01-01' + g % 9000, "
+                "timestamp '2020-01-01' + g * interval '1 second', repeat('note ', 1 + g % 5) "
+                "FROM generate_series(1, %1) g;"
+                "ANALYZE bench_rows")
+            .arg(kRows));
+    *error = e.message;
+    return !e;
+}
+
+void fetchInto(const char* driver, const std::string& name, benchmark::State& state)
+{
+    auto c = db::DriverRegistry::create(driver, paramsOf(server()));
+    if (db::Error e = c->open()) {
+        state.SkipWithError(e.message.toStdString().c_str());
+        return;
+    }
+    for (auto _ : state) {
+        QElapsedTimer t;
+        const double cpu0 = cpuMs();
+        t.start();
+        TableSink sink;
+        const db::Error e = c->execute(kSelect, sink);
+        const double ms = double(t.nsecsElapsed()) / 1e6;
+        if (e) {
+            state.SkipWithError(e.message.toStdString().c_str());
+            return;
+        }
+        g_ms[name].push_back(ms);
+        g_ms[name + ".cpu"].push_back(cpuMs() - cpu0);
+        state.counters["rows"] = sink.table->rowCount();
+    }
+}
+
+void BM_NativeMemTable(benchmark::State& state)
+{
+    fetchInto("PG", "native", state);
+}
+
+void BM_OdbcMemTable(benchmark::State& state)
+{
+    fetchInto("ODBC", "odbc", state);
+}
+
+// The plain unixODBC loop over the same rows as the driver reads them: fixed-size columns bound,
+// the others read with SQLGetData, every value looked at.
+void BM_OdbcRawLoop(benchmark::State& state)
+{
+    const Server s = server();
+    SQLHENV env;
+    SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env);
+    SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+    SQLHDBC dbc;
+    SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc);
+    const QByteArray cs = QString("DRIVER={PostgreSQL Unicode};SERVER=%1;PORT=%2;DATABASE=%3;UID=%4;PWD=%5")
+                              .arg(s.host, QString::number(s.port), s.database, s.user, s.password)
+                              .toUtf8();
+    if (!SQL_SUCCEEDED(SQLDriverConnect(dbc, nullptr, (SQLCHAR*)cs.constData(), SQL_NTS, nullptr, 0, nullptr,
+                                        SQL_DRIVER_NOPROMPT))) {
+        state.SkipWithError("ODBC connection failed");
+        return;
+    }
+    for (auto _ : state) {
+        QElapsedTimer t;
+        const double cpu0 = cpuMs();
+        t.start();
+        SQLHSTMT st;
+        SQLAllocHandle(SQL_HANDLE_STMT, dbc, &st);
+        SQLExecDirect(st, (SQLCHAR*)kSelect, SQL_NTS);
+        SQLBIGINT id, qty;
+        double ratio;
+        char flag[8];
+        SQL_DATE_STRUCT day;
+        SQL_TIMESTAMP_STRUCT stamp;
+        SQLLEN ind[10];
+        SQLBindCol(st, 1, SQL_C_SBIGINT, &id, 0, &ind[0]);
+        SQLBindCol(st, 2, SQL_C_SBIGINT, &qty, 0, &ind[1]);
+        SQLBindCol(st, 4, SQL_C_DOUBLE, &ratio, 0, &ind[3]);
+        SQLBindCol(st, 7, SQL_C_CHAR, flag, sizeof flag, &ind[6]);
+        SQLBindCol(st, 8, SQL_C_TYPE_DATE, &day, 0, &ind[7]);
+        SQLBindCol(st, 9, SQL_C_TYPE_TIMESTAMP, &stamp, 0, &ind[8]);
+        char price[64];
+        SQLWCHAR text[1024];
+        SQLLEN len;
+        quint64 bytes = 0, rows = 0;
+        while (SQL_SUCCEEDED(SQLFetch(st))) {
+            ++rows;
+            SQLGetData(st, 3, SQL_C_CHAR, price, sizeof price, &len);
+            bytes += quint64(len);
+            for (SQLUSMALLINT col : {5, 6, 10}) {
+                SQLGetData(st, col, SQL_C_WCHAR, text, sizeof text, &len);
+                bytes += quint64(len);
+            }
+            bytes += quint64(id + qty + flag[0] + day.day + stamp.second) + quint64(ratio);
+        }
+        SQLFreeHandle(SQL_HANDLE_STMT, st);
+        benchmark::DoNotOptimize(bytes);
+        g_ms["raw"].push_back(double(t.nsecsElapsed()) / 1e6);
+        g_ms["raw.cpu"].push_back(cpuMs() - cpu0);
+        state.counters["rows"] = double(rows);
+    }
+    SQLDisconnect(dbc);
+    SQLFreeHandle(SQL_HANDLE_DBC, dbc);
+    SQLFreeHandle(SQL_HANDLE_ENV, env);
+}
+
+void registerRounds()
+{
+    for (int round = 1; round <= kRounds; ++round) {
+        const std::string r = "/round:" + std::to_string(round);
+        struct Entry {
+            const char* name;
+            void (*fn)(benchmark::State&);
+        };
+        const Entry entries[] = {{"PG_native_MemTable", BM_NativeMemTable},
+                                 {"PG_ODBC_MemTable", BM_OdbcMemTable},
+                                 {"PG_ODBC_raw_loop", BM_OdbcRawLoop}};
+        for (const Entry& e : entries)
+            benchmark::RegisterBenchmark((e.name + r).c_str(), e.fn)
+                ->Unit(benchmark::kMillisecond)
+                ->Iterations(1)
+                ->UseRealTime();
+    }
+}
+
+void printSummary()
+{
+    if (g_ms["odbc"].empty() || g_ms["native"].empty())
+        return;
+    std::printf("\n%d rows x 10 columns, %d rounds; ratios: median of the rounds' ratios (ratio of the "
+                "best times)\n",
+                kRows, kRounds);
+    std::printf("best: ODBC MemTable %.0f ms, native MemTable %.0f ms, plain ODBC loop %.0f ms\n", best("odbc"),
+                best("native"), best("raw"));
+    std::printf("ratio ODBC / native           %.2f (%.2f)  goal <= 1.5\n", medianRatio("odbc", "native"),
+                best("native") > 0 ? best("odbc") / best("native") : 0.0);
+    std::printf("client CPU ratio ODBC / native %.2f (%.0f ms against %.0f ms)\n",
+                medianRatio("odbc.cpu", "native.cpu"), best("odbc.cpu"), best("native.cpu"));
+    std::printf("ratio ODBC MemTable / plain ODBC loop %.2f (CPU %.2f)\n", medianRatio("odbc", "raw"),
+                medianRatio("odbc.cpu", "raw.cpu"));
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const Server s = server();
+    if (!s.started) {
+        std::fprintf(stderr, "The test servers do not run; start them with scripts/test-servers start\n");
+        return 1;
+    }
+    QString error;
+    if (!prepare(s, &error)) {
+        std::fprintf(stderr, "Preparing the rows failed: %s\n", error.toUtf8().constData());
+        return 1;
+    }
+    registerRounds();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    printSummary();
+    return 0;
+}

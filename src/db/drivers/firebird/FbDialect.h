@@ -1,0 +1,24 @@
+#pragma once
+
+#include "db/Dialect.h"
+
+namespace db {
+
+// Firebird, InterBase and IBLite: double-quoted names stored in upper case when plain, FIRST
+// (Firebird) or ROWS (InterBase) row limits, IS NOT DISTINCT FROM, and the server's types for
+// tables a batch move creates. Texts may hold several statements: the connection splits them.
+class FbDialect : public Dialect {
+public:
+    enum class Variant { Firebird, InterBase };
+    explicit FbDialect(Variant variant = Variant::Firebird) : m_variant(variant) {}
+
+    QString limitedSelect(const QString& table, int rows) const override;
+    QString columnType(const FieldDef& field) const override;
+    QString nullSafeEquals(const QString& quotedColumn, const QString& placeholder) const override;
+    QString storedName(const QString& name) const override;
+
+private:
+    Variant m_variant;
+};
+
+} // namespace db

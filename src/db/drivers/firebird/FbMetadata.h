@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QStringList>
+
+#include "db/Error.h"
+#include "db/MemTable.h"
+#include "db/MetaKind.h"
+
+namespace db {
+
+class FbConnection;
+
+// Answers metadata requests of a Firebird connection from the RDB$ system tables. A database is
+// its only catalog (named by the connection's Database parameter) and has no schemas; generators
+// are the sequences; procedures include Firebird 3's PSQL functions and packaged routines
+// (PACK_NAME). Object names are matched as given, then in upper case (the folding of unquoted
+// names). System objects are left out unless a request asks for them.
+class FbMetadata {
+public:
+    explicit FbMetadata(FbConnection& connection) : m_c(connection) {}
+
+    MemTablePtr read(const MetaRequest& request, Error* error);
+
+private:
+    bool firebird3() const;
+    // The stored name of the relation a request names; false (with `e`) when there is none.
+    bool findRelation(const QString& object, QString* name, Error& e);
+    Error rows(const QString& sql, const QVariantList& params, MemTablePtr* out);
+
+    Error tables(const MetaRequest& r, MemTable& t);
+    Error tableFields(const MetaRequest& r, MemTable& t);
+    Error indexes(const MetaRequest& r, MemTable& t);
+    Error foreignKeys(const MetaRequest& r, MemTable& t);
+    Error procedures(const MetaRequest& r, MemTable& t);
+    Error procArgs(const MetaRequest& r, MemTable& t);
+    Error generators(const MetaRequest& r, MemTable& t);
+
+    FbConnection& m_c;
+    QString m_catalog;
+};
+
+} // namespace db

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QVariantList>
+
+#include <functional>
+#include <vector>
+
+#include <ibase.h>
+
+#include "db/Error.h"
+#include "db/MemTable.h"
+
+namespace db {
+
+class FbConnection;
+
+// One prepared DSQL statement of a Firebird connection, in the connection's current
+// transaction: its result columns, its "?" parameters, execution, rows and rows affected.
+class FbStatement {
+public:
+    explicit FbStatement(FbConnection& connection);
+    ~FbStatement();
+    FbStatement(const FbStatement&) = delete;
+    FbStatement& operator=(const FbStatement&) = delete;
+
+    Error prepare(const QString& sql);
+    // isc_info_sql_stmt_* of the prepared statement.
+    int type() const { return m_type; }
+    // Whether executing gives rows (a SELECT, or a procedure with output parameters).
+    bool returnsRows() const { return m_out && m_out->sqld > 0; }
+    FieldDefs fields() const;
+    int parameterCount() const { return m_in ? m_in->sqld : 0; }
+
+    // Binds the values (as MemTable::value() gives them; invalid = NULL) to the parameters.
+    Error bind(const QVariantList& values);
+    Error execute();
+    // Appends the rows to `table`; `stop` is polled between rows (true ends the fetch).
+    Error fetchAll(MemTable& table, const std::function<bool()>& stop);
+    // Rows inserted, updated and deleted by the last execution.
+    qint64 rowsAffected();
+    // Closes an open cursor so that the statement can run again.
+    void closeCursor();
+
+private:
+    struct Slot { // storage of one XSQLVAR
+        std::vector<char> data;
+        short indicator = 0;
+        ISC_QUAD blob{};
+    };
+
+    void allocate(XSQLDA*& da, std::vector<Slot>& slots, int count);
+    void appendValue(MemTable& table, const XSQLVAR& v);
+    bool readBlob(const ISC_QUAD& id, QByteArray* out, Error* error);
+    // An array value as text: "{1, 2, 3}", "{{a, b}, {c, d}}" for two dimensions.
+    bool readArray(const XSQLVAR& v, const ISC_QUAD& id, QString* out, Error* error);
+    Error writeBlob(const QByteArray& bytes, ISC_QUAD* id);
+
+    FbConnection& m_c;
+    isc_stmt_handle m_stmt = 0;
+    int m_type = 0;
+    XSQLDA* m_out = nullptr;
+    XSQLDA* m_in = nullptr;
+    std::vector<Slot> m_outSlots, m_inSlots;
+    std::vector<XSQLVAR> m_inDescribed; // the parameters as the server described them
+    std::vector<int> m_bytesPerChar;    // per output column
+    bool m_singleton = false;           // EXECUTE PROCEDURE: one row from execute2
+    bool m_cursorOpen = false;
+    Error m_blobError;
+};
+
+} // namespace db

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "OdbcDialect.h"
+
+namespace db {
+
+// Microsoft SQL Server: bracketed names, TOP, server-wide temporary tables ("##"), N'' literals,
+// and the server's types. The ODBC driver is Microsoft's when installed, else FreeTDS.
+class MssqlDialect : public OdbcDialect {
+public:
+    MssqlDialect();
+    OdbcFamily family() const override { return OdbcFamily::SqlServer; }
+    QString productName() const override { return QStringLiteral("MS SQL Server"); }
+    QStringList driverPatterns() const override;
+    void addAddress(const ConnectionParams& params, const QString& driverName,
+                    OdbcConnectionString& cs) const override;
+    QString limitedSelect(const QString& table, int rows) const override;
+    QString temporaryTableName(const QDateTime& now) const override;
+    QString columnType(const FieldDef& field) const override;
+    QString quoteString(const QString& value) const override;
+};
+
+} // namespace db

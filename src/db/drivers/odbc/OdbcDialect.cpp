@@ -1,0 +1,86 @@
+#include "OdbcDialect.h"
+
+#include "AccessDialect.h"
+#include "AdvantageDialect.h"
+#include "AnywhereDialect.h"
+#include "Db2Dialect.h"
+#include "InformixDialect.h"
+#include "MssqlDialect.h"
+#include "OdbcConnectionString.h"
+#include "OracleDialect.h"
+#include "TeradataDialect.h"
+
+namespace db {
+
+std::unique_ptr<OdbcDialect> OdbcDialect::forDriverId(const QString& driverId)
+{
+    switch (odbcFamilyOfDriverId(driverId)) {
+    case OdbcFamily::SqlServer:
+        return std::make_unique<MssqlDialect>();
+    case OdbcFamily::Oracle:
+        return std::make_unique<OracleDialect>();
+    case OdbcFamily::Db2:
+        return std::make_unique<Db2Dialect>();
+    case OdbcFamily::Informix:
+        return std::make_unique<InformixDialect>();
+    case OdbcFamily::Access:
+        return std::make_unique<AccessDialect>();
+    case OdbcFamily::Teradata:
+        return std::make_unique<TeradataDialect>();
+    case OdbcFamily::Anywhere:
+        return std::make_unique<AnywhereDialect>();
+    case OdbcFamily::Advantage:
+        return std::make_unique<AdvantageDialect>();
+    default:
+        return std::make_unique<OdbcDialect>();
+    }
+}
+
+void OdbcDialect::addAddress(const ConnectionParams& p, const QString&, OdbcConnectionString& cs) const
+{
+    cs.set(QStringLiteral("SERVER"), p.value(QStringLiteral("Server")).trimmed());
+    cs.set(QStringLiteral("PORT"), p.value(QStringLiteral("Port")).trimmed());
+    cs.set(QStringLiteral("DATABASE"), p.value(QStringLiteral("Database")).trimmed());
+}
+
+QString OdbcDialect::quoteIdentifier(const QString& name) const
+{
+    if (m_delegate)
+        return m_delegate->quoteIdentifier(name);
+    if (m_open.isSpace())
+        return name; // the driver does not quote names
+    return Dialect::quoteIdentifier(name);
+}
+
+QString OdbcDialect::limitedSelect(const QString& table, int rows) const
+{
+    return m_delegate ? m_delegate->limitedSelect(table, rows) : Dialect::limitedSelect(table, rows);
+}
+
+QString OdbcDialect::columnType(const FieldDef& field) const
+{
+    return m_delegate ? m_delegate->columnType(field) : Dialect::columnType(field);
+}
+
+QString OdbcDialect::nullSafeEquals(const QString& quotedColumn, const QString& placeholder) const
+{
+    return m_delegate ? m_delegate->nullSafeEquals(quotedColumn, placeholder)
+                      : Dialect::nullSafeEquals(quotedColumn, placeholder);
+}
+
+QString OdbcDialect::quoteString(const QString& value) const
+{
+    return m_delegate ? m_delegate->quoteString(value) : Dialect::quoteString(value);
+}
+
+QString OdbcDialect::temporaryTableName(const QDateTime& now) const
+{
+    return m_delegate ? m_delegate->temporaryTableName(now) : Dialect::temporaryTableName(now);
+}
+
+QString OdbcDialect::storedName(const QString& name) const
+{
+    return m_delegate ? m_delegate->storedName(name) : Dialect::storedName(name);
+}
+
+} // namespace db

@@ -1,0 +1,44 @@
+// The Firebird driver in the conformance suite: an embedded database (a file opened in the test
+// process, no server), created fresh for each process.
+#include "ConformanceTarget.h"
+#include "FbTestServer.h"
+#include "db/DriverRegistry.h"
+
+namespace {
+
+ConformanceRegistration firebird{[] {
+    ConformanceTarget t;
+    t.name = "FB";
+    t.mustRun = FbTestServer::started();
+    t.unavailable = [] {
+        return FbTestServer::embeddedUnavailable();
+    };
+    t.make = [] {
+        return db::DriverRegistry::create("FB", FbTestServer::embeddedParams());
+    };
+    // Constants are selected from a table; INSERT takes one row per VALUES; Firebird has no
+    // messages of the server.
+    t.fromDual = " FROM RDB$DATABASE";
+    t.multiRowValues = false;
+    t.longRunningSql = "SELECT COUNT(*) FROM RDB$TYPES a, RDB$TYPES b, RDB$TYPES c, RDB$TYPES d";
+    t.expectedTypes = {{"id", db::FieldType::Integer},   {"i", db::FieldType::Largeint},
+                       {"t", db::FieldType::WideString}, {"d", db::FieldType::FMTBcd},
+                       {"f", db::FieldType::Float},      {"b", db::FieldType::Blob},
+                       {"dt", db::FieldType::Date},      {"ts", db::FieldType::DateTime},
+                       {"ok", db::FieldType::Boolean}};
+    t.fixtureDdl = {
+        "CREATE TABLE conf_customers (id INTEGER NOT NULL PRIMARY KEY, name VARCHAR(50) NOT NULL, "
+        "price NUMERIC(10,2))",
+        "CREATE TABLE conf_orders (id INTEGER NOT NULL PRIMARY KEY, customer_id INTEGER NOT NULL "
+        "REFERENCES conf_customers (id) ON DELETE CASCADE, note BLOB SUB_TYPE TEXT)",
+        "CREATE INDEX conf_ix_orders_customer ON conf_orders (customer_id)",
+        "CREATE VIEW conf_v_orders AS SELECT o.id, c.name FROM conf_orders o "
+        "JOIN conf_customers c ON c.id = o.customer_id",
+    };
+    t.cleanup = {"DROP VIEW conf_v_orders", "DROP TABLE conf_orders", "DROP TABLE conf_customers",
+                 "DROP TABLE conf_values", "DROP TABLE conf_batch"};
+    t.objectName = [](const QString& n) { return n.toUpper(); };
+    return t;
+}()};
+
+} // namespace
