@@ -10,6 +10,7 @@
 #include "controls/TfMessageDlg.h"
 #include "datamodule/SettingsDir.h"
 #include "datamodule/TDM.h"
+#include "tree/TTreePane.h"
 
 TfrmSKVO::TfrmSKVO(TDM& dm, QWidget* parent) : QMainWindow(parent), m_dm(dm)
 {
@@ -39,6 +40,7 @@ void TfrmSKVO::FormCreate()
         move(screen->availableGeometry().center() - rect().center());
     LoadObligatoryParameters();
     MessageDlg(); // the program's message dialog exists from now on
+    setCentralWidget(new TTreePane(m_dm, this));
 }
 
 void TfrmSKVO::LoadObligatoryParameters()

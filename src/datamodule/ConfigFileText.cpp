@@ -1,0 +1,42 @@
+#include "ConfigFileText.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+#include "TDM.h"
+#include "text/TextCodec.h"
+
+QStringList ConfigFileText::LinesForSaving(const QStringList& lines)
+{
+    QStringList out = lines;
+    if (!out.isEmpty() && out.first().contains(QLatin1Char('[')))
+        out.prepend(QString());
+    return out;
+}
+
+bool ConfigFileText::Save(const QString& path, const QStringList& lines, QString* error)
+{
+    QString text;
+    for (const QString& line : LinesForSaving(lines))
+        text += line + LineBreak();
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(text.toUtf8()) < 0 || !f.commit()) {
+        if (error)
+            *error = f.errorString();
+        return false;
+    }
+    return true;
+}
+
+QStringList ConfigFileText::Load(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    QString text = text::decodeFileText(f.readAll());
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    QStringList lines = text.split(QLatin1Char('\n'));
+    if (text.endsWith(QLatin1Char('\n')))
+        lines.removeLast();
+    return lines;
+}

@@ -1,0 +1,143 @@
+#include "ConnectionFormData.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include "DriverCatalog.h"
+#include "db/ConnectionManager.h"
+#include "db/DriverRegistry.h"
+#include "text/IniFile.h"
+
+QString ConnectionFormData::WithoutForbiddenChar(const QString& name)
+{
+    QString n = name;
+    n.remove(QLatin1Char('>'));
+    return n;
+}
+
+QStringList ConnectionFormData::DriverChoices(const QStringList& driverDefinitions)
+{
+    QStringList choices;
+    for (const QString& d : driverDefinitions)
+        choices << QLatin1Char('[') + d + QLatin1Char(']');
+    for (const DriverEntry& e : AllDrivers())
+        choices << e.name;
+    return choices;
+}
+
+QString ConnectionFormData::ChoiceOfDriverId(const QStringList& choices, const QString& driverId)
+{
+    const QString display = DriverIDToRDBMSName(driverId);
+    const QString bracketed = QLatin1Char('[') + driverId + QLatin1Char(']');
+    for (const QString& c : choices)
+        if ((!display.isEmpty() && c.compare(display, Qt::CaseInsensitive) == 0) ||
+            c.compare(bracketed, Qt::CaseInsensitive) == 0)
+            return c;
+    return {};
+}
+
+QString ConnectionFormData::DriverIdOfChoice(const QString& choice)
+{
+    return RDBMSNameToDriverID(choice);
+}
+
+QString ConnectionFormData::DbmsKindOfChoice(const QString& choice, const IniFile& drivers)
+{
+    if (!choice.startsWith(QLatin1Char('[')))
+        return choice;
+    const QString definition = DriverIdOfChoice(choice);
+    const QString display =
+        DriverIDToRDBMSName(drivers.readString(definition, QStringLiteral("BaseDriverID")).trimmed());
+    return display.isEmpty() ? definition : display;
+}
+
+ConnectionFormData ConnectionFormData::FromSection(const QString& name,
+                                                   const QList<QPair<QString, QString>>& pairs,
+                                                   const QStringList& choices,
+                                                   const ConnectionFormData& defaults)
+{
+    ConnectionFormData f = defaults;
+    f.name = name;
+    const auto is = [](const QString& key, const char* wanted) {
+        return key.compare(QLatin1String(wanted), Qt::CaseInsensitive) == 0;
+    };
+    for (const auto& [key, value] : pairs) {
+        if (is(key, "DriverID"))
+            f.driverChoice = ChoiceOfDriverId(choices, value);
+        else if (is(key, "Server"))
+            f.server = value;
+        else if (is(key, "User_Name"))
+            f.user = value;
+        else if (is(key, "Password"))
+            f.password = value;
+        else
+            f.paramLines << key + QLatin1Char('=') + value;
+    }
+    return f;
+}
+
+QList<QPair<QString, QString>> ConnectionFormData::SectionValues() const
+{
+    QList<QPair<QString, QString>> values{{QStringLiteral("DriverID"), DriverIdOfChoice(driverChoice)},
+                                          {QStringLiteral("Server"), server.trimmed()},
+                                          {QStringLiteral("User_Name"), user.trimmed()},
+                                          {QStringLiteral("Password"), password}};
+    for (const QString& line : paramLines) {
+        if (line.trimmed().isEmpty())
+            continue;
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        const QString key = (eq < 0 ? line : line.left(eq)).trimmed();
+        if (key.isEmpty())
+            continue; // a key needs a name
+        values.append({key, eq < 0 ? QString() : line.mid(eq + 1)});
+    }
+    return values;
+}
+
+db::ConnectionParams ConnectionFormData::TestParams() const
+{
+    QStringList lines{QStringLiteral("DriverID=") + DriverIdOfChoice(driverChoice),
+                      QStringLiteral("Server=") + server, QStringLiteral("User_name=") + user,
+                      QStringLiteral("Password=") + password};
+    lines += paramLines;
+    return db::ConnectionParams::fromLines(lines);
+}
+
+db::ConnectionPtr ConnectionFormData::CreateTestConnection(const db::ConnectionManager& manager,
+                                                           const db::ConnectionParams& params,
+                                                           db::Error* error)
+{
+    const QString driverId = params.value(QStringLiteral("DriverID")).trimmed();
+    const QString base = manager.baseDriverIdOf(driverId);
+    db::ConnectionParams all;
+    if (auto drv = manager.driverDefinition(driverId))
+        for (const auto& [k, v] : drv->params.items())
+            if (k.compare(QLatin1String("BaseDriverID"), Qt::CaseInsensitive) != 0)
+                all.setValue(k, v);
+    for (const auto& [k, v] : params.items())
+        all.setValue(k, v);
+    const QString database = all.value(QStringLiteral("Database")).trimmed();
+    if (base.compare(QLatin1String("SQLite"), Qt::CaseInsensitive) == 0 && !database.isEmpty() &&
+        database != QLatin1String(":memory:") && !database.startsWith(QLatin1String("file:")) &&
+        QDir::isRelativePath(database) && !manager.connectionDefFile().isEmpty())
+        all.setValue(QStringLiteral("Database"),
+                     QFileInfo(manager.connectionDefFile()).absoluteDir().filePath(database));
+    if (base.isEmpty()) {
+        if (error)
+            *error = db::Error::make(QStringLiteral("[ConnectionManager] No driver is chosen"));
+        return nullptr;
+    }
+    db::Error e;
+    db::ConnectionPtr c = db::DriverRegistry::create(base, all, &e);
+    if (!c && error)
+        *error = db::Error::make(QStringLiteral("[ConnectionManager] Unknown driver \"%1\"").arg(driverId));
+    else if (error)
+        *error = {};
+    return c;
+}
+
+QString ConnectionFormData::TestSuccessText(const QString& clientVersion, const QString& serverVersion)
+{
+    return QStringLiteral("Connection successful!\r\nClient version: %1\r\nServer version: %2")
+        .arg(clientVersion, serverVersion);
+}

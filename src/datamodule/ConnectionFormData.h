@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+
+#include "db/Connection.h"
+#include "db/ConnectionParams.h"
+#include "db/Error.h"
+
+class IniFile;
+namespace db {
+class ConnectionManager;
+}
+
+// The fields of the connection editor and the rules between them and a connection definition
+// (a section of the connection definition file).
+struct ConnectionFormData {
+    QString name;
+    QString driverChoice; // one of DriverChoices(), empty when none is chosen
+    QString server;
+    QString user;
+    QString password;
+    QStringList paramLines; // further "name=value" lines
+
+    // The name without ">" (a tree path uses " > " as separator).
+    static QString WithoutForbiddenChar(const QString& name);
+    // The driver choices: every driver definition as "[name]", then the catalogue's display
+    // names in catalogue order.
+    static QStringList DriverChoices(const QStringList& driverDefinitions);
+    // The choice a "DriverID" value selects: the first equal (ignoring case) to the id's display
+    // name or to "[value]"; empty when none is.
+    static QString ChoiceOfDriverId(const QStringList& choices, const QString& driverId);
+    // The driver id written for a choice: a catalogue id, or a driver definition's name.
+    static QString DriverIdOfChoice(const QString& choice);
+    // The DBMS kind a connection of `choice` is listed under: the choice itself, or for a driver
+    // definition the display name of its "BaseDriverID" (the definition's name when that is
+    // missing or unknown).
+    static QString DbmsKindOfChoice(const QString& choice, const IniFile& drivers);
+
+    // The fields of section `name` (its key/value pairs in file order): "DriverID" chooses the
+    // driver, "Server", "User_Name" and "Password" fill their fields, every other pair becomes a
+    // parameter line. Fields the section lacks keep the values of `defaults`.
+    static ConnectionFormData FromSection(const QString& name, const QList<QPair<QString, QString>>& pairs,
+                                          const QStringList& choices, const ConnectionFormData& defaults);
+    // The keys written for the fields, in order: DriverID, Server and User_Name (trimmed),
+    // Password as typed, then each parameter line that is not blank, split at its first "=".
+    QList<QPair<QString, QString>> SectionValues() const;
+    // The parameters a test opens with: DriverID, Server, User_name, Password, then the parameter
+    // lines as they are.
+    db::ConnectionParams TestParams() const;
+
+    // A closed connection for test parameters: a "DriverID" naming a driver definition takes
+    // that definition's settings and base driver; a relative SQLite database path is taken
+    // relative to the connection definition file, as for a saved definition.
+    static db::ConnectionPtr CreateTestConnection(const db::ConnectionManager& manager,
+                                                  const db::ConnectionParams& params, db::Error* error);
+    // The message of a successful test.
+    static QString TestSuccessText(const QString& clientVersion, const QString& serverVersion);
+};

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+#include "TTreeItem.h"
+
+class TDM;
+
+// What refreshing a tree item reloads: the loader, its arguments and the path to select again
+// afterwards. Databases of the server kinds with a catalogue query are always reloaded whole.
+struct TreeRefreshPlan {
+    enum class Loader { None, BaseDriver, Conn, DB, DBNative, Schema, Table, Proc };
+
+    Loader loader = Loader::None;
+    QString sId;      // the path located after the refresh
+    QString sName;    // the name handed to the loader
+    QString sParents; // the parents' path handed to the loader (ends with " > ")
+    // The tree connection is reopened on this database first (schema and object loaders).
+    bool reconnect = false;
+    QString baseDriver, connection, database;
+    QString objectType; // the type code an object is stored with, as text
+
+    // The plan for `item`. `objectTypeOf` gives the stored type of an object path (a procedure
+    // is reloaded as a procedure, everything else as a table).
+    static TreeRefreshPlan For(const TTreeItem& item, const std::function<int(const QString&)>& objectTypeOf);
+    // "MSSQL", "PG", "MySQL" and "Ora" (ignoring case) load a database with one catalogue query.
+    static bool IsNativeDriver(const QString& driverId);
+
+    // Runs the loader on the data module (any thread, one tree operation at a time). Returns the
+    // loader's or the reconnection's error text, empty on success. Exceptions of the loaders
+    // pass through.
+    QString Run(TDM& dm) const;
+};

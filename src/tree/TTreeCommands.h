@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QObject>
+
+#include <memory>
+
+#include "connections/TConnectionEditorHost.h"
+
+class QAction;
+class QMenu;
+class TDM;
+class TTreeHost;
+class TTreeView;
+class TfrmConnection;
+
+// The tree's popup menu pmTree and its commands. Every command acts on the tree view's current
+// item: it edits the connections and databases listed in the tree, opens SQL tabs on an item's
+// database, sets the default database, copies a path for cross-DBMS references or reloads the
+// item from its server. Enable rules are evaluated by UpdateActions() (the popup runs it before
+// it opens; the window may run it when idle). UI thread only.
+class TTreeCommands : public QObject, public TConnectionEditorHost {
+    Q_OBJECT
+public:
+    TTreeCommands(TDM& dm, TTreeView& view, TTreeHost& host, QObject* parent = nullptr);
+    ~TTreeCommands() override;
+
+    void UpdateActions();
+
+    void acNewConnectionExecute();
+    void acEditConnectionExecute();
+    void acDeleteConnectionExecute();
+    void acAddDBToTreeExecute();
+    void acDeleteDBFromTreeExecute();
+    void acNewQueryByTreeExecute();
+    void acEditTableExecute();
+    void acSetDefaultDBExecute();
+    void acCopyTreeItemPathExecute();
+    void acRefreshTreeItemExecute();
+
+    // The connection editor (created on first use, kept afterwards).
+    TfrmConnection* ConnectionEditor();
+
+    // ---- TConnectionEditorHost
+    TTreeItem CurrentTreeItem() const override;
+    QList<DriverReloadGuard::Tab> Tabs() const override;
+    bool IsTreeBusy() const override;
+    void ReInitTree(const QString& locateId) override;
+
+    QMenu* pmTree;
+    QMenu* miConnection;
+    QAction* acNewConnection;
+    QAction* acEditConnection;
+    QAction* acDeleteConnection;
+    QAction* acAddDBToTree;
+    QAction* acDeleteDBFromTree;
+    QAction* acNewQueryByTree;
+    QAction* acEditTable;
+    QAction* acSetDefaultDB;
+    QAction* acCopyTreeItemPath;
+    QAction* acRefreshTreeItem;
+
+private:
+    void ShowConnectionEditor(int action);
+    // After a connection or a database was removed from the store: the tree shown again, the
+    // database list reloaded, the first row selected, and a default database that lay in the
+    // removed branch replaced.
+    void AfterBranchDeleted(const QString& removedPath);
+
+    TDM& m_dm;
+    TTreeView& m_view;
+    TTreeHost& m_host;
+    TfrmConnection* m_editor = nullptr;
+};

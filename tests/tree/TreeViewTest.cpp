@@ -1,0 +1,199 @@
+// The tree view driven with real key and mouse events.
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "TreeViewFixture.h"
+#include "controls/TQoGrid.h"
+#include "controls/TfMessageDlg.h"
+#include "tree/TRunningBar.h"
+
+namespace {
+
+const QString kSales = "SQLite > Demo > Sales";
+const QString kTables = kSales + " > NO_SCHEMA > Tables";
+
+QPoint textPoint(TTreeView& v, int row)
+{
+    // Well right of the expand mark.
+    const QRect cell = v.grTree->CellRect(0, row);
+    return QPoint(cell.left() + 120, cell.center().y());
+}
+
+void click(TreeViewEnv& e, const QString& path)
+{
+    const int row = e.rowOf(path);
+    ASSERT_GE(row, 0) << path.toStdString();
+    QTest::mouseClick(e.view->grTree->viewport(), Qt::LeftButton, {}, textPoint(*e.view, row));
+}
+
+void doubleClick(TreeViewEnv& e, const QString& path)
+{
+    const int row = e.rowOf(path);
+    ASSERT_GE(row, 0) << path.toStdString();
+    QTest::mouseDClick(e.view->grTree->viewport(), Qt::LeftButton, {}, textPoint(*e.view, row));
+}
+
+void typeFilter(TreeViewEnv& e, const QString& text)
+{
+    // Keys go to the combo, as the user's do (its edit has the combo as focus proxy).
+    QComboBox* box = e.view->ceTreeFilter;
+    box->lineEdit()->selectAll(); // typed over, never empty on the way (emptying clears the filter)
+    QTest::keyClicks(box, text);
+    QTest::keyClick(box, Qt::Key_Return);
+}
+
+} // namespace
+
+TEST(TreeView, FilterInSelectedDatabaseThenClearingReselects)
+{
+    TreeViewEnv e;
+    click(e, kSales);
+    EXPECT_EQ(e.view->CurrTreeId().FullName, kSales);
+    EXPECT_EQ(e.view->CurrTreeId().Database, "Sales");
+    EXPECT_EQ(e.view->FilterPrompt(), "Search in Sales...");
+
+    typeFilter(e, "orders");
+    EXPECT_TRUE(e.view->TreeFiltered());
+    EXPECT_EQ(e.host.status, "Items found: 2");
+    EXPECT_TRUE(e.visible().contains(kTables + " > Orders"));
+    EXPECT_FALSE(e.visible().contains("SQLite > Demo > SalesArchive")) << "a sibling that begins the same";
+    EXPECT_EQ(e.view->ceTreeFilter->itemText(0), "orders");
+    // The re-query left no current item; a second filter then searches the whole tree.
+    EXPECT_TRUE(e.view->CurrTreeId().FullName.isEmpty());
+    EXPECT_EQ(e.view->FilterPrompt(), "Search in Sales...");
+    typeFilter(e, "Orders");
+    EXPECT_EQ(e.host.status, "Items found: 3");
+    EXPECT_EQ(e.view->ceTreeFilter->count(), 2);
+
+    // Escape empties the box: the tree is back to three levels and the item current before the
+    // filter is selected again.
+    click(e, "SQLite > Demo > SalesArchive");
+    typeFilter(e, "Orders");
+    EXPECT_EQ(e.host.status, "Items found: 1");
+    QTest::keyClick(e.view->ceTreeFilter, Qt::Key_Escape);
+    EXPECT_TRUE(e.view->ceTreeFilter->currentText().isEmpty());
+    EXPECT_FALSE(e.view->TreeFiltered());
+    EXPECT_EQ(e.view->CurrTreeId().FullName, "SQLite > Demo > SalesArchive");
+    EXPECT_EQ(e.visible().size(), 6);
+}
+
+TEST(TreeView, DoubleClickExpandsCollapsesAndIgnoresColumns)
+{
+    TreeViewEnv e;
+    doubleClick(e, kSales);
+    EXPECT_TRUE(e.visible().contains(kSales + " > NO_SCHEMA"));
+    EXPECT_TRUE(e.view->CurrTreeId().FullName.isEmpty()) << "no item is current after an expand";
+    // Enter on a selected row toggles it as well.
+    click(e, kSales + " > NO_SCHEMA");
+    QTest::keyClick(e.view->grTree, Qt::Key_Return);
+    EXPECT_TRUE(e.visible().contains(kTables));
+    // The expand mark of a row toggles it with a single click.
+    const int row = e.rowOf(kTables);
+    const int level = 4;
+    const int x = (e.view->grTree->RowHeight() - 6) * level + e.view->grTree->RowHeight() / 2;
+    QTest::mouseClick(e.view->grTree->viewport(), Qt::LeftButton, {},
+                      QPoint(x, e.view->grTree->CellRect(0, row).center().y()));
+    EXPECT_TRUE(e.visible().contains(kTables + " > Orders"));
+    doubleClick(e, kTables + " > Orders");
+    doubleClick(e, kTables + " > Orders > Columns");
+    const QStringList before = e.visible();
+    ASSERT_TRUE(before.contains(kTables + " > Orders > Columns > id"));
+    doubleClick(e, kTables + " > Orders > Columns > id");
+    EXPECT_EQ(e.visible(), before) << "a column row has nothing to toggle";
+    // The shown text of a column: name, then its type with line breaks as blanks.
+    EXPECT_EQ(e.view->Line(e.rowOf(kTables + " > Orders > Columns > note")).Name, "note VARCHAR(50)  remark");
+
+    // Collapse the database and expand it again: only its schema, collapsed.
+    doubleClick(e, kSales);
+    doubleClick(e, kSales);
+    QStringList under;
+    for (const QString& p : e.visible())
+        if (p.startsWith(kSales + " > "))
+            under << p;
+    EXPECT_EQ(under, QStringList{kSales + " > NO_SCHEMA"});
+}
+
+TEST(TreeView, EscapeInTreeLeavesNoCurrentItem)
+{
+    TreeViewEnv e;
+    QApplication::setActiveWindow(e.view.get());
+    click(e, kSales);
+    e.view->grTree->setFocus();
+    QTest::keyClick(e.view->grTree, Qt::Key_Escape);
+    EXPECT_TRUE(e.view->CurrTreeId().FullName.isEmpty());
+    EXPECT_EQ(e.view->CurrTreeId().Level, -2147483647);
+    EXPECT_EQ(e.view->FilterPrompt(), "Search whole tree or click tree item to apply filter on...");
+    // "/" in the tree goes to the filter box.
+    e.view->grTree->setFocus();
+    QTest::keyClick(e.view->grTree, '/');
+    EXPECT_TRUE(e.view->ceTreeFilter->hasFocus());
+}
+
+TEST(TreeView, RefreshErrorOfNonNativeTableKeepsRows)
+{
+    static FakeServer server;
+    server.reset();
+    server.install("IB");
+    server.openError = "[IB] unavailable database";
+    TreeViewEnv e("[Emp]\nDriverID=IB\nDatabase=emp.fdb\n");
+    const QString table = "InterBase > Emp > emp.fdb > NO_SCHEMA > Tables > T";
+    for (const QString& p : {QString("InterBase"), QString("InterBase > Emp"), QString("InterBase > Emp > emp.fdb"),
+                             QString("InterBase > Emp > emp.fdb > NO_SCHEMA"),
+                             QString("InterBase > Emp > emp.fdb > NO_SCHEMA > Tables"), table,
+                             QString(table + " > Columns"), QString(table + " > Columns > c")}) {
+        const int level = static_cast<int>(p.count(" > "));
+        const int types[] = {0, 1, 2, 3, -1, 4, -1, 9};
+        e.m.dm->AppendRecordToTree({p.section(" > ", -1), p, true, types[level], level, true, {}});
+    }
+    e.view->ReInitTree(TreeViewSql::VisibleRows());
+    click(e, table);
+    ASSERT_EQ(e.view->CurrTreeId().FullName, table);
+    QStringList shown;
+    TfMessageDlg::ScopedResponder r([&](const TMessageDlgRequest& q) {
+        shown << q.Message;
+        return TMessageDlgReply{mrOk};
+    });
+    QSignalSpy finished(e.view.get(), &TTreeView::RefreshFinished);
+    e.commands->acRefreshTreeItem->trigger();
+    EXPECT_TRUE(e.view->IsTreeBusy());
+    EXPECT_TRUE(e.view->loTreePB->IsRunning());
+    e.commands->UpdateActions();
+    EXPECT_FALSE(e.commands->acRefreshTreeItem->isEnabled()) << "refused while busy";
+    EXPECT_FALSE(e.commands->acDeleteConnection->isEnabled()) << "no store writes beside the loader's";
+    EXPECT_FALSE(e.commands->acAddDBToTree->isEnabled());
+    ASSERT_TRUE(finished.wait(10000));
+    EXPECT_FALSE(e.view->IsTreeBusy());
+    EXPECT_FALSE(e.view->loTreePB->IsRunning());
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown[0].contains("unavailable database")) << shown[0].toStdString();
+    EXPECT_TRUE(e.host.status.isEmpty());
+    EXPECT_EQ(e.m.count("FullName LIKE 'InterBase > Emp > emp.fdb > NO_SCHEMA > Tables > T%'"), 3);
+    EXPECT_EQ(e.view->CurrTreeId().FullName, table) << "the item is located again";
+}
+
+TEST(TreeView, F2ShowsTheNameReadOnlyAndMenuKeyOpensThePopup)
+{
+    TreeViewEnv e;
+    QApplication::setActiveWindow(e.view.get());
+    click(e, kSales);
+    e.view->grTree->setFocus();
+    QTest::keyClick(e.view->grTree, Qt::Key_F2);
+    auto* edit = e.view->grTree->findChild<QLineEdit*>("edTreeName");
+    ASSERT_TRUE(edit);
+    EXPECT_TRUE(edit->isReadOnly());
+    EXPECT_EQ(edit->text(), "Sales");
+    EXPECT_EQ(edit->selectedText(), "Sales");
+    QTest::keyClick(edit, Qt::Key_Escape);
+    EXPECT_FALSE(e.view->grTree->Options() & TQoGrid::goEditing) << "read-only again";
+
+    e.view->grTree->setFocus();
+    QTest::keyClick(e.view->grTree, Qt::Key_Menu);
+    EXPECT_TRUE(e.commands->pmTree->isVisible());
+    EXPECT_TRUE(e.commands->acDeleteDBFromTree->isEnabled()) << "enable states brought up to date";
+    e.commands->pmTree->close();
+}
