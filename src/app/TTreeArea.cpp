@@ -42,6 +42,7 @@ TTreeArea::TTreeArea(TDM& dm, QWidget* parent) : QWidget(parent), m_dm(dm)
         DrawRow(p, bounds, row, state);
     };
     v->addWidget(grTree, 1);
+    grTree->viewport()->installEventFilter(this);
 
     sbDefaultDB = new QWidget(this);
     sbDefaultDB->setObjectName(QStringLiteral("sbDefaultDB"));
@@ -145,6 +146,13 @@ void TTreeArea::ApplyTheme()
     grTree->viewport()->setPalette(p);
     grTree->SetFontColor(c.treeText);
     grTree->viewport()->update();
+}
+
+bool TTreeArea::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == grTree->viewport() && event->type() == QEvent::Resize)
+        FitColumn();
+    return QWidget::eventFilter(watched, event);
 }
 
 void TTreeArea::FitColumn()

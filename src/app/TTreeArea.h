@@ -53,6 +53,9 @@ public:
     QLabel* lbDefaultDB;
     QMenu* pmTree;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void DrawRow(QPainter& painter, const QRectF& bounds, int row, const TCellDrawState& state);
     void FitColumn();

@@ -523,9 +523,10 @@ void TfrmSKVO::sbRecentFilesClick()
         pnRecentFiles->sbxRecentFilesFilter->setFocus();
 }
 
-void TfrmSKVO::FocusChanged(QWidget*, QWidget* now)
+void TfrmSKVO::FocusChanged(QWidget* old, QWidget* now)
 {
-    if (!now || now->window() != this)
+    // Focus coming back with the window's activation is no change of the focused control.
+    if (!old || !now || now->window() != this)
         return;
     if (pnMM->isVisible() && !pnMM->isAncestorOf(now))
         HideMenuPanel(pnMM, sbMainMenu);
