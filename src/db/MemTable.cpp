@@ -58,6 +58,13 @@ std::shared_ptr<MemTable> MemTable::clone() const
     return c;
 }
 
+std::shared_ptr<MemTable> MemTable::copy() const
+{
+    auto c = clone();
+    c->m_data = std::make_shared<Data>(*m_data);
+    return c;
+}
+
 int MemTable::fieldIndex(const QString& name) const
 {
     const FieldDefs& f = m_data->fields;

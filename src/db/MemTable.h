@@ -47,6 +47,9 @@ public:
     // A table that shares this one's stored rows, with its own cursor (on the first record) and
     // the same record order.
     std::shared_ptr<MemTable> clone() const;
+    // A table with its own copy of this one's rows, records and change log (nothing shared), in
+    // the same order, its cursor on the first record.
+    std::shared_ptr<MemTable> copy() const;
 
     // ---- fields
     const FieldDefs& fields() const { return m_data->fields; }

@@ -47,6 +47,36 @@ int compareKeys(const SortKey& a, const SortKey& b)
     }
 }
 
+// Sorts (key, index) pairs by key, then index. The pairs arrive in index order, so a stable LSD
+// radix sort over the key bytes gives exactly that order; bytes every key shares are skipped.
+template <typename Pair>
+void sortPairs(std::vector<Pair>& v)
+{
+    if (v.size() < 4096) {
+        std::sort(v.begin(), v.end(), [](const Pair& a, const Pair& b) {
+            return a.key != b.key ? a.key < b.key : a.idx < b.idx;
+        });
+        return;
+    }
+    std::vector<Pair> tmp(v.size());
+    for (int shift = 0; shift < 64; shift += 8) {
+        size_t count[257] = {};
+        for (const Pair& p : v)
+            ++count[((p.key >> shift) & 0xFF) + 1];
+        bool allSame = false;
+        for (int b = 1; b <= 256; ++b)
+            if (count[b] == v.size())
+                allSame = true;
+        if (allSame)
+            continue;
+        for (int b = 0; b < 256; ++b)
+            count[b + 1] += count[b];
+        for (const Pair& p : v)
+            tmp[count[(p.key >> shift) & 0xFF]++] = p;
+        v.swap(tmp);
+    }
+}
+
 struct SortColumn {
     int col;
     bool desc;
@@ -346,9 +376,7 @@ Error MemTable::setSort(const QString& spec)
         const std::array<int, 4> classOrder = desc0 ? std::array<int, 4>{3, 2, 1, 0} : std::array<int, 4>{0, 1, 2, 3};
         for (int cls : classOrder) {
             std::vector<Pair>& group = byClass[cls];
-            std::sort(group.begin(), group.end(), [](const Pair& a, const Pair& b) {
-                return a.key != b.key ? a.key < b.key : a.idx < b.idx;
-            });
+            sortPairs(group);
             const bool needsMore = columns.size() > 1 || (cls == 1 && lead0.mixedNumbers) || cls >= 2;
             size_t i = 0;
             while (i < group.size()) {

@@ -724,6 +724,8 @@ Error fromXml(const QByteArray& data, MemTablePtr* out)
                 if (fields.size() > 100000)
                     return bad(QStringLiteral("too many fields"));
             } else if (name == QLatin1String("rows")) {
+                if (sawRows)
+                    return bad(QStringLiteral("a second list of rows"));
                 table->setFields(fields);
                 fieldsDone = sawRows = true;
             } else if (name == QLatin1String("r")) {

@@ -118,6 +118,11 @@ TEST(MemTableStorage, DamagedOrForeignInputGivesAnErrorAndNoTable)
     huge += QByteArray("\xff\xff\xff\x7f", 4) + "x";
     EXPECT_TRUE(db::MemTableStorage::fromBytes(huge, Format::Binary, &out));
     EXPECT_FALSE(out);
+    // A second list of rows inside a row (found by fuzzing: it replaced the table under the row).
+    EXPECT_TRUE(db::MemTableStorage::fromBytes(
+        "<dataset format=\"skarvo-dataset\" version=\"1\"><fields><field name=\"a\" type=\"Float\"/></fields>"
+        "<rows><r><rows><v>1</v></rows></r></rows></dataset>",
+        Format::Xml, &out));
     // No fields but hundreds of millions of rows: refused at once (found by fuzzing).
     EXPECT_TRUE(db::MemTableStorage::fromBytes(QByteArray("SKVODS\x01\x00\x00\x00\x00\x00\x3d\x94\x0d\x16\x00\x00\x00\x00", 20),
                                                Format::Binary, &out));

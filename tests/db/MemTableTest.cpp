@@ -155,6 +155,20 @@ db::MemTablePtr people()
     return t;
 }
 
+TEST(MemTableEdits, ACopySharesNothing)
+{
+    auto t = people();
+    ASSERT_FALSE(t->setSort("Id:D"));
+    auto copy = t->copy();
+    EXPECT_EQ(copy->recNo(), 1);
+    EXPECT_EQ(copy->fieldValue(0).toInt(), t->value(t->storedRow(1), 0).toInt()) << "same order";
+    ASSERT_FALSE(copy->setValue(1, 1, "only in the copy"));
+    copy->appendRecord();
+    EXPECT_NE(t->value(t->storedRow(1), 1).toString(), "only in the copy");
+    EXPECT_EQ(t->recordCount() + 1, copy->recordCount());
+    EXPECT_EQ(t->changeCount(), 0);
+}
+
 TEST(MemTableEdits, ChangesAreLoggedUndoneAndCommitted)
 {
     auto t = people();

@@ -1,0 +1,242 @@
+// From "Execute" in a SQL tab to the first screen of rows, for a SELECT of 1,000,000 rows x 10
+// columns from the PostgreSQL test server (scripts/test-servers start), against the plain libpq
+// fetch of the same rows (single-row mode, every value looked at) measured in the same run.
+//
+// The tab runs the statement on its worker, fetches every row into its result copy, hands the
+// result step to the UI thread, builds the result frame and paints its grid; the time ends when
+// the grid's first screen is painted. Rounds of reference and subject alternate so that a slow
+// phase of the shared machine hits both sides of the ratio alike.
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <libpq-fe.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <vector>
+
+#include "BenchSupport.h"
+#include "controls/TQoGrid.h"
+#include "controls/TQoMemo.h"
+#include "datamodule/TDM.h"
+#include "db/DriverRegistry.h"
+#include "db/Query.h"
+#include "grid/TfraGridFrame.h"
+#include "sqlframe/TfraSQLFrame.h"
+#include "text/IniFile.h"
+
+namespace {
+
+constexpr int kRows = 1000000;
+constexpr int kRounds = 5;
+const char* const kSelect =
+    "SELECT id, qty, price, ratio, name, code, flag, day, stamp, note FROM bench_rows";
+
+struct Server {
+    bool started = false;
+    QString host, user, password, database;
+    int port = 0;
+};
+
+Server pgServer()
+{
+    IniFile ini(QStringLiteral(SKARVO_BUILD_DIR "/test-servers/servers.ini"));
+    Server s;
+    s.started = ini.readString("postgres", "started") == "1";
+    s.host = ini.readString("postgres", "host");
+    s.port = int(ini.readInteger("postgres", "port", 0));
+    s.user = ini.readString("postgres", "user");
+    s.password = ini.readString("postgres", "password");
+    s.database = ini.readString("postgres", "database");
+    return s;
+}
+
+QString prepareRows(const Server& s)
+{
+    auto c = db::DriverRegistry::create("PG", {{"Server", s.host},
+                                               {"Port", QString::number(s.port)},
+                                               {"Database", s.database},
+                                               {"User_Name", s.user},
+                                               {"Password", s.password}});
+    if (db::Error e = c->open())
+        return e.message;
+    db::Query q(c.get());
+    if (!q.exec("SELECT count(*) FROM bench_rows") && q.value(0).toLongLong() == kRows)
+        return {};
+    return q.exec(QString("DROP TABLE IF EXISTS bench_rows;"
+                          "CREATE TABLE bench_rows (id int PRIMARY KEY, qty bigint, price numeric(12,2), "
+                          "ratio float8, name varchar(40), code char(8), flag boolean, day date, "
+                          "stamp timestamp, note text);"
+                          "INSERT INTO bench_rows SELECT g, g::bigint * 1000003, (g % 100000) / 100.0 + 1000, "
+                          "g / 7.0, 'name ' || g, substr(md5(g::text), 1, 8), g % 3 = 0, "
+                          "date '2000-01-01' + g % 9000, timestamp '2020-01-01' + g * interval '1 second', "
+                          "repeat('note ', 1 + g % 5) FROM generate_series(1, %1) g; ANALYZE bench_rows")
+                      .arg(kRows))
+        .message;
+}
+
+std::map<std::string, std::vector<double>> g_ms;
+
+double median(std::vector<double> v)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+double medianRatio(const std::string& a, const std::string& b)
+{
+    std::vector<double> r;
+    for (size_t i = 0; i < std::min(g_ms[a].size(), g_ms[b].size()); ++i)
+        r.push_back(g_ms[a][i] / g_ms[b][i]);
+    return median(r);
+}
+
+// The reference: libpq's own loop over the rows.
+void BM_LibpqFetch(benchmark::State& state)
+{
+    const Server s = pgServer();
+    const QByteArray conninfo = QString("host=%1 port=%2 dbname=%3 user=%4 password=%5")
+                                    .arg(s.host, QString::number(s.port), s.database, s.user, s.password)
+                                    .toUtf8();
+    PGconn* c = PQconnectdb(conninfo.constData());
+    if (PQstatus(c) != CONNECTION_OK) {
+        state.SkipWithError(PQerrorMessage(c));
+        PQfinish(c);
+        return;
+    }
+    for (auto _ : state) {
+        QElapsedTimer t;
+        t.start();
+        quint64 bytes = 0, rows = 0;
+        PQsendQuery(c, kSelect);
+        PQsetSingleRowMode(c);
+        while (PGresult* r = PQgetResult(c)) {
+            if (PQresultStatus(r) == PGRES_SINGLE_TUPLE) {
+                ++rows;
+                for (int i = 0; i < PQnfields(r); ++i)
+                    if (!PQgetisnull(r, 0, i))
+                        bytes += quint64(PQgetlength(r, 0, i)) + quint8(PQgetvalue(r, 0, i)[0]) * 0;
+            }
+            PQclear(r);
+        }
+        benchmark::DoNotOptimize(bytes);
+        g_ms["libpq"].push_back(double(t.nsecsElapsed()) / 1e6);
+        state.counters["rows"] = double(rows);
+    }
+    PQfinish(c);
+}
+
+// A SQL tab on the test server, alive for the whole program.
+struct Tab {
+    QTemporaryDir home;
+    std::unique_ptr<TDM> dm;
+    std::unique_ptr<TfraSQLFrame> frame;
+    QString error;
+
+    Tab()
+    {
+        qputenv("XDG_CONFIG_HOME", home.path().toLocal8Bit());
+        qputenv("HOME", home.path().toLocal8Bit());
+        const Server s = pgServer();
+        const QString dir = home.path() + "/Skarvo 32bit/";
+        QDir().mkpath(dir);
+        QFile ini(dir + "Connections.ini");
+        ini.open(QIODevice::WriteOnly);
+        ini.write(QString("[Bench]\nDriverID=PG\nServer=%1\nPort=%2\nDatabase=%3\nUser_Name=%4\nPassword=%5\n")
+                      .arg(s.host, QString::number(s.port), s.database, s.user, s.password)
+                      .toUtf8());
+        ini.close();
+        dm = std::make_unique<TDM>(TDM::Environment{SKARVO_BIN_DIR, [this](const QString& m) { error = m; }});
+        if (!dm->DataModuleCreate())
+            return;
+        frame = std::make_unique<TfraSQLFrame>();
+        frame->resize(1200, 800);
+        frame->show();
+        frame->SetDatabase("PostgreSQL > Bench > " + s.database, true, true);
+        if (!QTest::qWaitFor([&] { return frame->DBConnState() == dbcsConnected; }, 20000))
+            error = "the tab did not connect";
+        frame->MemoCode->setPlainText(kSelect);
+    }
+};
+
+Tab& tab()
+{
+    static Tab t;
+    return t;
+}
+
+void BM_ExecuteToFirstScreen(benchmark::State& state)
+{
+    Tab& t = tab();
+    if (!t.error.isEmpty() || !t.frame) {
+        state.SkipWithError(t.error.toStdString().c_str());
+        return;
+    }
+    TfraSQLFrame& f = *t.frame;
+    for (auto _ : state) {
+        // The previous round's rows go outside the measurement.
+        f.DestroyRSComponents();
+        f.FResultSetsCount = 0;
+        QCoreApplication::processEvents();
+        f.UpdateActions();
+        QElapsedTimer timer;
+        timer.start();
+        // The event loop waits as the program's own does, not spinning beside the worker.
+        QEventLoop loop;
+        QObject::connect(&f, &TfraSQLFrame::RunEnded, &loop, &QEventLoop::quit);
+        f.acExecuteSQL->trigger();
+        if (f.QueryInProgress())
+            loop.exec();
+        TfraGridFrame* frame = f.ResultFrames().value(0);
+        if (!frame) {
+            state.SkipWithError(f.MessagesText().toStdString().c_str());
+            return;
+        }
+        QCoreApplication::processEvents(); // layout of the results area
+        frame->Grid->viewport()->repaint();
+        g_ms["tab"].push_back(double(timer.nsecsElapsed()) / 1e6);
+        state.counters["rows"] = double(frame->Grid->RowCount());
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const Server s = pgServer();
+    if (!s.started) {
+        std::fprintf(stderr, "The test servers do not run; start them with scripts/test-servers start\n");
+        return 1;
+    }
+    if (const QString e = prepareRows(s); !e.isEmpty()) {
+        std::fprintf(stderr, "Preparing the rows failed: %s\n", e.toUtf8().constData());
+        return 1;
+    }
+    for (int round = 1; round <= kRounds; ++round) {
+        const std::string r = "/round:" + std::to_string(round);
+        benchmark::RegisterBenchmark(("libpq_fetch" + r).c_str(), BM_LibpqFetch)
+            ->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+        benchmark::RegisterBenchmark(("execute_to_first_screen" + r).c_str(), BM_ExecuteToFirstScreen)
+            ->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    std::printf("\n%d rows x 10 columns, %d rounds: median tab %.0f ms, median libpq %.0f ms\n", kRows,
+                kRounds, median(g_ms["tab"]), median(g_ms["libpq"]));
+    std::printf("ratio execute_to_first_screen / libpq_fetch = %.2f (median of the rounds' ratios)  goal <= 1.5\n",
+                medianRatio("tab", "libpq"));
+    tab().frame.reset();
+    return 0;
+}

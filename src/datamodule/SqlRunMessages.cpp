@@ -1,0 +1,75 @@
+#include "SqlRunMessages.h"
+
+namespace {
+QString twoDigits(qint64 n)
+{
+    return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'));
+}
+} // namespace
+
+QString FormatRunTime(qint64 ms)
+{
+    ms = std::max<qint64>(ms, 0);
+    return twoDigits(ms / 60000 % 60) + QLatin1Char(':') + twoDigits(ms / 1000 % 60) +
+           QLatin1Char(':') + QStringLiteral("%1").arg(ms % 1000, 3, 10, QLatin1Char('0'));
+}
+
+QString FormatProgressTime(qint64 ms)
+{
+    ms = std::max<qint64>(ms, 0);
+    return twoDigits(ms / 60000 % 60) + QLatin1Char(':') + twoDigits(ms / 1000 % 60);
+}
+
+QString RowsAffectedText(qint64 rows, qint64 ms)
+{
+    // A driver that cannot tell the count (DDL, for instance) reports -1: nothing was counted.
+    return QStringLiteral("%1 rows affected. Query runtime: %2 msec.\r\n")
+        .arg(QString::number(std::max<qint64>(rows, 0)), FormatRunTime(ms));
+}
+
+QString GridRunTimeText(qint64 ms, const QString& statsSuffix)
+{
+    return QStringLiteral("Query runtime: %1 msec.").arg(FormatRunTime(ms)) + statsSuffix;
+}
+
+QString RowsSelectedText(qint64 rows, const QString& gridLine)
+{
+    return QStringLiteral("%1 rows selected. ").arg(rows) + gridLine + QStringLiteral("\r\n");
+}
+
+QString DatasetLimitText()
+{
+    return QStringLiteral("The limit of %1 returned datasets has been exceeded").arg(kMaxResultSets);
+}
+
+QString StatementErrorText(const QString& error, const QString& sql)
+{
+    return error + QStringLiteral("\r\nSQL:\r\n") + sql + QStringLiteral("\r\n");
+}
+
+QString ProgressText(bool interrupting, qint64 ms)
+{
+    return (interrupting ? QStringLiteral("Interrupting query: %1 sec.")
+                         : QStringLiteral("Executing query: %1 sec."))
+        .arg(FormatProgressTime(ms));
+}
+
+QString DeleteAllQuestion(const QString& table)
+{
+    return QStringLiteral("Are you sure you want to delete ALL records from %1 table?").arg(table);
+}
+
+QString DeleteAllCheckText()
+{
+    return QStringLiteral("Don't show for this tab again");
+}
+
+QString ConnectionTimeoutText()
+{
+    return QStringLiteral("Connection timeout");
+}
+
+QString QueryAbortedText()
+{
+    return QStringLiteral("Query execution aborted");
+}

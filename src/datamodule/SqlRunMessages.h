@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+
+// Texts of a SQL tab's run: the message pane's lines, the status texts and the progress label.
+// Times are milliseconds.
+
+// At most this many result frames per run.
+constexpr int kMaxResultSets = 5;
+
+// "nn:ss:zzz": minutes of the hour, seconds and milliseconds, two, two and three digits.
+QString FormatRunTime(qint64 ms);
+// "nn:ss": minutes of the hour and seconds (hours are not shown).
+QString FormatProgressTime(qint64 ms);
+
+// "<n> rows affected. Query runtime: <t> msec." and a line break (an empty line follows).
+QString RowsAffectedText(qint64 rows, qint64 ms);
+// A result grid's status line: "Query runtime: <t> msec." followed by the statistics suffix.
+QString GridRunTimeText(qint64 ms, const QString& statsSuffix);
+// "<n> rows selected. " + the grid's status line + a line break.
+QString RowsSelectedText(qint64 rows, const QString& gridLine);
+// "The limit of 5 returned datasets has been exceeded".
+QString DatasetLimitText();
+// A failed statement: the error, then "SQL:" and the statement on lines of their own.
+QString StatementErrorText(const QString& error, const QString& sql);
+// The progress label: "Executing query: nn:ss sec." or, while a stop is served, "Interrupting
+// query: nn:ss sec.".
+QString ProgressText(bool interrupting, qint64 ms);
+// The question of the delete-all guard and its check box.
+QString DeleteAllQuestion(const QString& table);
+QString DeleteAllCheckText();
+
+QString ConnectionTimeoutText();  // "Connection timeout"
+QString QueryAbortedText();       // "Query execution aborted"

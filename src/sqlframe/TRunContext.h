@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QPoint>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+
+#include "datamodule/SqlRunText.h"
+#include "db/Query.h"
+
+// One run of a SQL tab, shared (reference counted) by the run's closures: the UI thread's start
+// and result steps, the worker task and a stop task. Lives until the last of them lets go.
+//
+// The worker fills the "current statement" part before it hands a statement's result step to the
+// UI thread and waits; the step reads it then. Aborted is set by a stop and never cleared, so a
+// stopped run never goes on with its next statement, however late its worker notices.
+class TRunContext {
+public:
+    TSQLRunMode Mode = rmNormal;
+    QString SourceText;
+    QStringList Statements;
+    QPoint ViewportPos; // the editor's scroll position at run start
+    // ExecuteSQLReturnData: the field whose values go into the editor (-1: looked up by name on
+    // the first result) and the text after every value but the last.
+    int FieldIndex = -1;
+    QString RowDelim;
+
+    // ---- the current statement
+    int Index = -1;
+    bool IsCommand = false;
+    std::shared_ptr<db::Query> Query; // null after a failure
+    qint64 ElapsedMs = 0;
+    QString StepError;
+    // Batch mode: the error of a piece that failed after it had returned result sets; reported
+    // when the result step moves past the last of them.
+    QString PendingError;
+    QStringList StepMessages; // the server's messages, also those sent before a failure
+    QPointer<QWidget> ResultFrame; // UI thread only: the result frame being filled
+
+    std::atomic<bool> Aborted{false};
+
+    bool IsLast() const { return Index == Statements.size() - 1; }
+
+    // Completion of the run's task: set once when the task returns.
+    void MarkDone();
+    bool IsDone() const;
+    // Waits at most `ms` milliseconds; true when the task has returned.
+    bool WaitDone(int ms);
+
+private:
+    mutable std::mutex m_doneMutex;
+    std::condition_variable m_doneCv;
+    bool m_done = false;
+};

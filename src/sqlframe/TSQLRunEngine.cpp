@@ -1,0 +1,407 @@
+#include "TSQLRunEngine.h"
+
+#include <QObject>
+#include <QThread>
+#include <QThreadPool>
+
+#include <chrono>
+#include <condition_variable>
+
+#include "controls/QoSystem.h"
+#include "datamodule/ErrorText.h"
+#include "datamodule/SqlRunMessages.h"
+#include "datamodule/TreePath.h"
+
+namespace {
+
+// The tabs' own pool: a run's worker, its connect and its stop must never queue behind each
+// other (the global pool has as few threads as the machine has cores).
+QThreadPool& TaskPool()
+{
+    static QThreadPool* pool = [] {
+        auto* p = new QThreadPool;
+        p->setMaxThreadCount(64);
+        return p;
+    }();
+    return *pool;
+}
+
+qint64 SteadyMs()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+// Marks a run's context done when the task returns, however it returns, and tells the tab (whose
+// Execute waits for the task).
+struct TDoneGuard {
+    std::shared_ptr<TSQLRunEngine> engine;
+    TRunContext& ctx;
+    ~TDoneGuard()
+    {
+        ctx.MarkDone();
+        engine->Post([engine = engine] {
+            if (engine->TaskEnded)
+                engine->TaskEnded();
+        });
+    }
+};
+
+// State of one hand-off: the step runs under `mutex`, so a worker that gives up waiting (the tab
+// went) cannot return while its step is running, and a step it gave up on never runs.
+struct THandOffState {
+    std::mutex mutex;
+    std::condition_variable cv;
+    bool done = false;
+    bool abandoned = false;
+};
+
+} // namespace
+
+std::shared_ptr<TSQLRunEngine> TSQLRunEngine::Create(QObject* gate)
+{
+    return std::shared_ptr<TSQLRunEngine>(new TSQLRunEngine(gate));
+}
+
+TSQLRunEngine::TSQLRunEngine(QObject* gate) : m_connection(TTabConnection::Create()), m_gate(gate)
+{
+}
+
+void TSQLRunEngine::AbortScript()
+{
+    std::lock_guard lock(m_scriptMutex);
+    if (m_runningScript)
+        m_runningScript->abort();
+}
+
+TSQLRunEngine::~TSQLRunEngine() = default;
+
+void TSQLRunEngine::ResetQueryStart()
+{
+    m_queryStart = SteadyMs();
+}
+
+qint64 TSQLRunEngine::ElapsedMs() const
+{
+    return SteadyMs() - m_queryStart.load();
+}
+
+// ---------------------------------------------------------------------------------------------
+// threads
+
+void TSQLRunEngine::StartTask(std::function<void()> task)
+{
+    TaskPool().start(std::move(task));
+}
+
+bool TSQLRunEngine::HandOff(TStep step)
+{
+    auto state = std::make_shared<THandOffState>();
+    bool onGateThread = false;
+    {
+        std::lock_guard lock(m_gateMutex);
+        if (!m_gate)
+            return false;
+        onGateThread = QThread::currentThread() == m_gate->thread();
+        if (!onGateThread)
+            QMetaObject::invokeMethod(
+            m_gate,
+            [state, step = std::move(step)] {
+                std::lock_guard stepLock(state->mutex);
+                if (state->abandoned)
+                    return;
+                step();
+                state->done = true;
+                state->cv.notify_all();
+            },
+            Qt::QueuedConnection);
+    }
+    if (onGateThread) {
+        step();
+        return true;
+    }
+    std::unique_lock lock(state->mutex);
+    while (!state->cv.wait_for(lock, std::chrono::milliseconds(50), [&] { return state->done; })) {
+        if (Detached()) {
+            state->abandoned = true;
+            return false;
+        }
+    }
+    return true;
+}
+
+void TSQLRunEngine::Post(TStep step)
+{
+    std::lock_guard lock(m_gateMutex);
+    if (m_gate)
+        QMetaObject::invokeMethod(m_gate, std::move(step), Qt::QueuedConnection);
+}
+
+void TSQLRunEngine::Detach()
+{
+    {
+        std::lock_guard lock(m_gateMutex);
+        m_gate = nullptr;
+    }
+    m_detached = true;
+    FAbortingQuery = true;
+    m_connection->SetStateHandler(nullptr);
+    m_connection->Cancel();
+    AbortScript();
+}
+
+bool TSQLRunEngine::Aborting(const TRunContext* ctx) const
+{
+    // A run is stopped through its own context: a stop of an earlier run whose flag is not
+    // cleared yet must not end a run that started after it.
+    if (m_detached.load())
+        return true;
+    return ctx ? ctx->Aborted.load() : FAbortingQuery.load();
+}
+
+// ---------------------------------------------------------------------------------------------
+// the statement step
+
+QString TSQLRunEngine::DoRunQuery(const QString& sql, bool transferTables, db::Query* query,
+                                  const TRunContext* ctx, QStringList* messages)
+{
+    db::Query* q = query ? query : &m_masterQuery;
+    const qint64 start = SteadyMs();
+    for (;;) {
+        if (m_connection->State() == dbcsConnected) {
+            TTabConnection::TUse use(*m_connection);
+            db::Connection* connection = use.get();
+            // The state may have changed while the connection was busy (a close, a failed
+            // connect): the wait goes on then.
+            if (connection && connection->isOpen()) {
+                q->close();
+                q->setConnection(connection);
+                q->setSql(sql);
+                if (transferTables && TransferTablesForQuery) {
+                    const QString error = TransferTablesForQuery(*q, *connection);
+                    if (!error.isEmpty())
+                        return error;
+                }
+                if (Aborting(ctx))
+                    return {};
+                const db::Error e = q->exec();
+                if (transferTables && DropTempTables)
+                    DropTempTables(*connection);
+                if (messages)
+                    *messages = q->messages();
+                if (e)
+                    return StatementErrorText(NormalizeErrorText(e.message), sql);
+                return {};
+            }
+        }
+        QThread::msleep(400);
+        if ((SteadyMs() - start) / 1000 >= FConnTO.load())
+            return StatementErrorText(ConnectionTimeoutText(), sql);
+        if (Aborting(ctx))
+            return {};
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// runs
+
+void TSQLRunEngine::StartStatementRun(std::shared_ptr<TRunContext> ctx,
+                                      std::function<void(TRunContext&)> resultStep)
+{
+    auto self = shared_from_this();
+    StartTask([self, ctx, resultStep] {
+        TDoneGuard done{self, *ctx};
+        for (int i = 0; i < ctx->Statements.size(); ++i) {
+            if (self->Aborting(ctx.get()))
+                break;
+            const QString statement = ctx->Statements[i];
+            auto query = std::make_shared<db::Query>();
+            const bool isCommand = TextIsSKVOCommand(statement);
+            QString error, pendingError;
+            QStringList messages;
+            if (isCommand) {
+                error = DoRunCommand(statement, *self);
+            } else {
+                error = self->DoRunQuery(statement, true, query.get(), ctx.get(), &messages);
+                if (!error.isEmpty() && ctx->Mode == rmBatch && query->isActive()) {
+                    // The result sets before the failure are shown; the error follows them.
+                    pendingError = error;
+                    error.clear();
+                } else if (!error.isEmpty()) {
+                    query.reset();
+                }
+            }
+            const qint64 elapsed = self->ElapsedMs();
+            if (self->Aborting(ctx.get()))
+                break;
+            ctx->Index = i;
+            ctx->IsCommand = isCommand;
+            ctx->Query = std::move(query);
+            ctx->ElapsedMs = elapsed;
+            ctx->StepError = error;
+            ctx->PendingError = pendingError;
+            ctx->StepMessages = messages;
+            if (!self->HandOff([ctx, resultStep] { resultStep(*ctx); }))
+                break;
+            ctx->Query.reset(); // the tab keeps the queries its result frames use
+        }
+    });
+}
+
+void TSQLRunEngine::StartScriptRun(std::shared_ptr<TRunContext> ctx, TConnectTarget reconnect,
+                                   std::function<void(const QString&)> commandStep,
+                                   std::function<void(const QString&)> itemFailed,
+                                   std::function<void(TRunContext&)> endStep)
+{
+    auto self = shared_from_this();
+    StartTask([self, ctx, reconnect, commandStep, itemFailed, endStep] {
+        TDoneGuard done{self, *ctx};
+        const bool firstIsConnect =
+            !ctx->Statements.isEmpty() && SKVOCommandIs(ctx->Statements.first(), QStringLiteral("CONNECT"));
+        if (!firstIsConnect && self->Connection().State() == dbcsDisconnected)
+            self->Connection().ConnectToDB(reconnect.baseDriver, reconnect.connName, reconnect.dbName);
+        for (const QString& item : std::as_const(ctx->Statements)) {
+            if (self->Aborting(ctx.get()))
+                break;
+            if (TextIsSKVOCommand(item)) {
+                const QString message = DoRunCommand(item, *self);
+                if (!self->HandOff([commandStep, message] { commandStep(message); }))
+                    break;
+                continue;
+            }
+            QString problem;
+            {
+                TTabConnection::TUse use(self->Connection());
+                db::ScriptEngine script(use.get());
+                db::ScriptEngine::Options& o = script.options();
+                o.echo = true;
+                o.echoLength = 200;
+                o.maxStringWidth = 30;
+                o.pageSize = 100;
+                const std::weak_ptr<TSQLRunEngine> weak = self;
+                script.setOutput([weak](const QString& line, db::ScriptEngine::Kind kind) {
+                    if (auto engine = weak.lock())
+                        engine->Post([engine, line, kind] {
+                            if (engine->ScriptSpoolPut)
+                                engine->ScriptSpoolPut(line, kind);
+                        });
+                });
+                problem = script.validate(item);
+                if (problem.isEmpty()) {
+                    {
+                        std::lock_guard lock(self->m_scriptMutex);
+                        self->m_runningScript = &script;
+                    }
+                    // A stop between the check above and here finds no engine to abort.
+                    if (!self->Aborting(ctx.get()))
+                        script.execute(item);
+                    std::lock_guard lock(self->m_scriptMutex);
+                    self->m_runningScript = nullptr;
+                }
+            }
+            if (!problem.isEmpty()) {
+                const QString error = NormalizeErrorText(problem);
+                if (!self->HandOff([itemFailed, error] { itemFailed(error); }))
+                    break;
+            }
+        }
+        self->HandOff([ctx, endStep] { endStep(*ctx); });
+    });
+}
+
+void TSQLRunEngine::StartReturnDataRun(std::shared_ptr<TRunContext> ctx,
+                                       std::function<void(TRunContext&)> step)
+{
+    auto self = shared_from_this();
+    StartTask([self, ctx, step] {
+        TDoneGuard done{self, *ctx};
+        for (int i = 0; i < ctx->Statements.size(); ++i) {
+            if (self->Aborting(ctx.get()))
+                break;
+            QStringList messages;
+            const QString error =
+                self->DoRunQuery(ctx->Statements[i], false, nullptr, ctx.get(), &messages);
+            if (self->Aborting(ctx.get()))
+                break;
+            ctx->Index = i;
+            ctx->ElapsedMs = self->ElapsedMs();
+            ctx->StepError = error;
+            ctx->StepMessages = messages;
+            if (!self->HandOff([ctx, step] { step(*ctx); }))
+                break;
+        }
+    });
+}
+
+void TSQLRunEngine::StartStop(std::shared_ptr<TRunContext> ctx, bool scriptMode, TStep uiStep)
+{
+    auto self = shared_from_this();
+    FAbortingQuery = true;
+    if (ctx)
+        ctx->Aborted = true;
+    StartTask([self, ctx, scriptMode, uiStep] {
+        struct TClear {
+            TSQLRunEngine& engine;
+            ~TClear() { engine.FAbortingQuery = false; }
+        } clear{*self};
+        // The running command is cancelled on the server, not left to run on: until the run's
+        // task has noticed the stop (or the command time-out has passed), cancel what runs now,
+        // which also catches a statement that started just after the first cancel.
+        const qint64 limit = qint64(self->Connection().CommandTimeout()) * 1000;
+        const qint64 start = SteadyMs();
+        for (;;) {
+            self->Connection().Cancel();
+            if (scriptMode)
+                self->AbortScript();
+            if (!ctx || ctx->WaitDone(250))
+                break;
+            if (limit > 0 && SteadyMs() - start >= limit)
+                break;
+            if (self->Detached())
+                return;
+        }
+        if (scriptMode)
+            self->AbortScript();
+        // The flag goes with the step that ends the run on the UI thread, so the next run the
+        // user can start never sees it.
+        self->HandOff([self, uiStep] {
+            self->FAbortingQuery = false;
+            uiStep();
+        });
+    });
+}
+
+void TSQLRunEngine::StartConnect(TConnectTarget target, TStep afterwards)
+{
+    auto self = shared_from_this();
+    m_connection->MarkConnecting();
+    StartTask([self, target, afterwards] {
+        self->Connection().ConnectToDB(target.baseDriver, target.connName, target.dbName);
+        if (afterwards)
+            self->Post(afterwards);
+    });
+}
+
+// ---------------------------------------------------------------------------------------------
+// script commands on the worker
+
+QString TSQLRunEngine::ConnectToPath(const QString& path)
+{
+    TConnectTarget target;
+    bool doConnect = false;
+    if (!HandOff([&] { doConnect = SetDatabaseUi && SetDatabaseUi(path, target); }))
+        return QueryAbortedText();
+    if (!doConnect)
+        return {};
+    return m_connection->ConnectToDB(target.baseDriver, target.connName, target.dbName);
+}
+
+void TSQLRunEngine::CloseConnection()
+{
+    m_connection->Close();
+}
+
+void TSQLRunEngine::ShellOpen(const QString& target)
+{
+    HandOff([target] { QoSystem::ShellOpen(target); });
+}

@@ -1,0 +1,249 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+#include <memory>
+#include <vector>
+
+#include "TTabConnection.h"
+#include "datamodule/QueryRunStats.h"
+#include "datamodule/SqlRunText.h"
+#include "datamodule/TabDatabase.h"
+#include "db/MemTable.h"
+#include "db/ScriptEngine.h"
+#include "grid/GridFrameHost.h"
+
+class QAction;
+class QButtonGroup;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QRadioButton;
+class QTabWidget;
+class QTimer;
+class QToolButton;
+class TAniIndicator;
+class TDBStateIndicator;
+class TDatabaseSelector;
+class TPaintBox;
+class TQoMemo;
+class TRunContext;
+class TSQLRunEngine;
+class TSplitterBar;
+class TfraGridFrame;
+namespace db {
+class Connection;
+class LocalSql;
+class Query;
+}
+
+// A SQL tab's page: the database bar (connection indicator, database selector, Execute and the
+// run-mode panel's toggle), the editor with its gutter and status bar, and the results area with
+// the tabs "Datasets" (up to five result frames with splitters between them) and "Messages".
+//
+// The tab owns its database connection (bound to one database path of the tree at a time) and
+// runs the editor's text on it: statement by statement on a worker task in Normal and Batch mode,
+// through the script engine in Script mode, each statement's results handed to the UI thread and
+// shown before the next statement starts. The off-thread part lives in TSQLRunEngine, which the
+// tab's tasks share, so closing the tab during a run is safe: the run is stopped and its last
+// steps are dropped.
+//
+// UI thread only, except where a member says otherwise.
+class TfraSQLFrame : public QWidget, public GridFrameHost {
+    Q_OBJECT
+public:
+    explicit TfraSQLFrame(QWidget* owner = nullptr);
+    ~TfraSQLFrame() override;
+
+    // ---- the tab's database
+    TDBConnState DBConnState() const; // any thread
+    const QString& Database() const { return FDatabase; }
+    const QString& BaseDriverID() const { return FBaseDriverID; }
+    bool Internal() const { return FInternal; }
+    bool SetDBInProgress() const { return FSetDBInProgress; }
+    // The store query listing the tables of the selected database (for completion).
+    const QString& TablesCompletionListQuery() const { return FTablesCompletionListQuery; }
+    // Binds the tab to database path `AValue`; connects when `ADoConnect`, in a task when
+    // `AConnectInSepThread`. Returns the connection's error text (always empty with a task).
+    QString SetDatabase(const QString& AValue, bool ADoConnect, bool AConnectInSepThread);
+    // (Re)opens the connection on a definition and database; the error text, empty on success.
+    // Blocks until the open has ended: for tasks and tests.
+    QString ConnectToDB(const QString& ABaseDriver, const QString& AConnName, const QString& ADBName);
+    // Refills the selector from the main window's database list and selects `AValue` (the
+    // current item when empty); closes the connection when the item is not in the list.
+    void UpdateDBList(const QString& AValue);
+    // Makes the tab an internal tab over a copy of `table`, visible as "MemTable" to the local
+    // SQL engine of connection string `connStr` ("DriverID=SQLite;Database=:memory:"), which
+    // becomes the tab's connection. Returns the error text.
+    QString OpenInternal(const db::MemTablePtr& table, const QString& connStr);
+    // Closes the tab's connection (a running command is cancelled first).
+    void Disconnect();
+
+    // ---- runs
+    void ExecuteSQL();
+    void StopSQL();
+    // Runs generated statements (cut at "{$CMD DELIMITER}") and writes field `AFieldIndex` of
+    // their rows (-1: the field named like the DDL column) into the emptied editor.
+    void ExecuteSQLReturnData(const QString& ASQLText, int AFieldIndex, const QString& ARowDelim);
+    bool QueryInProgress() const { return FQueryInProgress; }
+    void SetQueryInProgress(bool value);
+    bool AbortingQuery() const;
+    // The worker of the last run is still running (even after a stop was reported).
+    bool RunTaskActive() const;
+    TSQLRunMode RunMode() const;
+    void SetRunMode(TSQLRunMode mode);
+    QString QueryDelimiter() const;
+    void SetQueryDelimiter(const QString& delimiter);
+    // Releases what the tab holds on the database before it goes: stops a run, closes the
+    // connection. Also done by the destructor.
+    void ReleaseResources();
+
+    // ---- results area
+    TfraGridFrame* CreateNewGrid(int AIndex);
+    TSplitterBar* CreateNewSplitter(int AIndex);
+    void DestroyRSComponents();
+    void AdjustRSGridHeights();
+    void ShowRSPanel();
+    void HideRSPanel();
+    void SetTCRSTabsSize();
+    bool SplitterDisabled() const { return FSplitterDisabled; }
+    void SetSplitterDisabled(bool value);
+    QList<TfraGridFrame*> ResultFrames() const;
+    // Height of the results area (0 while hidden).
+    int BottomHeight() const;
+    // The message pane's text.
+    QString MessagesText() const;
+    // Adds a text to the message pane; a line break inside or at its end starts a new line.
+    void AddMessage(const QString& text);
+
+    // ---- GridFrameHost
+    int ResultSetsCount() const override { return FResultSetsCount; }
+    void SetResultSetsCount(int count) override { FResultSetsCount = count; }
+    void ShowHideResults() override;
+    QWidget* ResultsArea() override { return m_resultsArea; }
+    void FillRemainingSpace(QWidget* frame) override;
+    // Places a result frame at the top of the remaining space with a height of its own.
+    void AlignResultFrameTop(QWidget* frame);
+    void BeginResultsUpdate() override;
+    void EndResultsUpdate() override;
+    void SetLastActiveControl(QWidget* control) override { FLastActiveControl = control; }
+    QWidget* LastActiveControl() const { return FLastActiveControl; }
+
+    // Re-evaluates the actions' enable rules (done whenever the event loop idles).
+    void UpdateActions();
+
+    // ---- fields of a run
+    QString FSQLError;
+    int FResultSetsCount = 0;
+    bool FHideDeleteAllWarning = false;
+    int FConnTO = 20;
+    TQueryRunStats m_stats;
+
+    // ---- components
+    QWidget* loDB;
+    QWidget* loDBList;
+    TDBStateIndicator* pbDBState;
+    TDatabaseSelector* ceDatabase;
+    QToolButton* sbExecute;
+    QToolButton* sbQueryPanel;
+    QToolButton* sbFRDialog;
+    TPaintBox* pbGutter;
+    TQoMemo* MemoCode;
+    QWidget* SBMemo;
+    QLabel* lbSBMemoSimpleText;
+    QLabel* lbMemoCurrPos;
+    QLabel* lbMemoTotal;
+    TSplitterBar* SplitterClient;
+    TPaintBox* loHide;
+    QWidget* loBottom;
+    QTabWidget* tcRS;
+    QWidget* tiRS;
+    QWidget* tiMessages;
+    QLabel* lbNoRSReturned;
+    TQoMemo* mMessages;
+    QWidget* loQueryInProgress;
+    TAniIndicator* aniQueryInProgress;
+    QLabel* lbQueryInProgress;
+    QTimer* QueryTimer;
+    QFrame* pnSQLRunAs;
+    QRadioButton* rbNormal;
+    QRadioButton* rbBatch;
+    QRadioButton* rbScript;
+    QLineEdit* edQueryDelimiter;
+
+    QAction* acExecuteSQL;
+    QAction* acStopSQL;
+    QAction* acShowHideRS;
+
+Q_SIGNALS:
+    // A run ended (QueryInProgress went false).
+    void RunEnded();
+    // ExecuteSQLReturnData left the editor with nothing to save.
+    void TabSaved();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    // construction
+    void CreateActions();
+    void CreateDBBar();
+    void CreateEditor();
+    void CreateBottom();
+    void CreateProgressStrip();
+    void CreateRunAsPanel();
+    void LayoutParts();
+    void LayoutDBBar();
+    void LayoutFloating();
+    void ApplyThemeColors();
+    void SetBottomHeight(int height);
+    void PositionRunAsPanel();
+    void ToggleRunAsPanel(bool show);
+    void QueryTimerTimer();
+
+    // runs (TfraSQLFrameRun.cpp)
+    QString SourceText() const;
+    QPoint ViewportPos() const;
+    void RestoreViewportPos(const QPoint& pos);
+    void ResultStep(TRunContext& ctx);
+    void ShowResultSet(TRunContext& ctx, const db::MemTablePtr& table);
+    void ScriptEndStep(TRunContext& ctx);
+    void ReturnDataStep(TRunContext& ctx);
+    void StopStep();
+    void ShowServerMessages(const QStringList& messages);
+    void ShowStatusBarNotice();
+    void ScriptSpoolPut(const QString& message, db::ScriptEngine::Kind kind);
+
+    // database (TfraSQLFrameDB.cpp)
+    void DBConnStateChanged(TDBConnState state, const QString& hint);
+    void pbDBStateClick();
+    void ceDatabasePicked(const QString& text);
+    // The UI part of SetDatabase; true when `target` is to be connected.
+    bool BindDatabase(const QString& AValue, TConnectTarget& target);
+
+    std::shared_ptr<TSQLRunEngine> m_engine;
+    QObject* m_gate; // the engine's way to the UI thread; goes first when the tab goes
+    std::shared_ptr<TRunContext> FQueryTask; // the context of the last run
+    // Query objects whose rows the result frames of the current results share.
+    std::vector<std::shared_ptr<db::Query>> m_runQueries;
+    QWidget* m_resultsArea;
+    QWidget* loEditor;
+    bool FQueryInProgress = false;
+    bool FSplitterDisabled = true;
+    bool FSetDBInProgress = false;
+    bool FInternal = false;
+    bool m_released = false;
+    TSQLRunMode m_runningMode = rmNormal;
+    int FBotPanelHeight = 200;
+    int m_bottomHeight = 200;
+    QString FDatabase;
+    QString FBaseDriverID;
+    QString FTablesCompletionListQuery;
+    QPointer<QWidget> FLastActiveControl;
+    QAction* m_executeButtonAction = nullptr;
+    // An internal tab's in-memory table (shown to its connection's local SQL as "MemTable").
+    db::MemTablePtr m_memTable;
+};

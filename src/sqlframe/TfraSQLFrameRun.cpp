@@ -1,0 +1,314 @@
+// TfraSQLFrame: the UI side of runs (start, result steps, stop, progress).
+#include <QLabel>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QTabWidget>
+#include <QTextBlock>
+#include <QTextCursor>
+
+#include <climits>
+
+#include "SQLFrameServices.h"
+#include "TRunContext.h"
+#include "TSQLRunEngine.h"
+#include "TfraSQLFrame.h"
+#include "controls/TQoMemo.h"
+#include "controls/TfMessageDlg.h"
+#include "controls/TQoGridStatusBar.h"
+#include "datamodule/ErrorText.h"
+#include "datamodule/ReturnData.h"
+#include "datamodule/SqlCommands.h"
+#include "datamodule/SqlRunMessages.h"
+#include "datamodule/TDM.h"
+#include "grid/TfraGridFrame.h"
+
+namespace {
+const Settings& RunSettings()
+{
+    static const Settings defaults;
+    return TDM::instance() ? TDM::instance()->settings() : defaults;
+}
+} // namespace
+
+QString TfraSQLFrame::SourceText() const
+{
+    const QTextCursor cursor = MemoCode->textCursor();
+    if (cursor.hasSelection()) {
+        QString text = cursor.selectedText();
+        text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+        text.replace(QChar::LineSeparator, QLatin1Char('\n'));
+        return text;
+    }
+    return MemoCode->toPlainText();
+}
+
+QPoint TfraSQLFrame::ViewportPos() const
+{
+    return {MemoCode->horizontalScrollBar()->value(), MemoCode->verticalScrollBar()->value()};
+}
+
+void TfraSQLFrame::RestoreViewportPos(const QPoint& pos)
+{
+    MemoCode->horizontalScrollBar()->setValue(pos.x());
+    MemoCode->verticalScrollBar()->setValue(pos.y());
+}
+
+void TfraSQLFrame::ShowStatusBarNotice()
+{
+    if (SQLFrameServices* services = SQLFrameServices::Instance())
+        services->ShowStatusBarToolTip(1);
+}
+
+void TfraSQLFrame::ShowServerMessages(const QStringList& messages)
+{
+    for (const QString& m : messages)
+        AddMessage(m);
+    if (!messages.isEmpty())
+        AddMessage(QString());
+}
+
+// ---------------------------------------------------------------------------------------------
+// run start
+
+void TfraSQLFrame::ExecuteSQL()
+{
+    auto ctx = std::make_shared<TRunContext>();
+
+    // 1. Reset.
+    FResultSetsCount = 0;
+    mMessages->clear();
+    FSQLError.clear();
+    lbSBMemoSimpleText->clear();
+    const Settings& settings = RunSettings();
+    FConnTO = settings.connTO;
+    m_engine->SetConnTO(FConnTO);
+    m_engine->Connection().SetLoginTimeout(FConnTO);
+    m_engine->Connection().SetCommandTimeout(int(std::min<qint64>(settings.queryExecTO, INT_MAX)));
+    // 2. The previous results go.
+    DestroyRSComponents();
+    AdjustRSGridHeights();
+    // 3. Source text.
+    ctx->SourceText = SourceText();
+    ctx->Mode = RunMode();
+    m_runningMode = ctx->Mode;
+
+    // 4. Script mode.
+    if (ctx->Mode == rmScript) {
+        ctx->Statements = RunStatementList(ctx->SourceText, rmScript, QString());
+        ctx->ViewportPos = ViewportPos();
+        SetQueryInProgress(true);
+        FQueryTask = ctx;
+        m_engine->StartScriptRun(
+            ctx, ConnectTargetOfPath(FDatabase),
+            [this](const QString& message) {
+                FSQLError = message;
+                AddMessage(message);
+            },
+            [this](const QString& error) {
+                FSQLError = error;
+                AddMessage(error);
+                ShowStatusBarNotice();
+            },
+            [this](TRunContext& c) { ScriptEndStep(c); });
+        return;
+    }
+
+    // 5. Statements.
+    ctx->Statements = RunStatementList(ctx->SourceText, ctx->Mode, edQueryDelimiter->text());
+    if (ctx->Statements.isEmpty())
+        return;
+
+    // 6. Delete-all guard.
+    for (const QString& statement : std::as_const(ctx->Statements)) {
+        const QString table = DeleteAllTableName(statement);
+        if (table.isEmpty() || FHideDeleteAllWarning)
+            continue;
+        const int answer = ShowMessageDlg(DeleteAllQuestion(table), mtWarning, mbOKCancel,
+                                          DeleteAllCheckText(), QString(), mrCancel);
+        if (answer != mrOk)
+            return;
+        FHideDeleteAllWarning = MessageDlgChecked();
+    }
+
+    // 7. Connect first (not waited for: the worker waits for the connection).
+    if (!SKVOCommandIs(ctx->Statements.first(), QStringLiteral("CONNECT")) &&
+        DBConnState() == dbcsDisconnected)
+        m_engine->StartConnect(ConnectTargetOfPath(FDatabase), nullptr);
+
+    // 8. The statement worker.
+    ctx->ViewportPos = ViewportPos();
+    SetQueryInProgress(true);
+    FQueryTask = ctx;
+    m_engine->StartStatementRun(ctx, [this](TRunContext& c) { ResultStep(c); });
+}
+
+// ---------------------------------------------------------------------------------------------
+// result step of a statement (UI thread, the worker waits)
+
+void TfraSQLFrame::ShowResultSet(TRunContext& ctx, const db::MemTablePtr& table)
+{
+    auto* frame = qobject_cast<TfraGridFrame*>(ctx.ResultFrame.data());
+    const QString statement = ctx.Statements.value(ctx.Index);
+    frame->loToolbarHint->setToolTip(StatementHintText(statement));
+    if (db::Error e = frame->ShowDataset(table))
+        AddMessage(NormalizeErrorText(e.message));
+    const QString line = GridRunTimeText(ctx.ElapsedMs, m_stats.Suffix(statement, ctx.ElapsedMs));
+    frame->StatusBar->SetSimpleText(line);
+    AddMessage(RowsSelectedText(table->recordCount(), line));
+}
+
+void TfraSQLFrame::ResultStep(TRunContext& ctx)
+{
+    FSQLError = ctx.StepError;
+    // 1. Server messages.
+    ShowServerMessages(ctx.StepMessages);
+    if (!FSQLError.isEmpty()) {
+        // 2. The statement failed (or a command reported).
+        AddMessage(FSQLError);
+        ShowStatusBarNotice();
+    } else if (!ctx.Query || !ctx.Query->isActive()) {
+        // 3. No rows.
+        if (!ctx.IsCommand)
+            AddMessage(RowsAffectedText(ctx.Query ? ctx.Query->rowsAffected() : 0, ctx.ElapsedMs));
+        ctx.Query.reset();
+    } else if (FResultSetsCount >= kMaxResultSets) {
+        // 4. Rows, beyond the limit.
+        lbSBMemoSimpleText->setText(DatasetLimitText());
+    } else {
+        // 4. Rows: a result frame per result set (one per statement in Normal mode).
+        db::Query& query = *ctx.Query;
+        while (query.isActive()) {
+            ++FResultSetsCount;
+            TfraGridFrame* frame = CreateNewGrid(FResultSetsCount);
+            ctx.ResultFrame = frame;
+            if (ctx.Mode == rmBatch) {
+                // The frame's own copy of the rows.
+                ShowResultSet(ctx, query.table()->copy());
+                query.nextResultSet();
+                if (!query.isActive() && !ctx.PendingError.isEmpty()) {
+                    // Moving on met the failure of a later statement of the piece.
+                    FSQLError = ctx.PendingError;
+                    AddMessage(FSQLError);
+                }
+                if (query.isActive()) {
+                    if (FResultSetsCount < kMaxResultSets) {
+                        AlignResultFrameTop(frame);
+                        CreateNewSplitter(FResultSetsCount);
+                    } else {
+                        lbSBMemoSimpleText->setText(DatasetLimitText());
+                        break;
+                    }
+                }
+            } else {
+                // Normal mode: the frame shares the statement's rows (edits can be saved).
+                ShowResultSet(ctx, query.table()->clone());
+                m_runQueries.push_back(ctx.Query);
+                if (!ctx.IsLast() && FResultSetsCount < kMaxResultSets) {
+                    AlignResultFrameTop(frame);
+                    CreateNewSplitter(FResultSetsCount);
+                }
+                break;
+            }
+        }
+    }
+    // 5., 6.
+    ShowRSPanel();
+    AdjustRSGridHeights();
+    tcRS->setCurrentIndex(FResultSetsCount == 0 || !FSQLError.isEmpty() ? 1 : 0);
+    SetTCRSTabsSize();
+    // 7.
+    if (ctx.IsLast()) {
+        SetQueryInProgress(false);
+        RestoreViewportPos(ctx.ViewportPos);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Script mode
+
+void TfraSQLFrame::ScriptSpoolPut(const QString& message, db::ScriptEngine::Kind)
+{
+    AddMessage(NormalizeErrorText(message));
+}
+
+void TfraSQLFrame::ScriptEndStep(TRunContext& ctx)
+{
+    ShowRSPanel();
+    tcRS->setCurrentIndex(1);
+    SetTCRSTabsSize();
+    if (FQueryInProgress)
+        SetQueryInProgress(false);
+    RestoreViewportPos(ctx.ViewportPos);
+}
+
+// ---------------------------------------------------------------------------------------------
+// stop
+
+void TfraSQLFrame::StopSQL()
+{
+    m_engine->StartStop(FQueryTask, m_runningMode == rmScript, [this] { StopStep(); });
+    UpdateActions();
+}
+
+void TfraSQLFrame::StopStep()
+{
+    FSQLError = QueryAbortedText();
+    AddMessage(FSQLError);
+    SetQueryInProgress(false);
+}
+
+// ---------------------------------------------------------------------------------------------
+// generated statements whose text goes into the editor
+
+void TfraSQLFrame::ExecuteSQLReturnData(const QString& ASQLText, int AFieldIndex,
+                                        const QString& ARowDelim)
+{
+    auto ctx = std::make_shared<TRunContext>();
+    FResultSetsCount = 0;
+    mMessages->clear();
+    FSQLError.clear();
+    lbSBMemoSimpleText->clear();
+    const Settings& settings = RunSettings();
+    FConnTO = settings.connTO;
+    m_engine->SetConnTO(FConnTO);
+    m_engine->Connection().SetLoginTimeout(FConnTO);
+    m_engine->Connection().SetCommandTimeout(int(std::min<qint64>(settings.queryExecTO, INT_MAX)));
+    MemoCode->clear();
+
+    ctx->Statements = SplitCommandText(ASQLText, QStringLiteral("{$CMD DELIMITER}"));
+    if (ctx->Statements.isEmpty())
+        return;
+    ctx->FieldIndex = AFieldIndex;
+    ctx->RowDelim = ARowDelim;
+    m_runningMode = rmNormal;
+    SetQueryInProgress(true);
+    FQueryTask = ctx;
+    m_engine->StartReturnDataRun(ctx, [this](TRunContext& c) { ReturnDataStep(c); });
+}
+
+void TfraSQLFrame::ReturnDataStep(TRunContext& ctx)
+{
+    FSQLError = ctx.StepError;
+    ShowServerMessages(ctx.StepMessages);
+    db::Query& master = m_engine->MasterQuery();
+    QString text;
+    if (!FSQLError.isEmpty()) {
+        text = FSQLError + QStringLiteral("\r\n");
+    } else if (master.isActive() && !master.eof()) {
+        const db::MemTablePtr table = master.table();
+        if (ctx.FieldIndex < 0)
+            ctx.FieldIndex = ReturnDataFieldIndex(table->fields());
+        if (ctx.FieldIndex >= 0 && ctx.FieldIndex < table->fieldCount())
+            text = ReturnDataText(*table, ctx.FieldIndex, ctx.RowDelim);
+    }
+    if (!text.isEmpty()) {
+        QTextCursor cursor(MemoCode->document());
+        cursor.movePosition(QTextCursor::End);
+        cursor.insertText(text);
+    }
+    MemoCode->SetChandegLines({});
+    Q_EMIT TabSaved();
+    master.close();
+    if (ctx.IsLast())
+        SetQueryInProgress(false);
+}

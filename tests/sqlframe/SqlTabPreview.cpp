@@ -1,0 +1,64 @@
+// A SQL tab to look at, opened without the main window on an isolated settings directory whose
+// connections are the shipped demo database, two local SQLite files and the test servers.
+//
+//   sqltab_preview [--light] [--path PATH] [--mode normal|batch|script] [--sql TEXT] [--run]
+//                  [--stop-after MS] [--shot FILE.png] [--size WxH]
+//
+// PATH defaults to "SQLite > Demo > NO_DB_NAME" ("PostgreSQL > PGTest > skarvo" and "MySQL >
+// MyTest > skarvo" reach the test servers). With --shot the tab is saved as a picture once the run
+// (if any) has ended, and the program exits; without it the window stays open.
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "SqlTabFixture.h"
+#include "app/Theme.h"
+#include "controls/TQoMemo.h"
+#include "sqlframe/TfraSQLFrame.h"
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.addHelpOption();
+    const QCommandLineOption light("light", "Light theme (dark by default).");
+    const QCommandLineOption path("path", "Database path of the tab.", "path", SqlTabEnv::demoPath());
+    const QCommandLineOption mode("mode", "Run mode: normal, batch or script.", "mode", "normal");
+    const QCommandLineOption sql("sql", "Text of the editor.", "sql");
+    const QCommandLineOption run("run", "Run the text.");
+    const QCommandLineOption stopAfter("stop-after", "Press Stop after this many ms.", "ms");
+    const QCommandLineOption shot("shot", "Save a picture and exit.", "file");
+    const QCommandLineOption size("size", "Window size.", "WxH", "1000x600");
+    parser.addOptions({light, path, mode, sql, run, stopAfter, shot, size});
+    parser.process(app);
+
+    Theme::apply(app, !parser.isSet(light));
+    SqlTabEnv env;
+    auto frame = OpenSqlTab(parser.value(path));
+    const QStringList wh = parser.value(size).split('x');
+    frame->resize(wh.value(0).toInt(), wh.value(1).toInt());
+    const QString m = parser.value(mode);
+    frame->SetRunMode(m == "batch" ? rmBatch : m == "script" ? rmScript : rmNormal);
+    frame->MemoCode->setPlainText(parser.isSet(sql) ? parser.value(sql)
+                                                    : "SELECT * FROM customers;\nSELECT * FROM products");
+    if (parser.isSet(run)) {
+        frame->UpdateActions();
+        frame->acExecuteSQL->trigger();
+        if (parser.isSet(stopAfter)) {
+            QTest::qWait(parser.value(stopAfter).toInt());
+            QTest::qWait(1000); // a tick of the progress label
+            if (parser.isSet(shot))
+                frame->grab().save(parser.value(shot).replace(".png", "-running.png"));
+            frame->StopSQL();
+        }
+        WaitUntil([&] { return !frame->QueryInProgress(); }, 120000);
+    }
+    QTest::qWait(200);
+    if (parser.isSet(shot)) {
+        frame->grab().save(parser.value(shot));
+        return 0;
+    }
+    return app.exec();
+}
