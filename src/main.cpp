@@ -63,6 +63,7 @@ int runWindowed(int argc, char** argv, const CommandLine& cl)
     }
 
     TfrmSKVO window(dm, nullptr, splash.get());
+    window.SetStartUpFile(cl.startupFile);
     splash.reset();
     window.show();
     return app.exec();

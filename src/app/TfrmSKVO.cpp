@@ -15,6 +15,7 @@
 #include <QScreen>
 #include <QSplitter>
 #include <QToolButton>
+#include <QTimer>
 #include <QToolTip>
 #include <QVBoxLayout>
 
@@ -26,6 +27,8 @@
 #include "TMainMenuPanel.h"
 #include "TMainStatusBar.h"
 #include "TRecentFilesPanel.h"
+#include "TSQLTabFile.h"
+#include "TSQLTabs.h"
 #include "TSkarvoApplication.h"
 #include "TSplitterGrip.h"
 #include "TTabPages.h"
@@ -38,6 +41,7 @@
 #include "controls/QoSystem.h"
 #include "controls/TQoColumn.h"
 #include "controls/TQoGrid.h"
+#include "controls/TQoMemo.h"
 #include "controls/TfMessageDlg.h"
 #include "datamodule/DefaultDatabase.h"
 #include "datamodule/ErrorText.h"
@@ -47,6 +51,7 @@
 #include "datamodule/TDM.h"
 #include "datamodule/TreePath.h"
 #include "db/Exception.h"
+#include "sqlframe/TfraSQLFrame.h"
 
 namespace {
 const char* const kHelpUrl = "https://skarvo.app/help";
@@ -89,6 +94,8 @@ TfrmSKVO::~TfrmSKVO()
 {
     if (GridFrameServices::Instance() == this)
         GridFrameServices::SetInstance(nullptr);
+    if (SQLFrameServices::Instance() == this)
+        SQLFrameServices::SetInstance(nullptr);
     TSkarvoApplication::SetExceptionHandler({});
 }
 
@@ -203,6 +210,27 @@ void TfrmSKVO::BindActions()
     });
     loLeft->pmTree->addAction(a.acSetDefaultDB);
 
+    TSQLTabs& tabs = *m_tabs;
+    auto hasFrame = [this] { return m_tabs->CurrentSQLFrame() != nullptr; };
+    a.Bind(a.acNewQuery, [this] {
+        HideMenuPanel(pnRecentFiles, sbRecentFiles);
+        if (!m_tabs->TabCreating())
+            m_tabs->DoNewQuery(FDefaultDB, QString(), nullptr, QString(), true);
+    }, [this] { return !FDefaultDB.isEmpty(); });
+    a.Bind(a.acOpenFile, [&tabs] { tabs.acOpenFileExecute(); });
+    a.Bind(a.acSaveFile, [&tabs] { tabs.acSaveFileExecute(); }, [this] {
+        const TSQLTabFile* tab = m_tabs->CurrentFile();
+        return tab && tab->CanSave();
+    });
+    a.Bind(a.acSaveFileAs, [&tabs] { tabs.acSaveFileAsExecute(); }, hasFrame);
+    a.Bind(a.acCloseCurrFrame, [&tabs] { tabs.acCloseCurrFrameExecute(); }, hasFrame);
+    a.Bind(a.acCloseAllTabs, [&tabs] { tabs.CloseAllTabs(false); }, hasFrame);
+    a.Bind(a.acCloseAllButThis, [&tabs] { tabs.CloseAllButCurrent(); },
+           [this] { return m_tabs->CurrentSQLFrame() && m_tabs->Count() > 1; });
+    a.Bind(a.acDisconnectAll, [&tabs] { tabs.acDisconnectAllExecute(); }, hasFrame);
+    a.Bind(a.acNextTab, [&tabs] { tabs.acNextTabExecute(); });
+    connect(pnRecentFiles, &TRecentFilesPanel::fileChosen, &tabs, &TSQLTabs::OpenRecentFile);
+
     sbNewQuery3->setToolTip(a.acNewQuery->toolTip());
     connect(sbNewQuery3, &QToolButton::clicked, a.acNewQuery, &QAction::trigger);
     connect(a.acNewQuery, &QAction::changed, sbNewQuery3,
@@ -212,7 +240,6 @@ void TfrmSKVO::BindActions()
 
 void TfrmSKVO::FormCreate(TfrmLogo* splash)
 {
-    Q_UNUSED(splash);
     setWindowTitle(ApplicationTitle());
     resize(1000, 600);
     if (const QScreen* screen = QGuiApplication::primaryScreen())
@@ -220,6 +247,7 @@ void TfrmSKVO::FormCreate(TfrmLogo* splash)
     Actions = new TMainActions(this);
     CreateLayout();
     CreateMenuPanel();
+    m_tabs = new TSQLTabs(*this);
     BindActions();
 
     LoadObligatoryParameters();
@@ -230,10 +258,10 @@ void TfrmSKVO::FormCreate(TfrmLogo* splash)
         connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, &TfrmSKVO::AppIdle);
     TSkarvoApplication::SetExceptionHandler([this](std::exception_ptr e) { AppException(e); });
     GridFrameServices::SetInstance(this);
+    SQLFrameServices::SetInstance(this);
     connect(qApp, &QApplication::focusChanged, this, &TfrmSKVO::FocusChanged);
 
     SetStatusText(QString());
-    FTabCounter = 0;
     FGridHint.clear();
 
     loLeft->ReInitTree(TTreeArea::VisibleRowsSQL());
@@ -243,6 +271,8 @@ void TfrmSKVO::FormCreate(TfrmLogo* splash)
     pnMM->hide();
     pnRecentFiles->hide();
     SB->loStatusBarToolTip->hide();
+
+    m_tabs->RestoreTabs(splash);
 
     MessageDlg(); // the program's message dialog exists from now on
     ApplyNewStyle();
@@ -297,7 +327,13 @@ void TfrmSKVO::SaveObligatoryParameters()
     // Zen mode is not kept between runs, so neither is the tree it hid.
     s.treeWidth = FZenMode && TreeWidth() <= TreeAreaWidth::kHiddenLimit ? FTreeWidth.stored() : TreeWidth();
     pnRecentFiles->sbxRecentFilesFilter->clear();
-    s.save(m_dm.FSettingsINI(), std::nullopt);
+    std::optional<int> tcrsHeight;
+    if (const TfraSQLFrame* frame = CurrentSQLFrame())
+        if (frame->MemoCode && frame->MemoCode->isVisible() && frame->BottomHeight() > 10)
+            tcrsHeight = frame->BottomHeight();
+    if (tcrsHeight)
+        s.tcrsHeight = *tcrsHeight;
+    s.save(m_dm.FSettingsINI(), tcrsHeight);
     QString error;
     if (!m_dm.FlushSettings(&error))
         qWarning("Could not write %s: %s", qPrintable(m_dm.FSettingsINI().fileName()),
@@ -346,9 +382,23 @@ bool TfrmSKVO::FormCloseQuery()
     return canClose;
 }
 
-bool TfrmSKVO::CloseAllTabs(bool)
+bool TfrmSKVO::CloseAllTabs(bool closingApp)
 {
-    return true;
+    return m_tabs->CloseAllTabs(closingApp);
+}
+
+TfraSQLFrame* TfrmSKVO::CurrentSQLFrame() const
+{
+    return m_tabs->CurrentSQLFrame();
+}
+
+void TfrmSKVO::AddRecentFilesMenuItem(const QString& fileName, bool zeroIndex)
+{
+    if (zeroIndex)
+        settings().moveRecentFileToTop(fileName);
+    else
+        settings().addRecentFile(fileName, false);
+    pnRecentFiles->SetFiles(settings().recentFiles);
 }
 
 // ---------------------------------------------------------------- services
@@ -482,16 +532,16 @@ void TfrmSKVO::HideGridCellHint()
     QToolTip::hideText();
 }
 
-void TfrmSKVO::DoNewQuery(const QString&, const QString&, db::MemTablePtr, const QString&, bool)
+void TfrmSKVO::DoNewQuery(const QString& dbName, const QString& fileName, db::MemTablePtr table,
+                          const QString& connStr, bool doConnect)
 {
+    m_tabs->DoNewQuery(dbName, fileName, std::move(table), connStr, doConnect);
 }
 
 QString TfrmSKVO::CurrentSQLTabCaption() const
 {
-    for (TfraSQLTab* header : floTabs->Headers())
-        if (header->IsCurrent())
-            return header->Caption();
-    return QString();
+    const TfraSQLTab* header = m_tabs->CurrentHeader();
+    return header ? header->Caption() : QString();
 }
 
 // ---------------------------------------------------------------- commands
@@ -594,6 +644,19 @@ void TfrmSKVO::lbStatus0LinkClick(const QString& target)
 
 void TfrmSKVO::keyPressEvent(QKeyEvent* event)
 {
+    // Keys no control took: the current tab's commands work wherever the focus is.
+    TfraSQLFrame* frame = CurrentSQLFrame();
+    const bool ctrl = event->modifiers() & Qt::ControlModifier;
+    if (frame && event->key() == Qt::Key_F5 && !ctrl) {
+        frame->acExecuteSQL->trigger();
+        event->accept();
+        return;
+    }
+    if (frame && event->key() == Qt::Key_R && ctrl) {
+        frame->acShowHideRS->trigger();
+        event->accept();
+        return;
+    }
     QMainWindow::keyPressEvent(event);
 }
 
@@ -602,11 +665,40 @@ void TfrmSKVO::keyPressEvent(QKeyEvent* event)
 void TfrmSKVO::AppIdle()
 {
     Actions->UpdateActions();
+    if (TfraSQLFrame* frame = CurrentSQLFrame()) {
+        if (FTabChanging) {
+            QWidget* last = frame->LastActiveControl();
+            if (last && last->isVisible() && last->isEnabled() && last->focusPolicy() != Qt::NoFocus &&
+                frame->isAncestorOf(last))
+                last->setFocus();
+            else
+                frame->MemoCode->setFocus();
+            FTabChanging = false;
+        } else if (QWidget* focused = QApplication::focusWidget(); focused && frame->isAncestorOf(focused)) {
+            frame->SetLastActiveControl(focused);
+        }
+    }
+    if (!m_startUpFile.isEmpty() && !m_startUpFilePending) {
+        // Opened from the event loop, not from inside its wait.
+        m_startUpFilePending = true;
+        QTimer::singleShot(0, this, [this] {
+            const QString file = m_startUpFile;
+            m_startUpFile.clear();
+            m_startUpFilePending = false;
+            if (!file.isEmpty() && !m_tabs->FileIsOpened(file, true))
+                m_tabs->DoNewQuery(FDefaultDB, file, nullptr, QString(), true);
+        });
+    }
 }
 
 void TfrmSKVO::AppException(std::exception_ptr exception)
 {
     const quintptr address = LastThrowAddress();
+    // The users' texts first: automatic files of changed tabs (user files are never written).
+    try {
+        m_tabs->WriteAutomaticFiles();
+    } catch (...) {
+    }
     SaveObligatoryParameters();
     QString message, className;
     try {

@@ -10,6 +10,7 @@
 #include "datamodule/Settings.h"
 #include "datamodule/TreeAreaWidth.h"
 #include "grid/GridFrameServices.h"
+#include "sqlframe/SQLFrameServices.h"
 
 class QAbstractButton;
 class QPushButton;
@@ -24,7 +25,9 @@ class TRecentFilesPanel;
 class TSplitterGrip;
 class TTabPages;
 class TTabStrip;
+class TSQLTabs;
 class TTreeArea;
+class TfraSQLFrame;
 class TfrmLogo;
 
 // The program's main window: the database tree on the left, the strip of tab headers and the
@@ -32,7 +35,7 @@ class TfrmLogo;
 // It holds the action list, the theme brushes and the default database, and offers the services
 // other parts call (status text, notices, the shared cell hint, panel placement). The pieces are
 // their own classes: the tree area, the tab strip, the pages, the panels, the status bar.
-class TfrmSKVO : public QMainWindow, public GridFrameServices {
+class TfrmSKVO : public QMainWindow, public GridFrameServices, public SQLFrameServices {
     Q_OBJECT
 public:
     // `splash` (optional) shows the progress of restoring the previous run's tabs.
@@ -56,7 +59,7 @@ public:
     void SetStatusText(const QString& text, int seconds = 0);
     QString StatusText() const;
     // Shows notice `index` unless the user closed it before.
-    void ShowStatusBarToolTip(int index);
+    void ShowStatusBarToolTip(int index) override;
     static void HideMenuPanel(TDropDownPanel* panel, QAbstractButton* button);
     static void PositionMenuPanel(TDropDownPanel* panel, QWidget* button);
 
@@ -66,7 +69,7 @@ public:
     // Keeps the default database when the tree still has it, else takes the first database.
     void GetDefaultDB();
     // All database paths of the tree joined by ",".
-    QString ActualDBList() const { return FActualDBList; }
+    QString ActualDBList() const override { return FActualDBList; }
     void LoadActualDBList();
 
     // Theme brushes: the five theme colours are made again, the three fixed ones once.
@@ -74,6 +77,17 @@ public:
     void ApplyNewStyle();
     // The search-hit brush follows the SQL editor's found-text colour.
     void SetSearchResultColor(const QColor& color);
+
+    // The tabs and their files; the current SQL frame (null without tabs).
+    TSQLTabs& Tabs() const { return *m_tabs; }
+    TfraSQLFrame* CurrentSQLFrame() const;
+    // Inserts a recent file at the top (moving an existing entry) or appends it.
+    void AddRecentFilesMenuItem(const QString& fileName, bool zeroIndex);
+    // A file named on the command line, opened at the first idle moment.
+    void SetStartUpFile(const QString& fileName) { m_startUpFile = fileName; }
+    // Set while the active tab changes; the idle handler then focuses the new tab.
+    void SetTabChanging(bool value) { FTabChanging = value; }
+    bool TabChanging() const { return FTabChanging; }
 
     bool ZenMode() const { return FZenMode; }
     // The tree area's width now (0 when hidden).
@@ -156,6 +170,8 @@ private:
     TreeAreaWidth FTreeWidth;
     bool FZenMode = false;
     bool FTabChanging = false;
-    int FTabCounter = 0;
     QString FGridHint;
+    QString m_startUpFile;
+    bool m_startUpFilePending = false;
+    TSQLTabs* m_tabs = nullptr;
 };
