@@ -43,7 +43,10 @@ void TSQLTabFile::SetFilename(const QString& path)
     bool readOnly = false;
     if (FFilenameIsUserDefined) {
         const QFileInfo info(path);
-        readOnly = info.exists() && !info.isWritable();
+        // No write permission for us, or none for its owner: the latter is how a file is marked
+        // read-only here, and it also holds for a user (root) whom permissions do not stop.
+        readOnly = info.exists() &&
+                   (!info.isWritable() || !info.permissions().testFlag(QFileDevice::WriteOwner));
         if (m_header) {
             m_header->SetCaption(info.fileName());
             m_header->SetCaptionHint(QDir::toNativeSeparators(path));

@@ -27,6 +27,8 @@
 #include "datamodule/TabFiles.h"
 #include "datamodule/TabOrder.h"
 #include "datamodule/TabRestorePlan.h"
+#include "datamodule/DriverCatalog.h"
+#include "datamodule/TreePath.h"
 #include "sqlframe/TfraSQLFrame.h"
 
 TSQLTabs::TSQLTabs(TfrmSKVO& window) : QObject(&window), m_window(window)
@@ -99,7 +101,7 @@ QString TSQLTabs::UniqueAutomaticCaption(const QString& caption) const
         return false;
     };
     QString result = caption;
-    for (int n = 2; used(result); ++n)
+    for (int n = 2; used(result) || QFileInfo::exists(AutomaticFileName(dir, result)); ++n)
         result = QStringLiteral("%1 %2").arg(caption).arg(n);
     return result;
 }
@@ -125,6 +127,34 @@ TSQLTabFile* TSQLTabs::NewTabFile(TfraSQLFrame* frame, TfraSQLTab* header, int t
 TfraSQLFrame* TSQLTabs::DoNewQuery(const QString& dbName, const QString& fileName,
                                    db::MemTablePtr table, const QString& connStr, bool doConnect)
 {
+    return CreateTab(dbName, fileName, std::move(table), connStr, doConnect, false);
+}
+
+TfraSQLFrame* TSQLTabs::NewQueryForTreeItem(const QString& fullName)
+{
+    return DoNewQuery(CutIdToLevel(fullName, 2), QString(), nullptr, QString(), true);
+}
+
+TfraSQLFrame* TSQLTabs::OpenTableInNewTab(const QString& fullName, const QString& name,
+                                          const QString& schema)
+{
+    TfraSQLFrame* frame = CreateTab(CutIdToLevel(fullName, 2), name, nullptr, QString(), true, true);
+    if (!frame || schema.isEmpty() || name.isEmpty())
+        return frame;
+    const QString table = schema.compare(NoSchema(), Qt::CaseInsensitive) == 0 ? name : QString(schema + QLatin1Char('.') + name);
+    frame->MemoCode->setPlainText(
+        QStringLiteral("-- Change or remove the limitation clause according to your preference:\n") +
+        LimitedSelectText(frame->BaseDriverID(), table, 1000));
+    // Run directly: the action stays disabled while the tab is still connecting, and the run
+    // waits for that connection itself.
+    frame->ExecuteSQL();
+    return frame;
+}
+
+TfraSQLFrame* TSQLTabs::CreateTab(const QString& dbName, const QString& fileName,
+                                  db::MemTablePtr table, const QString& connStr, bool doConnect,
+                                  bool nameOnly)
+{
     FTabCreating = true;
     const auto done = qScopeGuard([this] { FTabCreating = false; });
     const QString settingsDir = m_window.dm().SettingsDir();
@@ -132,7 +162,7 @@ TfraSQLFrame* TSQLTabs::DoNewQuery(const QString& dbName, const QString& fileNam
 
     // A file that cannot be read makes no tab: saving an empty tab over it would lose it.
     QString loaded;
-    const bool loadFile = !fileName.isEmpty() && !internal;
+    const bool loadFile = !fileName.isEmpty() && !internal && !nameOnly;
     if (loadFile) {
         const TabFileText read = ReadTabFile(fileName);
         if (!read.error.isEmpty()) {
@@ -143,6 +173,11 @@ TfraSQLFrame* TSQLTabs::DoNewQuery(const QString& dbName, const QString& fileNam
         }
         loaded = read.text;
     }
+
+    // Leaving the current tab for the new one is a tab switch: its text goes to its automatic
+    // file first (the new frame is current before the page changes).
+    if (TSQLTabFile* previous = CurrentFile())
+        previous->WriteAutomaticFile(false);
 
     // 1-2. The tab's number, page and header.
     int n = ++FTabCounter;
@@ -187,6 +222,8 @@ TfraSQLFrame* TSQLTabs::DoNewQuery(const QString& dbName, const QString& fileNam
     auto* layout = new QVBoxLayout(page);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(frame);
+    // The editor's style was applied while it was built: take its colour now, and later changes.
+    m_window.SetSearchResultColor(frame->MemoCode->FoundTextColor());
     connect(frame->MemoCode, &TQoMemo::FoundTextColorChanged, &m_window, &TfrmSKVO::SetSearchResultColor);
     TSQLTabFile* tab = NewTabFile(frame, header, n);
     m_tabs << tab;

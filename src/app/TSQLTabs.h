@@ -30,6 +30,13 @@ public:
     // then only names the tab), or empty. Returns the new frame, null when none was made.
     TfraSQLFrame* DoNewQuery(const QString& dbName, const QString& fileName, db::MemTablePtr table,
                              const QString& connStr, bool doConnect);
+    // A new tab "Query<N>" on the database of tree item `fullName` (its path cut after the
+    // database), connecting; the caller fills the editor.
+    TfraSQLFrame* NewQueryForTreeItem(const QString& fullName);
+    // A new tab named after table `name` (its automatic file named so too) on the database of tree
+    // item `fullName`, connecting; with a schema ("NO_SCHEMA" for none) the editor gets the
+    // table's row-limited SELECT, which runs at once.
+    TfraSQLFrame* OpenTableInNewTab(const QString& fullName, const QString& name, const QString& schema);
     bool TabCreating() const { return FTabCreating; }
     int TabCounter() const { return FTabCounter; }
 
@@ -84,6 +91,9 @@ public:
 
 private:
     struct Tab;
+    // DoNewQuery; with `nameOnly`, `fileName` is a caption whose automatic file the tab gets.
+    TfraSQLFrame* CreateTab(const QString& dbName, const QString& fileName, db::MemTablePtr table,
+                            const QString& connStr, bool doConnect, bool nameOnly);
     TSQLTabFile* NewTabFile(TfraSQLFrame* frame, TfraSQLTab* header, int tag);
     QString ShowSaveDialog(const QString& proposed);
     QStringList ShowOpenDialog();
