@@ -100,9 +100,12 @@ QString TSQLTabs::UniqueAutomaticCaption(const QString& caption) const
                 return true;
         return false;
     };
-    QString result = caption;
+    // A caption names a file of the settings directory itself: no folder separators in it.
+    QString base = caption;
+    base.replace(QLatin1Char('/'), QLatin1Char('_')).replace(QLatin1Char('\\'), QLatin1Char('_'));
+    QString result = base;
     for (int n = 2; used(result) || QFileInfo::exists(AutomaticFileName(dir, result)); ++n)
-        result = QStringLiteral("%1 %2").arg(caption).arg(n);
+        result = QString(base + QLatin1Char(' ') + QString::number(n));
     return result;
 }
 

@@ -405,6 +405,14 @@ TEST_F(SQLTabs, TreeItemAndTableTabs)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !f->QueryInProgress() && !f->RunTaskActive() && !f->ResultFrames().isEmpty(); }, 15000))
         << f->MemoCode->toPlainText().toStdString() << "\n" << f->MessagesText().toStdString();
     EXPECT_GT(f->ResultFrames()[0]->fdmtQuery->recordCount(), 0);
+
+    // Odd table names still give one file of the settings directory per tab.
+    for (const char* expected : {"odd%1_name", "odd%1_name 2"}) {
+        ASSERT_TRUE(tabs().OpenTableInNewTab("SQLite > Demo > MAIN > x", "odd%1/name", ""));
+        EXPECT_EQ(tabs().CurrentHeader()->Caption(), expected);
+        EXPECT_EQ(current()->Filename(), autoFile(expected));
+        EXPECT_FALSE(current()->FilenameIsUserDefined());
+    }
 }
 
 } // namespace
