@@ -29,6 +29,7 @@ TfraSQLTab::TfraSQLTab(QWidget* parent) : QWidget(parent)
     lbCaption = new QLabel(this);
     lbCaption->setObjectName(QStringLiteral("lbCaption"));
     lbCaption->setWordWrap(false);
+    lbCaption->setTextFormat(Qt::PlainText); // file names may look like mark-up
     lbCaption->setContentsMargins(4, 0, 0, 0);
     lbCaption->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     lbCaption->installEventFilter(this);

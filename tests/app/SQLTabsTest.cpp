@@ -2,6 +2,7 @@
 // commands, the close questions, and the automatic files that keep typed text.
 #include <QAction>
 #include <QDir>
+#include <QLabel>
 #include <QFile>
 #include <QProcess>
 #include <QTest>
@@ -230,6 +231,14 @@ TEST_F(SQLTabs, UserFilesOpenOnceWithTheirNamePathAndReadOnlyState)
     EXPECT_TRUE(ro->Frame()->MemoCode->isReadOnly());
     EXPECT_FALSE(tabs().Tabs()[1]->Frame()->MemoCode->isReadOnly());
 
+    // Names that look like patterns or mark-up are shown as they are.
+    const QString odd = userFile("<b>50%1 off<b>.sql", "select 50");
+    tabs().OpenMultipleFiles({odd});
+    EXPECT_EQ(current()->Header()->Caption(), "<b>50%1 off<b>.sql");
+    EXPECT_EQ(current()->Header()->lbCaption->text(), "<b>50%1 off<b>.sql");
+    EXPECT_EQ(current()->Header()->lbCaption->textFormat(), Qt::PlainText);
+    tabs().CloseTab(current()->Header(), false);
+
     // A file that vanished from the recent list is reported and kept there.
     w->AddRecentFilesMenuItem(iso.root() + "/work/gone.sql", true);
     tabs().OpenRecentFile(iso.root() + "/work/gone.sql");
@@ -326,7 +335,9 @@ TEST_F(SQLTabs, NextTabCyclesInCreationOrderAndKeepsASingleTab)
     EXPECT_EQ(current(), only);
     EXPECT_TRUE(only->Header()->IsCurrent());
 
+    type(only, "select 'first'");
     TSQLTabFile* second = newQuery();
+    EXPECT_EQ(readFile(only->Filename()), "select 'first'") << "leaving a tab for a new one is a switch";
     TSQLTabFile* third = newQuery();
     QList<TSQLTabFile*> seen;
     for (int i = 0; i < 3; ++i) {
