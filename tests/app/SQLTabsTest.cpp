@@ -18,6 +18,7 @@
 #include "app/TTabItem.h"
 #include "app/TTabPages.h"
 #include "app/TTabStrip.h"
+#include "app/TTreeArea.h"
 #include "app/TfraSQLTab.h"
 #include "controls/THtmlLabel.h"
 #include "controls/TQoMemo.h"
@@ -423,6 +424,29 @@ TEST_F(SQLTabs, TreeItemAndTableTabs)
         EXPECT_EQ(tabs().CurrentHeader()->Caption(), expected);
         EXPECT_EQ(current()->Filename(), autoFile(expected));
         EXPECT_FALSE(current()->FilenameIsUserDefined());
+    }
+}
+
+TEST_F(SQLTabs, WindowKeysReachTheCurrentTabWhereverTheFocusIs)
+{
+    Show();
+    TSQLTabFile* tab = newQuery();
+    tab->Frame()->MemoCode->setPlainText("SELECT 1 AS one");
+    TfraSQLFrame* f = tab->Frame();
+    w->AppIdle();
+    f->UpdateActions();
+    for (QWidget* focus : {static_cast<QWidget*>(w->loLeft->grTree), static_cast<QWidget*>(f->MemoCode)}) {
+        SCOPED_TRACE(focus->objectName().toStdString());
+        f->DestroyRSComponents();
+        QTest::keyClick(focus, Qt::Key_F5);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !f->QueryInProgress() && !f->RunTaskActive() && !f->ResultFrames().isEmpty(); }, 15000));
+        f->UpdateActions();
+
+        const int before = f->BottomHeight();
+        QTest::keyClick(focus, Qt::Key_R, Qt::ControlModifier);
+        EXPECT_NE(f->BottomHeight(), before) << "Ctrl+R shows or hides the results";
+        QTest::keyClick(focus, Qt::Key_R, Qt::ControlModifier);
+        EXPECT_EQ(f->BottomHeight(), before);
     }
 }
 
