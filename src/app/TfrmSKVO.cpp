@@ -13,6 +13,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QSplitter>
 #include <QToolButton>
 #include <QTimer>
@@ -193,6 +194,14 @@ void TfrmSKVO::CreateMenuPanel()
     pnRecentFiles = new TRecentFilesPanel(Actions->acOpenFile, loClient);
     connect(pnRecentFiles->btOpenFile, &QPushButton::clicked, this,
             [this] { HideMenuPanel(pnRecentFiles, sbRecentFiles); });
+    // The panel keeps the focus in its search box; Escape there closes it again.
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), pnRecentFiles);
+    escape->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(escape, &QShortcut::activated, this, [this] {
+        HideMenuPanel(pnRecentFiles, sbRecentFiles);
+        if (TfraSQLFrame* frame = CurrentSQLFrame())
+            frame->MemoCode->setFocus();
+    });
 }
 
 void TfrmSKVO::BindActions()

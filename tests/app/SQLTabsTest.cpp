@@ -3,6 +3,8 @@
 #include <QAction>
 #include <QDir>
 #include <QLabel>
+#include <QLineEdit>
+#include <QToolButton>
 #include <QFile>
 #include <QProcess>
 #include <QTest>
@@ -13,6 +15,7 @@
 #include "MainWindowFixture.h"
 #include "app/TMainActions.h"
 #include "app/TMainStatusBar.h"
+#include "app/TRecentFilesPanel.h"
 #include "app/TSQLTabFile.h"
 #include "app/TSQLTabs.h"
 #include "app/TTabItem.h"
@@ -448,6 +451,21 @@ TEST_F(SQLTabs, WindowKeysReachTheCurrentTabWhereverTheFocusIs)
         QTest::keyClick(focus, Qt::Key_R, Qt::ControlModifier);
         EXPECT_EQ(f->BottomHeight(), before);
     }
+}
+
+
+TEST_F(SQLTabs, EscapeClosesTheRecentFilesPanel)
+{
+    Show();
+    QApplication::setActiveWindow(w.get());
+    TSQLTabFile* tab = newQuery();
+    w->sbRecentFiles->click();
+    ASSERT_TRUE(w->pnRecentFiles->isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w->pnRecentFiles->sbxRecentFilesFilter->hasFocus(); }, 2000));
+    QTest::keyClick(w->pnRecentFiles->sbxRecentFilesFilter, Qt::Key_Escape);
+    EXPECT_FALSE(w->pnRecentFiles->isVisible());
+    EXPECT_FALSE(w->sbRecentFiles->isChecked());
+    EXPECT_TRUE(tab->Frame()->MemoCode->hasFocus());
 }
 
 } // namespace
