@@ -28,6 +28,7 @@
 #include "controls/TfMessageDlg.h"
 #include "datamodule/TabFiles.h"
 #include "grid/TfraGridFrame.h"
+#include "sqlframe/TTabConnection.h"
 #include "sqlframe/TfraSQLFrame.h"
 #include "text/IniFile.h"
 
@@ -466,6 +467,42 @@ TEST_F(SQLTabs, EscapeClosesTheRecentFilesPanel)
     EXPECT_FALSE(w->pnRecentFiles->isVisible());
     EXPECT_FALSE(w->sbRecentFiles->isChecked());
     EXPECT_TRUE(tab->Frame()->MemoCode->hasFocus());
+}
+
+TEST_F(SQLTabs, DisconnectAllAsksFirstAndKeepsTheTabs)
+{
+    Show();
+    TSQLTabFile* a = newQuery();
+    TSQLTabFile* b = newQuery();
+    type(b, "select 'still here'");
+    auto connected = [](TSQLTabFile* t) { return t->Frame()->DBConnState() == dbcsConnected; };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return connected(a) && connected(b); }, 15000));
+    w->AppIdle();
+
+    user.answers = {mrCancel};
+    w->Actions->acDisconnectAll->trigger();
+    ASSERT_EQ(user.asked, QStringList({"Are you sure you want to disconnect all tabs?"}));
+    EXPECT_TRUE(connected(a) && connected(b));
+
+    user.answers = {mrOk};
+    w->Actions->acDisconnectAll->trigger();
+    EXPECT_EQ(a->Frame()->DBConnState(), dbcsDisconnected);
+    EXPECT_EQ(b->Frame()->DBConnState(), dbcsDisconnected);
+    EXPECT_EQ(tabs().Count(), 2);
+    EXPECT_EQ(text(b), "select 'still here'");
+}
+
+TEST_F(SQLTabs, AFileNamedOnTheCommandLineOpensWhenIdle)
+{
+    const QString file = userFile("start.sql", "select 'from the command line'");
+    w->SetStartUpFile(file);
+    Show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tabs().Count() == 1; }, 2000));
+    EXPECT_EQ(current()->Filename(), file);
+    EXPECT_EQ(current()->Frame()->Database(), w->DefaultDB());
+    w->AppIdle();
+    QTest::qWait(50);
+    EXPECT_EQ(tabs().Count(), 1) << "opened once";
 }
 
 } // namespace
