@@ -497,6 +497,7 @@ TEST_F(SQLTabs, AFileNamedOnTheCommandLineOpensWhenIdle)
     const QString file = userFile("start.sql", "select 'from the command line'");
     w->SetStartUpFile(file);
     Show();
+    w->AppIdle();
     ASSERT_TRUE(QTest::qWaitFor([&] { return tabs().Count() == 1; }, 2000));
     EXPECT_EQ(current()->Filename(), file);
     EXPECT_EQ(current()->Frame()->Database(), w->DefaultDB());
