@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QToolButton>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTest>
 
@@ -504,6 +505,21 @@ TEST_F(SQLTabs, AFileNamedOnTheCommandLineOpensWhenIdle)
     w->AppIdle();
     QTest::qWait(50);
     EXPECT_EQ(tabs().Count(), 1) << "opened once";
+}
+
+TEST_F(SQLTabs, AFileTooLargeToEditIsRefusedWithAMessage)
+{
+    Show();
+    const QString huge = userFile("huge.sql", "select 1");
+    {
+        QFile f(huge);
+        ASSERT_TRUE(f.resize(kMaxTabFileSize + 1)); // sparse: no disk space used
+    }
+    tabs().OpenMultipleFiles({huge});
+    EXPECT_EQ(tabs().Count(), 0);
+    ASSERT_EQ(user.asked.size(), 1);
+    EXPECT_TRUE(user.asked[0].startsWith("Could not open \"" + QDir::toNativeSeparators(huge) + "\"")) << user.asked[0].toStdString();
+    EXPECT_EQ(QFileInfo(huge).size(), kMaxTabFileSize + 1) << "the file is left alone";
 }
 
 } // namespace
