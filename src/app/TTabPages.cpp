@@ -43,6 +43,12 @@ QString TTabPages::NoTabsHint()
         "Drag and drop one or several *.SQL files to open them");
 }
 
+void TTabPages::SetHintFont(const QFont& font)
+{
+    m_hintFont = font;
+    update();
+}
+
 TTabItem* TTabPages::AddPage(int tag)
 {
     auto* page = new TTabItem(tag, this);
@@ -82,6 +88,7 @@ void TTabPages::paintEvent(QPaintEvent* event)
     if (count() > 0)
         return;
     QPainter p(this);
+    p.setFont(m_hintFont);
     p.setPen(Theme::colors(Theme::isDark()).treeText);
     QString text = NoTabsHint();
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));

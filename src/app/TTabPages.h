@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFont>
 #include <QStackedWidget>
 
 class TTabItem;
@@ -18,6 +19,8 @@ public:
     int ActiveTag() const;
 
     static QString NoTabsHint();
+    // The font of the hint shown without pages (the tree's font).
+    void SetHintFont(const QFont& font);
 
 Q_SIGNALS:
     void filesDropped(const QStringList& files);
@@ -28,4 +31,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+
+private:
+    QFont m_hintFont;
 };

@@ -493,6 +493,7 @@ void TfrmSKVO::ApplyNewStyle()
     SB->ApplyTheme();
     pnMM->ApplyTheme();
     pnRecentFiles->ApplyTheme();
+    TC->SetHintFont(loLeft->grTree->font());
     for (TfraSQLTab* header : floTabs->Headers()) {
         header->SetCaptionFont(loLeft->grTree->font());
         header->ApplyTheme();
