@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "app/TfrmLogo.h"
+#include "app/TSkarvoApplication.h"
 #include "app/TfrmSKVO.h"
 #include "datamodule/CommandLine.h"
 #include "datamodule/ConsoleRoad.h"
@@ -41,7 +42,7 @@ int runConsole(int argc, char** argv, const CommandLine& cl)
 
 int runWindowed(int argc, char** argv, const CommandLine& cl)
 {
-    QApplication app(argc, argv);
+    TSkarvoApplication app(argc, argv);
     QCoreApplication::setApplicationVersion(QStringLiteral(SKARVO_VERSION));
     QApplication::setApplicationDisplayName(ApplicationTitle());
 
@@ -61,7 +62,8 @@ int runWindowed(int argc, char** argv, const CommandLine& cl)
         return 1;
     }
 
-    TfrmSKVO window(dm);
+    TfrmSKVO window(dm, nullptr, splash.get());
+    window.SetStartUpFile(cl.startupFile);
     splash.reset();
     window.show();
     return app.exec();

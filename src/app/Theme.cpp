@@ -8,6 +8,13 @@ namespace Theme {
 
 namespace {
 bool g_dark = true;
+QColor g_searchResult = QColor::fromRgba(0xFFB8860B);
+} // namespace
+
+void setSearchResultColor(const QColor& color)
+{
+    if (color.isValid())
+        g_searchResult = color;
 }
 
 Colors colors(bool dark)
@@ -19,7 +26,7 @@ Colors colors(bool dark)
     c.treeBGAlt = QColor::fromRgba(dark ? 0xFF262D37 : 0xFFF3F3F3);
     c.gridHeader = QColor::fromRgba(dark ? 0xFF2B333E : 0xFFFAFBFC);
     c.gray = QColor::fromRgba(0xFFA0A0A0);
-    c.searchResult = QColor::fromRgba(0xFFB8860B);
+    c.searchResult = g_searchResult;
     c.changeTrack = QColor::fromRgba(0xFFFFFF00);
     return c;
 }

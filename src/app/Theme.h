@@ -19,7 +19,10 @@ struct Colors {
     QColor changeTrack;   // changed-line marks
 };
 
+// The colours of a theme. The search-hit colour is the one last given to setSearchResultColor()
+// (the SQL editor's found-text colour), 0xFFB8860B before that.
 Colors colors(bool dark);
+void setSearchResultColor(const QColor& color);
 
 // Applies the palette and style sheet of the theme to the whole application.
 void apply(QApplication& app, bool dark);

@@ -141,3 +141,11 @@ void Settings::addRecentFile(const QString& path, bool atTop)
     else
         recentFiles.append(path);
 }
+
+void Settings::moveRecentFileToTop(const QString& path)
+{
+    for (qsizetype i = recentFiles.size() - 1; i >= 0; --i)
+        if (recentFiles[i].compare(path, fileNameCase()) == 0)
+            recentFiles.removeAt(i);
+    recentFiles.prepend(path);
+}

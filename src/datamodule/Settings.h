@@ -74,4 +74,6 @@ public:
 
     // Adds a recent file at the top (or the end) unless the list already holds it.
     void addRecentFile(const QString& path, bool atTop);
+    // Puts a recent file at the top, removing an entry for it further down first.
+    void moveRecentFileToTop(const QString& path);
 };

@@ -59,13 +59,16 @@ TEST(ConnectionRegistry, SyncAddsKindAndConnectionRowsOnce)
     Module m("[Corp SQL]\nBaseDriverID=MSSQL\n[NoBase]\nX=1\n[Late]\nBaseDriverID=PG\n",
              "[Sales]\nDriverID=Corp SQL\n[Local]\nDriverID=sqlite\nDatabase=a.db\n"
              "[Broken]\nDriverID=Nothing\n[Wh]\r\nDriverID= PG \r\n[Through]\nDriverID=NoBase\n");
-    EXPECT_EQ(m.treeRows(), (QStringList{"MS SQL Server|0|0|1|1", "MS SQL Server > Sales|1|1|1|1",
-                                         "SQLite|0|0|1|1", "SQLite > Local|1|1|1|1",
+    // The shipped store already holds the demo connection's rows (and so the SQLite kind).
+    EXPECT_EQ(m.treeRows(), (QStringList{"SQLite|0|0|1|1", "SQLite > Demo|1|1|1|1",
+                                         "SQLite > Demo > MAIN|2|2|1|0",
+                                         "MS SQL Server|0|0|1|1", "MS SQL Server > Sales|1|1|1|1",
+                                         "SQLite > Local|1|1|1|1",
                                          "PostgreSQL|0|0|1|1", "PostgreSQL > Wh|1|1|1|1",
                                          "PostgreSQL > Through|1|1|1|1"}))
         << "a driver definition without BaseDriverID takes the next one's (PG)";
     m.dm->SyncTreeWithDefinitions();
-    EXPECT_EQ(m.treeRows().size(), 7) << "nothing is added twice";
+    EXPECT_EQ(m.treeRows().size(), 9) << "nothing is added twice";
 }
 
 TEST(ConnectionRegistry, ReConnectAndCreateConnectionOpenTheDemoDatabase)

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QLayout>
+#include <QList>
+
+// A left-to-right layout that wraps its items onto further rows when the width runs out (the tab
+// strip). Items keep their size hints; rows are as high as their tallest item; no spacing.
+class TFlowLayout : public QLayout {
+public:
+    explicit TFlowLayout(QWidget* parent = nullptr);
+    ~TFlowLayout() override;
+
+    void addItem(QLayoutItem* item) override;
+    // Inserts a widget at layout position `index` (appended when out of range).
+    void insertWidget(int index, QWidget* widget);
+    // Swaps the items at two positions.
+    void swapItems(int a, int b);
+    int count() const override { return int(m_items.size()); }
+    QLayoutItem* itemAt(int index) const override;
+    QLayoutItem* takeAt(int index) override;
+
+    Qt::Orientations expandingDirections() const override { return {}; }
+    bool hasHeightForWidth() const override { return true; }
+    // The bottom of the last item when laid out in `width` (0 without items).
+    int heightForWidth(int width) const override;
+    QSize minimumSize() const override;
+    QSize sizeHint() const override;
+    void setGeometry(const QRect& rect) override;
+
+private:
+    int doLayout(const QRect& rect, bool apply) const;
+
+    QList<QLayoutItem*> m_items;
+};

@@ -1,0 +1,525 @@
+// The main window's SQL tabs on the offscreen platform: creating, numbering, restoring, the file
+// commands, the close questions, and the automatic files that keep typed text.
+#include <QAction>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QToolButton>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTest>
+
+#include <csignal>
+#include <deque>
+
+#include "MainWindowFixture.h"
+#include "app/TMainActions.h"
+#include "app/TMainStatusBar.h"
+#include "app/TRecentFilesPanel.h"
+#include "app/TSQLTabFile.h"
+#include "app/TSQLTabs.h"
+#include "app/TTabItem.h"
+#include "app/TTabPages.h"
+#include "app/TTabStrip.h"
+#include "app/TTreeArea.h"
+#include "app/TfraSQLTab.h"
+#include "controls/THtmlLabel.h"
+#include "controls/TQoMemo.h"
+#include "controls/TfMessageDlg.h"
+#include "datamodule/TabFiles.h"
+#include "grid/TfraGridFrame.h"
+#include "sqlframe/TTabConnection.h"
+#include "sqlframe/TfraSQLFrame.h"
+#include "text/IniFile.h"
+
+namespace {
+
+// The user answering questions: every question asked is kept, answers are taken in order
+// (No when none is left).
+struct ScriptedUser {
+    QStringList asked;
+    std::deque<int> answers;
+    TfMessageDlg::ScopedResponder responder{[this](const TMessageDlgRequest& r) {
+        asked << r.Message;
+        TMessageDlgReply reply;
+        reply.Result = mrNo;
+        if (!answers.empty()) {
+            reply.Result = answers.front();
+            answers.pop_front();
+        }
+        return reply;
+    }};
+};
+
+struct SQLTabs : MainWindowFixture {
+    // Answers No to whatever the closing window asks at the end of a test.
+    ScriptedUser user;
+    TSQLTabs& tabs() { return w->Tabs(); }
+    TSQLTabFile* current() { return tabs().CurrentFile(); }
+    QStringList captions()
+    {
+        QStringList result;
+        for (TfraSQLTab* h : w->floTabs->Headers())
+            result << h->Caption();
+        return result;
+    }
+    TSQLTabFile* newQuery()
+    {
+        w->AppIdle();
+        w->Actions->acNewQuery->trigger();
+        return current();
+    }
+    void type(TSQLTabFile* tab, const QString& text) { QTest::keyClicks(tab->Frame()->MemoCode, text); }
+    QString text(TSQLTabFile* tab) { return tab->Frame()->MemoCode->toPlainText(); }
+    QString autoFile(const QString& caption) { return AutomaticFileName(iso.settingsDir(), caption); }
+    QString userFile(const QString& name, const QByteArray& bytes)
+    {
+        return writeFile(iso.root() + "/work/" + name, bytes);
+    }
+    bool runAndWait(TSQLTabFile* tab)
+    {
+        TfraSQLFrame* f = tab->Frame();
+        f->ExecuteSQL();
+        return QTest::qWaitFor([f] { return !f->QueryInProgress() && !f->RunTaskActive(); }, 15000);
+    }
+};
+
+TEST_F(SQLTabs, NewQueriesAreNumberedAndARestartContinuesAboveTheHighest)
+{
+    Show();
+    TSQLTabFile* first = newQuery();
+    TSQLTabFile* second = newQuery();
+    ASSERT_TRUE(first && second && first != second);
+    EXPECT_EQ(captions(), QStringList({"Query1", "Query2"}));
+    EXPECT_EQ(second->Header()->objectName(), "fraSQLTab2");
+    EXPECT_EQ(second->Frame()->objectName(), "fraSQLFrame2");
+    EXPECT_EQ(second->Filename(), autoFile("Query2"));
+    EXPECT_EQ(second->Frame()->Database(), "SQLite > Demo > MAIN");
+    EXPECT_TRUE(second->Header()->IsCurrent());
+    EXPECT_FALSE(first->Header()->IsCurrent());
+
+    type(second, "select 2");
+    tabs().ActivateTab(first);
+    EXPECT_EQ(readFile(autoFile("Query2")), "select 2") << "a tab switch writes the automatic file";
+    EXPECT_TRUE(second->Header()->CanSave()) << "and the tab stays marked as changed";
+    EXPECT_EQ(tabs().CurrentSQLFrame(), first->Frame());
+
+    Restart();
+    EXPECT_EQ(captions(), QStringList({"Query2"})) << "the blank tab is not kept";
+    EXPECT_FALSE(QFile::exists(autoFile("Query1")));
+    ASSERT_TRUE(current());
+    EXPECT_EQ(text(current()), "select 2");
+    EXPECT_FALSE(current()->Header()->CanSave());
+    newQuery();
+    EXPECT_EQ(captions(), QStringList({"Query2", "Query3"}));
+}
+
+// Run as a child process by the test below: types into a new tab, waits for the automatic file,
+// then dies without any tab switch or close.
+void TypeAndGetKilled()
+{
+    TDM dm(TDM::Environment{binDir(), [](const QString&) {}});
+    ASSERT_TRUE(dm.DataModuleCreate());
+    TfrmSKVO w(dm);
+    w.show();
+    w.AppIdle();
+    w.Actions->acNewQuery->trigger();
+    TSQLTabFile* tab = w.Tabs().CurrentFile();
+    ASSERT_TRUE(tab);
+    QTest::keyClicks(tab->Frame()->MemoCode, "SELECT 42 AS answer");
+    const QString file = tab->Filename();
+    QTest::qWaitFor([&] { return readFile(file) == "SELECT 42 AS answer"; }, 10000);
+    std::raise(SIGKILL);
+}
+
+TEST(SQLTabsProcess, TypedTextSurvivesAKillWithoutATabSwitch)
+{
+    if (qEnvironmentVariableIsSet("SKARVO_TEST_VICTIM")) {
+        TypeAndGetKilled();
+        return;
+    }
+    IsolatedSettings iso;
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("SKARVO_TEST_VICTIM", "1");
+    env.insert("XDG_CONFIG_HOME", iso.root());
+    env.insert("HOME", iso.root());
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(),
+                {"--gtest_filter=SQLTabsProcess.TypedTextSurvivesAKillWithoutATabSwitch"});
+    ASSERT_TRUE(child.waitForFinished(60000));
+    ASSERT_EQ(child.exitStatus(), QProcess::CrashExit) << child.readAll().toStdString();
+
+    TDM dm(TDM::Environment{binDir(), [](const QString&) {}});
+    ASSERT_TRUE(dm.DataModuleCreate());
+    TfrmSKVO w(dm);
+    TSQLTabFile* tab = w.Tabs().CurrentFile();
+    ASSERT_TRUE(tab) << "the automatic file is reopened at the next start";
+    EXPECT_EQ(tab->Frame()->MemoCode->toPlainText(), "SELECT 42 AS answer");
+    EXPECT_EQ(tab->Header()->Caption(), "Query1");
+    w.AppIdle();
+    w.Actions->acNewQuery->trigger();
+    EXPECT_EQ(w.Tabs().CurrentHeader()->Caption(), "Query2");
+    w.close();
+}
+
+TEST_F(SQLTabs, TypingWritesOnlyAutomaticFilesAfterAPause)
+{
+    Show();
+    TSQLTabFile* tab = newQuery();
+    type(tab, "select 1");
+    EXPECT_FALSE(QFile::exists(tab->Filename())) << "not while typing";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return readFile(tab->Filename()) == "select 1"; }, 3000));
+    EXPECT_TRUE(tab->Header()->CanSave()) << "still unsaved for the user";
+    w->AppIdle();
+    EXPECT_TRUE(w->Actions->acSaveFile->isEnabled());
+
+    // A user file is written by the user only.
+    const QString mine = userFile("mine.sql", "select 'disk'");
+    tabs().OpenMultipleFiles({mine});
+    TSQLTabFile* user = current();
+    ASSERT_EQ(user->Filename(), mine);
+    type(user, "-- edit ");
+    QTest::qWait(TSQLTabFile::kAutoSaveDelayMs + 500);
+    tabs().ActivateTab(tab);
+    EXPECT_EQ(readFile(mine), "select 'disk'");
+    EXPECT_TRUE(user->Header()->CanSave());
+}
+
+TEST_F(SQLTabs, AnAutomaticFileThatCannotBeWrittenKeepsTheTextAndTheWindow)
+{
+    Show();
+    TSQLTabFile* tab = newQuery();
+    // A folder where the file should go: the write fails as on a full or read-only disk.
+    ASSERT_TRUE(QDir().mkpath(tab->Filename()));
+    type(tab, "select 'precious'");
+    EXPECT_FALSE(tab->WriteAutomaticFile());
+    EXPECT_TRUE(w->StatusText().contains("Could not save")) << w->StatusText().toStdString();
+
+    EXPECT_FALSE(w->close()) << "closing would lose the text";
+    EXPECT_EQ(text(tab), "select 'precious'");
+    ASSERT_EQ(user.asked.size(), 1);
+    EXPECT_TRUE(user.asked[0].startsWith("Could not save")) << user.asked[0].toStdString();
+
+    ASSERT_TRUE(QDir(tab->Filename()).removeRecursively());
+    Restart();
+    ASSERT_TRUE(current());
+    EXPECT_EQ(text(current()), "select 'precious'");
+}
+
+TEST_F(SQLTabs, UserFilesOpenOnceWithTheirNamePathAndReadOnlyState)
+{
+    Show();
+    const QString a = userFile("a.sql", "\xEF\xBB\xBFselect '\xC3\xA9t\xC3\xA9'");
+    const QString b = userFile("b.sql", "select 'b'");
+    const QString locked = userFile("locked.sql", "select 'locked'");
+    ASSERT_TRUE(QFile::setPermissions(locked, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+
+    tabs().OpenMultipleFiles({a});
+    tabs().OpenMultipleFiles({b, locked});
+    EXPECT_EQ(captions(), QStringList({"a.sql", "b.sql", "locked.sql"}));
+    EXPECT_EQ(text(tabs().Tabs()[0]), QString::fromUtf8("select 'été'")) << "the byte-order mark decides";
+
+    tabs().OpenMultipleFiles({a, b});
+    EXPECT_EQ(tabs().Count(), 3);
+    EXPECT_EQ(current()->Filename(), locked) << "several files do not change the active tab";
+    tabs().OpenMultipleFiles({a});
+    EXPECT_EQ(tabs().Count(), 3);
+    EXPECT_EQ(current()->Filename(), a) << "one open file is brought to the front";
+    EXPECT_EQ(current()->Header()->CaptionHint(), QDir::toNativeSeparators(a));
+    EXPECT_FALSE(current()->Header()->IsReadOnly());
+
+    TSQLTabFile* ro = tabs().Tabs()[2];
+    EXPECT_TRUE(ro->Header()->IsReadOnly());
+    EXPECT_EQ(ro->Header()->CurrentCloseGlyph(), TfraSQLTab::CloseGlyph::Padlock);
+    EXPECT_TRUE(ro->Frame()->MemoCode->isReadOnly());
+    EXPECT_FALSE(tabs().Tabs()[1]->Frame()->MemoCode->isReadOnly());
+
+    // Names that look like patterns or mark-up are shown as they are.
+    const QString odd = userFile("<b>50%1 off<b>.sql", "select 50");
+    tabs().OpenMultipleFiles({odd});
+    EXPECT_EQ(current()->Header()->Caption(), "<b>50%1 off<b>.sql");
+    EXPECT_EQ(current()->Header()->lbCaption->text(), "<b>50%1 off<b>.sql");
+    EXPECT_EQ(current()->Header()->lbCaption->textFormat(), Qt::PlainText);
+    tabs().CloseTab(current()->Header(), false);
+
+    // A file that vanished from the recent list is reported and kept there.
+    w->AddRecentFilesMenuItem(iso.root() + "/work/gone.sql", true);
+    tabs().OpenRecentFile(iso.root() + "/work/gone.sql");
+    ASSERT_EQ(user.asked.size(), 1);
+    EXPECT_EQ(user.asked[0], "File \"" + QDir::toNativeSeparators(iso.root() + "/work/gone.sql") + "\" not found");
+    EXPECT_EQ(tabs().Count(), 3);
+}
+
+TEST_F(SQLTabs, SavingANewQueryMovesItToTheUserFile)
+{
+    Show();
+    TSQLTabFile* tab = newQuery();
+    type(tab, "select 'kept'");
+    ASSERT_TRUE(tab->WriteAutomaticFile());
+    ASSERT_TRUE(QFile::exists(autoFile("Query1")));
+    const QString chosen = iso.root() + "/work/report.sql";
+    QDir().mkpath(iso.root() + "/work");
+    QStringList proposed;
+    tabs().OnSaveDialog = [&](const QString& p) {
+        proposed << p;
+        return chosen;
+    };
+    w->AppIdle();
+    ASSERT_TRUE(w->Actions->acSaveFile->isEnabled());
+    w->Actions->acSaveFile->trigger();
+
+    EXPECT_EQ(proposed, QStringList({"Query1"}));
+    EXPECT_FALSE(QFile::exists(autoFile("Query1")));
+    EXPECT_EQ(readFile(chosen), "select 'kept'") << "UTF-8 without byte-order mark";
+    EXPECT_EQ(tab->Header()->Caption(), "report.sql");
+    EXPECT_EQ(tab->Header()->CaptionHint(), QDir::toNativeSeparators(chosen));
+    EXPECT_TRUE(tab->FilenameIsUserDefined());
+    EXPECT_FALSE(tab->Header()->CanSave());
+    w->AppIdle();
+    EXPECT_FALSE(w->Actions->acSaveFile->isEnabled());
+
+    // Closing it puts it at the top of the recent files.
+    tabs().CloseTab(tab->Header(), false);
+    EXPECT_EQ(w->settings().recentFiles.value(0), chosen);
+}
+
+TEST_F(SQLTabs, ClosingATabAsksOnlyWhenTextWouldBeLost)
+{
+    Show();
+
+    // A blank new tab goes without a question, and so does its file.
+    TSQLTabFile* blank = newQuery();
+    const QString blankFile = blank->Filename();
+    EXPECT_TRUE(tabs().CloseTab(blank->Header(), false));
+    EXPECT_TRUE(user.asked.isEmpty());
+    EXPECT_FALSE(QFile::exists(blankFile));
+
+    // An automatic file with text but no changes (as after a restart): asked; No deletes it.
+    writeFile(autoFile("Query7"), "select 7");
+    tabs().OpenMultipleFiles({autoFile("Query7")});
+    ASSERT_EQ(current()->Header()->Caption(), "Query7");
+    EXPECT_FALSE(current()->CanSave());
+    user.answers = {mrNo};
+    EXPECT_TRUE(tabs().CloseTab(current()->Header(), false));
+    EXPECT_EQ(user.asked, QStringList({"Do you want to save changes to \"Query7.sql\"?"}));
+    EXPECT_FALSE(QFile::exists(autoFile("Query7")));
+
+    // A changed tab, Yes, then the save dialog is cancelled: the tab stays, changed and usable.
+    user.asked.clear();
+    TSQLTabFile* tab = newQuery();
+    type(tab, "SELECT 5 AS five");
+    tabs().OnSaveDialog = [](const QString&) { return QString(); };
+    user.answers = {mrYes};
+    EXPECT_FALSE(tabs().CloseTab(tab->Header(), false));
+    ASSERT_EQ(user.asked.size(), 1);
+    EXPECT_EQ(tabs().Count(), 1);
+    EXPECT_TRUE(tab->Header()->CanSave());
+    EXPECT_FALSE(tab->Frame()->AbortingQuery());
+    ASSERT_TRUE(runAndWait(tab));
+    ASSERT_EQ(tab->Frame()->ResultFrames().size(), 1);
+    EXPECT_EQ(tab->Frame()->ResultFrames()[0]->fdmtQuery->recordCount(), 1);
+
+    // A changed user file names its full path; Cancel keeps it.
+    const QString mine = userFile("mine.sql", "select 1");
+    tabs().OpenMultipleFiles({mine});
+    type(current(), "-- more ");
+    user.asked.clear();
+    user.answers = {mrCancel};
+    EXPECT_FALSE(tabs().CloseTab(current()->Header(), false));
+    EXPECT_EQ(user.asked, QStringList({"Do you want to save changes to \"" + QDir::toNativeSeparators(mine) + "\"?"}));
+    EXPECT_EQ(tabs().Count(), 2);
+}
+
+TEST_F(SQLTabs, NextTabCyclesInCreationOrderAndKeepsASingleTab)
+{
+    Show();
+    TSQLTabFile* only = newQuery();
+    w->Actions->acNextTab->trigger();
+    EXPECT_EQ(current(), only);
+    EXPECT_TRUE(only->Header()->IsCurrent());
+
+    type(only, "select 'first'");
+    TSQLTabFile* second = newQuery();
+    EXPECT_EQ(readFile(only->Filename()), "select 'first'") << "leaving a tab for a new one is a switch";
+    TSQLTabFile* third = newQuery();
+    QList<TSQLTabFile*> seen;
+    for (int i = 0; i < 3; ++i) {
+        w->Actions->acNextTab->trigger();
+        seen << current();
+    }
+    EXPECT_EQ(seen, QList<TSQLTabFile*>({only, second, third}));
+
+    // Closing the active middle tab activates the one after it.
+    tabs().ActivateTab(second);
+    tabs().CloseTab(second->Header(), false);
+    EXPECT_EQ(current(), third);
+    EXPECT_TRUE(third->Header()->IsCurrent());
+    EXPECT_EQ(w->TC->ActivePage()->Tag(), 3);
+}
+
+TEST_F(SQLTabs, QueryThisDatasetOpensATabOverACopyOfTheResult)
+{
+    Show();
+    TSQLTabFile* tab = newQuery();
+    tab->Frame()->MemoCode->setPlainText("SELECT 1 AS n UNION ALL SELECT 2 UNION ALL SELECT 3");
+    ASSERT_TRUE(runAndWait(tab));
+    ASSERT_EQ(tab->Frame()->ResultFrames().size(), 1);
+    tab->Frame()->ResultFrames()[0]->QueryThisDataset();
+
+    TSQLTabFile* local = current();
+    ASSERT_NE(local, tab);
+    EXPECT_EQ(local->Header()->Caption(), "Local Query1");
+    EXPECT_TRUE(local->Frame()->Internal());
+    EXPECT_EQ(text(local), "SELECT * FROM MemTable");
+    EXPECT_EQ(local->Filename(), autoFile("Local Query1"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return local->Frame()->ResultFrames().size() == 1; }, 15000));
+    EXPECT_EQ(local->Frame()->ResultFrames()[0]->fdmtQuery->recordCount(), 3);
+
+    tabs().ActivateTab(tab);
+    tab->Frame()->ResultFrames()[0]->QueryThisDataset();
+    EXPECT_EQ(current()->Header()->Caption(), "Local Query1 2") << "two tabs never share a file";
+}
+
+TEST_F(SQLTabs, ExceptionHandlerWritesChangedAutomaticFilesFirst)
+{
+    Show();
+    TSQLTabFile* tab = newQuery();
+    type(tab, "select 'before the crash'");
+    const QString mine = userFile("mine.sql", "select 1");
+    tabs().OpenMultipleFiles({mine});
+    type(current(), "-- not saved ");
+    w->OnShowException = [&](const QString&) {
+        EXPECT_EQ(readFile(tab->Filename()), "select 'before the crash'");
+    };
+    try {
+        throw std::runtime_error("boom");
+    } catch (...) {
+        w->AppException(std::current_exception());
+    }
+    EXPECT_EQ(readFile(tab->Filename()), "select 'before the crash'");
+    EXPECT_EQ(readFile(mine), "select 1") << "user files are never written here";
+    EXPECT_TRUE(tab->Header()->CanSave());
+}
+
+TEST_F(SQLTabs, TreeItemAndTableTabs)
+{
+    Show();
+    TfraSQLFrame* f = tabs().NewQueryForTreeItem("SQLite > Demo > MAIN > customers");
+    ASSERT_TRUE(f);
+    EXPECT_EQ(f->Database(), "SQLite > Demo > MAIN");
+    EXPECT_EQ(tabs().CurrentHeader()->Caption(), "Query1");
+
+    f = tabs().OpenTableInNewTab("SQLite > Demo > MAIN > customers", "customers", "NO_SCHEMA");
+    ASSERT_TRUE(f);
+    EXPECT_EQ(tabs().CurrentHeader()->Caption(), "customers");
+    EXPECT_EQ(current()->Filename(), autoFile("customers"));
+    const QStringList lines = f->MemoCode->toPlainText().split('\n');
+    EXPECT_EQ(lines.value(0), "-- Change or remove the limitation clause according to your preference:");
+    EXPECT_TRUE(lines.value(1).contains("customers") && lines.value(1).contains("1000")) << lines.value(1).toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !f->QueryInProgress() && !f->RunTaskActive() && !f->ResultFrames().isEmpty(); }, 15000))
+        << f->MemoCode->toPlainText().toStdString() << "\n" << f->MessagesText().toStdString();
+    EXPECT_GT(f->ResultFrames()[0]->fdmtQuery->recordCount(), 0);
+
+    // Odd table names still give one file of the settings directory per tab.
+    for (const char* expected : {"odd%1_name", "odd%1_name 2"}) {
+        ASSERT_TRUE(tabs().OpenTableInNewTab("SQLite > Demo > MAIN > x", "odd%1/name", ""));
+        EXPECT_EQ(tabs().CurrentHeader()->Caption(), expected);
+        EXPECT_EQ(current()->Filename(), autoFile(expected));
+        EXPECT_FALSE(current()->FilenameIsUserDefined());
+    }
+}
+
+TEST_F(SQLTabs, WindowKeysReachTheCurrentTabWhereverTheFocusIs)
+{
+    Show();
+    TSQLTabFile* tab = newQuery();
+    tab->Frame()->MemoCode->setPlainText("SELECT 1 AS one");
+    TfraSQLFrame* f = tab->Frame();
+    w->AppIdle();
+    f->UpdateActions();
+    for (QWidget* focus : {static_cast<QWidget*>(w->loLeft->grTree), static_cast<QWidget*>(f->MemoCode)}) {
+        SCOPED_TRACE(focus->objectName().toStdString());
+        f->DestroyRSComponents();
+        QTest::keyClick(focus, Qt::Key_F5);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !f->QueryInProgress() && !f->RunTaskActive() && !f->ResultFrames().isEmpty(); }, 15000));
+        f->UpdateActions();
+
+        const int before = f->BottomHeight();
+        QTest::keyClick(focus, Qt::Key_R, Qt::ControlModifier);
+        EXPECT_NE(f->BottomHeight(), before) << "Ctrl+R shows or hides the results";
+        QTest::keyClick(focus, Qt::Key_R, Qt::ControlModifier);
+        EXPECT_EQ(f->BottomHeight(), before);
+    }
+}
+
+
+TEST_F(SQLTabs, EscapeClosesTheRecentFilesPanel)
+{
+    Show();
+    QApplication::setActiveWindow(w.get());
+    TSQLTabFile* tab = newQuery();
+    w->sbRecentFiles->click();
+    ASSERT_TRUE(w->pnRecentFiles->isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w->pnRecentFiles->sbxRecentFilesFilter->hasFocus(); }, 2000));
+    QTest::keyClick(w->pnRecentFiles->sbxRecentFilesFilter, Qt::Key_Escape);
+    EXPECT_FALSE(w->pnRecentFiles->isVisible());
+    EXPECT_FALSE(w->sbRecentFiles->isChecked());
+    EXPECT_TRUE(tab->Frame()->MemoCode->hasFocus());
+}
+
+TEST_F(SQLTabs, DisconnectAllAsksFirstAndKeepsTheTabs)
+{
+    Show();
+    TSQLTabFile* a = newQuery();
+    TSQLTabFile* b = newQuery();
+    type(b, "select 'still here'");
+    auto connected = [](TSQLTabFile* t) { return t->Frame()->DBConnState() == dbcsConnected; };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return connected(a) && connected(b); }, 15000));
+    w->AppIdle();
+
+    user.answers = {mrCancel};
+    w->Actions->acDisconnectAll->trigger();
+    ASSERT_EQ(user.asked, QStringList({"Are you sure you want to disconnect all tabs?"}));
+    EXPECT_TRUE(connected(a) && connected(b));
+
+    user.answers = {mrOk};
+    w->Actions->acDisconnectAll->trigger();
+    EXPECT_EQ(a->Frame()->DBConnState(), dbcsDisconnected);
+    EXPECT_EQ(b->Frame()->DBConnState(), dbcsDisconnected);
+    EXPECT_EQ(tabs().Count(), 2);
+    EXPECT_EQ(text(b), "select 'still here'");
+}
+
+TEST_F(SQLTabs, AFileNamedOnTheCommandLineOpensWhenIdle)
+{
+    const QString file = userFile("start.sql", "select 'from the command line'");
+    w->SetStartUpFile(file);
+    Show();
+    w->AppIdle();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tabs().Count() == 1; }, 2000));
+    EXPECT_EQ(current()->Filename(), file);
+    EXPECT_EQ(current()->Frame()->Database(), w->DefaultDB());
+    w->AppIdle();
+    QTest::qWait(50);
+    EXPECT_EQ(tabs().Count(), 1) << "opened once";
+}
+
+TEST_F(SQLTabs, AFileTooLargeToEditIsRefusedWithAMessage)
+{
+    Show();
+    const QString huge = userFile("huge.sql", "select 1");
+    {
+        QFile f(huge);
+        ASSERT_TRUE(f.resize(kMaxTabFileSize + 1)); // sparse: no disk space used
+    }
+    tabs().OpenMultipleFiles({huge});
+    EXPECT_EQ(tabs().Count(), 0);
+    ASSERT_EQ(user.asked.size(), 1);
+    EXPECT_TRUE(user.asked[0].startsWith("Could not open \"" + QDir::toNativeSeparators(huge) + "\"")) << user.asked[0].toStdString();
+    EXPECT_EQ(QFileInfo(huge).size(), kMaxTabFileSize + 1) << "the file is left alone";
+}
+
+} // namespace
