@@ -141,40 +141,40 @@ public:
     TQueryRunStats m_stats;
 
     // ---- components
-    QWidget* loDB;
-    QWidget* loDBList;
-    TDBStateIndicator* pbDBState;
-    TDatabaseSelector* ceDatabase;
-    QToolButton* sbExecute;
-    QToolButton* sbQueryPanel;
-    QToolButton* sbFRDialog;
-    TPaintBox* pbGutter;
-    TQoMemo* MemoCode;
-    QWidget* SBMemo;
-    QLabel* lbSBMemoSimpleText;
-    QLabel* lbMemoCurrPos;
-    QLabel* lbMemoTotal;
-    TSplitterBar* SplitterClient;
-    TPaintBox* loHide;
-    QWidget* loBottom;
-    QTabWidget* tcRS;
-    QWidget* tiRS;
-    QWidget* tiMessages;
-    QLabel* lbNoRSReturned;
-    TQoMemo* mMessages;
-    QWidget* loQueryInProgress;
-    TAniIndicator* aniQueryInProgress;
-    QLabel* lbQueryInProgress;
-    QTimer* QueryTimer;
-    QFrame* pnSQLRunAs;
-    QRadioButton* rbNormal;
-    QRadioButton* rbBatch;
-    QRadioButton* rbScript;
-    QLineEdit* edQueryDelimiter;
+    QWidget* loDB = nullptr;
+    QWidget* loDBList = nullptr;
+    TDBStateIndicator* pbDBState = nullptr;
+    TDatabaseSelector* ceDatabase = nullptr;
+    QToolButton* sbExecute = nullptr;
+    QToolButton* sbQueryPanel = nullptr;
+    QToolButton* sbFRDialog = nullptr;
+    TPaintBox* pbGutter = nullptr;
+    TQoMemo* MemoCode = nullptr;
+    QWidget* SBMemo = nullptr;
+    QLabel* lbSBMemoSimpleText = nullptr;
+    QLabel* lbMemoCurrPos = nullptr;
+    QLabel* lbMemoTotal = nullptr;
+    TSplitterBar* SplitterClient = nullptr;
+    TPaintBox* loHide = nullptr;
+    QWidget* loBottom = nullptr;
+    QTabWidget* tcRS = nullptr;
+    QWidget* tiRS = nullptr;
+    QWidget* tiMessages = nullptr;
+    QLabel* lbNoRSReturned = nullptr;
+    TQoMemo* mMessages = nullptr;
+    QWidget* loQueryInProgress = nullptr;
+    TAniIndicator* aniQueryInProgress = nullptr;
+    QLabel* lbQueryInProgress = nullptr;
+    QTimer* QueryTimer = nullptr;
+    QFrame* pnSQLRunAs = nullptr;
+    QRadioButton* rbNormal = nullptr;
+    QRadioButton* rbBatch = nullptr;
+    QRadioButton* rbScript = nullptr;
+    QLineEdit* edQueryDelimiter = nullptr;
 
-    QAction* acExecuteSQL;
-    QAction* acStopSQL;
-    QAction* acShowHideRS;
+    QAction* acExecuteSQL = nullptr;
+    QAction* acStopSQL = nullptr;
+    QAction* acShowHideRS = nullptr;
 
 Q_SIGNALS:
     // A run ended (QueryInProgress went false).
@@ -229,8 +229,8 @@ private:
     std::shared_ptr<TRunContext> FQueryTask; // the context of the last run
     // Query objects whose rows the result frames of the current results share.
     std::vector<std::shared_ptr<db::Query>> m_runQueries;
-    QWidget* m_resultsArea;
-    QWidget* loEditor;
+    QWidget* m_resultsArea = nullptr;
+    QWidget* loEditor = nullptr;
     bool FQueryInProgress = false;
     bool FSplitterDisabled = true;
     bool FSetDBInProgress = false;
