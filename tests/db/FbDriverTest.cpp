@@ -451,6 +451,8 @@ TEST(FbDriver, ServerAttachmentsRunAndCancelLikeEmbeddedOnes)
     SKARVO_REQUIRE_FB_SERVER();
     auto c = openFb(FbTestServer::serverParams());
     EXPECT_TRUE(c->serverVersion().startsWith("3.0")) << str(c->serverVersion());
+    EXPECT_EQ(c->clientVersion().section(QLatin1Char('.'), 0, 1), c->serverVersion().section(QLatin1Char('.'), 0, 1))
+        << "the product version of both, not the compatibility number: " << str(c->clientVersion());
     const QString table = QString("fb_srv_%1").arg(QCoreApplication::applicationPid());
     db::Query q(c.get());
     q.exec("DROP TABLE " + table);

@@ -95,9 +95,18 @@ FbConnection::~FbConnection()
 
 QString FbConnection::clientVersion() const
 {
+    // The text reads like "LI-V6.3.11.33637 Firebird 3.0": its dotted number starts with the
+    // old compatibility version; the product's own major and minor follow its name.
     char buf[256] = {0};
     isc_get_client_version(buf);
-    return versionPart(QString::fromLatin1(buf));
+    const QString text = QString::fromLatin1(buf);
+    const QString dotted = versionPart(text);
+    static const QRegularExpression product(QStringLiteral("Firebird (\\d+)\\.(\\d+)"));
+    const QRegularExpressionMatch m = product.match(text);
+    const QStringList parts = dotted.split(QLatin1Char('.'));
+    if (!m.hasMatch() || parts.size() < 4)
+        return dotted;
+    return QStringLiteral("%1.%2.%3.%4").arg(m.captured(1), m.captured(2), parts[2], parts[3]);
 }
 
 QString FbConnection::currentCatalog() const
