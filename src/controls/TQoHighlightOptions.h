@@ -1,12 +1,26 @@
 #pragma once
 
 #include <QColor>
+#include <QPen>
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 #include "text/SqlLexer.h"
 #include "text/WordList.h"
+
+// One extra pattern rule of an editor's highlighting: the text its pattern matches gets its own
+// colour and style and, when a frame pen is given, a frame around it.
+struct TSpecialHL {
+    // Font styles of TextStyle (combinable; 0 is regular).
+    enum FontStyle { fsBold = 1, fsItalic = 2, fsUnderline = 4, fsStrikeOut = 8 };
+
+    QString RegEx; // matched ignoring case, dot matching line breaks
+    QColor TextColor;
+    int TextStyle = 0;
+    std::optional<QPen> RectBrush;
+};
 
 // The rule set of an editor's highlighting: markers of strings and comments, the keyword and
 // function lists and the colours. Every setter tells the owning editor, which recolours its text;

@@ -11,7 +11,6 @@
 #include <optional>
 
 #include "controls/TQoHighlightOptions.h"
-#include "controls/TSpecialHL.h"
 #include "text/BlockSelection.h"
 #include "text/BracketMatch.h"
 #include "text/TextRange.h"
