@@ -830,30 +830,19 @@ public:
         return ok;
     }
     quint8 u8() { return need(1) ? static_cast<quint8>(*m_p++) : 0; }
-    quint16 u16()
+    // A little-endian integer; 0 when it does not fit.
+    template <typename T>
+    T little()
     {
-        if (!need(2))
+        if (!need(sizeof(T)))
             return 0;
-        const quint16 v = qFromLittleEndian<quint16>(m_p);
-        m_p += 2;
+        const T v = qFromLittleEndian<T>(m_p);
+        m_p += sizeof(T);
         return v;
     }
-    quint32 u32()
-    {
-        if (!need(4))
-            return 0;
-        const quint32 v = qFromLittleEndian<quint32>(m_p);
-        m_p += 4;
-        return v;
-    }
-    qint64 i64()
-    {
-        if (!need(8))
-            return 0;
-        const qint64 v = qFromLittleEndian<qint64>(m_p);
-        m_p += 8;
-        return v;
-    }
+    quint16 u16() { return little<quint16>(); }
+    quint32 u32() { return little<quint32>(); }
+    qint64 i64() { return little<qint64>(); }
     double f64()
     {
         const quint64 bits = static_cast<quint64>(i64());
