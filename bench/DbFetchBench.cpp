@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "RoundTimes.h"
 #include "db/DriverRegistry.h"
 #include "db/Query.h"
 #include "db/ResultSink.h"
@@ -63,43 +64,8 @@ db::ConnectionParams paramsOf(const Server& s)
             {"Password", s.password}};
 }
 
-// Times (ms) of every round and measured sizes, by name, for the summary.
-std::map<std::string, std::vector<double>> g_ms;
+RoundTimes g_rounds;
 std::map<std::string, double> g_value;
-
-// CPU time of this process (the client side of a fetch), in ms.
-double cpuMs()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
-}
-
-void record(const std::string& name, double ms)
-{
-    g_ms[name].push_back(ms);
-}
-
-double best(const std::string& name)
-{
-    const std::vector<double>& v = g_ms[name];
-    return v.empty() ? 0 : *std::min_element(v.begin(), v.end());
-}
-
-// The median over the rounds of a / b, each round's two runs taken one right after the other.
-double medianRatio(const std::string& a, const std::string& b)
-{
-    const std::vector<double>& x = g_ms[a];
-    const std::vector<double>& y = g_ms[b];
-    std::vector<double> r;
-    for (size_t i = 0; i < std::min(x.size(), y.size()); ++i)
-        if (y[i] > 0)
-            r.push_back(x[i] / y[i]);
-    if (r.empty())
-        return 0;
-    std::sort(r.begin(), r.end());
-    return r.size() % 2 ? r[r.size() / 2] : (r[r.size() / 2 - 1] + r[r.size() / 2]) / 2;
-}
 
 long statusKb(const char* key)
 {
@@ -222,7 +188,7 @@ void BM_PgLibpqLoop(benchmark::State& state)
     }
     for (auto _ : state) {
         QElapsedTimer t;
-        const double cpu0 = cpuMs();
+        const double cpu0 = RoundTimes::cpuMs();
         t.start();
         quint64 bytes = 0, rows = 0;
         PQsendQuery(c, kSelect);
@@ -237,8 +203,8 @@ void BM_PgLibpqLoop(benchmark::State& state)
             PQclear(r);
         }
         benchmark::DoNotOptimize(bytes);
-        record("pg.libpq", double(t.nsecsElapsed()) / 1e6);
-        record("pg.libpq.cpu", cpuMs() - cpu0);
+        g_rounds.record("pg.libpq", double(t.nsecsElapsed()) / 1e6);
+        g_rounds.record("pg.libpq.cpu", RoundTimes::cpuMs() - cpu0);
         g_value["pg.raw"] = double(bytes);
         state.counters["rows"] = double(rows);
     }
@@ -257,7 +223,7 @@ void BM_PgMemTable(benchmark::State& state)
         resetPeak();
         const long baseKb = statusKb("VmRSS:");
         QElapsedTimer t;
-        const double cpu0 = cpuMs();
+        const double cpu0 = RoundTimes::cpuMs();
         t.start();
         TableSink sink;
         const db::Error e = c->execute(kSelect, sink);
@@ -267,8 +233,8 @@ void BM_PgMemTable(benchmark::State& state)
             state.SkipWithError(e.message.toStdString().c_str());
             return;
         }
-        record("pg.memtable", ms);
-        record("pg.memtable.cpu", cpuMs() - cpu0);
+        g_rounds.record("pg.memtable", ms);
+        g_rounds.record("pg.memtable.cpu", RoundTimes::cpuMs() - cpu0);
         g_value["pg.memory"] = double(sink.table->memoryUsage());
         g_value["pg.peakTable"] = std::max(double(sink.peak), double(sink.table->memoryUsage()));
         g_value["pg.peakRss"] = std::max(g_value["pg.peakRss"], double(peakKb - baseKb) * 1024);
@@ -294,7 +260,7 @@ void BM_PgPsql(benchmark::State& state)
             state.SkipWithError(p.readAllStandardError().constData());
             return;
         }
-        record("pg.psql", double(t.nsecsElapsed()) / 1e6);
+        g_rounds.record("pg.psql", double(t.nsecsElapsed()) / 1e6);
     }
 }
 
@@ -316,7 +282,7 @@ void BM_MySqlClientLoop(benchmark::State& state)
     mysql_set_character_set(m, "utf8mb4");
     for (auto _ : state) {
         QElapsedTimer t;
-        const double cpu0 = cpuMs();
+        const double cpu0 = RoundTimes::cpuMs();
         t.start();
         quint64 bytes = 0, rows = 0;
         mysql_real_query(m, kSelect, qstrlen(kSelect));
@@ -331,8 +297,8 @@ void BM_MySqlClientLoop(benchmark::State& state)
         }
         mysql_free_result(res);
         benchmark::DoNotOptimize(bytes);
-        record("my.client", double(t.nsecsElapsed()) / 1e6);
-        record("my.client.cpu", cpuMs() - cpu0);
+        g_rounds.record("my.client", double(t.nsecsElapsed()) / 1e6);
+        g_rounds.record("my.client.cpu", RoundTimes::cpuMs() - cpu0);
         g_value["my.raw"] = double(bytes);
         state.counters["rows"] = double(rows);
     }
@@ -351,7 +317,7 @@ void BM_MySqlMemTable(benchmark::State& state)
         resetPeak();
         const long baseKb = statusKb("VmRSS:");
         QElapsedTimer t;
-        const double cpu0 = cpuMs();
+        const double cpu0 = RoundTimes::cpuMs();
         t.start();
         TableSink sink;
         const db::Error e = c->execute(kSelect, sink);
@@ -361,8 +327,8 @@ void BM_MySqlMemTable(benchmark::State& state)
             state.SkipWithError(e.message.toStdString().c_str());
             return;
         }
-        record("my.memtable", ms);
-        record("my.memtable.cpu", cpuMs() - cpu0);
+        g_rounds.record("my.memtable", ms);
+        g_rounds.record("my.memtable.cpu", RoundTimes::cpuMs() - cpu0);
         g_value["my.memory"] = double(sink.table->memoryUsage());
         g_value["my.peakTable"] = std::max(double(sink.peak), double(sink.table->memoryUsage()));
         g_value["my.peakRss"] = std::max(g_value["my.peakRss"], double(peakKb - baseKb) * 1024);
@@ -403,35 +369,35 @@ void printSummary()
     std::printf("\n%d rows x 10 columns, %d rounds; time ratios: median of the rounds' ratios "
                 "(ratio of the best times)\n",
                 kRows, kRounds);
-    if (!g_ms["pg.memtable"].empty() && !g_ms["pg.libpq"].empty()) {
+    if (!g_rounds.empty("pg.memtable") && !g_rounds.empty("pg.libpq")) {
         const double raw = g_value["pg.raw"];
         std::printf("PostgreSQL: best MemTable %.0f ms, libpq loop %.0f ms, psql -A -t %.0f ms\n",
-                    best("pg.memtable"), best("pg.libpq"), best("pg.psql"));
+                    g_rounds.best("pg.memtable"), g_rounds.best("pg.libpq"), g_rounds.best("pg.psql"));
         std::printf("  time ratio to libpq loop   %.2f (%.2f)  goal <= 1.3\n",
-                    medianRatio("pg.memtable", "pg.libpq"),
-                    ratio(best("pg.memtable"), best("pg.libpq")));
+                    g_rounds.medianRatio("pg.memtable", "pg.libpq"),
+                    ratio(g_rounds.best("pg.memtable"), g_rounds.best("pg.libpq")));
         std::printf("  client CPU ratio           %.2f (%.0f ms against %.0f ms)\n",
-                    medianRatio("pg.memtable.cpu", "pg.libpq.cpu"), best("pg.memtable.cpu"),
-                    best("pg.libpq.cpu"));
+                    g_rounds.medianRatio("pg.memtable.cpu", "pg.libpq.cpu"), g_rounds.best("pg.memtable.cpu"),
+                    g_rounds.best("pg.libpq.cpu"));
         std::printf("  time ratio to psql         %.2f (%.2f)  goal <= 1.0\n",
-                    medianRatio("pg.memtable", "pg.psql"),
-                    ratio(best("pg.memtable"), best("pg.psql")));
+                    g_rounds.medianRatio("pg.memtable", "pg.psql"),
+                    ratio(g_rounds.best("pg.memtable"), g_rounds.best("pg.psql")));
         std::printf(
             "  raw data %.1f MB; memory ratio fetched %.2f (goal <= 1.2), peak of the table "
             "%.2f, peak of the process %.2f (goal <= 1.5)\n",
             raw / 1048576, ratio(g_value["pg.memory"], raw), ratio(g_value["pg.peakTable"], raw),
             ratio(g_value["pg.peakRss"], raw));
     }
-    if (!g_ms["my.memtable"].empty() && !g_ms["my.client"].empty()) {
+    if (!g_rounds.empty("my.memtable") && !g_rounds.empty("my.client")) {
         const double raw = g_value["my.raw"];
         std::printf("MariaDB: best MemTable %.0f ms, libmariadb loop %.0f ms\n",
-                    best("my.memtable"), best("my.client"));
+                    g_rounds.best("my.memtable"), g_rounds.best("my.client"));
         std::printf("  time ratio to client loop  %.2f (%.2f)  goal <= 1.3\n",
-                    medianRatio("my.memtable", "my.client"),
-                    ratio(best("my.memtable"), best("my.client")));
+                    g_rounds.medianRatio("my.memtable", "my.client"),
+                    ratio(g_rounds.best("my.memtable"), g_rounds.best("my.client")));
         std::printf("  client CPU ratio           %.2f (%.0f ms against %.0f ms)\n",
-                    medianRatio("my.memtable.cpu", "my.client.cpu"), best("my.memtable.cpu"),
-                    best("my.client.cpu"));
+                    g_rounds.medianRatio("my.memtable.cpu", "my.client.cpu"), g_rounds.best("my.memtable.cpu"),
+                    g_rounds.best("my.client.cpu"));
         std::printf(
             "  raw data %.1f MB; memory ratio fetched %.2f (goal <= 1.2), peak of the table "
             "%.2f, peak of the process %.2f (goal <= 1.5)\n",

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "RoundTimes.h"
 #include "db/DriverRegistry.h"
 #include "db/Query.h"
 #include "db/ResultSink.h"
@@ -57,35 +58,7 @@ db::ConnectionParams paramsOf(const Server& s)
             {"User_Name", s.user},       {"Password", s.password},          {"ODBCDriver", "PostgreSQL Unicode"}};
 }
 
-std::map<std::string, std::vector<double>> g_ms;
-
-double cpuMs()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
-}
-
-double best(const std::string& name)
-{
-    const std::vector<double>& v = g_ms[name];
-    return v.empty() ? 0 : *std::min_element(v.begin(), v.end());
-}
-
-// The median over the rounds of a / b, each round's two runs taken one right after the other.
-double medianRatio(const std::string& a, const std::string& b)
-{
-    const std::vector<double>& x = g_ms[a];
-    const std::vector<double>& y = g_ms[b];
-    std::vector<double> r;
-    for (size_t i = 0; i < std::min(x.size(), y.size()); ++i)
-        if (y[i] > 0)
-            r.push_back(x[i] / y[i]);
-    if (r.empty())
-        return 0;
-    std::sort(r.begin(), r.end());
-    return r.size() % 2 ? r[r.size() / 2] : (r[r.size() / 2 - 1] + r[r.size() / 2]) / 2;
-}
+RoundTimes g_rounds;
 
 class TableSink : public db::ResultSink {
 public:
@@ -133,7 +106,7 @@ void fetchInto(const char* driver, const std::string& name, benchmark::State& st
     }
     for (auto _ : state) {
         QElapsedTimer t;
-        const double cpu0 = cpuMs();
+        const double cpu0 = RoundTimes::cpuMs();
         t.start();
         TableSink sink;
         const db::Error e = c->execute(kSelect, sink);
@@ -142,8 +115,8 @@ void fetchInto(const char* driver, const std::string& name, benchmark::State& st
             state.SkipWithError(e.message.toStdString().c_str());
             return;
         }
-        g_ms[name].push_back(ms);
-        g_ms[name + ".cpu"].push_back(cpuMs() - cpu0);
+        g_rounds.record(name, ms);
+        g_rounds.record(name + ".cpu", RoundTimes::cpuMs() - cpu0);
         state.counters["rows"] = sink.table->rowCount();
     }
 }
@@ -178,7 +151,7 @@ void BM_OdbcRawLoop(benchmark::State& state)
     }
     for (auto _ : state) {
         QElapsedTimer t;
-        const double cpu0 = cpuMs();
+        const double cpu0 = RoundTimes::cpuMs();
         t.start();
         SQLHSTMT st;
         SQLAllocHandle(SQL_HANDLE_STMT, dbc, &st);
@@ -211,8 +184,8 @@ void BM_OdbcRawLoop(benchmark::State& state)
         }
         SQLFreeHandle(SQL_HANDLE_STMT, st);
         benchmark::DoNotOptimize(bytes);
-        g_ms["raw"].push_back(double(t.nsecsElapsed()) / 1e6);
-        g_ms["raw.cpu"].push_back(cpuMs() - cpu0);
+        g_rounds.record("raw", double(t.nsecsElapsed()) / 1e6);
+        g_rounds.record("raw.cpu", RoundTimes::cpuMs() - cpu0);
         state.counters["rows"] = double(rows);
     }
     SQLDisconnect(dbc);
@@ -241,19 +214,19 @@ void registerRounds()
 
 void printSummary()
 {
-    if (g_ms["odbc"].empty() || g_ms["native"].empty())
+    if (g_rounds.empty("odbc") || g_rounds.empty("native"))
         return;
     std::printf("\n%d rows x 10 columns, %d rounds; ratios: median of the rounds' ratios (ratio of the "
                 "best times)\n",
                 kRows, kRounds);
-    std::printf("best: ODBC MemTable %.0f ms, native MemTable %.0f ms, plain ODBC loop %.0f ms\n", best("odbc"),
-                best("native"), best("raw"));
-    std::printf("ratio ODBC / native           %.2f (%.2f)  goal <= 1.5\n", medianRatio("odbc", "native"),
-                best("native") > 0 ? best("odbc") / best("native") : 0.0);
+    std::printf("best: ODBC MemTable %.0f ms, native MemTable %.0f ms, plain ODBC loop %.0f ms\n", g_rounds.best("odbc"),
+                g_rounds.best("native"), g_rounds.best("raw"));
+    std::printf("ratio ODBC / native           %.2f (%.2f)  goal <= 1.5\n", g_rounds.medianRatio("odbc", "native"),
+                g_rounds.best("native") > 0 ? g_rounds.best("odbc") / g_rounds.best("native") : 0.0);
     std::printf("client CPU ratio ODBC / native %.2f (%.0f ms against %.0f ms)\n",
-                medianRatio("odbc.cpu", "native.cpu"), best("odbc.cpu"), best("native.cpu"));
-    std::printf("ratio ODBC MemTable / plain ODBC loop %.2f (CPU %.2f)\n", medianRatio("odbc", "raw"),
-                medianRatio("odbc.cpu", "raw.cpu"));
+                g_rounds.medianRatio("odbc.cpu", "native.cpu"), g_rounds.best("odbc.cpu"), g_rounds.best("native.cpu"));
+    std::printf("ratio ODBC MemTable / plain ODBC loop %.2f (CPU %.2f)\n", g_rounds.medianRatio("odbc", "raw"),
+                g_rounds.medianRatio("odbc.cpu", "raw.cpu"));
 }
 
 } // namespace
