@@ -4,7 +4,7 @@
 #include "datamodule/TreeRecord.h"
 
 // A small tree: two connections of one kind, a database and a sibling whose name begins the
-// same, tables with columns, names with LIKE wildcards and a quote. Levels 0 and 1 expanded,
+// same, tables with columns, names with LIKE wildcards, the LIKE escape character and a quote. Levels 0 and 1 expanded,
 // databases shown collapsed, as after a start.
 inline void FillSampleTree(TDM& dm)
 {
@@ -29,6 +29,7 @@ inline void FillSampleTree(TDM& dm)
         {"SQLite > Demo > Sales > NO_SCHEMA > Tables > 50%", 4, nullptr},
         {"SQLite > Demo > Sales > NO_SCHEMA > Tables > 50x", 4, nullptr},
         {"SQLite > Demo > Sales > NO_SCHEMA > Tables > O'Brien", 4, nullptr},
+        {"SQLite > Demo > Sales > NO_SCHEMA > Tables > a\\b", 4, nullptr},
         {"SQLite > Demo > SalesArchive", 2, nullptr},
         {"SQLite > Demo > SalesArchive > NO_SCHEMA", 3, nullptr},
         {"SQLite > Demo > SalesArchive > NO_SCHEMA > Tables", -1, nullptr},

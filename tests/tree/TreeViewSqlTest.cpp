@@ -66,6 +66,8 @@ TEST_F(TreeSql, FilterHitsAndMisses)
         // LIKE wildcards are literal.
         {"a_b", plain, {}, {"a_b"}, {"aXb"}},
         {"50%", plain, {}, {"50%"}, {"50x"}},
+        // So is the escape character itself.
+        {"a\\b", plain, {}, {"a\\b"}, {"a_b", "aXb"}},
         // Whole words compare the whole name, ignoring case unless asked.
         {"orders", opts(false, true, true, false), {}, {"Orders"}, {"OrderSummary"}},
         {"orders", opts(true, true, true, false), {}, {}, {"Orders", "OrderSummary"}},
@@ -141,7 +143,7 @@ TEST_F(TreeSql, ResetShowsTopThreeLevelsAndDbmsBranchCounts)
 
     db::Query& q = m.dm->fdqInt();
     ASSERT_FALSE(q.exec(TreeViewSql::DbmsBranchRows("sqlite")));
-    EXPECT_EQ(q.table()->recordCount(), 21);
+    EXPECT_EQ(q.table()->recordCount(), 22); // every row of the sample
     q.close();
     ASSERT_FALSE(q.exec(TreeViewSql::DatabasePaths()));
     EXPECT_EQ(TDM::FieldValuesToList(q, ",", true, {}, 0),

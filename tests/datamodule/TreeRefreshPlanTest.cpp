@@ -1,0 +1,85 @@
+// Which loader refreshing a tree item runs, and on which branch.
+#include <gtest/gtest.h>
+
+#include "TestEnv.h"
+#include "datamodule/TreeRecord.h"
+#include "datamodule/TreeRefreshPlan.h"
+
+#include <map>
+
+namespace {
+
+using Loader = TreeRefreshPlan::Loader;
+
+TTreeItem item(const QString& driverId, const QString& path, int type)
+{
+    const int level = static_cast<int>(path.count(QStringLiteral(" > ")));
+    TTreeItem it =
+        TTreeItem::FromRow(path, path.section(QStringLiteral(" > "), -1), {}, level, type);
+    it.BaseDriverID = driverId;
+    return it;
+}
+
+} // namespace
+
+TEST(TreeRefreshPlan, LoaderAndBranchByLevelKindAndStoredType)
+{
+    const QString db = "SQLite > Demo > Sales";
+    const QString pg = "PostgreSQL > Local > shop";
+    // The stored type of each object path; anything not listed is a table.
+    const std::map<QString, int> stored = {
+        {db + " > NO_SCHEMA > Procedures > Recalc", TreeType::Procedure},
+        {db + " > NO_SCHEMA > Tables > Orders", TreeType::Table},
+    };
+    const auto typeOf = [&](const QString& path) {
+        const auto it = stored.find(path);
+        return it == stored.end() ? int(TreeType::Table) : it->second;
+    };
+    struct Case {
+        TTreeItem item;
+        Loader loader;
+        QString sId, sName, sParents, objectType;
+        bool reconnect;
+    };
+    const Case cases[] = {
+        {item("SQLite", "SQLite", TreeType::Dbms), Loader::BaseDriver, "SQLite", "SQLite", "", "",
+         false},
+        {item("SQLite", "SQLite > Demo", TreeType::Connection), Loader::Conn, "SQLite > Demo",
+         "Demo", "SQLite > ", "", false},
+        {item("SQLite", db, TreeType::Database), Loader::DB, db, "Sales", "SQLite > Demo > ", "",
+         false},
+        {item("SQLite", db + " > NO_SCHEMA > Tables", TreeType::Category), Loader::Schema,
+         db + " > NO_SCHEMA", "NO_SCHEMA", db + " > ", "", true},
+        // A column row reloads its table; a procedure's row reloads it as a procedure.
+        {item("SQLite", db + " > NO_SCHEMA > Tables > Orders > Columns > id", TreeType::Column),
+         Loader::Table, db + " > NO_SCHEMA > Tables > Orders", "Orders",
+         db + " > NO_SCHEMA > Tables > ", "4", true},
+        {item("SQLite", db + " > NO_SCHEMA > Procedures > Recalc", TreeType::Procedure),
+         Loader::Proc, db + " > NO_SCHEMA > Procedures > Recalc", "Recalc",
+         db + " > NO_SCHEMA > Procedures > ", "12", true},
+        {item("SQLite", db + " > NO_SCHEMA > Procedures > Recalc > Parameters", TreeType::Category),
+         Loader::Proc, db + " > NO_SCHEMA > Procedures > Recalc", "Recalc",
+         db + " > NO_SCHEMA > Procedures > ", "12", true},
+        // Kinds with a catalogue query reload the whole database from any row below it and select
+        // that row again.
+        {item("PG", pg + " > public > Tables > orders > Columns > id", TreeType::Column),
+         Loader::DBNative, pg + " > public > Tables > orders > Columns > id", "shop",
+         "PostgreSQL > Local > ", "", false},
+        {item("pg", pg + " > public", TreeType::Schema), Loader::DBNative, pg + " > public", "shop",
+         "PostgreSQL > Local > ", "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.item.FullName.toStdString());
+        const TreeRefreshPlan p = TreeRefreshPlan::For(c.item, typeOf);
+        EXPECT_EQ(int(p.loader), int(c.loader));
+        EXPECT_EQ(p.sId, c.sId);
+        EXPECT_EQ(p.sName, c.sName);
+        EXPECT_EQ(p.sParents, c.sParents);
+        EXPECT_EQ(p.objectType, c.objectType);
+        EXPECT_EQ(p.reconnect, c.reconnect);
+        if (c.reconnect) {
+            EXPECT_EQ(p.connection, c.item.Connection);
+            EXPECT_EQ(p.database, c.item.Database);
+        }
+    }
+}
