@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "../controls/MemoTestUtil.h"
 #include "EditorFixture.h"
 #include "configviewer/TfrmTextFile.h"
 #include "controls/TQoMemo.h"
@@ -85,4 +86,26 @@ TEST(TextFileViewer, SavingRefusedWhileQueryRuns)
     EXPECT_TRUE(v.isVisible());
     EXPECT_TRUE(v.FCanSave());
     EXPECT_EQ(readFile(path), before);
+}
+
+// INI comments are coloured as a whole: an "=" or brackets inside one stay comment.
+TEST(TextFileViewer, CommentLinesAreColouredAsComments)
+{
+    IsolatedSettings iso;
+    const QString path = writeFile(iso.settingsDir() + "Drivers.ini", "; a=[b]\n  # c=d\n[Main]\nA=1 ; e\n");
+    TfrmTextFile v;
+    v.LoadFile(path);
+    v.show();
+    QCoreApplication::processEvents();
+    const QColor comment = colourAt(*v.memFile, 0, 0);
+    ASSERT_TRUE(comment.isValid());
+    const QColor section = colourAt(*v.memFile, 2, 0);
+    EXPECT_NE(comment, section);
+    for (int col : {3, 4, 6})
+        EXPECT_EQ(colourAt(*v.memFile, 0, col), comment) << col;
+    for (int col : {2, 4, 5})
+        EXPECT_EQ(colourAt(*v.memFile, 1, col), comment) << col;
+    // A ";" after a value is part of the value, not a comment.
+    EXPECT_NE(colourAt(*v.memFile, 3, 4), comment);
+    EXPECT_NE(colourAt(*v.memFile, 3, 6), comment);
 }
