@@ -133,6 +133,12 @@ TEST(TDM, StoreOperations)
     EXPECT_TRUE(dm.FindTreeId("MS SQL Server > Sales2"));
     EXPECT_TRUE(dm.FindTreeId("MS SQL Server > Sales2 > x"));
     EXPECT_TRUE(dm.FindTreeId("MS SQL Server"));
+    // A name with a character outside the BMP (two UTF-16 units, one character to SQLite).
+    for (const char* path : {"MS SQL Server > Emoji\U0001F600", "MS SQL Server > Emoji\U0001F600 > t"})
+        dm.AppendRecordToTree({QString::fromUtf8(path).section(" > ", -1), QString::fromUtf8(path), true, 1, 1,
+                               false, ""});
+    dm.DeleteFromTreeById(QString::fromUtf8("MS SQL Server > Emoji\U0001F600"));
+    EXPECT_EQ(count(dm, "FullName LIKE 'MS SQL Server > Emoji%'"), 0);
 
     EXPECT_EQ(dm.ExecIntQuery("UPDATE Tree SET Visible = 0 WHERE FullName LIKE 'MS%'; "
                               "UPDATE Tree SET Expanded = 1 WHERE Level = 1 AND FullName LIKE 'MS%';"),
