@@ -56,4 +56,19 @@ TEST(MainWindow, StoredBoundsAreRestoredWhenNotMaximized)
     EXPECT_EQ(w.geometry(), QRect(100, 80, 800, 600));
 }
 
+TEST(MainWindow, NoStoredBoundsKeepTheDefaultSize)
+{
+    IsolatedSettings iso;
+    writeFile(iso.settingsDir() + "Settings.ini", "[Options]\nIsMaximized=0\n");
+    TDM dm({binDir(), {}});
+    ASSERT_TRUE(dm.DataModuleCreate());
+    TfrmSKVO w(dm);
+    const QSize before = w.size();
+    w.show();
+    EXPECT_FALSE(w.isMaximized());
+    EXPECT_EQ(w.size(), before);
+    EXPECT_GE(w.width(), 400);
+    EXPECT_GE(w.height(), 300);
+}
+
 } // namespace
