@@ -464,8 +464,9 @@ Theme::Colors TfrmSKVO::HostColors() const
 void TfrmSKVO::ActualDBListChanged(const QString& list)
 {
     FActualDBList = list;
+    // The frame reads the new list through ActualDBList() and keeps its own selected database.
     if (TfraSQLFrame* frame = CurrentSQLFrame())
-        frame->UpdateDBList(list);
+        frame->UpdateDBList(QString());
 }
 
 QList<TfraSQLFrame*> TfrmSKVO::SQLFrames() const

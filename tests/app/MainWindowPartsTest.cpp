@@ -30,6 +30,7 @@
 #include "datamodule/ErrorText.h"
 #include "db/Exception.h"
 #include "grid/TfraGridFrame.h"
+#include "sqlframe/TDatabaseSelector.h"
 #include "sqlframe/TfraSQLFrame.h"
 #include "tree/TTreeCommands.h"
 #include "tree/TTreeView.h"
@@ -78,6 +79,25 @@ TEST_F(MainWindowParts, DefaultDatabaseFollowsTheTree)
     EXPECT_EQ(w->DefaultDB(), "");
     EXPECT_EQ(w->loLeft->lbDefaultDB->text(), "DB:");
     EXPECT_EQ(w->loLeft->lbDefaultDB->toolTip(), "Current database to run SQL on");
+}
+
+// A database added to the tree leaves the open tab on its own database and connection.
+TEST_F(MainWindowParts, ATabKeepsItsDatabaseWhenTheListGrows)
+{
+    Show();
+    const QString demo = "SQLite > Demo > MAIN";
+    w->DoNewQuery(demo, QString(), nullptr, QString(), true);
+    TfraSQLFrame* f = w->CurrentSQLFrame();
+    ASSERT_TRUE(f);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f->DBConnState() == dbcsConnected; }, 10000));
+    ASSERT_EQ(f->ceDatabase->currentText(), demo);
+
+    for (const char* path : {"PostgreSQL > Local > app", "PostgreSQL > Local > shop"})
+        dm->AppendRecordToTree({QString(path).section(" > ", -1), path, true, 2, 2, false, ""});
+    w->LoadActualDBList();
+    EXPECT_EQ(f->ceDatabase->count(), 3);
+    EXPECT_EQ(f->ceDatabase->currentText(), demo);
+    EXPECT_EQ(f->DBConnState(), dbcsConnected);
 }
 
 TEST_F(MainWindowParts, ZenModeAndTheTreeGrip)
