@@ -487,6 +487,13 @@ QVariant MemTable::value(int row, int col) const
     return storedValue(c, row, col);
 }
 
+qint64 MemTable::storedInt(int row, int col) const
+{
+    const Chunk& ch = m_data->columns[col].chunks[row >> kChunkShift];
+    const int offset = row & kChunkMask;
+    return ch.wide ? ch.i64[offset] : ch.i32[offset];
+}
+
 qint64 MemTable::intValue(int row, int col) const
 {
     const Column& c = m_data->columns[col];

@@ -90,6 +90,10 @@ public:
     // stored wall-clock value, never converted to local time).
     QVariant value(int row, int col) const;
     qint64 intValue(int row, int col) const;
+    // The stored integer of a cell of an integer-stored column (dates as Julian days, times as
+    // ms of the day, date-times as stored by addDateTime); the cell must be neither NULL nor
+    // kept aside.
+    qint64 storedInt(int row, int col) const;
     double doubleValue(int row, int col) const;
     QString textValue(int row, int col) const;
     // True when the cell holds a value of another kind than its column's storage (see above).

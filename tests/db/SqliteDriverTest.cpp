@@ -6,6 +6,7 @@
 
 #include "TestEnv.h"
 #include "db/DriverRegistry.h"
+#include "db/MemTable.h"
 #include "db/Query.h"
 #include "db/drivers/sqlite/SqliteConnection.h"
 
@@ -104,6 +105,69 @@ TEST(SqliteDriver, DynamicTypingKeepsEveryValue)
     EXPECT_EQ(m.value(2, 1).toString(), "20240102");
     EXPECT_EQ(m.value(2, 2).toByteArray(), QByteArray("\x00\xff", 2));
     EXPECT_EQ(db::fieldTypeName(m.field(3).type), "Largeint") << "expressions take the first value's type";
+}
+
+// Bulk inserts bind each cell from the table's storage; the stored values must be exactly what
+// the general path (one QVariant per value) stores, edge values included.
+TEST(SqliteDriver, BulkInsertStoresWhatParameterInsertsStore)
+{
+    using T = db::FieldType;
+    const T types[] = {T::Largeint, T::Boolean, T::Float, T::FMTBcd, T::WideString,
+                       T::Blob,     T::Date,    T::Time,  T::DateTime};
+    db::FieldDefs fields;
+    for (T t : types) {
+        db::FieldDef f;
+        f.name = QStringLiteral("c%1").arg(fields.size());
+        f.type = t;
+        fields << f;
+    }
+    db::MemTable m(fields);
+    const QDateTime utc(QDate(2024, 2, 29), QTime(23, 59, 59, 7), Qt::UTC);
+    const QList<QVariantList> rows = {
+        {qint64(-5), true, 0.1, "12.50", QString::fromUtf8("Grüße ✓"), QByteArray("\0\xff", 2), QDate(2024, 1, 2),
+         QTime(8, 5, 3), utc},
+        {qint64(1) << 40, false, -1e300, "-0.001", "", QByteArray(), QDate(999, 12, 31), QTime(0, 0, 0, 1),
+         QDateTime(QDate(1969, 12, 31), QTime(23, 0), Qt::UTC)},
+        {QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QDate(10000, 1, 1),
+         QTime(23, 59, 59, 999), QDateTime(QDate(1000, 1, 1), QTime(0, 0), Qt::UTC)},
+        // Values of another kind than their column (kept aside by the table).
+        {"text", 2.5, "x", 7, 3.25, "not bytes", "no date", 12, "no time"},
+    };
+    for (const QVariantList& r : rows) {
+        m.beginRow();
+        for (const QVariant& v : r)
+            m.addValue(v);
+        m.endRow();
+    }
+
+    auto c = open(":memory:");
+    db::Query q(c.get());
+    QStringList columns;
+    for (const db::FieldDef& f : fields)
+        columns << f.name;
+    const QString list = columns.join(", ");
+    ASSERT_FALSE(q.exec(QStringLiteral("CREATE TABLE bulk (%1); CREATE TABLE plain (%1)").arg(list)));
+    const QList<int> all = {0, 1, 2, 3, 4, 5, 6, 7, 8};
+    ASSERT_FALSE(c->insertRows("bulk", columns, m, all, 1, m.recordCount()));
+    ASSERT_FALSE(c->db::Connection::insertRows("plain", columns, m, all, 1, m.recordCount()));
+
+    QStringList quoted;
+    for (const QString& name : columns)
+        quoted << QStringLiteral("typeof(%1) || ':' || quote(%1)").arg(name);
+    const auto dump = [&](const QString& table) {
+        db::Query d(c.get());
+        EXPECT_FALSE(d.exec(QStringLiteral("SELECT %1 FROM %2 ORDER BY rowid").arg(quoted.join(", "), table)));
+        QStringList out;
+        for (int row = 0; row < d.table()->rowCount(); ++row)
+            for (int col = 0; col < d.table()->fieldCount(); ++col)
+                out << d.table()->value(row, col).toString();
+        return out;
+    };
+    const QStringList bulk = dump("bulk");
+    EXPECT_EQ(bulk.size(), 4 * 9);
+    EXPECT_EQ(bulk, dump("plain"));
+    EXPECT_TRUE(bulk.contains("text:'2024-02-29 23:59:59.007'")) << bulk.join(" ").toStdString();
+    EXPECT_TRUE(bulk.contains("text:'1969-12-31 23:00:00'"));
 }
 
 TEST(SqliteDriver, UserConnectionsHaveTheSearchFunctions)

@@ -329,66 +329,189 @@ void SqliteConnection::mapDeclaredType(const QString& declared, FieldDef& f)
 Error SqliteConnection::bindParams(sqlite3_stmt* stmt, const QVariantList& params)
 {
     const int n = std::min<int>(params.size(), sqlite3_bind_parameter_count(stmt));
-    for (int i = 0; i < n; ++i) {
-        const QVariant& v = params[i];
-        int rc;
-        if (!v.isValid() || v.isNull()) {
-            rc = sqlite3_bind_null(stmt, i + 1);
-        } else {
-            switch (v.metaType().id()) {
-            case QMetaType::Bool:
-            case QMetaType::Int:
-            case QMetaType::UInt:
-            case QMetaType::LongLong:
-            case QMetaType::Short:
-            case QMetaType::UShort:
-            case QMetaType::Long:
-                rc = sqlite3_bind_int64(stmt, i + 1, v.toLongLong());
-                break;
-            case QMetaType::Double:
-            case QMetaType::Float:
-                rc = sqlite3_bind_double(stmt, i + 1, v.toDouble());
-                break;
-            case QMetaType::QByteArray: {
-                const QByteArray b = v.toByteArray();
-                rc = sqlite3_bind_blob64(stmt, i + 1, b.constData(), b.size(), SQLITE_TRANSIENT);
-                break;
-            }
-            case QMetaType::QDate:
-                rc = sqlite3_bind_text(stmt, i + 1,
-                                       v.toDate().toString(Qt::ISODate).toUtf8().constData(), -1,
-                                       SQLITE_TRANSIENT);
-                break;
-            case QMetaType::QTime: {
-                const QTime t = v.toTime();
-                rc = sqlite3_bind_text(stmt, i + 1,
-                                       t.toString(t.msec() ? QStringLiteral("HH:mm:ss.zzz") : QStringLiteral("HH:mm:ss"))
-                                           .toUtf8().constData(),
-                                       -1, SQLITE_TRANSIENT);
-                break;
-            }
-            case QMetaType::QDateTime: {
-                const QDateTime dt = v.toDateTime();
-                rc = sqlite3_bind_text(
-                    stmt, i + 1,
-                    dt.toString(dt.time().msec() ? QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")
-                                                 : QStringLiteral("yyyy-MM-dd HH:mm:ss"))
-                        .toUtf8().constData(),
-                    -1, SQLITE_TRANSIENT);
-                break;
-            }
-            default: {
-                const QByteArray t = v.toString().toUtf8();
-                rc = sqlite3_bind_text64(stmt, i + 1, t.constData(), t.size(), SQLITE_TRANSIENT,
-                                         SQLITE_UTF8);
-                break;
-            }
-            }
-        }
-        if (rc != SQLITE_OK)
+    for (int i = 0; i < n; ++i)
+        if (const int rc = bindValue(stmt, i + 1, params[i]); rc != SQLITE_OK)
             return lastError(rc);
-    }
     return {};
+}
+
+int SqliteConnection::bindValue(sqlite3_stmt* stmt, int index, const QVariant& v)
+{
+    if (!v.isValid() || v.isNull())
+        return sqlite3_bind_null(stmt, index);
+    switch (v.metaType().id()) {
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Long:
+        return sqlite3_bind_int64(stmt, index, v.toLongLong());
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return sqlite3_bind_double(stmt, index, v.toDouble());
+    case QMetaType::QByteArray: {
+        const QByteArray b = v.toByteArray();
+        return sqlite3_bind_blob64(stmt, index, b.constData(), b.size(), SQLITE_TRANSIENT);
+    }
+    case QMetaType::QDate:
+        return sqlite3_bind_text(stmt, index, v.toDate().toString(Qt::ISODate).toUtf8().constData(), -1,
+                                 SQLITE_TRANSIENT);
+    case QMetaType::QTime: {
+        const QTime t = v.toTime();
+        return sqlite3_bind_text(
+            stmt, index,
+            t.toString(t.msec() ? QStringLiteral("HH:mm:ss.zzz") : QStringLiteral("HH:mm:ss")).toUtf8().constData(),
+            -1, SQLITE_TRANSIENT);
+    }
+    case QMetaType::QDateTime: {
+        const QDateTime dt = v.toDateTime();
+        return sqlite3_bind_text(stmt, index,
+                                 dt.toString(dt.time().msec() ? QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")
+                                                              : QStringLiteral("yyyy-MM-dd HH:mm:ss"))
+                                     .toUtf8()
+                                     .constData(),
+                                 -1, SQLITE_TRANSIENT);
+    }
+    default: {
+        const QByteArray t = v.toString().toUtf8();
+        return sqlite3_bind_text64(stmt, index, t.constData(), t.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+    }
+    }
+}
+
+namespace {
+
+constexpr qint64 kMsPerDay = 86400000;
+constexpr qint64 kJulianDayOfEpoch = 2440588;
+
+// Writes `value` as `digits` decimal digits (zero-padded) at `out`; returns the end.
+char* putDigits(char* out, int value, int digits)
+{
+    for (int i = digits - 1; i >= 0; --i) {
+        out[i] = char('0' + value % 10);
+        value /= 10;
+    }
+    return out + digits;
+}
+
+// "yyyy-MM-dd" for years 1000-9999 (the range whose text needs no sign or padding rules);
+// nullptr for other dates.
+char* putDate(char* out, qint64 julianDay)
+{
+    const QDate d = QDate::fromJulianDay(julianDay);
+    if (!d.isValid() || d.year() < 1000 || d.year() > 9999)
+        return nullptr;
+    out = putDigits(out, d.year(), 4);
+    *out++ = '-';
+    out = putDigits(out, d.month(), 2);
+    *out++ = '-';
+    return putDigits(out, d.day(), 2);
+}
+
+// "HH:mm:ss" or "HH:mm:ss.zzz" (when there are milliseconds) for a time of day in ms.
+char* putTime(char* out, qint64 msOfDay)
+{
+    const int ms = int(msOfDay % 1000);
+    const int s = int(msOfDay / 1000);
+    out = putDigits(out, s / 3600, 2);
+    *out++ = ':';
+    out = putDigits(out, s / 60 % 60, 2);
+    *out++ = ':';
+    out = putDigits(out, s % 60, 2);
+    if (ms) {
+        *out++ = '.';
+        out = putDigits(out, ms, 3);
+    }
+    return out;
+}
+
+} // namespace
+
+int SqliteConnection::bindCell(sqlite3_stmt* stmt, int index, const MemTable& source, int row, int col)
+{
+    if (source.isNull(row, col))
+        return sqlite3_bind_null(stmt, index);
+    if (source.isKeptAside(row, col))
+        return bindValue(stmt, index, source.value(row, col));
+    const FieldType type = source.field(col).type;
+    switch (storageKindOf(type)) {
+    case StorageKind::Text: {
+        // The table does not change while the rows are written, so SQLite may read the bytes
+        // where they are.
+        const QByteArrayView raw = source.rawBytes(row, col);
+        return sqlite3_bind_text64(stmt, index, raw.size() ? raw.data() : "", raw.size(), SQLITE_STATIC,
+                                   SQLITE_UTF8);
+    }
+    case StorageKind::Bytes: {
+        const QByteArrayView raw = source.rawBytes(row, col);
+        return sqlite3_bind_blob64(stmt, index, raw.size() ? raw.data() : "", raw.size(), SQLITE_STATIC);
+    }
+    case StorageKind::Double:
+        return sqlite3_bind_double(stmt, index, source.doubleValue(row, col));
+    case StorageKind::Int:
+        break;
+    }
+    const qint64 v = source.storedInt(row, col);
+    char text[32];
+    char* end = nullptr;
+    switch (type) {
+    case FieldType::Date:
+        end = putDate(text, v);
+        break;
+    case FieldType::Time:
+        if (v >= 0 && v < kMsPerDay)
+            end = putTime(text, v);
+        break;
+    case FieldType::DateTime:
+    case FieldType::TimeStamp:
+    case FieldType::OraTimeStamp: {
+        const qint64 days = v >= 0 ? v / kMsPerDay : -((-v + kMsPerDay - 1) / kMsPerDay);
+        end = putDate(text, kJulianDayOfEpoch + days);
+        if (end) {
+            *end++ = ' ';
+            end = putTime(end, v - days * kMsPerDay);
+        }
+        break;
+    }
+    default:
+        return sqlite3_bind_int64(stmt, index, type == FieldType::Boolean ? qint64(v != 0) : v);
+    }
+    if (!end) // outside the range written here: the general conversion decides
+        return bindValue(stmt, index, source.value(row, col));
+    return sqlite3_bind_text(stmt, index, text, int(end - text), SQLITE_TRANSIENT);
+}
+
+Error SqliteConnection::insertRows(const QString& quotedTable, const QStringList& quotedColumns,
+                                   const MemTable& source, const QList<int>& sourceColumns, int firstRecNo,
+                                   int count)
+{
+    if (count <= 0 || quotedColumns.isEmpty())
+        return {};
+    if (!m_db)
+        return makeError(QStringLiteral("Connection is not open"), 0, {}, Error::NotConnected);
+    const QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                            .arg(quotedTable, quotedColumns.join(QStringLiteral(", ")),
+                                 QStringList(quotedColumns.size(), QStringLiteral("?")).join(QLatin1Char(',')));
+    sqlite3_stmt* stmt = nullptr;
+    if (const int rc = sqlite3_prepare_v2(m_db, sql.toUtf8().constData(), -1, &stmt, nullptr); rc != SQLITE_OK)
+        return lastError(rc);
+    Error result;
+    const int columns = std::min<int>(int(sourceColumns.size()), sqlite3_bind_parameter_count(stmt));
+    for (int r = 0; r < count && !result; ++r) {
+        const int row = source.storedRow(firstRecNo + r);
+        int rc = SQLITE_OK;
+        for (int i = 0; i < columns && rc == SQLITE_OK; ++i)
+            rc = bindCell(stmt, i + 1, source, row, sourceColumns[i]);
+        if (rc == SQLITE_OK)
+            rc = sqlite3_step(stmt);
+        if (rc != SQLITE_DONE)
+            result = lastError(rc);
+        sqlite3_reset(stmt);
+    }
+    sqlite3_finalize(stmt);
+    return result;
 }
 
 Error SqliteConnection::doExecute(const QString& sql, const QVariantList* params,
