@@ -12,6 +12,7 @@
 #include "SilentServer.h"
 #include "StoppingSink.h"
 #include "db/DriverRegistry.h"
+#include "db/MemTable.h"
 #include "db/MetaTables.h"
 #include "db/Query.h"
 #include "db/drivers/postgres/PgPlaceholders.h"
@@ -365,6 +366,76 @@ TEST(PgDriver, MetadataOfAFixtureSchema)
         EXPECT_EQ(e.layerCode, db::Error::ObjectNotFound) << int(kind) << str(e.message);
         EXPECT_TRUE(e.message.startsWith("[PG] "));
     }
+}
+
+// COPY writes numbers and dates straight from the table's storage; the server must store exactly
+// what the general path (one QVariant per value) stores, edge values and escapes included.
+TEST(PgDriver, BulkCopyStoresWhatParameterInsertsStore)
+{
+    SKARVO_REQUIRE_PG();
+    using T = db::FieldType;
+    const struct {
+        T type;
+        const char* sqlType;
+    } columns[] = {{T::Largeint, "bigint"}, {T::Boolean, "boolean"}, {T::Float, "float8"},
+                   {T::FMTBcd, "numeric(12,3)"}, {T::WideMemo, "text"}, {T::Blob, "bytea"},
+                   {T::Date, "date"},       {T::Time, "time(3)"},     {T::DateTime, "timestamp(3)"}};
+    db::FieldDefs fields;
+    QStringList names, ddl;
+    for (const auto& c : columns) {
+        db::FieldDef f;
+        f.name = QStringLiteral("c%1").arg(fields.size());
+        f.type = c.type;
+        fields << f;
+        names << f.name;
+        ddl << f.name + " " + c.sqlType;
+    }
+    db::MemTable m(fields);
+    const QList<QVariantList> rows = {
+        {qint64(-5), true, 0.1, "12.500", QString::fromUtf8("Grüße\ttab\nline\\back\rcr"), QByteArray("\0\xff\\", 3),
+         QDate(2024, 2, 29), QTime(8, 5, 3), QDateTime(QDate(2024, 2, 29), QTime(23, 59, 59, 7), Qt::UTC)},
+        {qint64(1) << 40, false, -1e300, "-0.001", "", QByteArray(), QDate(999, 12, 31), QTime(0, 0, 0, 1),
+         QDateTime(QDate(1969, 12, 31), QTime(23, 0), Qt::UTC)},
+        {QVariant(), QVariant(), std::nan(""), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(),
+         QDateTime(QDate(1000, 1, 1), QTime(0, 0), Qt::UTC)},
+        {qint64(0), true, -HUGE_VAL, "0", "plain", QByteArray("x"), QDate(1, 1, 1), QTime(23, 59, 59, 999),
+         QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59, 999), Qt::UTC)},
+    };
+    for (const QVariantList& r : rows) {
+        m.beginRow();
+        for (const QVariant& v : r)
+            m.addValue(v);
+        m.endRow();
+    }
+
+    auto c = openPg();
+    db::Query q(c.get());
+    const QString list = ddl.join(", ");
+    ASSERT_FALSE(q.exec(QStringLiteral("DROP TABLE IF EXISTS bulk; DROP TABLE IF EXISTS plain; "
+                                       "CREATE TABLE bulk (n serial, %1); CREATE TABLE plain (n serial, %1)")
+                            .arg(list)));
+    const QList<int> all = {0, 1, 2, 3, 4, 5, 6, 7, 8};
+    db::Error e = c->insertRows("bulk", names, m, all, 1, m.recordCount());
+    ASSERT_FALSE(e) << str(e.message);
+    e = c->db::Connection::insertRows("plain", names, m, all, 1, m.recordCount());
+    ASSERT_FALSE(e) << str(e.message);
+
+    const auto dump = [&](const QString& table) {
+        db::Query d(c.get());
+        EXPECT_FALSE(d.exec(QStringLiteral("SELECT %1::text FROM %2 ORDER BY n").arg(names.join("::text, "), table)));
+        QStringList out;
+        for (int row = 0; row < d.table()->rowCount(); ++row)
+            for (int col = 0; col < d.table()->fieldCount(); ++col)
+                out << (d.table()->isNull(row, col) ? QStringLiteral("NULL") : d.table()->value(row, col).toString());
+        return out;
+    };
+    const QStringList bulk = dump("bulk");
+    EXPECT_EQ(bulk.size(), 4 * 9);
+    EXPECT_EQ(bulk, dump("plain"));
+    EXPECT_TRUE(bulk.contains(QString::fromUtf8("Grüße\ttab\nline\\back\rcr")));
+    EXPECT_TRUE(bulk.contains("2024-02-29 23:59:59.007")) << str(bulk.join(" | "));
+    EXPECT_TRUE(bulk.contains("1969-12-31 23:00:00"));
+    EXPECT_TRUE(bulk.contains("NaN"));
 }
 
 TEST(PgDriver, BaseTablesAreLookedUpAndFollowARename)

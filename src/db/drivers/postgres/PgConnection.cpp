@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QSet>
 
+#include <charconv>
 #include <cmath>
 #include <limits>
 
@@ -13,6 +14,7 @@
 #include <thread>
 
 #include "PgMetadata.h"
+#include "db/StoredDateText.h"
 #include "PgPlaceholders.h"
 #include "PgTypeMap.h"
 
@@ -815,17 +817,68 @@ namespace db {
 
 namespace {
 // Appends a value in COPY's text format: backslash, tab, line feed and carriage return escaped.
+void appendCopyText(QByteArray& out, const char* text, qsizetype size)
+{
+    const char* const end = text + size;
+    const char* run = text; // start of the bytes not yet appended
+    for (const char* p = text; p < end; ++p) {
+        const char* escaped;
+        switch (*p) {
+        case '\\': escaped = "\\\\"; break;
+        case '\t': escaped = "\\t"; break;
+        case '\n': escaped = "\\n"; break;
+        case '\r': escaped = "\\r"; break;
+        default: continue;
+        }
+        out.append(run, p - run);
+        out.append(escaped, 2);
+        run = p + 1;
+    }
+    out.append(run, end - run);
+}
+
 void appendCopyText(QByteArray& out, const QByteArray& text)
 {
-    for (char c : text) {
-        switch (c) {
-        case '\\': out += "\\\\"; break;
-        case '\t': out += "\\t"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        default: out += c;
+    appendCopyText(out, text.constData(), text.size());
+}
+
+// The COPY text of a cell stored as a number or a date (not NULL, not kept aside), written as
+// paramText writes the cell's value; false when the general conversion has to decide.
+bool appendStoredNumber(QByteArray& out, const MemTable& source, int row, int col, FieldType type)
+{
+    char text[48];
+    char* end = nullptr;
+    if (storageKindOf(type) == StorageKind::Double) {
+        const double d = source.doubleValue(row, col);
+        if (!std::isfinite(d))
+            return false;
+        end = std::to_chars(text, text + sizeof text, d).ptr;
+    } else {
+        const qint64 v = source.storedInt(row, col);
+        switch (type) {
+        case FieldType::Boolean:
+            out += v ? "true" : "false";
+            return true;
+        case FieldType::Date:
+            end = StoredDateText::putDate(text, v);
+            break;
+        case FieldType::Time:
+            if (v >= 0 && v < StoredDateText::kMsPerDay)
+                end = StoredDateText::putTime(text, v, true);
+            break;
+        case FieldType::DateTime:
+        case FieldType::TimeStamp:
+        case FieldType::OraTimeStamp:
+            end = StoredDateText::putDateTime(text, v, true);
+            break;
+        default:
+            end = std::to_chars(text, text + sizeof text, v).ptr;
         }
     }
+    if (!end)
+        return false;
+    out.append(text, end - text);
+    return true;
 }
 } // namespace
 
@@ -864,13 +917,12 @@ Error PgConnection::insertRows(const QString& quotedTable, const QStringList& qu
                 const StorageKind kind = storageKindOf(type);
                 if (kind == StorageKind::Text && m_utf8) {
                     const QByteArrayView raw = source.rawBytes(row, c);
-                    appendCopyText(buffer, QByteArray::fromRawData(raw.data(), raw.size()));
+                    appendCopyText(buffer, raw.data(), raw.size());
                     continue;
                 }
-                if (kind == StorageKind::Int && !isDateTimeType(type) && type != FieldType::Boolean) {
-                    buffer += QByteArray::number(source.intValue(row, c));
+                if ((kind == StorageKind::Int || kind == StorageKind::Double) &&
+                    appendStoredNumber(buffer, source, row, c, type))
                     continue;
-                }
             }
             const QVariant v = source.value(row, c);
             if (v.metaType().id() == QMetaType::QByteArray) {
@@ -884,7 +936,7 @@ Error PgConnection::insertRows(const QString& quotedTable, const QStringList& qu
         buffer += '\n';
         if (buffer.size() > (1 << 20)) {
             sendFailed = PQputCopyData(m_conn, buffer.constData(), static_cast<int>(buffer.size())) != 1;
-            buffer.clear();
+            buffer.resize(0); // keeps the allocation (clear() would free it)
         }
     }
     if (!sendFailed && !buffer.isEmpty())

@@ -11,6 +11,7 @@
 #include <sqlite3.h>
 
 #include "db/MetaTables.h"
+#include "db/StoredDateText.h"
 #include "SqliteFunctions.h"
 
 namespace db {
@@ -381,54 +382,6 @@ int SqliteConnection::bindValue(sqlite3_stmt* stmt, int index, const QVariant& v
     }
 }
 
-namespace {
-
-constexpr qint64 kMsPerDay = 86400000;
-constexpr qint64 kJulianDayOfEpoch = 2440588;
-
-// Writes `value` as `digits` decimal digits (zero-padded) at `out`; returns the end.
-char* putDigits(char* out, int value, int digits)
-{
-    for (int i = digits - 1; i >= 0; --i) {
-        out[i] = char('0' + value % 10);
-        value /= 10;
-    }
-    return out + digits;
-}
-
-// "yyyy-MM-dd" for years 1000-9999 (the range whose text needs no sign or padding rules);
-// nullptr for other dates.
-char* putDate(char* out, qint64 julianDay)
-{
-    const QDate d = QDate::fromJulianDay(julianDay);
-    if (!d.isValid() || d.year() < 1000 || d.year() > 9999)
-        return nullptr;
-    out = putDigits(out, d.year(), 4);
-    *out++ = '-';
-    out = putDigits(out, d.month(), 2);
-    *out++ = '-';
-    return putDigits(out, d.day(), 2);
-}
-
-// "HH:mm:ss" or "HH:mm:ss.zzz" (when there are milliseconds) for a time of day in ms.
-char* putTime(char* out, qint64 msOfDay)
-{
-    const int ms = int(msOfDay % 1000);
-    const int s = int(msOfDay / 1000);
-    out = putDigits(out, s / 3600, 2);
-    *out++ = ':';
-    out = putDigits(out, s / 60 % 60, 2);
-    *out++ = ':';
-    out = putDigits(out, s % 60, 2);
-    if (ms) {
-        *out++ = '.';
-        out = putDigits(out, ms, 3);
-    }
-    return out;
-}
-
-} // namespace
-
 int SqliteConnection::bindCell(sqlite3_stmt* stmt, int index, const MemTable& source, int row, int col)
 {
     if (source.isNull(row, col))
@@ -458,23 +411,17 @@ int SqliteConnection::bindCell(sqlite3_stmt* stmt, int index, const MemTable& so
     char* end = nullptr;
     switch (type) {
     case FieldType::Date:
-        end = putDate(text, v);
+        end = StoredDateText::putDate(text, v);
         break;
     case FieldType::Time:
-        if (v >= 0 && v < kMsPerDay)
-            end = putTime(text, v);
+        if (v >= 0 && v < StoredDateText::kMsPerDay)
+            end = StoredDateText::putTime(text, v, false);
         break;
     case FieldType::DateTime:
     case FieldType::TimeStamp:
-    case FieldType::OraTimeStamp: {
-        const qint64 days = v >= 0 ? v / kMsPerDay : -((-v + kMsPerDay - 1) / kMsPerDay);
-        end = putDate(text, kJulianDayOfEpoch + days);
-        if (end) {
-            *end++ = ' ';
-            end = putTime(end, v - days * kMsPerDay);
-        }
+    case FieldType::OraTimeStamp:
+        end = StoredDateText::putDateTime(text, v, false);
         break;
-    }
     default:
         return sqlite3_bind_int64(stmt, index, type == FieldType::Boolean ? qint64(v != 0) : v);
     }
