@@ -59,4 +59,20 @@ char* putDateTime(char* out, qint64 msSinceEpoch, bool withMs)
     return putTime(out, msSinceEpoch - days * kMsPerDay, withMs);
 }
 
+char* put(char* out, FieldType type, qint64 stored, bool withMs)
+{
+    switch (type) {
+    case FieldType::Date:
+        return putDate(out, stored);
+    case FieldType::Time:
+        return stored >= 0 && stored < kMsPerDay ? putTime(out, stored, withMs) : nullptr;
+    case FieldType::DateTime:
+    case FieldType::TimeStamp:
+    case FieldType::OraTimeStamp:
+        return putDateTime(out, stored, withMs);
+    default:
+        return nullptr;
+    }
+}
+
 } // namespace db::StoredDateText

@@ -2,6 +2,8 @@
 
 #include <QtGlobal>
 
+#include "FieldType.h"
+
 namespace db {
 
 // Text forms of the date and time values a MemTable stores as integers (Julian days, ms of the
@@ -19,6 +21,9 @@ char* putDate(char* out, qint64 julianDay);
 char* putTime(char* out, qint64 msOfDay, bool withMs);
 // putDate, a blank and putTime of a stored date-time; nullptr for years outside 1000 to 9999.
 char* putDateTime(char* out, qint64 msSinceEpoch, bool withMs);
+// The text of a stored value of a Date, Time or date-time field (`type`) as above; nullptr for
+// other types and for values outside the ranges written here.
+char* put(char* out, FieldType type, qint64 stored, bool withMs);
 
 } // namespace StoredDateText
 } // namespace db

@@ -855,25 +855,12 @@ bool appendStoredNumber(QByteArray& out, const MemTable& source, int row, int co
         end = std::to_chars(text, text + sizeof text, d).ptr;
     } else {
         const qint64 v = source.storedInt(row, col);
-        switch (type) {
-        case FieldType::Boolean:
+        if (type == FieldType::Boolean) {
             out += v ? "true" : "false";
             return true;
-        case FieldType::Date:
-            end = StoredDateText::putDate(text, v);
-            break;
-        case FieldType::Time:
-            if (v >= 0 && v < StoredDateText::kMsPerDay)
-                end = StoredDateText::putTime(text, v, true);
-            break;
-        case FieldType::DateTime:
-        case FieldType::TimeStamp:
-        case FieldType::OraTimeStamp:
-            end = StoredDateText::putDateTime(text, v, true);
-            break;
-        default:
-            end = std::to_chars(text, text + sizeof text, v).ptr;
         }
+        end = isDateTimeType(type) ? StoredDateText::put(text, type, v, true)
+                                   : std::to_chars(text, text + sizeof text, v).ptr;
     }
     if (!end)
         return false;

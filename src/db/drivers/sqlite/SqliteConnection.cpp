@@ -407,24 +407,10 @@ int SqliteConnection::bindCell(sqlite3_stmt* stmt, int index, const MemTable& so
         break;
     }
     const qint64 v = source.storedInt(row, col);
-    char text[32];
-    char* end = nullptr;
-    switch (type) {
-    case FieldType::Date:
-        end = StoredDateText::putDate(text, v);
-        break;
-    case FieldType::Time:
-        if (v >= 0 && v < StoredDateText::kMsPerDay)
-            end = StoredDateText::putTime(text, v, false);
-        break;
-    case FieldType::DateTime:
-    case FieldType::TimeStamp:
-    case FieldType::OraTimeStamp:
-        end = StoredDateText::putDateTime(text, v, false);
-        break;
-    default:
+    if (!isDateTimeType(type))
         return sqlite3_bind_int64(stmt, index, type == FieldType::Boolean ? qint64(v != 0) : v);
-    }
+    char text[32];
+    const char* end = StoredDateText::put(text, type, v, false);
     if (!end) // outside the range written here: the general conversion decides
         return bindValue(stmt, index, source.value(row, col));
     return sqlite3_bind_text(stmt, index, text, int(end - text), SQLITE_TRANSIENT);
