@@ -32,6 +32,11 @@ TEST(SplitCommandText, Cases)
         // Empty delimiter: only commands cut.
         {"a; b {$CMD X} c; d", "", {"a; b", "{$CMD X}", "c; d"}},
         {"  -- only a comment\n/* and another */  ", ";", {}},
+        // Broken input loses nothing: a command without its brace is SQL, an open literal takes
+        // the rest of the text, an open block comment stays text for the server to report.
+        {"{$CMD CONNECT x select 1; select 2", ";", {"{$CMD CONNECT x select 1", "select 2"}},
+        {"select 1; select 'open; select 2", ";", {"select 1", "select 'open; select 2"}},
+        {"select 1; select /* open; select 2", ";", {"select 1", "select /* open", "select 2"}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(SplitCommandText(c.text, c.delimiter), c.expected) << c.text;
@@ -46,6 +51,7 @@ TEST(ScriptCommands, RecognitionAndTokens)
     EXPECT_EQ(CommandTokens("CONNECT \"A > B > C\" extra"), (QStringList{"CONNECT", "A > B > C", "extra"}));
     EXPECT_EQ(CommandTokens("SHELLEXEC \"say \"\"hi\"\"\"\t\x01x"), (QStringList{"SHELLEXEC", "say \"hi\"", "x"}));
     EXPECT_EQ(CommandTokens("   "), QStringList{});
+    EXPECT_EQ(CommandTokens("CONNECT \"A > B"), (QStringList{"CONNECT", "A > B"})) << "an open quote runs to the end";
 }
 
 struct FakeTarget : ScriptCommandTarget {
