@@ -44,11 +44,12 @@ struct Module {
         dm = std::make_unique<TDM>(TDM::Environment{binDir(), [this](const QString& m) { errors << m; }});
         EXPECT_TRUE(dm->DataModuleCreate());
     }
+    // The rows down to the databases (the shipped store also holds the demo database's objects).
     QStringList treeRows()
     {
         db::Query& q = dm->fdqInt();
         q.exec("SELECT FullName || '|' || Type || '|' || Level || '|' || Visible || '|' || Expanded "
-               "FROM Tree ORDER BY rowid");
+               "FROM Tree WHERE Level <= 2 ORDER BY rowid");
         const QString rows = TDM::FieldValuesToList(q, "\n", true, "", 0);
         return rows.isEmpty() ? QStringList() : rows.split('\n');
     }
