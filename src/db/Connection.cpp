@@ -116,6 +116,13 @@ Error Connection::insertRows(const QString& quotedTable, const QStringList& quot
     return {};
 }
 
+QString Connection::singleRowInsert(const QString& quotedTable, const QStringList& quotedColumns)
+{
+    return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+        .arg(quotedTable, quotedColumns.join(QStringLiteral(", ")),
+             QStringList(quotedColumns.size(), QStringLiteral("?")).join(QStringLiteral(", ")));
+}
+
 Error Connection::startTransaction()
 {
     DiscardSink sink;

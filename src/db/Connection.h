@@ -98,6 +98,9 @@ protected:
     // Builds an error whose message starts with tag().
     Error makeError(const QString& text, int nativeCode = 0, const QString& sqlState = {},
                     int layerCode = 0) const;
+    // "INSERT INTO table (columns) VALUES (?, ...)" with one "?" per column, for bulk paths that
+    // prepare one row's statement and run it for every row.
+    static QString singleRowInsert(const QString& quotedTable, const QStringList& quotedColumns);
 
     bool m_inTransaction = false;
 

@@ -501,9 +501,7 @@ Error FbConnection::insertRows(const QString& quotedTable, const QStringList& qu
     if (!m_db)
         return makeError(QStringLiteral("Connection is not open"), 0, {}, Error::NotConnected);
     // One prepared INSERT run per row (Firebird 3 has no multi-row VALUES).
-    const QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                            .arg(quotedTable, quotedColumns.join(QStringLiteral(", ")),
-                                 QStringList(quotedColumns.size(), QStringLiteral("?")).join(QStringLiteral(", ")));
+    const QString sql = singleRowInsert(quotedTable, quotedColumns);
     m_executing = true;
     m_watchdog.start(commandTimeout());
     Error e = beginWork();

@@ -751,9 +751,7 @@ Error OdbcConnection::insertRows(const QString& quotedTable, const QStringList& 
     void* stmt = nullptr;
     if (Error e = beginStatement(&stmt))
         return e;
-    const QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                            .arg(quotedTable, quotedColumns.join(QStringLiteral(", ")),
-                                 QStringList(quotedColumns.size(), QStringLiteral("?")).join(QStringLiteral(", ")));
+    const QString sql = singleRowInsert(quotedTable, quotedColumns);
     Error e;
     SQLRETURN rc = SQLPrepareW(stmt, wide(sql), SQLINTEGER(sql.size()));
     if (!SQL_SUCCEEDED(rc))

@@ -424,9 +424,7 @@ Error SqliteConnection::insertRows(const QString& quotedTable, const QStringList
         return {};
     if (!m_db)
         return makeError(QStringLiteral("Connection is not open"), 0, {}, Error::NotConnected);
-    const QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                            .arg(quotedTable, quotedColumns.join(QStringLiteral(", ")),
-                                 QStringList(quotedColumns.size(), QStringLiteral("?")).join(QLatin1Char(',')));
+    const QString sql = singleRowInsert(quotedTable, quotedColumns);
     sqlite3_stmt* stmt = nullptr;
     if (const int rc = sqlite3_prepare_v2(m_db, sql.toUtf8().constData(), -1, &stmt, nullptr); rc != SQLITE_OK)
         return lastError(rc);
