@@ -4,8 +4,7 @@ namespace db {
 
 Connection::Connection(QString driverId, ConnectionParams params)
     : m_driverId(std::move(driverId)), m_params(std::move(params))
-{
-}
+{}
 
 Connection::~Connection() = default;
 
@@ -64,8 +63,6 @@ Error Connection::execute(const QString& sql, const QVariantList& params, Result
     return doExecute(sql, &params, sink);
 }
 
-
-
 namespace {
 // A sink for commands whose results nobody reads.
 class DiscardSink : public ResultSink {
@@ -80,15 +77,30 @@ public:
 } // namespace
 
 Error Connection::insertRows(const QString& quotedTable, const QStringList& quotedColumns,
-                             const MemTable& source, const QList<int>& sourceColumns, int firstRecNo,
-                             int count)
+                             const MemTable& source, const QList<int>& sourceColumns,
+                             int firstRecNo, int count)
+{
+    if (count <= 0 || quotedColumns.isEmpty())
+        return {};
+    if (!isOpen())
+        return makeError(QStringLiteral("Connection is not open"), 0, {}, Error::NotConnected);
+    return doInsertRows(quotedTable, quotedColumns, source, sourceColumns, firstRecNo, count);
+}
+
+Error Connection::insertRowsByParameters(const QString& quotedTable,
+                                         const QStringList& quotedColumns, const MemTable& source,
+                                         const QList<int>& sourceColumns, int firstRecNo, int count)
 {
     if (count <= 0 || quotedColumns.isEmpty())
         return {};
     // Rows per statement, kept under the usual limits on parameters per statement.
     const int perStatement = std::max(1, std::min(500, 30000 / int(quotedColumns.size())));
-    const QString head = QStringLiteral("INSERT INTO %1 (%2) VALUES ").arg(quotedTable, quotedColumns.join(QStringLiteral(", ")));
-    const QString oneRow = QLatin1Char('(') + QStringList(quotedColumns.size(), QStringLiteral("?")).join(QLatin1Char(',')) + QLatin1Char(')');
+    const QString head = QStringLiteral("INSERT INTO %1 (%2) VALUES ")
+                             .arg(quotedTable, quotedColumns.join(QStringLiteral(", ")));
+    const QString oneRow =
+        QLatin1Char('(') +
+        QStringList(quotedColumns.size(), QStringLiteral("?")).join(QLatin1Char(',')) +
+        QLatin1Char(')');
     QString fullSql;
     for (int done = 0; done < count;) {
         const int n = std::min(perStatement, count - done);

@@ -78,11 +78,15 @@ public:
     virtual MemTablePtr metadata(const MetaRequest& request, Error* error) = 0;
 
     // Inserts records [firstRecNo, firstRecNo + count) of `source` (columns `sourceColumns`) into
-    // `quotedTable` (columns `quotedColumns`, already quoted). The base implementation sends
-    // multi-row INSERT statements with parameters; drivers may use a faster bulk path.
-    virtual Error insertRows(const QString& quotedTable, const QStringList& quotedColumns,
-                             const MemTable& source, const QList<int>& sourceColumns, int firstRecNo,
-                             int count);
+    // `quotedTable` (columns `quotedColumns`, already quoted), through the driver's bulk path
+    // (doInsertRows). Nothing to insert is no error; a closed connection is.
+    Error insertRows(const QString& quotedTable, const QStringList& quotedColumns,
+                     const MemTable& source, const QList<int>& sourceColumns, int firstRecNo,
+                     int count);
+    // The general path: multi-row INSERT statements with parameters, one value per parameter.
+    Error insertRowsByParameters(const QString& quotedTable, const QStringList& quotedColumns,
+                                 const MemTable& source, const QList<int>& sourceColumns,
+                                 int firstRecNo, int count);
 
     virtual Error startTransaction();
     virtual Error commit();
@@ -101,6 +105,15 @@ protected:
     // "INSERT INTO table (columns) VALUES (?, ...)" with one "?" per column, for bulk paths that
     // prepare one row's statement and run it for every row.
     static QString singleRowInsert(const QString& quotedTable, const QStringList& quotedColumns);
+    // The insertRows of a driver, called with at least one record and one column on an open
+    // connection; the general path unless the driver has a faster one.
+    virtual Error doInsertRows(const QString& quotedTable, const QStringList& quotedColumns,
+                               const MemTable& source, const QList<int>& sourceColumns,
+                               int firstRecNo, int count)
+    {
+        return insertRowsByParameters(quotedTable, quotedColumns, source, sourceColumns, firstRecNo,
+                                      count);
+    }
 
     bool m_inTransaction = false;
 

@@ -417,7 +417,7 @@ TEST(PgDriver, BulkCopyStoresWhatParameterInsertsStore)
     const QList<int> all = {0, 1, 2, 3, 4, 5, 6, 7, 8};
     db::Error e = c->insertRows("bulk", names, m, all, 1, m.recordCount());
     ASSERT_FALSE(e) << str(e.message);
-    e = c->db::Connection::insertRows("plain", names, m, all, 1, m.recordCount());
+    e = c->insertRowsByParameters("plain", names, m, all, 1, m.recordCount());
     ASSERT_FALSE(e) << str(e.message);
 
     const auto dump = [&](const QString& table) {

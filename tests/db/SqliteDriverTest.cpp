@@ -149,7 +149,7 @@ TEST(SqliteDriver, BulkInsertStoresWhatParameterInsertsStore)
     ASSERT_FALSE(q.exec(QStringLiteral("CREATE TABLE bulk (%1); CREATE TABLE plain (%1)").arg(list)));
     const QList<int> all = {0, 1, 2, 3, 4, 5, 6, 7, 8};
     ASSERT_FALSE(c->insertRows("bulk", columns, m, all, 1, m.recordCount()));
-    ASSERT_FALSE(c->db::Connection::insertRows("plain", columns, m, all, 1, m.recordCount()));
+    ASSERT_FALSE(c->insertRowsByParameters("plain", columns, m, all, 1, m.recordCount()));
 
     QStringList quoted;
     for (const QString& name : columns)

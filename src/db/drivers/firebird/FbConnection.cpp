@@ -492,14 +492,10 @@ Error FbConnection::query(const QString& sql, const QVariantList& params, MemTab
     return e;
 }
 
-Error FbConnection::insertRows(const QString& quotedTable, const QStringList& quotedColumns,
-                               const MemTable& source, const QList<int>& sourceColumns, int firstRecNo,
-                               int count)
+Error FbConnection::doInsertRows(const QString& quotedTable, const QStringList& quotedColumns,
+                                 const MemTable& source, const QList<int>& sourceColumns, int firstRecNo,
+                                 int count)
 {
-    if (count <= 0 || quotedColumns.isEmpty())
-        return {};
-    if (!m_db)
-        return makeError(QStringLiteral("Connection is not open"), 0, {}, Error::NotConnected);
     // One prepared INSERT run per row (Firebird 3 has no multi-row VALUES).
     const QString sql = singleRowInsert(quotedTable, quotedColumns);
     m_executing = true;

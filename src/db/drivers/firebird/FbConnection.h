@@ -39,9 +39,6 @@ public:
     const Dialect& dialect() const override { return m_dialect; }
     QString currentCatalog() const override;
     MemTablePtr metadata(const MetaRequest& request, Error* error) override;
-    Error insertRows(const QString& quotedTable, const QStringList& quotedColumns,
-                     const MemTable& source, const QList<int>& sourceColumns, int firstRecNo,
-                     int count) override;
     Error startTransaction() override;
     Error commit() override;
     Error rollback() override;
@@ -61,6 +58,9 @@ public:
     Error statusError(const void* status, const QString& what) const;
 
 protected:
+    Error doInsertRows(const QString& quotedTable, const QStringList& quotedColumns,
+                       const MemTable& source, const QList<int>& sourceColumns, int firstRecNo,
+                       int count) override;
     Error doOpen() override;
     void doClose() override;
     Error doExecute(const QString& sql, const QVariantList* params, ResultSink& sink) override;
@@ -68,7 +68,7 @@ protected:
 private:
     // Runs one statement in the current transaction.
     Error runStatement(const QString& sql, const QVariantList* params, ResultSink& sink);
-    Error beginWork();  // a transaction of its own when none is open
+    Error beginWork(); // a transaction of its own when none is open
     Error finishWork(bool ok);
     Error startTransactionHandle();
     Error endTransaction(bool commitIt, bool retaining = false);

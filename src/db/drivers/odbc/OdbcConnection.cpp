@@ -740,12 +740,10 @@ Error OdbcConnection::catalogRows(const std::function<short(void*)>& call,
     return e;
 }
 
-Error OdbcConnection::insertRows(const QString& quotedTable, const QStringList& quotedColumns,
-                                 const MemTable& source, const QList<int>& sourceColumns, int firstRecNo,
-                                 int count)
+Error OdbcConnection::doInsertRows(const QString& quotedTable, const QStringList& quotedColumns,
+                                   const MemTable& source, const QList<int>& sourceColumns, int firstRecNo,
+                                   int count)
 {
-    if (count <= 0 || quotedColumns.isEmpty())
-        return {};
     // One prepared single-row INSERT run per row: every ODBC driver has that, unlike multi-row
     // VALUES lists.
     void* stmt = nullptr;

@@ -42,9 +42,6 @@ public:
     const Dialect& dialect() const override { return *m_dialect; }
     QString currentCatalog() const override;
     MemTablePtr metadata(const MetaRequest& request, Error* error) override;
-    Error insertRows(const QString& quotedTable, const QStringList& quotedColumns,
-                     const MemTable& source, const QList<int>& sourceColumns, int firstRecNo,
-                     int count) override;
     Error startTransaction() override;
     Error commit() override;
     Error rollback() override;
@@ -69,6 +66,9 @@ public:
                       const std::function<void(const QStringList&)>& onRow);
 
 protected:
+    Error doInsertRows(const QString& quotedTable, const QStringList& quotedColumns,
+                       const MemTable& source, const QList<int>& sourceColumns, int firstRecNo,
+                       int count) override;
     Error doOpen() override;
     void doClose() override;
     Error doExecute(const QString& sql, const QVariantList* params, ResultSink& sink) override;
@@ -88,8 +88,8 @@ private:
     void endStatement(void* stmt);
     void interrupt();
     Error stoppedError(const Error& cause) const;
-    Error bindParameters(void* stmt, const QVariantList& values, std::vector<std::vector<char>>& buffers,
-                         std::vector<long>& indicators);
+    Error bindParameters(void* stmt, const QVariantList& values,
+                         std::vector<std::vector<char>>& buffers, std::vector<long>& indicators);
     Error setAutocommit(bool on);
 
     void* m_dbc = nullptr;

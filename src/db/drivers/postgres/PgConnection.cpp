@@ -869,14 +869,10 @@ bool appendStoredNumber(QByteArray& out, const MemTable& source, int row, int co
 }
 } // namespace
 
-Error PgConnection::insertRows(const QString& quotedTable, const QStringList& quotedColumns,
-                               const MemTable& source, const QList<int>& sourceColumns, int firstRecNo,
-                               int count)
+Error PgConnection::doInsertRows(const QString& quotedTable, const QStringList& quotedColumns,
+                                 const MemTable& source, const QList<int>& sourceColumns, int firstRecNo,
+                                 int count)
 {
-    if (count <= 0 || quotedColumns.isEmpty())
-        return {};
-    if (!m_conn)
-        return makeError(QStringLiteral("Connection is not open"), 0, {}, Error::NotConnected);
     const QString sql = QStringLiteral("COPY %1 (%2) FROM STDIN").arg(quotedTable, quotedColumns.join(QStringLiteral(", ")));
     PGresult* r = PQexec(m_conn, encode(sql).constData());
     if (PQresultStatus(r) != PGRES_COPY_IN) {

@@ -48,9 +48,6 @@ public:
 
     PGconn* handle() const { return m_conn; }
 
-    // Bulk insert through COPY ... FROM STDIN.
-    Error insertRows(const QString& quotedTable, const QStringList& quotedColumns, const MemTable& source,
-                     const QList<int>& sourceColumns, int firstRecNo, int count) override;
     // The server's version as libpq gives it (150004 for 15.4), 0 while closed.
     int serverVersionNumber() const { return m_serverVersionNumber; }
 
@@ -74,6 +71,10 @@ public:
                     const std::function<void(const Row&)>& onRow);
 
 protected:
+    // Bulk insert through COPY ... FROM STDIN.
+    Error doInsertRows(const QString& quotedTable, const QStringList& quotedColumns,
+                       const MemTable& source, const QList<int>& sourceColumns, int firstRecNo,
+                       int count) override;
     Error doOpen() override;
     void doClose() override;
     Error doExecute(const QString& sql, const QVariantList* params, ResultSink& sink) override;

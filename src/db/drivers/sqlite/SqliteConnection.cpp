@@ -416,14 +416,10 @@ int SqliteConnection::bindCell(sqlite3_stmt* stmt, int index, const MemTable& so
     return sqlite3_bind_text(stmt, index, text, int(end - text), SQLITE_TRANSIENT);
 }
 
-Error SqliteConnection::insertRows(const QString& quotedTable, const QStringList& quotedColumns,
-                                   const MemTable& source, const QList<int>& sourceColumns, int firstRecNo,
-                                   int count)
+Error SqliteConnection::doInsertRows(const QString& quotedTable, const QStringList& quotedColumns,
+                                     const MemTable& source, const QList<int>& sourceColumns, int firstRecNo,
+                                     int count)
 {
-    if (count <= 0 || quotedColumns.isEmpty())
-        return {};
-    if (!m_db)
-        return makeError(QStringLiteral("Connection is not open"), 0, {}, Error::NotConnected);
     const QString sql = singleRowInsert(quotedTable, quotedColumns);
     sqlite3_stmt* stmt = nullptr;
     if (const int rc = sqlite3_prepare_v2(m_db, sql.toUtf8().constData(), -1, &stmt, nullptr); rc != SQLITE_OK)

@@ -2,8 +2,8 @@
 
 #include <atomic>
 
-#include "db/Connection.h"
 #include "SqliteDialect.h"
+#include "db/Connection.h"
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -25,9 +25,6 @@ public:
     const Dialect& dialect() const override { return m_dialect; }
     QString currentCatalog() const override { return QStringLiteral("MAIN"); }
     MemTablePtr metadata(const MetaRequest& request, Error* error) override;
-    // One prepared single-row INSERT, bound straight from the table's storage for every row.
-    Error insertRows(const QString& quotedTable, const QStringList& quotedColumns, const MemTable& source,
-                     const QList<int>& sourceColumns, int firstRecNo, int count) override;
 
     // The native handle, for code that needs SQLite's own API (functions, virtual tables).
     sqlite3* handle() const { return m_db; }
@@ -36,6 +33,10 @@ public:
     static void mapDeclaredType(const QString& declared, FieldDef& field);
 
 protected:
+    // One prepared single-row INSERT, bound straight from the table's storage for every row.
+    Error doInsertRows(const QString& quotedTable, const QStringList& quotedColumns,
+                       const MemTable& source, const QList<int>& sourceColumns, int firstRecNo,
+                       int count) override;
     Error doOpen() override;
     void doClose() override;
     Error doExecute(const QString& sql, const QVariantList* params, ResultSink& sink) override;
