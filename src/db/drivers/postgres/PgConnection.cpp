@@ -115,7 +115,6 @@ struct PgConnection::Running {
     explicit Running(ResultSink& s) : sink(s) {}
     ResultSink& sink;
     qint64 deadline = 0;    // ms since epoch, 0 = none
-    qint64 lastCancel = 0;  // when a cancel request was last sent
     bool stopping = false;  // a cancel was asked for: rows still arriving are dropped
     qint64 quietSince = 0;  // while stopping: since when the server has sent nothing
     bool abandoned = false; // the server ignored the cancel; the connection is given up
@@ -289,13 +288,32 @@ void PgConnection::sendCancel()
     }
     if (!request)
         return;
+    m_lastCancelSent = nowMs();
     // PQcancel connects to the server anew and waits for nothing but that connection, which on a
     // dead network can take minutes: it runs on a thread of its own, keeping the cancel object
     // alive until it is done.
-    std::thread([request] {
+    std::shared_ptr<CancelsInFlight> flight = m_cancelsInFlight;
+    {
+        std::lock_guard lock(flight->mutex);
+        ++flight->count;
+    }
+    std::thread([request, flight] {
         char buf[256];
         PQcancel(request.get(), buf, sizeof buf);
+        std::lock_guard lock(flight->mutex);
+        --flight->count;
+        flight->done.notify_all();
     }).detach();
+}
+
+void PgConnection::settleCancels()
+{
+    // The server applies a cancel request to whatever the session runs when it arrives; once
+    // PQcancel has returned, the request has been handed to the session, and one arriving
+    // between commands is dropped. A request held up longer than this is given up on.
+    std::unique_lock lock(m_cancelsInFlight->mutex);
+    m_cancelsInFlight->done.wait_for(lock, std::chrono::seconds(3),
+                                     [this] { return m_cancelsInFlight->count == 0; });
 }
 
 void PgConnection::cancel()
@@ -364,10 +382,8 @@ PGresult* PgConnection::nextResult(Running& run)
             run.stopping = true;
         // A cancel request that reaches the server between two statements is ignored, so it is
         // repeated while the command is still running.
-        if (run.stopping && now - run.lastCancel >= 1000) {
-            run.lastCancel = now;
+        if (run.stopping && now - m_lastCancelSent >= 1000)
             sendCancel();
-        }
         if (run.stopping) {
             if (run.quietSince == 0)
                 run.quietSince = now;
@@ -516,6 +532,7 @@ Error PgConnection::doExecute(const QString& sql, const QVariantList* params, Re
 {
     if (!m_conn)
         return makeError(QStringLiteral("Connection is not open"), 0, {}, Error::NotConnected);
+    settleCancels();
     m_cancelRequested = false;
     m_timedOut = false;
     m_pendingOrigins.clear();
@@ -590,7 +607,6 @@ Error PgConnection::doExecute(const QString& sql, const QVariantList* params, Re
                 if (sink.shouldStop()) {
                     m_cancelRequested = true;
                     run.stopping = true;
-                    run.lastCancel = nowMs();
                     sendCancel();
                 }
             }
@@ -707,6 +723,7 @@ Error PgConnection::queryRows(const QString& sql, const QStringList& params,
 {
     if (!m_conn)
         return makeError(QStringLiteral("Connection is not open"), 0, {}, Error::NotConnected);
+    settleCancels();
     m_cancelRequested = false;
     m_timedOut = false;
     m_executing = true;
@@ -873,6 +890,7 @@ Error PgConnection::doInsertRows(const QString& quotedTable, const QStringList& 
                                  const MemTable& source, const QList<int>& sourceColumns, int firstRecNo,
                                  int count)
 {
+    settleCancels();
     const QString sql = QStringLiteral("COPY %1 (%2) FROM STDIN").arg(quotedTable, quotedColumns.join(QStringLiteral(", ")));
     PGresult* r = PQexec(m_conn, encode(sql).constData());
     if (PQresultStatus(r) != PGRES_COPY_IN) {

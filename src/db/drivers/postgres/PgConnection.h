@@ -5,6 +5,7 @@
 #include <QStringEncoder>
 
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -96,6 +97,9 @@ private:
     QByteArray encode(const QString& text) const;
     QString decode(const char* data, qsizetype length) const;
     void sendCancel();
+    // Waits (briefly) until the cancel requests still on their way have reached the server, so
+    // that none of them lands on the next command.
+    void settleCancels();
     // Waits for the next result while polling for time-out, cancel and the sink's stop request.
     PGresult* nextResult(Running& run);
     Error resultError(const PGresult* r) const;
@@ -111,6 +115,14 @@ private:
     PGconn* m_conn = nullptr;
     std::shared_ptr<PGcancel> m_cancel; // shared with cancel requests still under way
     mutable std::mutex m_cancelMutex;   // guards m_cancel against close() while cancel() runs
+    struct CancelsInFlight {
+        std::mutex mutex;
+        std::condition_variable done;
+        int count = 0;
+    };
+    // Shared with the threads sending cancel requests, which may outlive the connection.
+    std::shared_ptr<CancelsInFlight> m_cancelsInFlight = std::make_shared<CancelsInFlight>();
+    std::atomic<qint64> m_lastCancelSent{0}; // ms since epoch
     PgDialect m_dialect;
     QString m_serverVersion;
     int m_serverVersionNumber = 0;
