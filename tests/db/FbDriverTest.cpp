@@ -2,16 +2,15 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <functional>
-#include <future>
 
 #include <ibase.h>
 
+#include "CancelledRun.h"
 #include "FbTestServer.h"
 #include "SilentServer.h"
 #include "db/DriverRegistry.h"
@@ -466,14 +465,10 @@ TEST(FbDriver, ServerAttachmentsRunAndCancelLikeEmbeddedOnes)
     ASSERT_FALSE(sel.exec("DROP TABLE " + table));
 
     // A cancel crosses the network.
-    auto worker = std::async(std::launch::async, [&] {
-        db::Query longOne(c.get());
-        return longOne.exec("SELECT COUNT(*) FROM RDB$TYPES a, RDB$TYPES b, RDB$TYPES c, RDB$TYPES d");
-    });
-    QThread::msleep(500);
-    c->cancel();
-    ASSERT_EQ(worker.wait_for(std::chrono::seconds(10)), std::future_status::ready);
-    EXPECT_EQ(worker.get().layerCode, db::Error::Cancelled);
+    const CancelledRun run = runAndCancel(
+        *c, "SELECT COUNT(*) FROM RDB$TYPES a, RDB$TYPES b, RDB$TYPES c, RDB$TYPES d", 500);
+    ASSERT_TRUE(run.ended);
+    EXPECT_EQ(run.error.layerCode, db::Error::Cancelled);
 
     auto example = openFb(FbTestServer::serverParams(true));
     db::Query count(example.get());

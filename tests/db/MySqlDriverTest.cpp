@@ -3,13 +3,11 @@
 
 #include <gtest/gtest.h>
 
-#include <QThread>
 
 #include <QDateTime>
 
-#include <atomic>
-#include <future>
 
+#include "CancelledRun.h"
 #include "MySqlTestServer.h"
 #include "SilentServer.h"
 #include "StoppingSink.h"
@@ -466,20 +464,12 @@ TEST(MySqlDriver, CancelStopsEveryStatementOfAText)
     SKARVO_REQUIRE_MYSQL();
     auto c = openMy();
     // SLEEP() that is interrupted ends without an error, and the text would go on.
-    auto worker = std::async(std::launch::async, [&] {
-        db::Query q(c.get());
-        return std::make_pair(q.exec("SELECT SLEEP(30); SELECT SLEEP(30); SELECT 'reached' AS r"),
-                              q.results().size());
-    });
-    QThread::msleep(300);
-    QElapsedTimer timer;
-    timer.start();
-    c->cancel();
-    ASSERT_EQ(worker.wait_for(std::chrono::seconds(10)), std::future_status::ready);
-    const auto [e, results] = worker.get();
-    EXPECT_LT(timer.elapsed(), 3000);
-    EXPECT_EQ(e.layerCode, db::Error::Cancelled) << str(e.message);
-    EXPECT_LT(results, 3u) << "the last statement did not run";
+    const CancelledRun run =
+        runAndCancel(*c, "SELECT SLEEP(30); SELECT SLEEP(30); SELECT 'reached' AS r", 300);
+    ASSERT_TRUE(run.ended);
+    EXPECT_LT(run.msAfterCancel, 3000);
+    EXPECT_EQ(run.error.layerCode, db::Error::Cancelled) << str(run.error.message);
+    EXPECT_LT(run.resultSets, 3u) << "the last statement did not run";
     db::Query q(c.get());
     EXPECT_FALSE(q.exec("SELECT 1"));
 }

@@ -1,15 +1,14 @@
 // What is special to the PostgreSQL driver (the shared scenarios are in conformance/).
 #include <QElapsedTimer>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <future>
 
 #include <signal.h>
 #include <unistd.h>
 
+#include "CancelledRun.h"
 #include "PgTestServer.h"
 #include "SilentServer.h"
 #include "StoppingSink.h"
@@ -526,14 +525,9 @@ TEST(PgDriver, ACancelNeverLandsOnTheNextCommand)
     // The server applies a cancel request to whatever runs when it arrives: a request still on
     // its way when the cancelled command ends must not stop the one sent right after it.
     for (int round = 0; round < 4; ++round) {
-        auto worker = std::async(std::launch::async, [&] {
-            db::Query q(c.get());
-            return q.exec("SELECT pg_sleep(30)");
-        });
-        QThread::msleep(300);
-        c->cancel();
-        ASSERT_EQ(worker.wait_for(std::chrono::seconds(10)), std::future_status::ready);
-        EXPECT_EQ(worker.get().layerCode, db::Error::Cancelled);
+        const CancelledRun run = runAndCancel(*c, "SELECT pg_sleep(30)", 300);
+        ASSERT_TRUE(run.ended);
+        EXPECT_EQ(run.error.layerCode, db::Error::Cancelled);
         db::Query next(c.get());
         const db::Error e = next.exec("SELECT pg_sleep(0.5), 1");
         EXPECT_FALSE(e) << "round " << round << ": " << str(e.message);

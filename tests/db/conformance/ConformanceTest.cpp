@@ -2,14 +2,12 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QRegularExpression>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <future>
 #include <ostream>
 
+#include "CancelledRun.h"
 #include "ConformanceTarget.h"
 #include "db/BatchMove.h"
 #include "db/DriverRegistry.h"
@@ -231,22 +229,10 @@ TEST_P(Conformance, DialectColumnTypesHoldTheirValues)
 
 TEST_P(Conformance, CancelFromAnotherThreadStopsALongStatement)
 {
-    const ConformanceTarget& t = GetParam();
-    std::atomic<bool> started{false};
-    QElapsedTimer timer;
-    auto worker = std::async(std::launch::async, [&] {
-        db::Query q(conn.get());
-        started = true;
-        return q.exec(t.longRunningSql);
-    });
-    while (!started)
-        QThread::msleep(5);
-    QThread::msleep(400);
-    timer.start();
-    conn->cancel();
-    ASSERT_EQ(worker.wait_for(std::chrono::seconds(10)), std::future_status::ready) << "cancel did not stop it";
-    const db::Error e = worker.get();
-    EXPECT_LT(timer.elapsed(), 3000);
+    const CancelledRun cancelled = runAndCancel(*conn, GetParam().longRunningSql, 400);
+    ASSERT_TRUE(cancelled.ended) << "cancel did not stop it";
+    const db::Error& e = cancelled.error;
+    EXPECT_LT(cancelled.msAfterCancel, 3000);
     ASSERT_TRUE(e);
     EXPECT_EQ(e.layerCode, db::Error::Cancelled) << e.message.toStdString();
     EXPECT_FALSE(run(select("1"))) << "the connection is usable after a cancel";
