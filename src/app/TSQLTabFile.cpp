@@ -114,7 +114,14 @@ bool TSQLTabFile::WriteAutomaticFile(bool interrupting)
     const QTextDocument* doc = m_frame->MemoCode->document();
     if (doc->revision() == m_writtenRevision && QFileInfo::exists(FFilename))
         return true;
-    const QString error = WriteTabFile(FFilename, doc->toPlainText());
+    const QString text = doc->toPlainText();
+    // An empty automatic file is never written: at the next start it would be taken for text
+    // lost on the way to the disk. An emptied tab's file goes instead.
+    const QString error = text.isEmpty()
+                              ? (DeleteAutomaticFile(FFilename, m_services.settingsDir)
+                                     ? QString()
+                                     : QStringLiteral("The file cannot be removed"))
+                              : WriteTabFile(FFilename, text);
     if (!error.isEmpty()) {
         if (m_services.reportError)
             m_services.reportError(QStringLiteral("Could not save \"%1\": %2")

@@ -519,7 +519,10 @@ void TSQLTabs::RestoreTabs(TfrmLogo* splash)
     int progress = step;
     if (splash)
         splash->SetProgress(progress);
+    QStringList emptied;
     for (const TabRestorePlan::Step& s : plan.steps()) {
+        if (s.emptyAutomatic && !emptied.contains(s.path, Qt::CaseInsensitive))
+            emptied << s.path;
         if (s.open && !FileIsOpened(s.path, false))
             DoNewQuery(m_window.DefaultDB(), s.path, nullptr, QString(),
                        m_window.settings().restoreConnsOnStart);
@@ -530,4 +533,12 @@ void TSQLTabs::RestoreTabs(TfrmLogo* splash)
         }
     }
     FTabCounter = plan.tabCounter(FTabCounter);
+    if (!emptied.isEmpty()) {
+        QStringList names;
+        for (const QString& path : std::as_const(emptied))
+            names << QStringLiteral("\"%1\"").arg(QFileInfo(path).fileName());
+        m_window.SetStatusText(QStringLiteral("Not reopened: %1 found empty, although a tab's text was "
+                                              "saved in it (the file is left as it is)")
+                                   .arg(names.join(QStringLiteral(", "))));
+    }
 }

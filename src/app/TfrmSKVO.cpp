@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -12,6 +13,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QShortcut>
 #include <QSplitter>
@@ -53,6 +55,7 @@
 #include "datamodule/TreePath.h"
 #include "db/Exception.h"
 #include "sqlframe/TfraSQLFrame.h"
+#include "text/IniFile.h"
 #include "tree/TTreeCommands.h"
 #include "tree/TTreeView.h"
 
@@ -345,9 +348,14 @@ void TfrmSKVO::SaveObligatoryParameters()
         s.tcrsHeight = *tcrsHeight;
     s.save(m_dm.FSettingsINI(), tcrsHeight);
     QString error;
-    if (!m_dm.FlushSettings(&error))
-        qWarning("Could not write %s: %s", qPrintable(m_dm.FSettingsINI().fileName()),
-                 qPrintable(error));
+    if (!m_dm.FlushSettings(&error) && !m_closing)
+        SetStatusText(SettingsNotSavedText(error), 10);
+}
+
+QString TfrmSKVO::SettingsNotSavedText(const QString& error) const
+{
+    return QStringLiteral("Could not save the settings to \"%1\": %2. The file keeps the settings it had.")
+        .arg(QDir::toNativeSeparators(m_dm.FSettingsINI().fileName()), error);
 }
 
 void TfrmSKVO::showEvent(QShowEvent* event)
@@ -385,10 +393,27 @@ void TfrmSKVO::closeEvent(QCloseEvent* event)
 
 bool TfrmSKVO::FormCloseQuery()
 {
+    // One report at the end: the settings are written again after the tabs closed.
+    m_closing = true;
+    const auto done = qScopeGuard([this] { m_closing = false; });
     SaveObligatoryParameters();
-    m_dm.FSettingsINI().eraseSection(QStringLiteral("OpenedFiles"));
+    IniFile& ini = m_dm.FSettingsINI();
+    const QList<QPair<QString, QString>> openedBefore = ini.values(QStringLiteral("OpenedFiles"));
+    ini.eraseSection(QStringLiteral("OpenedFiles"));
     const bool canClose = CloseAllTabs(true);
-    m_dm.FlushSettings();
+    if (!canClose) {
+        // The window stays as it was, and so does the record of the tabs to reopen.
+        ini.eraseSection(QStringLiteral("OpenedFiles"));
+        for (const auto& [key, value] : openedBefore)
+            ini.writeString(QStringLiteral("OpenedFiles"), key, value);
+    }
+    QString error;
+    if (!m_dm.FlushSettings(&error)) {
+        if (canClose)
+            ShowMessageDlg(SettingsNotSavedText(error), mtError, mbOK);
+        else
+            SetStatusText(SettingsNotSavedText(error), 10);
+    }
     return canClose;
 }
 

@@ -49,7 +49,8 @@ public:
     // Reads section "Options" and the sections "RecentFiles" and "HiddenToolTips" into the
     // settings object and applies what the window shows.
     void LoadObligatoryParameters();
-    // Writes them back and flushes Settings.ini.
+    // Writes them back and flushes Settings.ini; a failed write is told in the status bar (at
+    // close, in a message) and leaves the old file whole.
     void SaveObligatoryParameters();
 
     // Status-bar notices (their closed state is kept in "HiddenToolTips").
@@ -158,6 +159,7 @@ private:
     void FormCreate(TfrmLogo* splash);
     void FormShow();
     bool FormCloseQuery();
+    QString SettingsNotSavedText(const QString& error) const;
     // Closes every tab; false when a tab refused (unsaved text the user kept).
     bool CloseAllTabs(bool closingApp);
 
@@ -179,6 +181,7 @@ private:
 
     TDM& m_dm;
     bool m_shownOnce = false;
+    bool m_closing = false; // FormCloseQuery runs
     QString FDefaultDB;
     QString FActualDBList;
     TreeAreaWidth FTreeWidth;

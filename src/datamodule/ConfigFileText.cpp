@@ -1,9 +1,9 @@
 #include "ConfigFileText.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 #include "TDM.h"
+#include "text/AtomicFileWrite.h"
 #include "text/TextCodec.h"
 
 QStringList ConfigFileText::LinesForSaving(const QStringList& lines)
@@ -19,13 +19,12 @@ bool ConfigFileText::Save(const QString& path, const QStringList& lines, QString
     QString text;
     for (const QString& line : LinesForSaving(lines))
         text += line + LineBreak();
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(text.toUtf8()) < 0 || !f.commit()) {
-        if (error)
-            *error = f.errorString();
-        return false;
-    }
-    return true;
+    const QString failure = text::writeFileAtomically(path, text.toUtf8());
+    if (failure.isEmpty())
+        return true;
+    if (error)
+        *error = failure;
+    return false;
 }
 
 QStringList ConfigFileText::Load(const QString& path)

@@ -4,10 +4,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QStringDecoder>
 
 #include "DriverCatalog.h"
+#include "text/AtomicFileWrite.h"
 #include "text/TextCodec.h"
 
 namespace {
@@ -133,16 +133,5 @@ TabFileText ReadTabFile(const QString& path)
 
 QString WriteTabFile(const QString& path, const QString& text)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return file.errorString();
-    const QByteArray bytes = text.toUtf8();
-    if (file.write(bytes) != bytes.size()) {
-        const QString error = file.errorString();
-        file.cancelWriting();
-        return error;
-    }
-    if (!file.commit())
-        return file.errorString();
-    return QString();
+    return text::writeFileAtomically(path, text.toUtf8());
 }

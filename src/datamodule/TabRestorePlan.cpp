@@ -1,6 +1,7 @@
 #include "TabRestorePlan.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <limits>
@@ -26,7 +27,9 @@ TabRestorePlan::TabRestorePlan(const QStringList& openedFiles, const QStringList
     auto take = [&](const QString& path) {
         Step step{path, false};
         if (!path.isEmpty() && fileExists(path)) {
-            if (!opened.contains(path, Qt::CaseInsensitive)) {
+            const QFileInfo info(path);
+            step.emptyAutomatic = IsInSettingsDir(path, settingsDir) && info.isFile() && info.size() == 0;
+            if (!step.emptyAutomatic && !opened.contains(path, Qt::CaseInsensitive)) {
                 step.open = true;
                 opened << path;
             }

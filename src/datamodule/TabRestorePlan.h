@@ -16,6 +16,10 @@ public:
     struct Step {
         QString path;
         bool open = false;  // the file exists and is not opened by an earlier step
+        // An automatic file found empty. A blank tab's automatic file is removed, never written
+        // empty, so an empty one lost its text (a write cut short before writes were atomic):
+        // it is not reopened as a blank tab, and it is left where it is.
+        bool emptyAutomatic = false;
     };
 
     // `autoFiles`: the "*.sql" files of the settings directory (full paths, any order; automatic

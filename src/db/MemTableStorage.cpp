@@ -2,7 +2,6 @@
 
 #include <QBuffer>
 #include <QFile>
-#include <QSaveFile>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 #include <QtEndian>
@@ -10,6 +9,8 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+
+#include "text/AtomicFileWrite.h"
 
 namespace db {
 
@@ -1077,12 +1078,9 @@ Error MemTableStorage::fromBytes(const QByteArray& bytes, Format format, MemTabl
 
 Error MemTableStorage::save(const MemTable& table, const QString& path, Format format, bool pretty)
 {
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        return storageError(QStringLiteral("Cannot write \"%1\": %2").arg(path, f.errorString()));
-    const QByteArray bytes = toBytes(table, format, pretty);
-    if (f.write(bytes) != bytes.size() || !f.commit())
-        return storageError(QStringLiteral("Cannot write \"%1\": %2").arg(path, f.errorString()));
+    const QString failure = text::writeFileAtomically(path, toBytes(table, format, pretty));
+    if (!failure.isEmpty())
+        return storageError(QStringLiteral("Cannot write \"%1\": %2").arg(path, failure));
     return {};
 }
 

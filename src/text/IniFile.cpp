@@ -1,7 +1,8 @@
 #include "IniFile.h"
 
 #include <QFile>
-#include <QSaveFile>
+
+#include "AtomicFileWrite.h"
 
 IniFile::IniFile(const QString& fileName) : m_fileName(fileName)
 {
@@ -267,17 +268,10 @@ void IniFile::clear()
 
 bool IniFile::updateFile(QString* error) const
 {
-    QSaveFile file(m_fileName);
-    if (!file.open(QIODevice::WriteOnly)) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
-    const QByteArray bytes = text::encodeFileText(text(), m_encoding);
-    if (file.write(bytes) != bytes.size() || !file.commit()) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
-    return true;
+    const QString failure = text::writeFileAtomically(m_fileName, text::encodeFileText(text(), m_encoding));
+    if (failure.isEmpty())
+        return true;
+    if (error)
+        *error = failure;
+    return false;
 }

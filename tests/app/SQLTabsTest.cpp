@@ -209,6 +209,67 @@ TEST_F(SQLTabs, AnAutomaticFileThatCannotBeWrittenKeepsTheTextAndTheWindow)
     EXPECT_EQ(text(current()), "select 'precious'");
 }
 
+TEST_F(SQLTabs, AFullDiskLeavesTabFilesAndSettingsAsTheyWere)
+{
+    Show();
+    TSQLTabFile* tab = newQuery();
+    const QByteArray saved = "select 'SAVED BEFORE FULL' as a;";
+    type(tab, saved);
+    ASSERT_TRUE(tab->WriteAutomaticFile());
+    type(tab, " -- typed when the disk was full");
+    bool written = true;
+    {
+        FileSizeLimit disk(8);
+        written = tab->WriteAutomaticFile();
+    }
+    EXPECT_FALSE(written);
+    EXPECT_EQ(readFile(tab->Filename()), saved);
+    EXPECT_TRUE(w->StatusText().startsWith("Could not save")) << w->StatusText().toStdString();
+    ASSERT_TRUE(tab->WriteAutomaticFile());
+
+    // The settings written at close do not fit; the tab's file does.
+    w->SaveObligatoryParameters();
+    const QString settingsFile = iso.settingsDir() + "Settings.ini";
+    const QByteArray settingsBefore = readFile(settingsFile);
+    ASSERT_FALSE(settingsBefore.isEmpty());
+    for (int i = 0; i < 40; ++i)
+        w->AddRecentFilesMenuItem(QStringLiteral("/data/reports/monthly/report%1.sql").arg(i), false);
+    bool closed = false;
+    {
+        FileSizeLimit disk(200);
+        closed = CloseWindow();
+    }
+    EXPECT_TRUE(closed);
+    ASSERT_EQ(user.asked.size(), 1);
+    EXPECT_TRUE(user.asked[0].startsWith("Could not save the settings")) << user.asked[0].toStdString();
+    EXPECT_EQ(readFile(settingsFile), settingsBefore);
+
+    Start();
+    ASSERT_TRUE(current());
+    EXPECT_EQ(text(current()), QString(saved + " -- typed when the disk was full"));
+}
+
+TEST_F(SQLTabs, AnEmptyAutomaticFileIsNeverTakenForABlankTab)
+{
+    Show();
+    // Emptying a tab removes its file instead of writing it empty.
+    TSQLTabFile* tab = newQuery();
+    type(tab, "select 1");
+    ASSERT_TRUE(tab->WriteAutomaticFile());
+    tab->Frame()->MemoCode->selectAll();
+    QTest::keyClick(tab->Frame()->MemoCode, Qt::Key_Delete);
+    ASSERT_TRUE(tab->WriteAutomaticFile());
+    EXPECT_FALSE(QFile::exists(tab->Filename()));
+
+    // So an empty one found at start lost its text: no blank tab, the file stays, the user is told.
+    writeFile(autoFile("Query5"), "");
+    writeFile(autoFile("Query6"), "select 6");
+    Restart();
+    EXPECT_EQ(captions(), QStringList({"Query6"}));
+    EXPECT_TRUE(QFile::exists(autoFile("Query5")));
+    EXPECT_TRUE(w->StatusText().contains("\"Query5.sql\" found empty")) << w->StatusText().toStdString();
+}
+
 TEST_F(SQLTabs, UserFilesOpenOnceWithTheirNamePathAndReadOnlyState)
 {
     Show();

@@ -45,6 +45,21 @@ struct TestServer {
 };
 TestServer testServer(const QString& name);
 
+// Makes every file write of this process fail beyond `bytes` (RLIMIT_FSIZE, SIGXFSZ ignored) for
+// the lifetime of the object, the way a nearly full disk does. Keep the scope short: output of
+// the test program that goes to a file is limited too.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(qint64 bytes);
+    ~FileSizeLimit();
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    quint64 m_oldSoft = 0, m_oldHard = 0;
+    void (*m_oldHandler)(int) = nullptr;
+};
+
 // Readable QString output in GoogleTest messages.
 #include <ostream>
 #include <QStringList>
