@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QScrollBar>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTimer>
 
@@ -11,6 +12,7 @@
 #include "controls/TfMessageDlg.h"
 #include "datamodule/TDM.h"
 #include "datamodule/TabFiles.h"
+#include "datamodule/TabJournal.h"
 #include "sqlframe/TfraSQLFrame.h"
 
 TSQLTabFile::TSQLTabFile(TfraSQLFrame* frame, TfraSQLTab* header, int tag, Services services)
@@ -25,11 +27,17 @@ TSQLTabFile::TSQLTabFile(TfraSQLFrame* frame, TfraSQLTab* header, int tag, Servi
     connect(doc, &QTextDocument::modificationChanged, this, [this](bool changed) {
         if (m_header)
             m_header->SetCanSave(changed);
+        // Saved, or undone back to the file's text: nothing left to recover.
+        if (!changed && m_services.journal) {
+            m_recoveryRevision = -1;
+            ReportJournalError(m_services.journal->ClearRecovery(m_tag));
+        }
     });
     connect(doc, &QTextDocument::contentsChanged, this, [this] {
-        if (!FFilenameIsUserDefined && CanSave())
+        if (CanSave())
             m_autoSave->start();
     });
+    connect(m_frame, &TfraSQLFrame::DatabaseBound, this, &TSQLTabFile::UpdateJournal);
     // A catalogue run writes generated text that counts as saved.
     connect(m_frame, &TfraSQLFrame::TabSaved, this, &TSQLTabFile::MarkSaved);
 }
@@ -51,7 +59,6 @@ void TSQLTabFile::SetFilename(const QString& path)
             m_header->SetCaption(info.fileName());
             m_header->SetCaptionHint(QDir::toNativeSeparators(path));
         }
-        m_autoSave->stop();
     } else if (m_header) {
         // Back to an automatic file (a save that failed): its caption is the file's name.
         m_header->SetCaption(TabCaptionForName(path, m_services.settingsDir));
@@ -60,6 +67,20 @@ void TSQLTabFile::SetFilename(const QString& path)
     if (m_header)
         m_header->SetIsReadOnly(readOnly);
     m_frame->MemoCode->setReadOnly(readOnly);
+    UpdateJournal();
+}
+
+void TSQLTabFile::UpdateJournal()
+{
+    if (m_services.journal && !FFilename.isEmpty())
+        ReportJournalError(m_services.journal->SetTab(m_tag, FFilename,
+                                                      m_frame->Internal() ? QString() : m_frame->Database()));
+}
+
+void TSQLTabFile::ReportJournalError(const QString& error, bool interrupting)
+{
+    if (!error.isEmpty() && m_services.reportError)
+        m_services.reportError(error, interrupting);
 }
 
 void TSQLTabFile::LoadText(const QString& text)
@@ -108,8 +129,10 @@ QString TSQLTabFile::DoSaveFile()
 
 bool TSQLTabFile::WriteAutomaticFile(bool interrupting)
 {
+    if (FFilenameIsUserDefined || FFilename.isEmpty())
+        return true;
     m_autoSave->stop();
-    if (FFilenameIsUserDefined || FFilename.isEmpty() || !CanSave())
+    if (!CanSave())
         return true;
     const QTextDocument* doc = m_frame->MemoCode->document();
     if (doc->revision() == m_writtenRevision && QFileInfo::exists(FFilename))
@@ -133,21 +156,69 @@ bool TSQLTabFile::WriteAutomaticFile(bool interrupting)
     return true;
 }
 
+bool TSQLTabFile::WriteRecoveryCopy(bool interrupting)
+{
+    if (!FFilenameIsUserDefined || !m_services.journal)
+        return true;
+    m_autoSave->stop();
+    if (!CanSave())
+        return true;
+    const QTextDocument* doc = m_frame->MemoCode->document();
+    if (doc->revision() == m_recoveryRevision && m_services.journal->HasRecovery(m_tag))
+        return true;
+    const QString error = m_services.journal->WriteRecovery(m_tag, doc->toPlainText());
+    if (!error.isEmpty()) {
+        ReportJournalError(QStringLiteral("Could not keep the unsaved changes of \"%1\": %2")
+                               .arg(QDir::toNativeSeparators(FFilename), error),
+                           interrupting);
+        return false;
+    }
+    m_recoveryRevision = doc->revision();
+    return true;
+}
+
+bool TSQLTabFile::KeepUnsavedText(bool interrupting)
+{
+    return FFilenameIsUserDefined ? WriteRecoveryCopy(interrupting) : WriteAutomaticFile(interrupting);
+}
+
+void TSQLTabFile::ApplyRecoveredText(const QString& text)
+{
+    QTextCursor cursor(m_frame->MemoCode->document());
+    cursor.select(QTextCursor::Document);
+    cursor.insertText(text);
+    m_frame->MemoCode->document()->setModified(true);
+    KeepUnsavedText(false);
+}
+
 void TSQLTabFile::AutoSaveTimerFired()
 {
-    WriteAutomaticFile(false);
+    KeepUnsavedText(false);
 }
 
 bool TSQLTabFile::CloseFrame(bool closingApp)
 {
+    if (QueryClose(closingApp))
+        return true;
+    Release(closingApp);
+    return false;
+}
+
+bool TSQLTabFile::QueryClose(bool closingApp)
+{
     m_autoSave->stop();
     TabCloser closer(*this, m_services.settingsDir);
-    const bool cancelled = closer.Close({m_tag, FFilename, CanSave(), TextIsBlank()}, closingApp);
-    if (cancelled)
-        return true;
+    return closer.Close({m_tag, FFilename, CanSave(), TextIsBlank()}, closingApp);
+}
+
+void TSQLTabFile::Release(bool closingApp)
+{
+    m_autoSave->stop();
+    if (m_services.journal)
+        ReportJournalError(closingApp ? m_services.journal->ClearRecovery(m_tag)
+                                      : m_services.journal->RemoveTab(m_tag));
     // Releasing never stops the close; the frame swallows its own failures.
     m_frame->ReleaseResources();
-    return false;
 }
 
 TabCloser::Answer TSQLTabFile::Ask(const QString& question)

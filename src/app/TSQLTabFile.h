@@ -8,6 +8,7 @@
 #include "datamodule/TabCloser.h"
 
 class QTimer;
+class TabJournal;
 class TfraSQLFrame;
 class TfraSQLTab;
 
@@ -18,7 +19,10 @@ class TfraSQLTab;
 // The unsaved-changes mark of the header follows the editor document's modified state. An
 // automatic file is written a second after typing pauses (through a temporary file and a
 // rename), on tab switches and before an unhandled exception is reported; the tab stays marked
-// as changed until the user saves it somewhere. A user file is written only by an explicit save.
+// as changed until the user saves it somewhere. A user file is written only by an explicit save;
+// at those same moments its unsaved text goes to a recovery copy of the tab journal instead,
+// which the next start offers back when the program did not end normally. The journal also
+// keeps the tab's database.
 class TSQLTabFile : public QObject, private TabCloser::Host {
     Q_OBJECT
 public:
@@ -32,6 +36,8 @@ public:
         std::function<void(const QString& path)> moveToRecentTop;
         // Tells the user about a failed write; `interrupting`: a dialog, else a status text.
         std::function<void(const QString& message, bool interrupting)> reportError;
+        // The tab journal (database and recovery copy); none in some tests.
+        TabJournal* journal = nullptr;
     };
 
     TSQLTabFile(TfraSQLFrame* frame, TfraSQLTab* header, int tag, Services services);
@@ -62,10 +68,23 @@ public:
     // exception handler, the typing pause). User files are left alone. True when nothing had to
     // be written or the write succeeded.
     bool WriteAutomaticFile(bool interrupting = false);
+    // Writes a changed user file's text to its recovery copy (the file itself is untouched).
+    // True when nothing had to be written or the write succeeded.
+    bool WriteRecoveryCopy(bool interrupting = false);
+    // The one of the two above that fits the tab's file.
+    bool KeepUnsavedText(bool interrupting = false);
+    // Replaces the editor's text with `text` as one edit that can be undone; the tab is then
+    // changed (a recovered text).
+    void ApplyRecoveredText(const QString& text);
 
     // Asks what to do with unsaved text and releases the tab's database resources. True when
     // the close was cancelled; the tab is then untouched and usable.
     bool CloseFrame(bool closingApp);
+    // The questions of CloseFrame alone: true when the close was cancelled. Nothing is released.
+    bool QueryClose(bool closingApp);
+    // The rest of CloseFrame after the questions agreed: the tab's database resources and its
+    // recovery copy go; a tab closed alone leaves the journal (at exit it stays for the restart).
+    void Release(bool closingApp);
 
     // Delay between the last edit and the automatic file's write.
     static constexpr int kAutoSaveDelayMs = 1000;
@@ -81,6 +100,8 @@ private:
     void ReportSaveError(const QString& path, const QString& error) override;
 
     void AutoSaveTimerFired();
+    void UpdateJournal();
+    void ReportJournalError(const QString& error, bool interrupting = false);
 
     TfraSQLFrame* m_frame;
     QPointer<TfraSQLTab> m_header;
@@ -90,4 +111,5 @@ private:
     bool FFilenameIsUserDefined = false;
     QTimer* m_autoSave;
     int m_writtenRevision = -1; // document revision last written to the automatic file
+    int m_recoveryRevision = -1; // document revision last written to the recovery copy
 };

@@ -25,13 +25,15 @@
 #include "controls/TfMessageDlg.h"
 #include "datamodule/TDM.h"
 #include "datamodule/TabFiles.h"
+#include "datamodule/TabJournal.h"
 #include "datamodule/TabOrder.h"
 #include "datamodule/TabRestorePlan.h"
 #include "datamodule/DriverCatalog.h"
 #include "datamodule/TreePath.h"
 #include "sqlframe/TfraSQLFrame.h"
 
-TSQLTabs::TSQLTabs(TfrmSKVO& window) : QObject(&window), m_window(window)
+TSQLTabs::TSQLTabs(TfrmSKVO& window)
+    : QObject(&window), m_window(window), m_journal(std::make_unique<TabJournal>(window.dm().SettingsDir()))
 {
     connect(m_window.TC, &QStackedWidget::currentChanged, this, [this] {
         if (!m_closing)
@@ -124,6 +126,7 @@ TSQLTabFile* TSQLTabs::NewTabFile(TfraSQLFrame* frame, TfraSQLTab* header, int t
         else
             m_window.SetStatusText(message, 10);
     };
+    s.journal = m_journal.get();
     return new TSQLTabFile(frame, header, tag, std::move(s));
 }
 
@@ -180,7 +183,7 @@ TfraSQLFrame* TSQLTabs::CreateTab(const QString& dbName, const QString& fileName
     // Leaving the current tab for the new one is a tab switch: its text goes to its automatic
     // file first (the new frame is current before the page changes).
     if (TSQLTabFile* previous = CurrentFile())
-        previous->WriteAutomaticFile(false);
+        previous->KeepUnsavedText(false);
 
     // 1-2. The tab's number, page and header.
     int n = ++FTabCounter;
@@ -283,6 +286,8 @@ void TSQLTabs::TCChange()
     if (old && old != now && old->FilenameIsUserDefined() == false && old->CanSave()) {
         old->WriteAutomaticFile(false);
         m_window.SaveObligatoryParameters();
+    } else if (old && old != now) {
+        old->WriteRecoveryCopy(false);
     }
     FCurrentSQLFrame = now ? now->Frame() : nullptr;
     if (now) {
@@ -309,12 +314,14 @@ void TSQLTabs::acNextTabExecute()
 
 // ---------------------------------------------------------------- closing
 
-bool TSQLTabs::CloseTab(TfraSQLTab* header, bool closingApp)
+bool TSQLTabs::CloseTab(TfraSQLTab* header, bool closingApp, bool asked)
 {
     TSQLTabFile* tab = TabOf(header);
     if (!tab)
         return true;
-    if (tab->CloseFrame(closingApp))
+    if (asked)
+        tab->Release(closingApp);
+    else if (tab->CloseFrame(closingApp))
         return false;
 
     TTabPages* tc = m_window.TC;
@@ -503,7 +510,7 @@ void TSQLTabs::acSaveFileAsExecute()
 void TSQLTabs::WriteAutomaticFiles()
 {
     for (TSQLTabFile* tab : std::as_const(m_tabs))
-        tab->WriteAutomaticFile(false);
+        tab->KeepUnsavedText(false);
 }
 
 // ---------------------------------------------------------------- restoring
@@ -524,8 +531,8 @@ void TSQLTabs::RestoreTabs(TfrmLogo* splash)
         if (s.emptyAutomatic && !emptied.contains(s.path, Qt::CaseInsensitive))
             emptied << s.path;
         if (s.open && !FileIsOpened(s.path, false))
-            DoNewQuery(m_window.DefaultDB(), s.path, nullptr, QString(),
-                       m_window.settings().restoreConnsOnStart);
+            DoNewQuery(RestoredDatabase(m_journal->PreviousDatabase(s.path)), s.path, nullptr,
+                       QString(), m_window.settings().restoreConnsOnStart);
         progress += step;
         if (splash) {
             splash->SetProgress(progress);
@@ -540,5 +547,48 @@ void TSQLTabs::RestoreTabs(TfrmLogo* splash)
         m_window.SetStatusText(QStringLiteral("Not reopened: %1 found empty, although a tab's text was "
                                               "saved in it (the file is left as it is)")
                                    .arg(names.join(QStringLiteral(", "))));
+    }
+}
+
+QString TSQLTabs::RestoredDatabase(const QString& recorded) const
+{
+    if (!recorded.isEmpty() &&
+        m_window.ActualDBList().split(QLatin1Char(',')).contains(recorded, Qt::CaseInsensitive))
+        return recorded;
+    return m_window.DefaultDB();
+}
+
+void TSQLTabs::OfferRecoveredText()
+{
+    for (const TabJournal::Entry& e : m_journal->PendingRecoveries()) {
+        const QString question = QStringLiteral("\"%1\" has unsaved changes from the last run: restore them?")
+                                     .arg(QDir::toNativeSeparators(e.file));
+        if (ShowMessageDlg(question, mtConfirmation, mbYesNo, QString(), QString(), mrYes) != mrYes) {
+            m_journal->DropRecovery(e.file, true);
+            continue;
+        }
+        const TabFileText recovered = m_journal->ReadRecovery(e);
+        if (!recovered.error.isEmpty()) {
+            ShowMessageDlg(QStringLiteral("Could not read \"%1\": %2")
+                               .arg(QDir::toNativeSeparators(e.recovery), recovered.error),
+                           mtError, mbOK);
+            continue; // the copy stays; the question comes again at the next start
+        }
+        // The file's own tab; a file that is gone gets a new tab that keeps the text in its
+        // automatic file.
+        const bool fileExists = QFileInfo(e.file).isFile();
+        if (!fileExists || !FileIsOpened(e.file, true))
+            DoNewQuery(RestoredDatabase(e.database), fileExists ? e.file : QString(), nullptr, QString(),
+                       m_window.settings().restoreConnsOnStart);
+        TSQLTabFile* tab = CurrentFile();
+        if (!tab || (fileExists && tab->Filename().compare(e.file, Qt::CaseInsensitive) != 0))
+            continue;
+        tab->ApplyRecoveredText(recovered.text);
+        if (!fileExists)
+            m_window.SetStatusText(QStringLiteral("\"%1\" no longer exists: its unsaved text is in tab \"%2\"")
+                                       .arg(QDir::toNativeSeparators(e.file),
+                                            tab->Header() ? tab->Header()->Caption() : QString()));
+        // The tab's own copy replaced the waiting one (the same file for the same user file).
+        m_journal->DropRecovery(e.file, !fileExists);
     }
 }

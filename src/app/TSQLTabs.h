@@ -4,10 +4,12 @@
 #include <QPointer>
 
 #include <functional>
+#include <memory>
 
 #include "db/MemTable.h"
 
 class TSQLTabFile;
+class TabJournal;
 class TTabItem;
 class TfraSQLFrame;
 class TfraSQLTab;
@@ -52,8 +54,9 @@ public:
     void ActivateTab(TSQLTabFile* tab);
 
     // ---- closing
-    // Closes one tab; false when its frame refused (the tab stays as it was).
-    bool CloseTab(TfraSQLTab* header, bool closingApp);
+    // Closes one tab; false when its frame refused (the tab stays as it was). `asked`: its
+    // questions were answered already, only the release is left.
+    bool CloseTab(TfraSQLTab* header, bool closingApp, bool asked = false);
     // Closes every tab in strip order; false at the first refusal (the rest stay open).
     bool CloseAllTabs(bool closingApp);
     void CloseAllButCurrent();
@@ -73,12 +76,19 @@ public:
     void acOpenFileExecute();
     void acSaveFileExecute();
     void acSaveFileAsExecute();
-    // Writes the automatic files of changed tabs (the exception handler).
+    // Writes the automatic files of changed tabs and the recovery copies of changed user files
+    // (the exception handler).
     void WriteAutomaticFiles();
 
     // Reopens the previous run's tabs: the "OpenedFiles" entries, then every "*.sql" file of the
-    // settings directory; the splash shows the progress.
+    // settings directory, each on the database it had (the default database when that one is
+    // gone from the tree); the splash shows the progress.
     void RestoreTabs(TfrmLogo* splash);
+    // Asks about each user file whose unsaved text of the last run waits in a recovery copy;
+    // Yes puts the text back into the file's tab (opened if needed) as unsaved changes, No
+    // deletes the copy.
+    void OfferRecoveredText();
+    TabJournal& Journal() const { return *m_journal; }
 
     // The tab-change steps (the tab control's change).
     void TCChange();
@@ -102,8 +112,11 @@ private:
     void HeaderMenu(TfraSQLTab* header, const QPoint& globalPos);
     // Saves the current tab to a file the user chooses; `saveAs` runs even without changes.
     void SaveToChosenFile(TSQLTabFile* tab);
+    // `recorded` when the tree still has it, else the default database.
+    QString RestoredDatabase(const QString& recorded) const;
 
     TfrmSKVO& m_window;
+    std::unique_ptr<TabJournal> m_journal;
     QList<TSQLTabFile*> m_tabs; // creation order
     QPointer<TfraSQLFrame> FCurrentSQLFrame;
     int FTabCounter = 0;

@@ -381,6 +381,8 @@ void TfrmSKVO::FormShow()
             setGeometry(r);
     }
     loLeft->grTree->setFocus();
+    // Once the window is there: the unsaved texts of user files a crash left behind.
+    QTimer::singleShot(0, m_tabs, &TSQLTabs::OfferRecoveredText);
 }
 
 void TfrmSKVO::closeEvent(QCloseEvent* event)

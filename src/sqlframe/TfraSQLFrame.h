@@ -181,6 +181,8 @@ Q_SIGNALS:
     void RunEnded();
     // ExecuteSQLReturnData left the editor with nothing to save.
     void TabSaved();
+    // The tab was bound to database path `path` (not for internal tabs).
+    void DatabaseBound(const QString& path);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

@@ -57,6 +57,7 @@ bool TfraSQLFrame::BindDatabase(const QString& AValue, TConnectTarget& target)
     target = ConnectTargetOfPath(FDatabase);
     FBaseDriverID = target.baseDriver;
     FTablesCompletionListQuery = ::TablesCompletionListQuery(FDatabase);
+    Q_EMIT DatabaseBound(FDatabase);
     return true;
 }
 

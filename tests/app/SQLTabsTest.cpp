@@ -28,7 +28,9 @@
 #include "controls/TQoMemo.h"
 #include "controls/TfMessageDlg.h"
 #include "datamodule/TabFiles.h"
+#include "datamodule/TabJournal.h"
 #include "grid/TfraGridFrame.h"
+#include "sqlframe/TDatabaseSelector.h"
 #include "sqlframe/TTabConnection.h"
 #include "sqlframe/TfraSQLFrame.h"
 #include "text/IniFile.h"
@@ -163,6 +165,131 @@ TEST(SQLTabsProcess, TypedTextSurvivesAKillWithoutATabSwitch)
     w.Actions->acNewQuery->trigger();
     EXPECT_EQ(w.Tabs().CurrentHeader()->Caption(), "Query2");
     w.close();
+}
+
+// Run as a child process by the test below: opens the user file named in SKARVO_TEST_FILE, types
+// a line without saving, waits for its recovery copy, then dies.
+void EditUserFileAndGetKilled()
+{
+    TDM dm(TDM::Environment{binDir(), [](const QString&) {}});
+    ASSERT_TRUE(dm.DataModuleCreate());
+    TfrmSKVO w(dm);
+    w.show();
+    w.AppIdle();
+    const QString file = qEnvironmentVariable("SKARVO_TEST_FILE");
+    w.Tabs().OpenMultipleFiles({file});
+    TSQLTabFile* tab = w.Tabs().CurrentFile();
+    ASSERT_TRUE(tab && tab->Filename() == file);
+    tab->Frame()->MemoCode->moveCursor(QTextCursor::End);
+    QTest::keyClick(tab->Frame()->MemoCode, Qt::Key_Return);
+    QTest::keyClicks(tab->Frame()->MemoCode, "select sum(amount) from sales;");
+    const QString copy = TabJournal::RecoveryFileName(dm.SettingsDir(), file);
+    if (QTest::qWaitFor([&] { return readFile(copy).endsWith("from sales;"); }, 10000))
+        std::raise(SIGKILL);
+}
+
+TEST(SQLTabsProcess, UnsavedEditsOfAUserFileSurviveAKill)
+{
+    if (qEnvironmentVariable("SKARVO_TEST_VICTIM") == "edit") {
+        EditUserFileAndGetKilled();
+        return;
+    }
+    IsolatedSettings iso;
+    const QString revenue = writeFile(iso.root() + "/work/revenue.sql", "select 1;");
+    auto killAfterEditing = [&] {
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("SKARVO_TEST_VICTIM", "edit");
+        env.insert("SKARVO_TEST_FILE", revenue);
+        env.insert("XDG_CONFIG_HOME", iso.root());
+        env.insert("HOME", iso.root());
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        child.setProcessEnvironment(env);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {"--gtest_filter=SQLTabsProcess.UnsavedEditsOfAUserFileSurviveAKill"});
+        EXPECT_TRUE(child.waitForFinished(60000));
+        EXPECT_EQ(child.exitStatus(), QProcess::CrashExit) << child.readAll().toStdString();
+    };
+    const QString question = "\"" + QDir::toNativeSeparators(revenue) +
+                             "\" has unsaved changes from the last run: restore them?";
+    killAfterEditing();
+    {
+        ScriptedUser user;
+        user.answers = {mrYes};
+        TDM dm(TDM::Environment{binDir(), [](const QString&) {}});
+        ASSERT_TRUE(dm.DataModuleCreate());
+        TfrmSKVO w(dm);
+        w.show();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(user.asked, QStringList{question});
+        TSQLTabFile* tab = w.Tabs().CurrentFile();
+        ASSERT_TRUE(tab);
+        EXPECT_EQ(tab->Filename(), revenue);
+        EXPECT_EQ(tab->Frame()->MemoCode->toPlainText(), "select 1;\nselect sum(amount) from sales;");
+        EXPECT_TRUE(tab->Header()->CanSave()) << "restored as unsaved changes";
+        EXPECT_EQ(readFile(revenue), "select 1;") << "the user's file is written only by Save";
+        // Saving ends the recovery; a normal exit asks nothing more.
+        w.Tabs().acSaveFileExecute();
+        EXPECT_FALSE(QFile::exists(TabJournal::RecoveryFileName(dm.SettingsDir(), revenue)));
+        EXPECT_TRUE(w.close());
+    }
+    EXPECT_EQ(readFile(revenue), "select 1;\nselect sum(amount) from sales;");
+
+    // Declined: the copy goes and the question does not come again.
+    writeFile(revenue, "select 1;");
+    killAfterEditing();
+    for (int run = 0; run < 2; ++run) {
+        ScriptedUser user; // answers No
+        TDM dm(TDM::Environment{binDir(), [](const QString&) {}});
+        ASSERT_TRUE(dm.DataModuleCreate());
+        TfrmSKVO w(dm);
+        w.show();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(user.asked, run == 0 ? QStringList{question} : QStringList{});
+        EXPECT_FALSE(QFile::exists(TabJournal::RecoveryFileName(dm.SettingsDir(), revenue)));
+        EXPECT_TRUE(w.close());
+    }
+    EXPECT_EQ(readFile(revenue), "select 1;");
+}
+
+TEST_F(SQLTabs, RestoredTabsReturnOnTheirDatabase)
+{
+    const QString other = "SQLite > Other > MAIN", gone = "SQLite > Gone > MAIN";
+    writeFile(iso.settingsDir() + "Connections.ini",
+              "[Demo]\nDriverID=SQLite\nDatabase=SkarvoDemo.db\n\n"
+              "[Other]\nDriverID=SQLite\nOpenMode=CreateUTF8\nDatabase=other.db\n\n"
+              "[Gone]\nDriverID=SQLite\nOpenMode=CreateUTF8\nDatabase=gone.db\n");
+    dm->AppendRecordToTree({"MAIN", other, true, 2, 2, false, ""});
+    dm->AppendRecordToTree({"MAIN", gone, true, 2, 2, false, ""});
+    Restart();
+    Show();
+    ASSERT_EQ(w->DefaultDB(), "SQLite > Demo > MAIN");
+
+    // A table's tab as "Open Table..." makes it, a user file, a new query switched over by the
+    // selector, and a tab on a database that leaves the tree.
+    ASSERT_TRUE(tabs().OpenTableInNewTab(other + " > NO_SCHEMA > orders", "orders", QString()));
+    type(current(), "select * from orders");
+    const QString mine = userFile("mine.sql", "select 1");
+    tabs().DoNewQuery(other, mine, nullptr, QString(), true);
+    TSQLTabFile* picked = newQuery();
+    type(picked, "select 2");
+    Q_EMIT picked->Frame()->ceDatabase->picked(other);
+    ASSERT_EQ(picked->Frame()->Database(), other);
+    TSQLTabFile* lost = newQuery();
+    type(lost, "select 3");
+    lost->Frame()->SetDatabase(gone, false, false);
+    const QString pickedCaption = picked->Header()->Caption(), lostCaption = lost->Header()->Caption();
+    dm->DeleteFromTreeById(gone);
+
+    Restart();
+    QMap<QString, QString> databases;
+    for (TSQLTabFile* tab : tabs().Tabs())
+        databases[tab->Header()->Caption()] = tab->Frame()->Database();
+    EXPECT_EQ(databases, (QMap<QString, QString>{{"orders", other},
+                                                 {"mine.sql", other},
+                                                 {pickedCaption, other},
+                                                 {lostCaption, "SQLite > Demo > MAIN"}}))
+        << "a database gone from the tree falls back to the default one";
 }
 
 TEST_F(SQLTabs, TypingWritesOnlyAutomaticFilesAfterAPause)
