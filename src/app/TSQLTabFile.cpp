@@ -127,6 +127,19 @@ QString TSQLTabFile::DoSaveFile()
     return QString();
 }
 
+QString TSQLTabFile::SaveFile()
+{
+    if (FFilenameIsUserDefined)
+        return DoSaveFile();
+    const QTextDocument* doc = m_frame->MemoCode->document();
+    const QString error = WriteTabFile(FFilename, doc->toPlainText());
+    if (error.isEmpty()) {
+        m_autoSave->stop();
+        m_writtenRevision = doc->revision();
+    }
+    return error;
+}
+
 bool TSQLTabFile::WriteAutomaticFile(bool interrupting)
 {
     if (FFilenameIsUserDefined || FFilename.isEmpty())

@@ -94,7 +94,9 @@ private:
     // TabCloser::Host
     TabCloser::Answer Ask(const QString& question) override;
     QString ChooseSaveFileName() override;
-    QString SaveFile() override { return DoSaveFile(); }
+    // A user file is saved; an automatic file is written and the tab stays marked as changed
+    // (a Cancel later in the application's exit leaves it as it was).
+    QString SaveFile() override;
     void RecordOpenedFile(int tag, const QString& path) override;
     void MoveToRecentTop(const QString& path) override;
     void ReportSaveError(const QString& path, const QString& error) override;

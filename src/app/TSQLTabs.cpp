@@ -352,8 +352,17 @@ bool TSQLTabs::CloseTab(TfraSQLTab* header, bool closingApp, bool asked)
 
 bool TSQLTabs::CloseAllTabs(bool closingApp)
 {
+    if (closingApp) {
+        for (TfraSQLTab* header : m_window.floTabs->Headers()) {
+            TSQLTabFile* tab = TabOf(header);
+            if (tab && tab->QueryClose(true)) {
+                m_window.floTabs->ResizeTabsLayout();
+                return false;
+            }
+        }
+    }
     for (TfraSQLTab* header : m_window.floTabs->Headers())
-        if (!CloseTab(header, closingApp)) {
+        if (!CloseTab(header, closingApp, closingApp)) {
             m_window.floTabs->ResizeTabsLayout();
             return false;
         }

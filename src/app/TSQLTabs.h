@@ -57,7 +57,9 @@ public:
     // Closes one tab; false when its frame refused (the tab stays as it was). `asked`: its
     // questions were answered already, only the release is left.
     bool CloseTab(TfraSQLTab* header, bool closingApp, bool asked = false);
-    // Closes every tab in strip order; false at the first refusal (the rest stay open).
+    // Closes every tab in strip order; false at the first refusal (the rest stay open). For the
+    // application's exit every tab answers first and none goes before all agreed, so a Cancel
+    // leaves the window as it was.
     bool CloseAllTabs(bool closingApp);
     void CloseAllButCurrent();
     void acCloseCurrFrameExecute();

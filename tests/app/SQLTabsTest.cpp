@@ -521,6 +521,40 @@ TEST_F(SQLTabs, ClosingATabAsksOnlyWhenTextWouldBeLost)
     EXPECT_EQ(tabs().Count(), 2);
 }
 
+TEST_F(SQLTabs, CancelAtAnExitQuestionKeepsEveryTabAsItWas)
+{
+    Show();
+    type(newQuery(), "select 1");
+    tabs().OpenMultipleFiles({userFile("a.sql", "select 'a'")});
+    type(current(), "-- a ");
+    tabs().OpenMultipleFiles({userFile("b.sql", "select 'b'")});
+    type(current(), "-- b ");
+    type(newQuery(), "select 4");
+    const QStringList before = captions();
+    QStringList texts;
+    for (TSQLTabFile* tab : tabs().Tabs())
+        texts << text(tab);
+
+    user.answers = {mrNo, mrCancel}; // a.sql: not saved; b.sql: Cancel
+    EXPECT_FALSE(w->close());
+    EXPECT_EQ(user.asked.size(), 2);
+    EXPECT_EQ(captions(), before);
+    QStringList after;
+    for (TSQLTabFile* tab : tabs().Tabs()) {
+        after << text(tab);
+        EXPECT_EQ(tab->Header()->CanSave(), true) << tab->Header()->Caption().toStdString();
+        EXPECT_FALSE(tab->Frame()->AbortingQuery());
+    }
+    EXPECT_EQ(after, texts);
+    ASSERT_TRUE(current());
+    EXPECT_TRUE(runAndWait(current())) << "the tabs still work";
+
+    user.asked.clear();
+    user.answers = {mrNo, mrNo};
+    EXPECT_TRUE(CloseWindow());
+    EXPECT_EQ(user.asked.size(), 2);
+}
+
 TEST_F(SQLTabs, NextTabCyclesInCreationOrderAndKeepsASingleTab)
 {
     Show();
