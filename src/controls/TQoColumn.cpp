@@ -2,6 +2,7 @@
 
 #include <QPainter>
 
+#include "ElidedText.h"
 #include "TQoGrid.h"
 
 TQoColumn::TQoColumn(TQoGrid* grid) : QObject(grid), m_grid(grid)
@@ -101,6 +102,6 @@ void TQoColumn::DefaultDrawCell(QPainter& painter, const QRectF& bounds, int row
     painter.setClipRect(bounds, Qt::IntersectClip);
     const QRectF textRect = bounds.adjusted(3, 0, -3, 0);
     painter.drawText(textRect, int(m_horzAlign | Qt::AlignVCenter) | Qt::TextSingleLine,
-                     value.toString());
+                     ElidedText(value.toString(), QFontMetricsF(font), textRect.width()));
     painter.restore();
 }

@@ -6,6 +6,7 @@
 #include <QPainterPath>
 
 #include "TPaintBox.h"
+#include "controls/ElidedText.h"
 #include "datamodule/FlowCells.h"
 #include "text/MatchRanges.h"
 
@@ -74,13 +75,14 @@ void TfraGridFrame::GridDrawColumnCell(TQoGrid* grid, QPainter& painter, const Q
         font.setItalic(true);
         painter.setFont(font);
         painter.setPen(cell.IsError ? QColor::fromRgba(kErrorColor) : c.gray);
-        painter.drawText(textRect, flags, cell.IsNull ? QStringLiteral("NULL") : cell.Value);
+        painter.drawText(textRect, flags,
+                         ElidedText(cell.IsNull ? QStringLiteral("NULL") : cell.Value, QFontMetricsF(font),
+                                    textRect.width()));
     } else {
         painter.setFont(font);
         const QFontMetricsF fm(font);
-        // Leading text wider than the cell is cut where it can no longer be seen.
-        const QString text = trailing ? cell.Value
-                                      : cell.Value.left(qsizetype(textRect.width()) + 64);
+        // A value wider than the cell ends in "…" rather than being clipped into another value.
+        const QString text = ElidedText(cell.Value, fm, textRect.width());
         const bool searching = ToolBar->isVisible() && !ceFind->currentText().isEmpty() &&
                                m_findRe.isValid() && !text.isEmpty();
         if (searching) {
@@ -134,8 +136,10 @@ void TfraGridFrame::RSDrawColumnHeader(TQoGrid* grid, QPainter& painter, const Q
     const QFont font = grid->font();
     painter.setFont(font);
     const QFontMetricsF fm(font);
-    const QRectF textRect = r.adjusted(4, 2, 0, 0);
-    const QString name = column->Fieldname;
+    // The name ends in "…" when it does not fit, clear of the sort marks.
+    const double sortMarks = column->SortDirection == sdNone ? 0 : bounds.height() * 1.2;
+    const QRectF textRect = r.adjusted(4, 2, -sortMarks, 0);
+    const QString name = ElidedText(column->Fieldname, fm, textRect.width());
     if (!ceGoToCol->currentText().isEmpty() && m_goToRe.isValid()) {
         const QPointF origin(textRect.left(), textRect.center().y() - fm.height() / 2);
         markMatches(painter, m_goToRe, name, origin, fm, c.searchResult);
@@ -196,7 +200,8 @@ void TfraGridFrame::pbGridPaint(QPainter& painter)
         painter.setBrush(ArrFlowCellColors[size_t(i % 8)]);
         painter.drawRoundedRect(boxes[i], m, m);
         painter.setPen(m_colors.treeText);
-        painter.drawText(boxes[i].adjusted(m, 0, -m, 0),
-                         int(Qt::AlignLeft | Qt::AlignVCenter) | Qt::TextSingleLine, texts[i]);
+        const QRectF box = boxes[i].adjusted(m, 0, -m, 0);
+        painter.drawText(box, int(Qt::AlignLeft | Qt::AlignVCenter) | Qt::TextSingleLine,
+                         ElidedText(texts[i], fm, box.width()));
     }
 }

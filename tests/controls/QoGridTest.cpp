@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "controls/ElidedText.h"
 #include "controls/TQoColumn.h"
 #include "controls/TQoGrid.h"
 #include "controls/TQoGridHeader.h"
@@ -34,6 +35,31 @@ struct ServedGrid {
         };
     }
 };
+
+TEST(QoGrid, ElidedTextEndsInAnEllipsisOnlyWhenCut)
+{
+    const QFontMetricsF fm(QApplication::font());
+    const QChar ellipsis(0x2026);
+    struct Case {
+        QString text;
+        qreal width;
+        bool cut;
+    };
+    const QString huge(200000, QLatin1Char('x'));
+    for (const Case& c : {Case{"1500000.0", fm.horizontalAdvance("1500000.0") + 1, false},
+                          Case{"1500000.0", fm.horizontalAdvance("1500"), true},
+                          Case{"", 10, false},
+                          Case{huge, 300, true},
+                          Case{QString(500, QChar(0x200B)) + "tail", 20, true}}) {
+        const QString shown = ElidedText(c.text, fm, c.width);
+        EXPECT_LE(fm.horizontalAdvance(shown), c.width + 0.5) << c.text.left(20).toStdString();
+        EXPECT_EQ(shown.endsWith(ellipsis), c.cut) << c.text.left(20).toStdString();
+        if (!c.cut)
+            EXPECT_EQ(shown, c.text);
+        else
+            EXPECT_TRUE(c.text.startsWith(shown.chopped(1))) << shown.toStdString();
+    }
+}
 
 TEST(QoGrid, ModelHoldsNoDataAndPassesTheModelTester)
 {

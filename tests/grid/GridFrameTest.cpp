@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QMenu>
+#include <QPaintEngine>
 #include <QPropertyAnimation>
 #include <QTest>
 #include <QToolButton>
@@ -431,6 +432,93 @@ TEST(GridFrame, PaintingTintsMarksNullsAndBinaries)
     EXPECT_GT(countColour(marked, underMatch, c.searchResult.rgb()), 10);
     EXPECT_EQ(countColour(marked, beforeText, c.searchResult.rgb()), 0);
     s.frame.ceFind->setEditText(QString());
+}
+
+// A paint device that keeps the texts drawn on it.
+class TextRecorder : public QPaintDevice {
+public:
+    explicit TextRecorder(QSize size) : m_size(size) {}
+    QStringList texts() const { return m_engine.texts; }
+    QPaintEngine* paintEngine() const override { return &m_engine; }
+
+protected:
+    int metric(PaintDeviceMetric m) const override
+    {
+        switch (m) {
+        case PdmWidth: return m_size.width();
+        case PdmHeight: return m_size.height();
+        case PdmDpiX: case PdmDpiY: case PdmPhysicalDpiX: case PdmPhysicalDpiY: return 96;
+        case PdmDepth: return 32;
+        case PdmDevicePixelRatio: return 1;
+        case PdmDevicePixelRatioScaled: return int(devicePixelRatioFScale());
+        default: return 0;
+        }
+    }
+
+private:
+    struct Engine : QPaintEngine {
+        QStringList texts;
+        Engine() : QPaintEngine(AllFeatures) {}
+        bool begin(QPaintDevice*) override { return true; }
+        bool end() override { return true; }
+        void updateState(const QPaintEngineState&) override {}
+        void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+        void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
+        void drawTextItem(const QPointF&, const QTextItem& item) override { texts << item.text(); }
+        Type type() const override { return User; }
+    };
+    QSize m_size;
+    mutable Engine m_engine;
+};
+
+// A value too wide for its cell ends in "…"; clipped at the cell's edge it would read as another
+// value (1500000 as "1500" or "000"). Column names likewise.
+TEST(GridFrame, ValuesTooWideForTheirCellsAreElidedNotClipped)
+{
+    db::FieldDefs f;
+    f << db::FieldDef{"id", db::FieldType::Integer} << db::FieldDef{"n", db::FieldType::Float}
+      << db::FieldDef{"t", db::FieldType::WideMemo, db::FieldDef::kUnlimited}
+      << db::FieldDef{"quantity_ordered", db::FieldType::Integer};
+    auto t = std::make_shared<db::MemTable>(f);
+    QStringList values;
+    for (int i = 0; i < 3; ++i) {
+        t->beginRow();
+        t->addInt(1000000 + i);
+        t->addDouble(1500000.5 + i);
+        t->addText(QStringView(QString(QString("row %1 ").arg(1000000 + i) + QString(100000, QLatin1Char('x')))));
+        t->addInt(7);
+        t->endRow();
+    }
+    ShownFrame s(t);
+    TQoGrid* g = s.grid();
+    const QFontMetricsF fm(g->font());
+    for (int col = 0; col < 4; ++col)
+        g->GetColumn(col)->SetWidth(int(fm.horizontalAdvance("1500")) + 6);
+    for (int row = 0; row < 3; ++row)
+        for (int col = 0; col < 3; ++col)
+            values << s.value(g, col, row).Value;
+    ASSERT_EQ(values[1], "1500000.5");
+    KeepShot(g->viewport()->grab().toImage(), "elided-values");
+
+    const QChar ellipsis(0x2026);
+    auto check = [&](QWidget* area, const QStringList& whole) {
+        TextRecorder recorder(area->size());
+        area->render(&recorder);
+        int elided = 0;
+        for (const QString& drawn : recorder.texts()) {
+            const bool cut = drawn.endsWith(ellipsis);
+            elided += cut;
+            for (const QString& v : whole) {
+                if (cut)
+                    continue;
+                EXPECT_FALSE(v != drawn && (v.startsWith(drawn) || v.endsWith(drawn)))
+                    << "\"" << drawn.left(20).toStdString() << "\" is a cut of " << v.left(20).toStdString();
+            }
+        }
+        return elided;
+    };
+    EXPECT_EQ(check(g->viewport(), values), 9) << "every wide value ends in an ellipsis";
+    EXPECT_EQ(check(g->Header()->viewport(), {"quantity_ordered"}), 1);
 }
 
 TEST(GridFrame, HeaderMarksEditableColumnsWhileTheEditPanelIsOpen)
