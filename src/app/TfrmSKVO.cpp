@@ -42,6 +42,7 @@
 #include "Theme.h"
 #include "ThrowSite.h"
 #include "controls/QoSystem.h"
+#include "controls/SQLFontFamily.h"
 #include "controls/TQoColumn.h"
 #include "controls/TQoGrid.h"
 #include "controls/TQoMemo.h"
@@ -317,7 +318,7 @@ void TfrmSKVO::LoadObligatoryParameters()
     Settings::Defaults defaults;
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         defaults.tcrsHeight = screen->size().height() / 4;
-    defaults.sqlFontFamily = QApplication::font().family();
+    defaults.sqlFontFamily = SQLFontFamily(QString());
     settings().load(m_dm.FSettingsINI(), defaults, static_cast<int>(StatusBarToolTips().size()),
                     [](const QString& path) { return QFileInfo(path).isFile(); });
     const Settings& s = settings();

@@ -7,6 +7,7 @@
 
 #include "app/Theme.h"
 #include "controls/ModalResult.h"
+#include "controls/SQLFontFamily.h"
 #include "controls/TQoMemo.h"
 #include "controls/TfMessageDlg.h"
 #include "datamodule/ConfigFileText.h"
@@ -29,7 +30,7 @@ TfrmTextFile::TfrmTextFile(QWidget* parent) : QDialog(parent)
     ApplyColors();
     memFile->SetUseSyntaxHighlight(true);
     if (TDM* dm = TDM::instance())
-        memFile->setFont(QFont(dm->settings().sqlFontFamily, dm->settings().sqlFontSize));
+        memFile->setFont(QFont(SQLFontFamily(dm->settings().sqlFontFamily), dm->settings().sqlFontSize));
     connect(memFile, &QPlainTextEdit::textChanged, this, [this] {
         if (!memFile->IsLoading())
             SetCanSave(true);

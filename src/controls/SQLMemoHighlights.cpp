@@ -1,6 +1,7 @@
 #include "SQLMemoHighlights.h"
 
 #include "app/Theme.h"
+#include "controls/SQLFontFamily.h"
 #include "controls/TQoMemo.h"
 #include "datamodule/TDM.h"
 
@@ -62,10 +63,12 @@ void ApplySQLMemoStyle(TQoMemo& memo, bool dark, const std::optional<QFont>& sql
 
     if (sqlFont) {
         memo.setFont(*sqlFont);
-    } else if (TDM* dm = TDM::instance(); dm && !dm->settings().sqlFontFamily.isEmpty()) {
+    } else {
+        TDM* dm = TDM::instance();
         QFont f = memo.font();
-        f.setFamily(dm->settings().sqlFontFamily);
-        f.setPointSize(dm->settings().sqlFontSize);
+        f.setFamily(SQLFontFamily(dm ? dm->settings().sqlFontFamily : QString()));
+        if (dm)
+            f.setPointSize(dm->settings().sqlFontSize);
         memo.setFont(f);
     }
 

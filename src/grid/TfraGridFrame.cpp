@@ -15,6 +15,7 @@
 #include "GridFrameHost.h"
 #include "GridFrameServices.h"
 #include "TPaintBox.h"
+#include "controls/SQLFontFamily.h"
 #include "controls/TQoGridHeader.h"
 #include "controls/TQoGridStatusBar.h"
 #include "datamodule/FlowCells.h"
@@ -29,14 +30,13 @@ namespace {
 // The SQL editor's font from the options (sizes are pixels).
 QFont SqlEditorFont()
 {
-    QString family = QApplication::font().family();
+    QString family;
     int size = 14;
     if (TDM* dm = TDM::instance()) {
-        if (!dm->settings().sqlFontFamily.isEmpty())
-            family = dm->settings().sqlFontFamily;
+        family = dm->settings().sqlFontFamily;
         size = dm->settings().sqlFontSize;
     }
-    QFont font(family);
+    QFont font(SQLFontFamily(family));
     font.setPixelSize(std::max(1, size));
     return font;
 }

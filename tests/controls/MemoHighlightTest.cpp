@@ -1,3 +1,5 @@
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QRandomGenerator>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -125,6 +127,32 @@ TEST(MemoHighlight, ListsAndFontOfTheDataModule)
     EXPECT_EQ(colourAt(m, 0, 22), c.keyWord);
     EXPECT_EQ(m.font().family(), "DejaVu Sans Mono");
     EXPECT_EQ(m.font().pointSize(), 17);
+}
+
+// A family that is not installed (a setting from another system, an alias such as "Sans Serif",
+// none at all) leaves the editor in the system's fixed-width font, never in a proportional one.
+TEST(MemoHighlight, AMissingFontFamilyFallsBackToTheFixedWidthFont)
+{
+    IsolatedSettings iso;
+    TDM dm({binDir(), [](const QString& m) { FAIL() << m.toStdString(); }});
+    ASSERT_TRUE(dm.DataModuleCreate());
+    QString proportional;
+    for (const QString& family : QFontDatabase::families())
+        if (!QFontDatabase::isFixedPitch(family) && !QFontInfo(QFont(family)).fixedPitch()) {
+            proportional = family;
+            break;
+        }
+    for (const QString& family : {QString("Consolas"), QString("Sans Serif"), QString(), proportional}) {
+        dm.settings().sqlFontFamily = family;
+        ShownMemo s("select 1");
+        InitSQLMemoHighlights(s.memo);
+        if (family == proportional && !family.isEmpty()) {
+            EXPECT_EQ(s.memo.font().family(), family) << "an installed family is the user's choice";
+            continue;
+        }
+        EXPECT_TRUE(QFontInfo(s.memo.font()).fixedPitch())
+            << family.toStdString() << " -> " << QFontInfo(s.memo.font()).family().toStdString();
+    }
 }
 
 TEST(MemoHighlight, ThemeSwitchedTwice)
