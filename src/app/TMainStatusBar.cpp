@@ -26,7 +26,8 @@ TMainStatusBar::TMainStatusBar(QWidget* parent) : QWidget(parent)
 
     loStatusBarToolTip = new QWidget(this);
     loStatusBarToolTip->setObjectName(QStringLiteral("loStatusBarToolTip"));
-    loStatusBarToolTip->setFixedWidth(550);
+    // At least 550 wide, and as wide as its text needs.
+    loStatusBarToolTip->setMinimumWidth(550);
     auto* n = new QHBoxLayout(loStatusBarToolTip);
     n->setContentsMargins(0, 0, 2, 0);
     n->setSpacing(2);

@@ -12,8 +12,9 @@ QLabel* statusLabel(QWidget* parent, const char* name, int width)
     auto* label = new QLabel(parent);
     label->setObjectName(QLatin1String(name));
     label->setWordWrap(false);
+    // At least `width`, and wider when the text needs it: a row count is never cut off.
     if (width > 0)
-        label->setFixedWidth(width);
+        label->setMinimumWidth(width);
     return label;
 }
 

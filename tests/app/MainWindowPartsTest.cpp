@@ -144,6 +144,10 @@ TEST_F(MainWindowParts, AClosedNoticeStaysClosedAfterARestart)
     w->ShowStatusBarToolTip(1);
     EXPECT_TRUE(w->SB->NoticeShown()) << "the other notice still shows";
     EXPECT_EQ(w->SB->lbStatusBarToolTip->toolTip(), TfrmSKVO::StatusBarToolTips()[1]);
+    QApplication::processEvents();
+    const QLabel* notice = w->SB->lbStatusBarToolTip;
+    EXPECT_GE(notice->contentsRect().width(), notice->fontMetrics().horizontalAdvance(notice->text()))
+        << "the notice is not cut off";
 }
 
 TEST_F(MainWindowParts, StatusTextTimeOut)

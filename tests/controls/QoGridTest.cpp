@@ -297,8 +297,18 @@ TEST(QoGridStatusBar, TextsAndLabelPlacement)
     EXPECT_GT(bar.lbRows->x(), bar.lbFields->x());
     EXPECT_GT(bar.lbFields->x(), bar.lbFieldType->x());
     EXPECT_LT(bar.lbSimpleText->x(), bar.lbFieldType->x());
-    EXPECT_EQ(bar.lbRows->width(), 150);
-    EXPECT_EQ(bar.lbFields->width(), 120);
+    EXPECT_GE(bar.lbRows->width(), 150);
+    EXPECT_GE(bar.lbFields->width(), 120);
+    // The largest counts are not cut off by the labels' widths.
+    bar.SetRowCount(1000000);
+    bar.SetRow(1000000);
+    bar.FieldType = QStringLiteral("WideMemo (X, 2147483647)");
+    bar.SetFieldCount(1000);
+    bar.SetField(1000);
+    QApplication::processEvents();
+    for (const QLabel* label : {bar.lbRows, bar.lbFields, bar.lbFieldType})
+        EXPECT_GE(label->contentsRect().width(), label->fontMetrics().horizontalAdvance(label->text()))
+            << label->text().toStdString();
     QLocale::setDefault(saved);
 }
 
