@@ -1,5 +1,6 @@
 #include "TSplitterBar.h"
 
+#include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -30,6 +31,7 @@ void TSplitterBar::mousePressEvent(QMouseEvent* event)
         return;
     }
     m_dragging = true;
+    m_moved = false;
     m_pressY = int(event->globalPosition().y());
     m_pressHeight = m_target->height();
 }
@@ -39,6 +41,9 @@ void TSplitterBar::mouseMoveEvent(QMouseEvent* event)
     if (!m_dragging || !m_target)
         return;
     const int dy = int(event->globalPosition().y()) - m_pressY;
+    if (!m_moved && std::abs(dy) < QApplication::startDragDistance())
+        return;
+    m_moved = true;
     const int height = std::max(0, m_resizes == rsBelow ? m_pressHeight - dy : m_pressHeight + dy);
     if (OnResize)
         OnResize(height);
@@ -46,8 +51,23 @@ void TSplitterBar::mouseMoveEvent(QMouseEvent* event)
 
 void TSplitterBar::mouseReleaseEvent(QMouseEvent* event)
 {
+    const bool click = m_dragging && !m_moved && event->button() == Qt::LeftButton;
     m_dragging = false;
+    if (click && OnClick)
+        OnClick(event->position().toPoint());
     QWidget::mouseReleaseEvent(event);
+}
+
+void TSplitterBar::enterEvent(QEnterEvent* event)
+{
+    update();
+    QWidget::enterEvent(event);
+}
+
+void TSplitterBar::leaveEvent(QEvent* event)
+{
+    update();
+    QWidget::leaveEvent(event);
 }
 
 void TSplitterBar::changeEvent(QEvent* event)

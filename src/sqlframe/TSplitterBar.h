@@ -24,6 +24,8 @@ public:
 
     std::function<void(int height)> OnResize;
     std::function<void(QPainter& painter)> OnPaint;
+    // A press and release without a drag, at `pos` (the bar's coordinates).
+    std::function<void(const QPoint& pos)> OnClick;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -31,11 +33,14 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
 
 private:
     TResizes m_resizes;
     QPointer<QWidget> m_target;
     bool m_dragging = false;
+    bool m_moved = false;
     int m_pressY = 0;
     int m_pressHeight = 0;
 };

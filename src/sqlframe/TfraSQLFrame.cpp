@@ -11,6 +11,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QRadioButton>
 #include <QResizeEvent>
@@ -30,7 +31,10 @@
 #include "TSplitterBar.h"
 #include "app/Theme.h"
 #include "controls/SQLMemoHighlights.h"
+#include "controls/TQoGrid.h"
+#include "controls/TQoGridStatusBar.h"
 #include "controls/TQoMemo.h"
+#include "datamodule/ResultsAreaHeight.h"
 #include "datamodule/SqlRunMessages.h"
 #include "datamodule/TDM.h"
 #include "grid/GridFrameIcons.h"
@@ -242,17 +246,32 @@ void TfraSQLFrame::CreateBottom()
     SplitterClient = new TSplitterBar(TSplitterBar::rsBelow, this);
     SplitterClient->setObjectName(QStringLiteral("SplitterClient"));
     SplitterClient->installEventFilter(this);
+    SplitterClient->setToolTip(QStringLiteral("Drag to resize the results, click the middle to hide or show datasets"));
     SplitterClient->OnResize = [this](int height) {
         // The editor keeps at least the database bar's height.
         SetBottomHeight(std::min(height, std::max(0, this->height() - loDB->height() - 32)));
+    };
+    // A click on the strip in the middle hides or shows the results; a drag that starts there
+    // resizes them like one anywhere else on the bar.
+    SplitterClient->OnClick = [this](const QPoint& pos) {
+        if (loHide->geometry().adjusted(-6, -kSplitterHeight, 6, kSplitterHeight)
+                .contains(SplitterClient->mapTo(this, pos)))
+            acShowHideRS->trigger();
+    };
+    SplitterClient->OnPaint = [this](QPainter& p) {
+        if (!SplitterClient->isEnabled())
+            return;
+        QColor line = Theme::colors(Theme::isDark()).treeText;
+        line.setAlphaF(SplitterClient->underMouse() ? 0.45f : 0.15f);
+        p.fillRect(QRectF(0, SplitterClient->height() / 2.0 - 0.5, SplitterClient->width(), 1), line);
     };
 
     loHide = new TPaintBox(this);
     loHide->setObjectName(QStringLiteral("loHide"));
     loHide->setFixedSize(20, 5);
-    loHide->setCursor(Qt::PointingHandCursor);
     loHide->setToolTip(QStringLiteral("Click to hide or show datasets"));
-    loHide->installEventFilter(this);
+    loHide->setCursor(Qt::PointingHandCursor);
+    loHide->installEventFilter(this); // its mouse goes to the bar: see SplitterClient->OnClick
     loHide->OnPaint = [this](QPainter& p) {
         if (!SplitterClient->isEnabled())
             return;
@@ -423,7 +442,7 @@ void TfraSQLFrame::LayoutParts()
     const int h = height();
     loDB->setGeometry(0, 0, w, loDB->height());
     int y = loDB->height();
-    const int splitter = FSplitterDisabled ? 0 : 4;
+    const int splitter = FSplitterDisabled ? 0 : kSplitterHeight;
     const int bottom = std::clamp(m_bottomHeight, 0, std::max(0, h - y - splitter));
     const int editor = std::max(0, h - y - splitter - bottom);
     loEditor->setGeometry(0, y, w, editor);
@@ -451,8 +470,16 @@ bool TfraSQLFrame::eventFilter(QObject* watched, QEvent* event)
     else if ((watched == loEditor || watched == SplitterClient) &&
              (event->type() == QEvent::Resize || event->type() == QEvent::Move))
         LayoutFloating();
-    else if (watched == loHide && event->type() == QEvent::MouseButtonRelease)
-        acShowHideRS->trigger();
+    else if (watched == loHide && (event->type() == QEvent::MouseButtonPress ||
+                                   event->type() == QEvent::MouseMove ||
+                                   event->type() == QEvent::MouseButtonRelease)) {
+        // The strip lies on the bar: a drag that starts on it resizes, a click toggles.
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        QMouseEvent forwarded(mouse->type(), SplitterClient->mapFromGlobal(mouse->globalPosition()),
+                              mouse->globalPosition(), mouse->button(), mouse->buttons(), mouse->modifiers());
+        QApplication::sendEvent(SplitterClient, &forwarded);
+        return true;
+    }
     return QWidget::eventFilter(watched, event);
 }
 
@@ -586,7 +613,19 @@ void TfraSQLFrame::ShowHideResults()
 
 void TfraSQLFrame::ShowRSPanel()
 {
-    SetBottomHeight(FBotPanelHeight);
+    ResultsAreaMetrics m;
+    m.tabHeight = height() - loDB->height();
+    m.tabBarHeight = tcRS->tabBar()->sizeHint().height();
+    const QList<TfraGridFrame*> frames = ResultFrames();
+    if (!frames.isEmpty()) {
+        const TfraGridFrame* f = frames.first();
+        m.frameChrome = f->ToolBar->sizeHint().height() + f->Grid->HeaderHeight() + f->StatusBar->height() +
+                        f->Grid->horizontalScrollBar()->sizeHint().height();
+        m.rowHeight = f->Grid->RowHeight();
+    } else {
+        m.rowHeight = MemoCode->fontMetrics().height();
+    }
+    SetBottomHeight(ResultsAreaHeight(FBotPanelHeight, FResultSetsCount, m));
     SetSplitterDisabled(false);
     AdjustRSGridHeights();
 }

@@ -130,6 +130,9 @@ public:
     void SetLastActiveControl(QWidget* control) override { FLastActiveControl = control; }
     QWidget* LastActiveControl() const { return FLastActiveControl; }
 
+    // Height of the bar between the editor and the results while it is enabled.
+    static constexpr int kSplitterHeight = 8;
+
     // Re-evaluates the actions' enable rules (done whenever the event loop idles).
     void UpdateActions();
 

@@ -255,6 +255,10 @@ void TfraSQLFrame::StopStep()
     FSQLError = QueryAbortedText();
     AddMessage(FSQLError);
     SetQueryInProgress(false);
+    // The run hid the results; the stop's message shows where the results would have been.
+    ShowRSPanel();
+    tcRS->setCurrentIndex(1);
+    SetTCRSTabsSize();
 }
 
 // ---------------------------------------------------------------------------------------------

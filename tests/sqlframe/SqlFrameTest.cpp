@@ -377,7 +377,7 @@ TEST_F(SqlFrame, ResultAreaOperations)
     QTest::mouseClick(f->loHide, Qt::LeftButton);
     EXPECT_EQ(f->BottomHeight(), shown);
     EXPECT_TRUE(f->SplitterClient->isEnabled());
-    EXPECT_EQ(f->SplitterClient->height(), 4);
+    EXPECT_EQ(f->SplitterClient->height(), TfraSQLFrame::kSplitterHeight);
     const QPoint grip = f->SplitterClient->rect().center() + QPoint(200, 0);
     QTest::mousePress(f->SplitterClient, Qt::LeftButton, {}, grip);
     QMouseEvent move(QEvent::MouseMove, QPointF(grip - QPoint(0, 40)),
@@ -386,6 +386,49 @@ TEST_F(SqlFrame, ResultAreaOperations)
     QApplication::sendEvent(f->SplitterClient, &move);
     QTest::mouseRelease(f->SplitterClient, Qt::LeftButton, {}, grip - QPoint(0, 40));
     EXPECT_EQ(f->BottomHeight(), shown + 40);
+}
+
+// Results get a usable share of the tab, and the bar above them is a handle: dragging it, also
+// from the strip in its middle, resizes them; only a click on the strip hides them.
+TEST_F(SqlFrame, ResultsAreaIsUsableAndItsHandleDrags)
+{
+    auto f = OpenSqlTab(SqlTabEnv::localPath());
+    f->resize(1000, 900);
+    f->SetRunMode(rmBatch);
+    ASSERT_TRUE(RunAndWait(*f, "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 50) "
+                               "SELECT i FROM n; SELECT i * 2 AS j FROM (SELECT 1 AS i)"));
+    ASSERT_EQ(CountFrames(*f), 2);
+    QTest::qWait(20);
+    for (int i = 1; i <= 2; ++i) {
+        TQoGrid* g = Frame(*f, i)->Grid;
+        EXPECT_GE(g->viewport()->height() / g->RowHeight(), 8) << "result set " << i;
+    }
+    EXPECT_GE(f->MemoCode->height(), 900 / 4) << "the editor keeps its share";
+
+    // A drag that starts on the strip resizes; a click on it toggles.
+    const int shown = f->BottomHeight();
+    const QPoint strip = f->SplitterClient->mapFrom(f.get(), f->loHide->geometry().center());
+    const auto drag = [&](const QPoint& from, int dy) {
+        // The bar moves while it is dragged: the pointer's screen positions count.
+        const QPointF start = f->SplitterClient->mapToGlobal(QPointF(from));
+        QTest::mousePress(f->SplitterClient, Qt::LeftButton, {}, from);
+        for (int step = 1; step <= 4; ++step) {
+            const QPointF global = start + QPointF(0, dy * step / 4);
+            QMouseEvent move(QEvent::MouseMove, f->SplitterClient->mapFromGlobal(global), global, Qt::NoButton,
+                             Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(f->SplitterClient, &move);
+        }
+        QTest::mouseRelease(f->SplitterClient, Qt::LeftButton, {},
+                            f->SplitterClient->mapFromGlobal(start + QPointF(0, dy)).toPoint());
+    };
+    drag(strip, -40);
+    EXPECT_EQ(f->BottomHeight(), shown + 40);
+    QTest::mouseClick(f->SplitterClient, Qt::LeftButton, {}, strip);
+    EXPECT_EQ(f->BottomHeight(), 0);
+    QTest::mouseClick(f->SplitterClient, Qt::LeftButton, {}, strip);
+    EXPECT_EQ(f->BottomHeight(), shown + 40);
+    QTest::mouseClick(f->SplitterClient, Qt::LeftButton, {}, strip + QPoint(200, 0));
+    EXPECT_EQ(f->BottomHeight(), shown + 40) << "a click beside the strip does nothing";
 }
 
 TEST_F(SqlFrame, LayoutOfTheTab)
@@ -542,6 +585,8 @@ TEST_F(SqlFrame, StopDuringTheConnectionWait)
     EXPECT_LT(t.elapsed(), 1500);
     EXPECT_EQ(f->MessagesText(), "Query execution aborted");
     EXPECT_EQ(f->FSQLError, "Query execution aborted");
+    EXPECT_GT(f->BottomHeight(), 100) << "the run hid the results; the stop shows its message there";
+    EXPECT_EQ(f->tcRS->currentIndex(), 1);
     ASSERT_TRUE(WaitUntil([&] { return !f->RunTaskActive() && !f->AbortingQuery(); }, 5000));
     EXPECT_EQ(f->sbExecute->text(), "Execute");
 }

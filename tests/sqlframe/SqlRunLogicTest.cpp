@@ -4,6 +4,7 @@
 
 #include "TestEnv.h"
 #include "datamodule/QueryRunStats.h"
+#include "datamodule/ResultsAreaHeight.h"
 #include "datamodule/ReturnData.h"
 #include "datamodule/SqlRunMessages.h"
 #include "datamodule/SqlRunText.h"
@@ -157,4 +158,18 @@ TEST(ReturnData, FieldAndText)
     EXPECT_TRUE(t->eof());
 }
 
+} // namespace
+
+namespace {
+TEST(ResultsAreaHeight, RaisedForItsResultSetsWithinTwoThirdsOfTheTab)
+{
+    const ResultsAreaMetrics m{900, 26, 90, 20}; // one set wants 26 + 90 + 10 * 20 = 316
+    struct Case {
+        int kept, sets, expected;
+    };
+    for (const Case& c : {Case{200, 1, 316}, Case{400, 1, 400}, Case{200, 0, 316},
+                          Case{200, 2, 600}, Case{200, 5, 600}, Case{700, 5, 700}, Case{0, 1, 316}})
+        EXPECT_EQ(ResultsAreaHeight(c.kept, c.sets, m), c.expected) << c.kept << " " << c.sets;
+    EXPECT_EQ(ResultsAreaHeight(50, 1, ResultsAreaMetrics{90, 26, 90, 20}), 60) << "a small tab";
+}
 } // namespace
