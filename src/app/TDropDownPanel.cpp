@@ -1,6 +1,8 @@
 #include "TDropDownPanel.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QMouseEvent>
 #include <QGraphicsDropShadowEffect>
 #include <QtMath>
 
@@ -52,4 +54,36 @@ void TDropDownPanel::Toggle()
     setVisible(!isVisible());
     if (isVisible())
         raise();
+}
+
+void TDropDownPanel::SetHideOnOutsideClick(QAbstractButton* button)
+{
+    m_toggle = button;
+    m_hideOnOutsideClick = true;
+}
+
+void TDropDownPanel::showEvent(QShowEvent* event)
+{
+    QFrame::showEvent(event);
+    if (m_hideOnOutsideClick)
+        qApp->installEventFilter(this);
+}
+
+void TDropDownPanel::hideEvent(QHideEvent* event)
+{
+    QFrame::hideEvent(event);
+    qApp->removeEventFilter(this);
+    Q_EMIT panelHidden();
+}
+
+bool TDropDownPanel::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::MouseButtonPress && watched->isWidgetType()) {
+        auto* target = static_cast<QWidget*>(watched);
+        const bool inside = target == this || isAncestorOf(target);
+        const bool onToggle = m_toggle && (target == m_toggle || m_toggle->isAncestorOf(target));
+        if (!inside && !onToggle && isVisible())
+            hide();
+    }
+    return QFrame::eventFilter(watched, event);
 }

@@ -19,4 +19,21 @@ public:
     void Toggle();
 
     void ApplyTheme();
+
+    // While shown, a mouse press anywhere outside the panel and outside `button` (the panel's own
+    // toggle, which handles its clicks itself) hides it.
+    void SetHideOnOutsideClick(QAbstractButton* button);
+
+Q_SIGNALS:
+    // The panel was hidden (an outside click, Escape, a chosen entry or its toggle).
+    void panelHidden();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QAbstractButton* m_toggle = nullptr;
+    bool m_hideOnOutsideClick = false;
 };

@@ -71,6 +71,16 @@ TMainActions::TMainActions(QWidget* window) : QObject(window), m_window(window)
              QKeySequence(QStringLiteral("Ctrl+Space")), QString());
     acNextTab = Make("acNextTab", "Other", QStringLiteral("Next Tab"),
                      QKeySequence(QStringLiteral("Ctrl+Tab")), QString());
+    acPrevTab = Make("acPrevTab", "Other", QStringLiteral("Previous Tab"),
+                     QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), QString());
+    // Shift+Tab arrives as Backtab; some keyboards report Tab with Shift.
+    acPrevTab->setShortcuts({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab),
+                             QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab)});
+    acNextPane = Make("acNextPane", "Other", QStringLiteral("Next Pane"), QKeySequence(Qt::Key_F6),
+                      QStringLiteral("Move the focus to the next pane: tree, editor, results"));
+    acPrevPane = Make("acPrevPane", "Other", QStringLiteral("Previous Pane"),
+                      QKeySequence(Qt::SHIFT | Qt::Key_F6),
+                      QStringLiteral("Move the focus to the previous pane: tree, editor, results"));
 }
 
 TMainActions::~TMainActions() = default;

@@ -53,6 +53,10 @@ public:
     // Other
     QAction* acShowTablesCompletionList;
     QAction* acNextTab;
+    QAction* acPrevTab;
+    // F6 / Shift+F6: the focus to the next or previous pane (tree, editor, results).
+    QAction* acNextPane;
+    QAction* acPrevPane;
 
     // What `action` does and when it is enabled (always, without a rule).
     void Bind(QAction* action, std::function<void()> execute, std::function<bool()> enabled = {});

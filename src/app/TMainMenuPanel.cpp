@@ -1,11 +1,15 @@
 #include "TMainMenuPanel.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include "Theme.h"
 
 namespace {
 const char* const kActionProperty = "skarvoAction";
@@ -19,6 +23,103 @@ TMainMenuPanel::TMainMenuPanel(QWidget* parent) : TDropDownPanel(parent)
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(6, 6, 6, 6);
     m_layout->setSpacing(0);
+    ApplyTheme();
+}
+
+void TMainMenuPanel::ApplyTheme()
+{
+    TDropDownPanel::ApplyTheme();
+    // The entry under the pointer and the one with the keyboard highlight stand out.
+    QColor mark = Theme::colors(Theme::isDark()).selection;
+    mark.setAlphaF(0.45f);
+    setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding-left: 6px; border: none; }"
+                                 "QPushButton:hover:enabled, QPushButton:focus { background-color: %1; }")
+                      .arg(mark.name(QColor::HexArgb)));
+}
+
+QList<QPushButton*> TMainMenuPanel::Entries() const
+{
+    QList<QPushButton*> enabled;
+    for (QPushButton* b : m_entries)
+        if (b->isEnabled() && b->isVisibleTo(this))
+            enabled << b;
+    return enabled;
+}
+
+QPushButton* TMainMenuPanel::CurrentEntry() const
+{
+    for (QPushButton* b : m_entries)
+        if (b->hasFocus())
+            return b;
+    return nullptr;
+}
+
+void TMainMenuPanel::MoveHighlight(int step)
+{
+    const QList<QPushButton*> entries = Entries();
+    if (entries.isEmpty())
+        return;
+    const int at = int(entries.indexOf(CurrentEntry()));
+    const int n = int(entries.size());
+    const int next = at < 0 ? (step > 0 ? 0 : n - 1) : ((at + step) % n + n) % n;
+    entries[next]->setFocus(Qt::OtherFocusReason);
+}
+
+void TMainMenuPanel::showEvent(QShowEvent* event)
+{
+    TDropDownPanel::showEvent(event);
+    QWidget* focused = QApplication::focusWidget();
+    m_focusBefore = focused && !isAncestorOf(focused) ? focused : nullptr;
+    MoveHighlight(1);
+}
+
+bool TMainMenuPanel::eventFilter(QObject* watched, QEvent* event)
+{
+    // The pointer carries the keyboard highlight along: one entry stands out, not two.
+    if (event->type() == QEvent::Enter && m_entries.contains(watched)) {
+        auto* entry = static_cast<QPushButton*>(watched);
+        if (entry->isEnabled())
+            entry->setFocus(Qt::MouseFocusReason);
+    }
+    if (event->type() == QEvent::KeyPress && m_entries.contains(watched)) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (HandleKey(key->key()))
+            return true;
+    }
+    return TDropDownPanel::eventFilter(watched, event);
+}
+
+void TMainMenuPanel::keyPressEvent(QKeyEvent* event)
+{
+    if (HandleKey(event->key()))
+        event->accept();
+    else
+        TDropDownPanel::keyPressEvent(event);
+}
+
+bool TMainMenuPanel::HandleKey(int key)
+{
+    switch (key) {
+    case Qt::Key_Down:
+        MoveHighlight(1);
+        break;
+    case Qt::Key_Up:
+        MoveHighlight(-1);
+        break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (QPushButton* b = CurrentEntry())
+            b->click();
+        break;
+    case Qt::Key_Escape:
+        hide();
+        if (m_focusBefore)
+            m_focusBefore->setFocus(Qt::OtherFocusReason);
+        break;
+    default:
+        return false;
+    }
+    return true;
 }
 
 void TMainMenuPanel::AddCaption(const QString& text)
@@ -40,9 +141,12 @@ QPushButton* TMainMenuPanel::NewEntry(const QString& caption, const QString& sho
     h->setSpacing(2);
     auto* button = new QPushButton(caption, row);
     button->setFlat(true);
-    button->setFocusPolicy(Qt::NoFocus);
-    button->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding-left: 6px; }"));
+    // Focus only from the keyboard highlight (and clicks): Tab does not wander into the panel.
+    button->setFocusPolicy(Qt::ClickFocus);
     button->setCursor(Qt::PointingHandCursor);
+    // The panel takes the keys: a button would move the focus out of the panel with an arrow.
+    button->installEventFilter(this);
+    m_entries << button;
     h->addWidget(button, 1);
     if (!shortcutLabel.isEmpty()) {
         auto* sc = new QLabel(shortcutLabel, row);

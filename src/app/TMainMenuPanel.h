@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QPointer>
+
 #include "TDropDownPanel.h"
 
 class QAction;
@@ -22,9 +24,26 @@ public:
 
     // The entry button of an action, or null.
     QPushButton* EntryOf(const QAction* action) const;
+    // The entry with the keyboard highlight (the focus), or null.
+    QPushButton* CurrentEntry() const;
+    void ApplyTheme();
+
+protected:
+    // Opening puts the keyboard highlight on the first entry; Up and Down move it, Return runs
+    // the entry, Escape closes the panel and gives the focus back.
+    void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    QList<QPushButton*> Entries() const; // the enabled entries in panel order
+    void MoveHighlight(int step);
+    // Up, Down, Return, Enter and Escape; false for other keys.
+    bool HandleKey(int key);
+
     QPushButton* NewEntry(const QString& caption, const QString& shortcutLabel, QWidget** row);
 
     QVBoxLayout* m_layout;
+    QList<QPushButton*> m_entries; // panel order
+    QPointer<QWidget> m_focusBefore;
 };

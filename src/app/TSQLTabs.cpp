@@ -299,11 +299,23 @@ void TSQLTabs::TCChange()
 
 void TSQLTabs::acNextTabExecute()
 {
+    StepTab(true);
+}
+
+void TSQLTabs::acPrevTabExecute()
+{
+    StepTab(false);
+}
+
+void TSQLTabs::StepTab(bool forward)
+{
     QList<TSQLTabFile*> ordered;
     for (int i = 0; i < m_window.TC->count(); ++i)
         if (TSQLTabFile* t = TabByTag(m_window.TC->Page(i)->Tag()))
             ordered << t;
-    const int next = NextTabIndex(int(ordered.size()), int(ordered.indexOf(CurrentFile())));
+    const int current = int(ordered.indexOf(CurrentFile()));
+    const int count = int(ordered.size());
+    const int next = forward ? NextTabIndex(count, current) : PreviousTabIndex(count, current);
     if (next < 0)
         return;
     TSQLTabFile* tab = ordered[next];

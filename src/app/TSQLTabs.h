@@ -64,6 +64,7 @@ public:
     void CloseAllButCurrent();
     void acCloseCurrFrameExecute();
     void acNextTabExecute();
+    void acPrevTabExecute();
     void acDisconnectAllExecute();
 
     // ---- files
@@ -114,6 +115,8 @@ private:
     void HeaderMenu(TfraSQLTab* header, const QPoint& globalPos);
     // Saves the current tab to a file the user chooses; `saveAs` runs even without changes.
     void SaveToChosenFile(TSQLTabFile* tab);
+    // Ctrl+Tab and Ctrl+Shift+Tab.
+    void StepTab(bool forward);
     // `recorded` when the tree still has it, else the default database.
     QString RestoredDatabase(const QString& recorded) const;
 

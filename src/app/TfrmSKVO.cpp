@@ -29,6 +29,7 @@
 #include "TMainActions.h"
 #include "TMainMenuPanel.h"
 #include "TMainStatusBar.h"
+#include "TPaneFocus.h"
 #include "TRecentFilesPanel.h"
 #include "TSQLTabFile.h"
 #include "TSQLTabs.h"
@@ -197,6 +198,9 @@ void TfrmSKVO::CreateMenuPanel()
     pnMM->AddAction(Actions->acAbout);
     pnMM->AddAction(Actions->acExit);
 
+    pnMM->SetHideOnOutsideClick(sbMainMenu);
+    connect(pnMM, &TDropDownPanel::panelHidden, this, [this] { sbMainMenu->setChecked(false); });
+
     pnRecentFiles = new TRecentFilesPanel(Actions->acOpenFile, loClient);
     connect(pnRecentFiles->btOpenFile, &QPushButton::clicked, this,
             [this] { HideMenuPanel(pnRecentFiles, sbRecentFiles); });
@@ -243,6 +247,9 @@ void TfrmSKVO::BindActions()
            [this] { return m_tabs->CurrentSQLFrame() && m_tabs->Count() > 1; });
     a.Bind(a.acDisconnectAll, [&tabs] { tabs.acDisconnectAllExecute(); }, hasFrame);
     a.Bind(a.acNextTab, [&tabs] { tabs.acNextTabExecute(); });
+    a.Bind(a.acPrevTab, [&tabs] { tabs.acPrevTabExecute(); });
+    a.Bind(a.acNextPane, [this] { TPaneFocus(*this).Cycle(true); });
+    a.Bind(a.acPrevPane, [this] { TPaneFocus(*this).Cycle(false); });
     connect(pnRecentFiles, &TRecentFilesPanel::fileChosen, &tabs, &TSQLTabs::OpenRecentFile);
 
     sbNewQuery3->setToolTip(a.acNewQuery->toolTip());

@@ -1,6 +1,8 @@
 // The main window's SQL tabs on the offscreen platform: creating, numbering, restoring, the file
 // commands, the close questions, and the automatic files that keep typed text.
 #include <QAction>
+#include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -15,6 +17,7 @@
 
 #include "MainWindowFixture.h"
 #include "app/TMainActions.h"
+#include "app/TMainMenuPanel.h"
 #include "app/TMainStatusBar.h"
 #include "app/TRecentFilesPanel.h"
 #include "app/TSQLTabFile.h"
@@ -677,6 +680,76 @@ TEST_F(SQLTabs, WindowKeysReachTheCurrentTabWhereverTheFocusIs)
     }
 }
 
+
+TEST_F(SQLTabs, KeysMoveBetweenPanesTabsAndMenuEntries)
+{
+    Show();
+    QApplication::setActiveWindow(w.get());
+    TSQLTabFile* first = newQuery();
+    type(first, "SELECT 1 AS one");
+    ASSERT_TRUE(runAndWait(first));
+    TfraSQLFrame* f = first->Frame();
+    ASSERT_EQ(f->ResultFrames().size(), 1);
+    QWidget* grid = f->ResultFrames()[0]->Grid;
+    QWidget* tree = w->loLeft->grTree;
+
+    // F6 and Shift+F6: tree, editor, results, round.
+    tree->setFocus();
+    const auto focusAfter = [&](Qt::KeyboardModifiers mods) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F6, mods);
+        return QApplication::focusWidget();
+    };
+    EXPECT_EQ(focusAfter({}), f->MemoCode);
+    EXPECT_EQ(focusAfter({}), grid);
+    EXPECT_EQ(focusAfter({}), tree);
+    EXPECT_EQ(focusAfter(Qt::ShiftModifier), grid);
+    EXPECT_EQ(focusAfter(Qt::ShiftModifier), f->MemoCode);
+    f->acShowHideRS->trigger(); // results hidden: skipped
+    EXPECT_EQ(focusAfter({}), tree);
+
+    // Ctrl+Shift+Tab: the previous tab, the last before the first.
+    newQuery();
+    newQuery();
+    const QStringList order = captions();
+    auto previous = [&] {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+        w->AppIdle();
+        return w->CurrentSQLTabCaption();
+    };
+    EXPECT_EQ(previous(), order[1]);
+    EXPECT_EQ(previous(), order[0]);
+    EXPECT_EQ(previous(), order[2]);
+
+    // The menu panel: a highlight that keys move, Return runs the entry, Escape and a click
+    // outside close it.
+    QWidget* editor = current()->Frame()->MemoCode;
+    editor->setFocus();
+    QTest::mouseClick(w->sbMainMenu, Qt::LeftButton);
+    ASSERT_TRUE(w->pnMM->isVisible());
+    EXPECT_EQ(w->pnMM->CurrentEntry(), w->pnMM->EntryOf(w->Actions->acSaveFileAs)) << "the first enabled entry";
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    EXPECT_EQ(w->pnMM->CurrentEntry(), w->pnMM->EntryOf(w->Actions->acZenMode));
+    EXPECT_TRUE(w->pnMM->isVisible());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_FALSE(w->pnMM->isVisible());
+    EXPECT_FALSE(w->sbMainMenu->isChecked());
+    EXPECT_EQ(QApplication::focusWidget(), editor) << "the focus goes back";
+
+    QTest::mouseClick(w->sbMainMenu, Qt::LeftButton);
+    ASSERT_TRUE(w->pnMM->isVisible());
+    QTest::mouseClick(w->floTabs, Qt::LeftButton, {}, QPoint(w->floTabs->width() - 5, 5));
+    EXPECT_FALSE(w->pnMM->isVisible()) << "a click outside closes it";
+    EXPECT_FALSE(w->sbMainMenu->isChecked());
+
+    QApplication::clipboard()->clear();
+    QTest::mouseClick(w->sbMainMenu, Qt::LeftButton);
+    for (int i = 0; i < 10 && w->pnMM->CurrentEntry() != w->pnMM->EntryOf(w->Actions->acNewGUID); ++i)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+    ASSERT_EQ(w->pnMM->CurrentEntry(), w->pnMM->EntryOf(w->Actions->acNewGUID));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_FALSE(w->pnMM->isVisible());
+    EXPECT_EQ(QApplication::clipboard()->text().size(), 36) << "the entry ran";
+}
 
 TEST_F(SQLTabs, EscapeClosesTheRecentFilesPanel)
 {

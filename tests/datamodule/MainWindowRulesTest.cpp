@@ -33,6 +33,17 @@ TEST(TabOrder, ActiveTabAfterAClose)
     EXPECT_EQ(NextTabIndex(3, 2), 0);
     EXPECT_EQ(NextTabIndex(1, 0), 0);
     EXPECT_EQ(NextTabIndex(0, -1), -1);
+    EXPECT_EQ(PreviousTabIndex(3, 0), 2);
+    EXPECT_EQ(PreviousTabIndex(3, 2), 1);
+    EXPECT_EQ(PreviousTabIndex(0, -1), -1);
+    // Panes: hidden ones are skipped both ways; from no pane, forward starts at the first.
+    const QList<bool> panes{true, false, true};
+    EXPECT_EQ(NextPaneIndex(panes, 0, true), 2);
+    EXPECT_EQ(NextPaneIndex(panes, 2, true), 0);
+    EXPECT_EQ(NextPaneIndex(panes, 0, false), 2);
+    EXPECT_EQ(NextPaneIndex(panes, -1, true), 0);
+    EXPECT_EQ(NextPaneIndex(panes, -1, false), 2);
+    EXPECT_EQ(NextPaneIndex({false, false}, 0, true), -1);
 }
 
 TEST(TreeAreaWidth, GripAndZenMode)
