@@ -127,6 +127,11 @@ TfrmConnection::TfrmConnection(TDM& dm, TConnectionEditorHost& host, QWidget* pa
 
     connect(edPassword, &QLineEdit::textChanged, this, &TfrmConnection::UpdateActions);
     connect(cbDriver, &QComboBox::currentIndexChanged, this, &TfrmConnection::UpdateActions);
+    // The keys that matter for the chosen driver, shown while the box is empty.
+    connect(cbDriver, &QComboBox::currentIndexChanged, this, [this] {
+        memParams->setPlaceholderText(ConnectionFormData::ParameterHint(
+            cbDriver->currentIndex() >= 0 ? cbDriver->currentText() : QString(), m_dm.FDriversINI()));
+    });
 }
 
 TfrmConnection::~TfrmConnection()

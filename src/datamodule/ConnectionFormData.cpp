@@ -51,6 +51,38 @@ QString ConnectionFormData::DbmsKindOfChoice(const QString& choice, const IniFil
     return display.isEmpty() ? definition : display;
 }
 
+QString ConnectionFormData::ParameterHint(const QString& choice, const IniFile& drivers)
+{
+    if (choice.isEmpty())
+        return {};
+    const QString id = RDBMSNameToDriverID(DbmsKindOfChoice(choice, drivers));
+    static const QList<QPair<QString, QString>> hints{
+        {QStringLiteral("PG"), QStringLiteral("Port=5432\nDatabase=postgres\nCharacterSet=UTF8\nApplicationName=")},
+        {QStringLiteral("MySQL"), QStringLiteral("Port=3306\nDatabase=\nCharacterSet=utf8mb4")},
+        {QStringLiteral("SQLite"), QStringLiteral("Database=<path of the database file>\nOpenMode=CreateUTF8")},
+        {QStringLiteral("FB"), QStringLiteral("Database=<file path or alias on the server>\nPort=3050\nCharacterSet=UTF8\n"
+                                              "Protocol=Local (embedded, no server)")},
+        {QStringLiteral("ODBC"), QStringLiteral("ODBCDriver=<driver name>   or   DataSource=<data source name>\n"
+                                                "Database=\nPort=\nODBCAdvanced=<more keys, separated by ;>")},
+        {QStringLiteral("MSSQL"), QStringLiteral("Database=\nPort=1433\nODBCDriver=FreeTDS")},
+        {QStringLiteral("Ora"), QStringLiteral("Database=<service name>\nPort=1521\nODBCDriver=")},
+        {QStringLiteral("DB2"), QStringLiteral("Database=\nPort=50000\nODBCDriver=")},
+        {QStringLiteral("Infx"), QStringLiteral("Database=\nInformixServer=\nPort=\nODBCDriver=")},
+        {QStringLiteral("MSAcc"), QStringLiteral("Database=<path of the .mdb or .accdb file>\nODBCDriver=")},
+        {QStringLiteral("TData"), QStringLiteral("Database=\nPort=1025\nODBCDriver=")},
+        {QStringLiteral("ASA"), QStringLiteral("Database=\nServerName=\nPort=2638\nODBCDriver=")},
+        {QStringLiteral("ADS"), QStringLiteral("Database=<data dictionary or folder>\nPort=6262\nODBCDriver=")},
+    };
+    QString base = id;
+    if (id.compare(QLatin1String("IB"), Qt::CaseInsensitive) == 0 ||
+        id.compare(QLatin1String("IBLite"), Qt::CaseInsensitive) == 0)
+        base = QStringLiteral("FB");
+    for (const auto& [driver, hint] : hints)
+        if (driver.compare(base, Qt::CaseInsensitive) == 0)
+            return hint;
+    return {};
+}
+
 ConnectionFormData ConnectionFormData::FromSection(const QString& name,
                                                    const QList<QPair<QString, QString>>& pairs,
                                                    const QStringList& choices,

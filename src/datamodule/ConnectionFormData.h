@@ -39,6 +39,11 @@ struct ConnectionFormData {
     // missing or unknown).
     static QString DbmsKindOfChoice(const QString& choice, const IniFile& drivers);
 
+    // The parameter lines that matter for connections of `choice` (its base driver for a driver
+    // definition), one "name=value" per line with a typical value or a description of it: the
+    // parameter box's placeholder. Empty for no choice.
+    static QString ParameterHint(const QString& choice, const IniFile& drivers);
+
     // The fields of section `name` (its key/value pairs in file order): "DriverID" chooses the
     // driver, "Server", "User_Name" and "Password" fill their fields, every other pair becomes a
     // parameter line. Fields the section lacks keep the values of `defaults`.

@@ -93,11 +93,12 @@ QString NativeTreeLoader::FillTree_DB_Native(const QString& parents, const QStri
             throw db::Exception(e);
         const db::MemTablePtr result = catalogueResult(q, mySql);
         if (!result || result->rowCount() == 0) {
-            // Nothing to load. A reload of the branch still shows that it is empty now.
-            if (deleteOld) {
+            // Nothing to load, but the database is there: its node shows it (a fresh server's
+            // only database is empty), and a reload of the branch shows that it is empty now.
+            if (deleteOld)
                 m_dm.DeleteFromTreeById(dbPath);
+            if (!m_dm.FindTreeId(dbPath))
                 m_dm.AppendRecordToTree({dbName, dbPath, visible, TreeType::Database, 2, expanded, QString()});
-            }
             q.close();
             savepoint.release();
             return {};

@@ -85,6 +85,9 @@ public:
     // Empty on success, else "Could not establish connection "<name>":" + line break + the
     // cleaned error text.
     QString ReConnect(const QString& baseDriver, const QString& connName, const QString& dbName);
+    // Closes the shared tree connection (a finished load keeps no session on the server, which
+    // would block renaming or dropping the database it read last).
+    void CloseTreeConnection();
     // A new connection opened on definition `connName` and database `dbName`, owned by the
     // caller. `error` is empty on success, else the connection text with the layer's message and
     // error code 1002. The connection is returned in both cases when the definition exists

@@ -71,6 +71,13 @@ QString TDM::ReConnect(const QString& baseDriver, const QString& connName, const
     return {};
 }
 
+void TDM::CloseTreeConnection()
+{
+    m_fdqExt.close();
+    if (m_treeExt)
+        m_treeExt->close();
+}
+
 db::ConnectionPtr TDM::CreateConnection(const QString& baseDriver, const QString& connName,
                                         const QString& dbName, QString& error)
 {

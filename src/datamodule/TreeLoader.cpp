@@ -3,6 +3,7 @@
 #include "CatalogQuery.h"
 #include "DriverCatalog.h"
 #include "MetaEntryText.h"
+#include "ServerDatabases.h"
 #include "StoreSavepoint.h"
 #include "TDM.h"
 #include "TreeMetaReader.h"
@@ -132,8 +133,9 @@ QString TreeLoader::FillTree_Conn(const QString& parents, const QString& conn, b
     if (driverId.compare(QLatin1String("MSSQL"), Qt::CaseInsensitive) == 0)
         natives = listDatabases(QStringLiteral("SELECT name FROM sys.databases WHERE database_id > 4;"));
     else if (driverId.compare(QLatin1String("PG"), Qt::CaseInsensitive) == 0)
-        natives = listDatabases(QStringLiteral("SELECT datname FROM pg_database WHERE NOT datistemplate "
-                                               "AND datallowconn AND datname <> 'postgres';"));
+        natives = PgTreeDatabases(
+            listDatabases(QStringLiteral("SELECT datname FROM pg_database WHERE NOT datistemplate AND datallowconn;")),
+            m_dm.FConnDefsINI().readString(conn, QStringLiteral("Database")));
     else if (driverId.compare(QLatin1String("MySQL"), Qt::CaseInsensitive) == 0)
         natives = listDatabases(QStringLiteral("SHOW DATABASES;"));
     else if (driverId.compare(QLatin1String("Ora"), Qt::CaseInsensitive) == 0)
@@ -143,6 +145,14 @@ QString TreeLoader::FillTree_Conn(const QString& parents, const QString& conn, b
         m_dm.slDB = natives;
         for (const QString& name : natives)
             m_dm.FillTree_DB_Native(dbParents, name, false, true, false);
+        // Oracle's one load has an empty name; a kind without a list query lists nothing here.
+        const bool listed = driverId.compare(QLatin1String("MSSQL"), Qt::CaseInsensitive) == 0 ||
+                            driverId.compare(QLatin1String("PG"), Qt::CaseInsensitive) == 0 ||
+                            driverId.compare(QLatin1String("MySQL"), Qt::CaseInsensitive) == 0;
+        if (listed && natives.isEmpty()) {
+            savepoint.release();
+            return NoDatabasesText(conn);
+        }
     } else {
         QStringList names = SplitMetaList(
             m_meta.GetMetaData(db::MetaKind::Catalogs, QStringLiteral("SELECT GROUP_CONCAT(catalog_name) FROM fdMIQ"),

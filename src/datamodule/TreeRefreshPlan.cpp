@@ -1,5 +1,7 @@
 #include "TreeRefreshPlan.h"
 
+#include <QScopeGuard>
+
 #include "TDM.h"
 #include "TreePath.h"
 #include "TreeRecord.h"
@@ -80,6 +82,7 @@ TreeRefreshPlan TreeRefreshPlan::For(const TTreeItem& item, const std::function<
 
 QString TreeRefreshPlan::Run(TDM& dm) const
 {
+    const auto closeAfter = qScopeGuard([&dm] { dm.CloseTreeConnection(); });
     if (reconnect) {
         const QString error = dm.ReConnect(baseDriver, connection, database);
         if (!error.isEmpty())

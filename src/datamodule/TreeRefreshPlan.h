@@ -30,6 +30,6 @@ struct TreeRefreshPlan {
 
     // Runs the loader on the data module (any thread, one tree operation at a time). Returns the
     // loader's or the reconnection's error text, empty on success. Exceptions of the loaders
-    // pass through.
+    // pass through. The tree connection is closed at the end, also after a failure.
     QString Run(TDM& dm) const;
 };

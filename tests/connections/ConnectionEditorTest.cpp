@@ -48,6 +48,27 @@ TEST(ConnectionEditor, NewConnectionRulesAndOverwriteQuestion)
     EXPECT_EQ(e.editor->edName->text(), "Other");
 }
 
+TEST(ConnectionEditor, ParameterBoxShowsTheKeysOfTheChosenDriver)
+{
+    EditorEnv e(kTwo);
+    e.show(atAdd);
+    EXPECT_EQ(e.editor->memParams->placeholderText(), "") << "no driver chosen";
+    struct Case {
+        const char* choice;
+        QStringList keys;
+    };
+    for (const Case& c : {Case{"PostgreSQL", {"Port=5432", "Database="}}, Case{"MySQL", {"Port=3306", "Database="}},
+                          Case{"Firebird", {"Database=", "Port=3050"}}, Case{"MS SQL Server", {"Port=1433", "ODBCDriver="}},
+                          Case{"[SQLite_Demo]", {"Database=", "OpenMode="}}}) {
+        e.choose(c.choice);
+        const QStringList lines = e.editor->memParams->placeholderText().split('\n');
+        for (const QString& key : c.keys)
+            EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const QString& l) { return l.startsWith(key); }))
+                << c.choice << ": " << key.toStdString();
+    }
+    EXPECT_EQ(e.editor->memParams->toPlainText(), "") << "a placeholder is no text";
+}
+
 TEST(ConnectionEditor, SavingWritesDefinitionAndTreeRows)
 {
     EditorEnv e(kTwo);

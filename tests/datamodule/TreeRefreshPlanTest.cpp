@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "TestEnv.h"
+#include "datamodule/ServerDatabases.h"
 #include "datamodule/TreeRecord.h"
 #include "datamodule/TreeRefreshPlan.h"
 
@@ -82,4 +83,15 @@ TEST(TreeRefreshPlan, LoaderAndBranchByLevelKindAndStoredType)
             EXPECT_EQ(p.database, c.item.Database);
         }
     }
+}
+
+TEST(ServerDatabases, PostgresShowsItsMaintenanceDatabaseOnlyWhenItCounts)
+{
+    const QStringList several{"postgres", "shop", "crm"};
+    EXPECT_EQ(PgTreeDatabases(several, "shop"), (QStringList{"shop", "crm"}));
+    EXPECT_EQ(PgTreeDatabases(several, ""), (QStringList{"shop", "crm"}));
+    EXPECT_EQ(PgTreeDatabases(several, "postgres"), several) << "the connection's own database";
+    EXPECT_EQ(PgTreeDatabases({"postgres"}, ""), QStringList{"postgres"}) << "a fresh server";
+    EXPECT_EQ(PgTreeDatabases({}, ""), QStringList{});
+    EXPECT_TRUE(NoDatabasesText("Local").contains("\"Local\""));
 }

@@ -154,13 +154,14 @@ TEST(NativeLoader, FailuresKeepTheOldBranch)
     EXPECT_EQ(log.reports.size(), 2);
 }
 
-TEST(NativeLoader, EmptyResultWritesNothingButEmptiesAReloadedBranch)
+TEST(NativeLoader, EmptyResultWritesTheDatabaseNodeAndEmptiesAReloadedBranch)
 {
     CatalogueServer server("MSSQL");
     server.result = catalogueTable({});
     TreeModule m("[Prod]\nDriverID=MSSQL\n");
     EXPECT_EQ(m.dm->FillTree_DB_Native("MS SQL Server > Prod > ", "Empty", false, true, false), "");
-    EXPECT_EQ(m.count("1"), 0) << "not even the database node";
+    EXPECT_EQ(m.rows(), QStringList{"MS SQL Server > Prod > Empty|2|2|1|0|"})
+        << "an empty database is still there (a fresh server's only one)";
 
     m.dm->AppendRecordToTree({"Sales", "MS SQL Server > Prod > Sales", true, 2, 2, true, ""});
     m.dm->AppendRecordToTree({"T", QString(P + "dbo > Tables > T"), false, 4, 5, false, ""});

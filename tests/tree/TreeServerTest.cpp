@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "TreeFixture.h"
+#include "datamodule/TreeRecord.h"
+#include "datamodule/TreeRefreshPlan.h"
 #include "db/DriverRegistry.h"
 #include "db/Query.h"
 
@@ -204,6 +206,46 @@ TEST(ServerTree, PostgresThroughMetadata)
     EXPECT_EQ(m.count("FullName LIKE '" + s + " > Procedures / Functions > order_total > Parameters > %'"), 2);
     EXPECT_EQ(m.count("FullName LIKE '" + s + " > Tables > Order Details > Keys > %'"), 2);
     EXPECT_EQ(m.count("FullName LIKE 'PostgreSQL > Local > postgres%'"), 0) << "the maintenance database is left out";
+}
+
+// The maintenance database "postgres" is left out of a connection's list, except when it is the
+// connection's own database (or the only one, which the shared test server never has). Empty as
+// on a fresh server, it still gets its node.
+TEST(ServerTree, PostgresListsTheMaintenanceDatabaseWhenItIsTheConnections)
+{
+    REQUIRE_SERVER(pg());
+    for (const QString& database : {QString("postgres"), pg().s.database}) {
+        QByteArray definition = pg().definition("Local");
+        definition.replace(QByteArray("Database=" + pg().s.database.toUtf8()), QByteArray("Database=" + database.toUtf8()));
+        TreeModule m(definition);
+        EXPECT_EQ(m.dm->FillTree_Conn("PostgreSQL > ", "Local", true, true, true), "");
+        EXPECT_EQ(m.count("FullName = 'PostgreSQL > Local > " + testDatabase() + "'"), 1);
+        EXPECT_EQ(m.count("FullName = 'PostgreSQL > Local > postgres'"), database == "postgres" ? 1 : 0)
+            << database.toStdString();
+    }
+}
+
+// A refresh keeps no session open on the server: the database it read last can be renamed.
+TEST(ServerTree, ARefreshLeavesNoSessionBehind)
+{
+    REQUIRE_SERVER(pg());
+    const QString scratch = testDatabase() + "_rename";
+    pg().run(pg().s.database, "DROP DATABASE IF EXISTS " + scratch + "_done WITH (FORCE)");
+    pg().run(pg().s.database, "DROP DATABASE IF EXISTS " + scratch + " WITH (FORCE)");
+    ASSERT_EQ(pg().run(pg().s.database, "CREATE DATABASE " + scratch), "");
+    {
+        TreeModule m(pg().definition("Local"));
+        const QString path = "PostgreSQL > Local > " + scratch;
+        m.dm->AppendRecordToTree({scratch, path, true, TreeType::Database, 2, false, QString()});
+        TTreeItem item = TTreeItem::FromRow(path, scratch, {}, 2, TreeType::Database);
+        item.BaseDriverID = "PG";
+        const TreeRefreshPlan plan = TreeRefreshPlan::For(item, [](const QString&) { return int(TreeType::Table); });
+        EXPECT_EQ(plan.Run(*m.dm), "");
+        EXPECT_EQ(m.count("FullName = '" + path + "'"), 1);
+        EXPECT_EQ(pg().run(pg().s.database, "ALTER DATABASE " + scratch + " RENAME TO " + scratch + "_done"), "");
+    }
+    pg().run(pg().s.database, "DROP DATABASE IF EXISTS " + scratch + "_done WITH (FORCE)");
+    pg().run(pg().s.database, "DROP DATABASE IF EXISTS " + scratch + " WITH (FORCE)");
 }
 
 TEST(ServerTree, MariaDbNative)
