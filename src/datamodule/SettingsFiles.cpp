@@ -1,5 +1,6 @@
 #include "SettingsFiles.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 
@@ -24,4 +25,14 @@ bool EnsureSettingsFile(const QString& target, const QString& source, const QStr
             f.close();
     }
     return false;
+}
+
+QString MoveDamagedFileAside(const QString& path)
+{
+    const QString base = path + QStringLiteral(".damaged-") +
+                         QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString aside = base;
+    for (int n = 2; QFileInfo::exists(aside); ++n)
+        aside = base + QLatin1Char('-') + QString::number(n);
+    return QFile::rename(path, aside) ? aside : QString();
 }

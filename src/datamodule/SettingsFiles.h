@@ -12,3 +12,8 @@ using ErrorDialogFn = std::function<void(const QString& message)>;
 // `createEmpty`, and returns false.
 bool EnsureSettingsFile(const QString& target, const QString& source, const QString& message,
                         bool createEmpty, const ErrorDialogFn& showError);
+
+// Renames a damaged file to "<path>.damaged-<yyyyMMdd-HHmmss>" (with "-2", "-3", ... when that
+// name is taken), so that it is kept but no longer used. Returns the new path, empty when the
+// file could not be moved.
+QString MoveDamagedFileAside(const QString& path);

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 
 #include "ErrorText.h"
 #include "NativeTreeLoader.h"
@@ -92,20 +93,25 @@ bool TDM::DataModuleCreate()
     // The demo database the shipped Connections.ini names; nothing to report when it is absent.
     ensure(QStringLiteral("SkarvoDemo.db"), QString(), false);
 
-    // 5. Open and vacuum the store.
+    // 5. Open and vacuum the store. It only caches what the servers hold: a damaged store is
+    // moved aside (kept for a look) and the shipped empty one takes its place.
     const QString storePath = m_settingsDir + QStringLiteral("skvo.db");
-    m_intDB = std::make_unique<db::SqliteConnection>(
-        db::ConnectionParams{{QStringLiteral("DriverID"), QStringLiteral("SQLite")},
-                             {QStringLiteral("Database"), storePath},
-                             {QStringLiteral("LockingMode"), QStringLiteral("Normal")},
-                             {QStringLiteral("Pooled"), QStringLiteral("False")}});
-    db::Error e = m_intDB->open();
-    if (!e) {
-        CountSink sink;
-        e = m_intDB->execute(QStringLiteral("VACUUM;"), sink);
+    db::Error e = OpenStore(storePath);
+    if (e && QFileInfo(programDir + QStringLiteral("skvo.db")).isFile()) {
+        const QString aside = MoveDamagedFileAside(storePath);
+        if (!aside.isEmpty() && ensure(QStringLiteral("skvo.db"), QString(), false)) {
+            const db::Error damage = e;
+            e = OpenStore(storePath);
+            if (!e && m_env.showError)
+                m_env.showError(
+                    QStringLiteral("The internal database \"%1\" was damaged (%2). It was moved to \"%3\" and "
+                                   "an empty one took its place.%4The database tree starts anew from your "
+                                   "connections: use Refresh on a connection to load its databases again.")
+                        .arg(QDir::toNativeSeparators(storePath), NormalizeErrorText(damage.message),
+                             QDir::toNativeSeparators(aside), LineBreak()));
+        }
     }
     if (e) {
-        m_intDB->close();
         if (m_env.showError)
             m_env.showError(QStringLiteral("Could not connect to the internal database \"%1\".%2%3%4"
                                            "Please reinstall the application")
@@ -147,6 +153,28 @@ bool TDM::DataModuleCreate()
         return false;
     }
     return true;
+}
+
+db::Error TDM::OpenStore(const QString& path)
+{
+    m_intDB = std::make_unique<db::SqliteConnection>(
+        db::ConnectionParams{{QStringLiteral("DriverID"), QStringLiteral("SQLite")},
+                             {QStringLiteral("Database"), path},
+                             {QStringLiteral("LockingMode"), QStringLiteral("Normal")},
+                             {QStringLiteral("Pooled"), QStringLiteral("False")}});
+    db::Error e = m_intDB->open();
+    if (!e) {
+        // Before anything writes to it: a file found damaged is kept as it was.
+        CountSink sink;
+        e = m_intDB->execute(QStringLiteral("SELECT count(*) FROM Tree;"), sink);
+    }
+    if (!e) {
+        CountSink sink;
+        e = m_intDB->execute(QStringLiteral("VACUUM;"), sink);
+    }
+    if (e)
+        m_intDB->close();
+    return e;
 }
 
 void TDM::DataModuleDestroy()

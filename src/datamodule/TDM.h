@@ -123,6 +123,10 @@ public:
     TreeMetaReader& TreeMeta() { return *m_treeMeta; }
 
 private:
+    // Opens the store at `path` and vacuums it; a store without the tree's table counts as
+    // damaged too. The connection is closed again on failure.
+    db::Error OpenStore(const QString& path);
+
     Environment m_env;
     QString m_settingsDir;
     std::unique_ptr<IniFile> m_settingsIni, m_driversIni, m_connDefsIni;

@@ -7,7 +7,9 @@
 #include "TestEnv.h"
 #include "datamodule/SettingsDir.h"
 #include "datamodule/TDM.h"
+#include "db/DriverRegistry.h"
 #include "db/Exception.h"
+#include "db/Query.h"
 
 namespace {
 
@@ -70,17 +72,49 @@ TEST(TDM, MissingWordListsAreReportedAndCreatedEmpty)
         EXPECT_EQ(QFileInfo(m.settings.settingsDir() + f).size(), 0) << f;
 }
 
-TEST(TDM, CorruptStoreIsReportedAndStops)
+// The store is a cache: a damaged one is kept aside, the shipped empty store takes its place and
+// the user is told that the tree starts anew. Garbage, and an SQLite file without the tree's table.
+TEST(TDM, DamagedStoreIsMovedAsideAndReplaced)
 {
-    DataModule m;
+    QTemporaryDir sqliteDir;
+    const QString foreign = sqliteDir.filePath("foreign.db");
+    {
+        auto c = db::DriverRegistry::create("SQLite", {{"Database", foreign}, {"OpenMode", "CreateUTF8"}});
+        ASSERT_TRUE(c && !c->open());
+        db::Query q(c.get());
+        ASSERT_FALSE(q.exec("CREATE TABLE Other (x)"));
+    }
+    for (const QByteArray& damaged : {QByteArray(4096, 'x'), readFile(foreign)}) {
+        DataModule m;
+        const QString dir = m.settings.settingsDir();
+        writeFile(dir + "skvo.db", damaged);
+        writeFile(dir + "Connections.ini", "[Mine]\nDriverID=SQLite\nDatabase=mine.db\n");
+        ASSERT_TRUE(m.dm.DataModuleCreate()) << m.errors.join('\n').toStdString();
+        ASSERT_EQ(m.errors.size(), 1);
+        EXPECT_TRUE(m.errors[0].startsWith(QString("The internal database \"%1skvo.db\" was damaged (").arg(dir)))
+            << m.errors[0].toStdString();
+        EXPECT_TRUE(m.errors[0].contains("use Refresh on a connection"));
+        const QStringList aside = QDir(dir).entryList({"skvo.db.damaged-*"}, QDir::Files);
+        ASSERT_EQ(aside.size(), 1);
+        EXPECT_TRUE(m.errors[0].contains(dir + aside[0]));
+        EXPECT_EQ(readFile(dir + aside[0]), damaged) << "the damaged store is kept as it was";
+        EXPECT_EQ(count(m.dm, "FullName = 'SQLite > Mine'"), 1) << "the tree starts from the connections";
+    }
+}
+
+TEST(TDM, DamagedStoreWithoutAShippedOneIsReportedAndStops)
+{
+    QTemporaryDir emptyProgramDir;
+    DataModule m(emptyProgramDir.path());
     writeFile(m.settings.settingsDir() + "skvo.db", QByteArray(4096, 'x'));
     EXPECT_FALSE(m.dm.DataModuleCreate());
-    ASSERT_EQ(m.errors.size(), 1);
-    EXPECT_TRUE(m.errors[0].startsWith(QString("Could not connect to the internal database \"%1skvo.db\".\n")
-                                           .arg(m.settings.settingsDir())))
-        << m.errors[0].toStdString();
-    EXPECT_TRUE(m.errors[0].endsWith("\nPlease reinstall the application"));
-    EXPECT_TRUE(m.errors[0].contains("not a database"));
+    const QStringList store = m.errors.filter("internal database");
+    ASSERT_EQ(store.size(), 1) << "besides the missing word lists";
+    EXPECT_TRUE(store[0].startsWith(QString("Could not connect to the internal database \"%1skvo.db\".\n")
+                                        .arg(m.settings.settingsDir())))
+        << store[0].toStdString();
+    EXPECT_TRUE(store[0].contains("not a database"));
+    EXPECT_EQ(readFile(m.settings.settingsDir() + "skvo.db"), QByteArray(4096, 'x')) << "left where it was";
 }
 
 TEST(TDM, UncreatableSettingsDirectoryRaises)
