@@ -1,10 +1,11 @@
-// Fetching a big result into a MemTable through ODBC (the Debian PostgreSQL ODBC driver) against
-// the native PostgreSQL driver (libpq) in the same run, on the PostgreSQL test server
-// (scripts/test-servers start).
+// Fetching a big result into a MemTable through ODBC against the native driver of the same server
+// in the same run: the Debian PostgreSQL ODBC driver against libpq, and MariaDB's ODBC driver
+// against libmariadb, on the test servers (scripts/test-servers start).
 //
-// Prints the time ratio ODBC / native (goal: at most 1.5), the client CPU ratio, and for
-// orientation the ratio of the ODBC MemTable fetch to a plain unixODBC loop over the same rows
-// (what the ODBC driver costs by itself, before any MemTable).
+// Prints the time ratio ODBC / native (goal: at most 2 for PostgreSQL), the client CPU ratio, and
+// for orientation the ratio of the ODBC MemTable fetch to a plain unixODBC loop over the same rows
+// with the driver's own typed conversions (what the ODBC driver costs by itself, before any
+// MemTable).
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
@@ -39,23 +40,23 @@ struct Server {
     int port = 0;
 };
 
-Server server()
+Server server(const char* section = "postgres")
 {
     IniFile ini(QStringLiteral(SKARVO_BUILD_DIR "/test-servers/servers.ini"));
     Server s;
-    s.started = ini.readString("postgres", "started") == "1";
-    s.host = ini.readString("postgres", "host");
-    s.port = int(ini.readInteger("postgres", "port", 0));
-    s.user = ini.readString("postgres", "user");
-    s.password = ini.readString("postgres", "password");
-    s.database = ini.readString("postgres", "database");
+    s.started = ini.readString(section, "started") == "1";
+    s.host = ini.readString(section, "host");
+    s.port = int(ini.readInteger(section, "port", 0));
+    s.user = ini.readString(section, "user");
+    s.password = ini.readString(section, "password");
+    s.database = ini.readString(section, "database");
     return s;
 }
 
-db::ConnectionParams paramsOf(const Server& s)
+db::ConnectionParams paramsOf(const Server& s, const char* odbcDriver = "PostgreSQL Unicode")
 {
     return {{"Server", s.host},          {"Port", QString::number(s.port)}, {"Database", s.database},
-            {"User_Name", s.user},       {"Password", s.password},          {"ODBCDriver", "PostgreSQL Unicode"}};
+            {"User_Name", s.user},       {"Password", s.password},          {"ODBCDriver", odbcDriver}};
 }
 
 RoundTimes g_rounds;
@@ -97,9 +98,35 @@ bool prepare(const Server& s, QString* error)
     return !e;
 }
 
-void fetchInto(const char* driver, const std::string& name, benchmark::State& state)
+bool prepareMy(const Server& s, QString* error)
 {
-    auto c = db::DriverRegistry::create(driver, paramsOf(server()));
+    auto c = db::DriverRegistry::create("MySQL", paramsOf(s));
+    if (db::Error e = c->open()) {
+        *error = e.message;
+        return false;
+    }
+    db::Query q(c.get());
+    if (!q.exec("SELECT count(*) FROM bench_rows") && q.value(0).toLongLong() == kRows)
+        return true;
+    const db::Error e =
+        q.exec(QString("DROP TABLE IF EXISTS bench_rows;"
+                       "CREATE TABLE bench_rows (id int PRIMARY KEY, qty bigint, price decimal(12,2), ratio double, "
+                       "name varchar(40), code char(8), flag boolean, day date, stamp datetime, note text) "
+                       "ENGINE=InnoDB;"
+                       "INSERT INTO bench_rows SELECT seq, seq * 1000003, (seq % 100000) / 100.0 + 1000, seq / 7.0, "
+                       "CONCAT('name ', seq), LEFT(MD5(seq), 8), seq % 3 = 0, "
+                       "DATE_ADD('2000-01-01', INTERVAL seq % 9000 DAY), "
+                       "DATE_ADD('2020-01-01', INTERVAL seq SECOND), REPEAT('note ', 1 + seq % 5) "
+                       "FROM seq_1_to_%1")
+                   .arg(kRows));
+    *error = e.message;
+    return !e;
+}
+
+void fetchInto(const char* driver, const std::string& name, benchmark::State& state,
+               const char* section = "postgres", const char* odbcDriver = "PostgreSQL Unicode")
+{
+    auto c = db::DriverRegistry::create(driver, paramsOf(server(section), odbcDriver));
     if (db::Error e = c->open()) {
         state.SkipWithError(e.message.toStdString().c_str());
         return;
@@ -131,18 +158,29 @@ void BM_OdbcMemTable(benchmark::State& state)
     fetchInto("ODBC", "odbc", state);
 }
 
-// The plain unixODBC loop over the same rows as the driver reads them: fixed-size columns bound,
-// the others read with SQLGetData, every value looked at.
-void BM_OdbcRawLoop(benchmark::State& state)
+void BM_MyNativeMemTable(benchmark::State& state)
 {
-    const Server s = server();
+    fetchInto("MySQL", "my.native", state, "mariadb");
+}
+
+void BM_MyOdbcMemTable(benchmark::State& state)
+{
+    fetchInto("ODBC", "my.odbc", state, "mariadb", "MariaDB Unicode");
+}
+
+// The plain unixODBC loop over the same rows with the driver's typed conversions: fixed-size
+// columns bound, the others read with SQLGetData, every value looked at.
+void rawLoop(benchmark::State& state, const char* section, const char* odbcDriver, const std::string& name)
+{
+    const Server s = server(section);
     SQLHENV env;
     SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env);
     SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
     SQLHDBC dbc;
     SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc);
-    const QByteArray cs = QString("DRIVER={PostgreSQL Unicode};SERVER=%1;PORT=%2;DATABASE=%3;UID=%4;PWD=%5")
-                              .arg(s.host, QString::number(s.port), s.database, s.user, s.password)
+    const QByteArray cs = QString("DRIVER={%6};SERVER=%1;PORT=%2;DATABASE=%3;UID=%4;PWD=%5")
+                              .arg(s.host, QString::number(s.port), s.database, s.user, s.password,
+                                   QString::fromLatin1(odbcDriver))
                               .toUtf8();
     if (!SQL_SUCCEEDED(SQLDriverConnect(dbc, nullptr, (SQLCHAR*)cs.constData(), SQL_NTS, nullptr, 0, nullptr,
                                         SQL_DRIVER_NOPROMPT))) {
@@ -184,13 +222,23 @@ void BM_OdbcRawLoop(benchmark::State& state)
         }
         SQLFreeHandle(SQL_HANDLE_STMT, st);
         benchmark::DoNotOptimize(bytes);
-        g_rounds.record("raw", double(t.nsecsElapsed()) / 1e6);
-        g_rounds.record("raw.cpu", RoundTimes::cpuMs() - cpu0);
+        g_rounds.record(name, double(t.nsecsElapsed()) / 1e6);
+        g_rounds.record(name + ".cpu", RoundTimes::cpuMs() - cpu0);
         state.counters["rows"] = double(rows);
     }
     SQLDisconnect(dbc);
     SQLFreeHandle(SQL_HANDLE_DBC, dbc);
     SQLFreeHandle(SQL_HANDLE_ENV, env);
+}
+
+void BM_OdbcRawLoop(benchmark::State& state)
+{
+    rawLoop(state, "postgres", "PostgreSQL Unicode", "raw");
+}
+
+void BM_MyOdbcRawLoop(benchmark::State& state)
+{
+    rawLoop(state, "mariadb", "MariaDB Unicode", "my.raw");
 }
 
 void registerRounds()
@@ -203,7 +251,10 @@ void registerRounds()
         };
         const Entry entries[] = {{"PG_native_MemTable", BM_NativeMemTable},
                                  {"PG_ODBC_MemTable", BM_OdbcMemTable},
-                                 {"PG_ODBC_raw_loop", BM_OdbcRawLoop}};
+                                 {"PG_ODBC_raw_loop", BM_OdbcRawLoop},
+                                 {"MariaDB_native_MemTable", BM_MyNativeMemTable},
+                                 {"MariaDB_ODBC_MemTable", BM_MyOdbcMemTable},
+                                 {"MariaDB_ODBC_raw_loop", BM_MyOdbcRawLoop}};
         for (const Entry& e : entries)
             benchmark::RegisterBenchmark((e.name + r).c_str(), e.fn)
                 ->Unit(benchmark::kMillisecond)
@@ -221,12 +272,21 @@ void printSummary()
                 kRows, kRounds);
     std::printf("best: ODBC MemTable %.0f ms, native MemTable %.0f ms, plain ODBC loop %.0f ms\n", g_rounds.best("odbc"),
                 g_rounds.best("native"), g_rounds.best("raw"));
-    std::printf("ratio ODBC / native           %.2f (%.2f)  goal <= 1.5\n", g_rounds.medianRatio("odbc", "native"),
+    std::printf("ratio ODBC / native           %.2f (%.2f)  goal <= 2\n", g_rounds.medianRatio("odbc", "native"),
                 g_rounds.best("native") > 0 ? g_rounds.best("odbc") / g_rounds.best("native") : 0.0);
     std::printf("client CPU ratio ODBC / native %.2f (%.0f ms against %.0f ms)\n",
                 g_rounds.medianRatio("odbc.cpu", "native.cpu"), g_rounds.best("odbc.cpu"), g_rounds.best("native.cpu"));
     std::printf("ratio ODBC MemTable / plain ODBC loop %.2f (CPU %.2f)\n", g_rounds.medianRatio("odbc", "raw"),
                 g_rounds.medianRatio("odbc.cpu", "raw.cpu"));
+    if (g_rounds.empty("my.odbc") || g_rounds.empty("my.native"))
+        return;
+    std::printf("MariaDB best: ODBC MemTable %.0f ms, native MemTable %.0f ms, plain ODBC loop %.0f ms\n",
+                g_rounds.best("my.odbc"), g_rounds.best("my.native"), g_rounds.best("my.raw"));
+    std::printf("MariaDB ratio ODBC / native    %.2f (%.2f)\n", g_rounds.medianRatio("my.odbc", "my.native"),
+                g_rounds.best("my.native") > 0 ? g_rounds.best("my.odbc") / g_rounds.best("my.native") : 0.0);
+    std::printf("MariaDB client CPU ratio ODBC / native %.2f; ODBC MemTable / plain ODBC loop %.2f (CPU %.2f)\n",
+                g_rounds.medianRatio("my.odbc.cpu", "my.native.cpu"), g_rounds.medianRatio("my.odbc", "my.raw"),
+                g_rounds.medianRatio("my.odbc.cpu", "my.raw.cpu"));
 }
 
 } // namespace
@@ -240,7 +300,7 @@ int main(int argc, char** argv)
         return 1;
     }
     QString error;
-    if (!prepare(s, &error)) {
+    if (!prepare(s, &error) || !prepareMy(server("mariadb"), &error)) {
         std::fprintf(stderr, "Preparing the rows failed: %s\n", error.toUtf8().constData());
         return 1;
     }

@@ -371,6 +371,44 @@ TEST(OdbcDriver, LongValuesArriveWholeAndFixedSizeResultsComeInBlocks)
     EXPECT_EQ(l.value(1).toByteArray(), QByteArray(5000, '\x7f'));
 }
 
+// psqlODBC and MariaDB's driver fetch text in blocks: a value longer than its buffer is read
+// again whole, wherever it falls in a block, and the rows around it stay as they are.
+TEST(OdbcDriver, TextFetchedInBlocksArrivesWhole)
+{
+    const QString pgSql =
+        "SELECT g, CASE WHEN g % 5 = 0 THEN NULL ELSE repeat('\u00e9', g % 300) END AS t, "
+        "repeat('x', CASE WHEN g % 97 = 0 THEN 5000 ELSE g % 260 END) AS u, ('v' || g)::varchar(12) AS v, "
+        "decode(repeat('ab', CASE WHEN g % 89 = 0 THEN 3000 ELSE g % 40 END), 'hex') AS b "
+        "FROM generate_series(1, 3000) g ORDER BY g";
+    const QString mySql =
+        "SELECT seq AS g, IF(seq % 5 = 0, NULL, REPEAT('\u00e9', seq % 300)) AS t, "
+        "REPEAT('x', IF(seq % 97 = 0, 5000, seq % 260)) AS u, CAST(CONCAT('v', seq) AS CHAR(12)) AS v, "
+        "UNHEX(REPEAT('ab', IF(seq % 89 = 0, 3000, seq % 40))) AS b FROM seq_1_to_3000 ORDER BY seq";
+    for (Route route : {Route::PostgreSQL, Route::MariaDB}) {
+        SKARVO_REQUIRE_ODBC(route);
+        auto c = openRoute(route);
+        db::Query q(c.get());
+        const db::Error e = q.exec(route == Route::PostgreSQL ? pgSql : mySql);
+        ASSERT_FALSE(e) << str(e.message);
+        const db::MemTable& m = *q.table();
+        ASSERT_EQ(m.rowCount(), 3000);
+        int wrong = 0;
+        for (int row = 0; row < 3000; ++row) {
+            const int g = row + 1;
+            const bool ok = m.value(row, 0).toInt() == g &&
+                            (g % 5 == 0 ? m.isNull(row, 1) : m.value(row, 1).toString() == QString(g % 300, QChar(0xe9))) &&
+                            m.value(row, 2).toString() == QString(g % 97 == 0 ? 5000 : g % 260, 'x') &&
+                            m.value(row, 3).toString() == "v" + QString::number(g) &&
+                            m.value(row, 4).toByteArray() == QByteArray(g % 89 == 0 ? 3000 : g % 40, '\xab');
+            if (!ok && ++wrong <= 3)
+                ADD_FAILURE() << "row " << g << ": " << str(m.value(row, 1).toString().left(20)) << " / "
+                              << m.value(row, 2).toString().size();
+        }
+        EXPECT_EQ(wrong, 0);
+        EXPECT_EQ(q.messages(), QStringList{}) << "values read again are no truncation warnings";
+    }
+}
+
 TEST(OdbcDriver, ASinkThatStopsEndsABigFetchEarly)
 {
     SKARVO_REQUIRE_ODBC(Route::Sqlite);

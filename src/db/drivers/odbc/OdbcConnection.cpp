@@ -356,6 +356,7 @@ Error OdbcConnection::doOpen()
     SQLUINTEGER getData = 0;
     SQLGetInfoW(dbc, SQL_GETDATA_EXTENSIONS, &getData, sizeof getData, nullptr);
     m_getData = getData;
+    m_fetchOptions = OdbcFetcher::OptionsFor(m_driverName, cs.value(QStringLiteral("CHARSET")));
     SQLUSMALLINT supported = SQL_FALSE;
     m_describeParams = SQL_SUCCEEDED(SQLGetFunctions(dbc, SQL_API_SQLDESCRIBEPARAM, &supported)) &&
                        supported == SQL_TRUE;
@@ -649,7 +650,7 @@ Error OdbcConnection::doExecute(const QString& sql, const QVariantList* params, 
         if (rc != SQL_NO_DATA)
             SQLNumResultCols(stmt, &columns);
         if (columns > 0) {
-            OdbcFetcher fetcher(stmt, m_getData);
+            OdbcFetcher fetcher(stmt, m_getData, m_fetchOptions);
             FieldDefs fields;
             SQLRETURN frc = fetcher.describe(&fields);
             if (SQL_SUCCEEDED(frc)) {

@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "OdbcDialect.h"
+#include "OdbcFetcher.h"
 #include "db/CommandWatchdog.h"
 #include "db/Connection.h"
 
@@ -97,6 +98,7 @@ private:
     OdbcFamily m_family = OdbcFamily::Other;
     QString m_driverName, m_driverVersion, m_dbmsName, m_dbmsVersion, m_searchEscape;
     unsigned int m_getData = 0;
+    OdbcFetcher::Options m_fetchOptions;
     bool m_describeParams = false;
 
     mutable std::mutex m_stmtMutex; // guards m_stmt against cancel() from another thread

@@ -52,8 +52,32 @@ QString dateText(int y, int m, int d)
 
 } // namespace
 
-OdbcFetcher::OdbcFetcher(void* stmt, unsigned int getDataExtensions)
-    : m_stmt(stmt), m_getData(getDataExtensions)
+OdbcFetcher::Options OdbcFetcher::OptionsFor(const QString& driverFile, const QString& charset)
+{
+    const QString file = driverFile.section(QLatin1Char('/'), -1).toLower();
+    Options o;
+    // psqlODBC re-reads values of a block correctly. Its Unicode build hands SQL_C_CHAR over as
+    // UTF-8 (its connection's client encoding), the ANSI build in the database's encoding.
+    if (file.startsWith(QLatin1String("psqlodbcw"))) {
+        o.blocksWithText = true;
+        o.utf8Char = true;
+    } else if (file.startsWith(QLatin1String("psqlodbca"))) {
+        o.blocksWithText = true;
+    }
+    // MariaDB's driver (libmaodbc) ends a streamed result after a value was re-read with
+    // SQLSetPos: it keeps the row-at-a-time fetch. Its SQL_C_CHAR data is in the connection's
+    // character set, UTF-8 unless CHARSET names another; SQL_C_WCHAR costs it about a second
+    // per text column and million rows.
+    if (file.contains(QLatin1String("maodbc"))) {
+        const QString cs = charset.trimmed().toLower();
+        o.utf8Char = cs.isEmpty() || cs == QLatin1String("utf8") || cs == QLatin1String("utf8mb4") ||
+                     cs == QLatin1String("utf8mb3");
+    }
+    return o;
+}
+
+OdbcFetcher::OdbcFetcher(void* stmt, unsigned int getDataExtensions, Options options)
+    : m_stmt(stmt), m_getData(getDataExtensions), m_options(options)
 {}
 
 OdbcFetcher::~OdbcFetcher()
@@ -130,8 +154,8 @@ short OdbcFetcher::fetchAll(MemTable& table, const std::function<bool()>& stop,
     bool allFixed = true;
     for (const Col& c : m_cols)
         allFixed = allFixed && OdbcTypeMap::isFixedWidth(c.how.read);
-    const short rc = allFixed && !m_cols.empty() ? fetchBlocks(table, stop, info)
-                                                 : fetchRows(table, stop, info);
+    const short rc = (allFixed || blocksWithText()) && !m_cols.empty() ? fetchBlocks(table, stop, info)
+                                                                        : fetchRows(table, stop, info);
     release();
     return rc;
 }
@@ -203,12 +227,72 @@ void OdbcFetcher::appendBound(MemTable& table, const Col& c, int row) const
         appendFixed(table, c.how.read, c.buffer.data() + size_t(row) * size_t(c.width));
 }
 
+bool OdbcFetcher::onlyTruncations() const
+{
+    bool any = false;
+    for (SQLSMALLINT record = 1;; ++record) {
+        SQLWCHAR state[6] = {};
+        SQLINTEGER native = 0;
+        SQLSMALLINT length = 0;
+        const SQLRETURN rc = SQLGetDiagRecW(SQL_HANDLE_STMT, m_stmt, record, state, &native, nullptr, 0, &length);
+        if (rc == SQL_NO_DATA)
+            return any;
+        if (!SQL_SUCCEEDED(rc))
+            return false;
+        if (wideText(state, 5) != QLatin1String("01004"))
+            return false;
+        any = true;
+    }
+}
+
+bool OdbcFetcher::blocksWithText() const
+{
+    const unsigned int needed = SQL_GD_BLOCK | SQL_GD_BOUND | SQL_GD_ANY_COLUMN;
+    return m_options.blocksWithText && (m_getData & needed) == needed;
+}
+
+short OdbcFetcher::variableCType(const Col& c) const
+{
+    if (c.how.read == OdbcTypeMap::Read::WText && m_options.utf8Char)
+        return SQL_C_CHAR;
+    return OdbcTypeMap::cType(c.how.read);
+}
+
+int OdbcFetcher::variableWidth(const Col& c) const
+{
+    // Room for the usual values; longer ones are read again whole. A declared size beyond it,
+    // or none (long text), gets the largest buffer.
+    constexpr int kMinBytes = 16;
+    constexpr int kMaxBytes = 256;
+    const int size = c.how.declaredSize;
+    int bytes = kMaxBytes;
+    if (size > 0 && size < kMaxBytes) {
+        switch (variableCType(c)) {
+        case SQL_C_CHAR:
+            bytes = size * 4 + 1; // UTF-8, and a terminator
+            break;
+        case SQL_C_WCHAR:
+            bytes = (size + 1) * int(sizeof(SQLWCHAR)) * 2; // surrogate pairs
+            break;
+        default:
+            bytes = size;
+            break;
+        }
+    }
+    return std::clamp(bytes, kMinBytes, kMaxBytes * 4);
+}
+
 short OdbcFetcher::fetchBlocks(MemTable& table, const std::function<bool()>& stop,
                                const std::function<void()>& info)
 {
+    for (Col& c : m_cols) {
+        const bool fixed = OdbcTypeMap::isFixedWidth(c.how.read);
+        c.width = fixed ? OdbcTypeMap::fixedWidth(c.how.read) : variableWidth(c);
+        c.boundType = fixed ? OdbcTypeMap::cType(c.how.read) : variableCType(c);
+    }
     int rowBytes = 0;
     for (const Col& c : m_cols)
-        rowBytes += OdbcTypeMap::fixedWidth(c.how.read) + int(sizeof(SQLLEN));
+        rowBytes += c.width + int(sizeof(SQLLEN));
     SQLULEN rows = SQLULEN(std::clamp(kBlockBytes / std::max(rowBytes, 1), 1, kMaxBlockRows));
     SQLRETURN rc = SQLSetStmtAttr(m_stmt, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(rows), 0);
     if (!SQL_SUCCEEDED(rc))
@@ -226,35 +310,91 @@ short OdbcFetcher::fetchBlocks(MemTable& table, const std::function<bool()>& sto
     SQLSetStmtAttr(m_stmt, SQL_ATTR_ROW_STATUS_PTR, status.data(), 0);
     for (size_t i = 0; i < m_cols.size(); ++i) {
         Col& c = m_cols[i];
-        c.width = OdbcTypeMap::fixedWidth(c.how.read);
         c.buffer.assign(rows * size_t(c.width), 0);
         c.indicators.assign(rows, 0);
         c.bound = true;
-        rc = SQLBindCol(m_stmt, SQLUSMALLINT(i + 1), OdbcTypeMap::cType(c.how.read), c.buffer.data(),
-                        c.width, reinterpret_cast<SQLLEN*>(c.indicators.data()));
+        rc = SQLBindCol(m_stmt, SQLUSMALLINT(i + 1), c.boundType, c.buffer.data(), c.width,
+                        reinterpret_cast<SQLLEN*>(c.indicators.data()));
         if (!SQL_SUCCEEDED(rc))
             return rc;
     }
+    if (m_scratch.size() < 8192)
+        m_scratch.resize(8192);
     for (;;) {
         rc = SQLFetch(m_stmt);
         if (rc == SQL_NO_DATA)
             return SQL_SUCCESS;
         if (!SQL_SUCCEEDED(rc))
             return rc;
-        if (rc == SQL_SUCCESS_WITH_INFO)
+        // A value cut short in its buffer is read again: its truncation warning is no news.
+        if (rc == SQL_SUCCESS_WITH_INFO && !onlyTruncations())
             info();
-        for (SQLULEN r = 0; r < fetched; ++r) {
-            if (status[r] == SQL_ROW_NOROW || status[r] == SQL_ROW_DELETED)
+        // Re-reading a value (SQLSetPos) may rewrite the fetch's row count and status array.
+        const SQLULEN inBlock = fetched;
+        const std::vector<SQLUSMALLINT> rowStatus(status.begin(), status.begin() + std::min(inBlock, rows));
+        for (SQLULEN r = 0; r < inBlock && r < rows; ++r) {
+            if (rowStatus[r] == SQL_ROW_NOROW || rowStatus[r] == SQL_ROW_DELETED)
                 continue;
-            if (status[r] == SQL_ROW_ERROR)
+            if (rowStatus[r] == SQL_ROW_ERROR)
                 return SQL_ERROR;
             table.beginRow();
-            for (const Col& c : m_cols)
-                appendBound(table, c, int(r));
+            for (size_t i = 0; i < m_cols.size(); ++i) {
+                const Col& c = m_cols[i];
+                if (OdbcTypeMap::isFixedWidth(c.how.read)) {
+                    appendBound(table, c, int(r));
+                    continue;
+                }
+                rc = appendBoundVariable(table, int(i), int(r));
+                if (!SQL_SUCCEEDED(rc)) {
+                    // Complete the row so the table stays consistent, then report.
+                    for (size_t k = i; k < m_cols.size(); ++k)
+                        table.addNull();
+                    table.endRow();
+                    return rc;
+                }
+            }
             table.endRow();
         }
         if (stop())
             return SQL_SUCCESS;
+    }
+}
+
+short OdbcFetcher::appendBoundVariable(MemTable& table, int index, int row)
+{
+    const Col& c = m_cols[size_t(index)];
+    const long ind = c.indicators[size_t(row)];
+    if (ind == SQL_NULL_DATA) {
+        table.addNull();
+        return SQL_SUCCESS;
+    }
+    const size_t terminator = c.boundType == SQL_C_WCHAR ? sizeof(SQLWCHAR) : c.boundType == SQL_C_CHAR ? 1 : 0;
+    if (ind == SQL_NO_TOTAL || ind < 0 || size_t(ind) + terminator > size_t(c.width)) {
+        // Cut short in the buffer: read the row's value again, whole.
+        const SQLRETURN rc = SQLSetPos(m_stmt, SQLSETPOSIROW(row + 1), SQL_POSITION, SQL_LOCK_NO_CHANGE);
+        if (!SQL_SUCCEEDED(rc))
+            return rc;
+        return appendUnbound(table, index);
+    }
+    appendVariable(table, c, c.boundType, c.buffer.data() + size_t(row) * size_t(c.width), qsizetype(ind));
+    return SQL_SUCCESS;
+}
+
+void OdbcFetcher::appendVariable(MemTable& table, const Col& c, short cType, const char* data, qsizetype bytes)
+{
+    switch (cType) {
+    case SQL_C_WCHAR:
+        table.addText(QStringView(reinterpret_cast<const char16_t*>(data), bytes / 2));
+        break;
+    case SQL_C_CHAR:
+        // UTF-8 text (Options::utf8Char), or a value our readers turn into a number, a time, ...
+        TextValueReader::append(table,
+                                c.how.read == OdbcTypeMap::Read::Text ? c.how.textKind : TextValueReader::Kind::Text,
+                                data, bytes);
+        break;
+    default:
+        table.addBytes(data, bytes);
+        break;
     }
 }
 
@@ -316,8 +456,9 @@ short OdbcFetcher::appendUnbound(MemTable& table, int index)
 {
     const Col& c = m_cols[size_t(index)];
     const SQLUSMALLINT col = SQLUSMALLINT(index + 1);
-    const SQLSMALLINT cType = OdbcTypeMap::cType(c.how.read);
-    if (OdbcTypeMap::isFixedWidth(c.how.read)) {
+    const bool fixed = OdbcTypeMap::isFixedWidth(c.how.read);
+    const SQLSMALLINT cType = fixed ? OdbcTypeMap::cType(c.how.read) : variableCType(c);
+    if (fixed) {
         char value[32];
         SQLLEN ind = 0;
         const SQLRETURN rc = SQLGetData(m_stmt, col, cType, value, sizeof value, &ind);
@@ -330,9 +471,7 @@ short OdbcFetcher::appendUnbound(MemTable& table, int index)
         return SQL_SUCCESS;
     }
     // Text comes with a terminator in every piece; binary data without.
-    const size_t terminator = c.how.read == OdbcTypeMap::Read::WText ? sizeof(SQLWCHAR)
-                              : c.how.read == OdbcTypeMap::Read::Text ? 1
-                                                                       : 0;
+    const size_t terminator = cType == SQL_C_WCHAR ? sizeof(SQLWCHAR) : cType == SQL_C_CHAR ? 1 : 0;
     size_t have = 0;
     for (;;) {
         SQLLEN ind = 0;
@@ -358,18 +497,7 @@ short OdbcFetcher::appendUnbound(MemTable& table, int index)
         need = std::max(need, m_scratch.size() + 4096);
         m_scratch.resize(need);
     }
-    const char* data = m_scratch.data();
-    switch (c.how.read) {
-    case OdbcTypeMap::Read::WText:
-        table.addText(QStringView(reinterpret_cast<const char16_t*>(data), qsizetype(have / 2)));
-        break;
-    case OdbcTypeMap::Read::Text:
-        TextValueReader::append(table, c.how.textKind, data, qsizetype(have));
-        break;
-    default:
-        table.addBytes(data, qsizetype(have));
-        break;
-    }
+    appendVariable(table, c, cType, m_scratch.data(), qsizetype(have));
     // Keep the scratch buffer from growing without bound after one huge value.
     if (m_scratch.size() > (size_t(64) << 20))
         m_scratch.resize(8192);

@@ -15,10 +15,26 @@ namespace db {
 // time: fixed-size columns bound, the others read whole with SQLGetData. (Bound text buffers
 // would have to trust the sizes drivers announce, which several do not keep, and re-reading a
 // value that did not fit is not reliable across drivers.)
+//
+// For drivers known to re-read a bound value correctly (Options::blocksWithText), results with
+// text and binary columns are fetched in blocks too: every column is bound, and a value that did
+// not fit its buffer is read again whole with SQLSetPos and SQLGetData. With Options::utf8Char,
+// text columns are fetched as SQL_C_CHAR, which such a driver hands over as UTF-8 without
+// converting every value to UTF-16 first; our own readers decode it.
 class OdbcFetcher {
 public:
+    struct Options {
+        bool blocksWithText = false; // see above; needs SQL_GD_BLOCK, SQL_GD_BOUND, SQL_GD_ANY_COLUMN
+        bool utf8Char = false;       // SQL_C_CHAR data is UTF-8 whatever the locale
+    };
+
+    // The options for the driver whose SQL_DRIVER_NAME is `driverFile`, connected with the
+    // connection string's "CHARSET" value `charset` (empty when none): only drivers whose
+    // re-reading and character data were checked get more than the defaults.
+    static Options OptionsFor(const QString& driverFile, const QString& charset);
+
     // `stmt` is the SQLHSTMT; `getDataExtensions` is what SQL_GETDATA_EXTENSIONS reports.
-    OdbcFetcher(void* stmt, unsigned int getDataExtensions);
+    OdbcFetcher(void* stmt, unsigned int getDataExtensions, Options options);
     ~OdbcFetcher();
     OdbcFetcher(const OdbcFetcher&) = delete;
     OdbcFetcher& operator=(const OdbcFetcher&) = delete;
@@ -44,6 +60,7 @@ private:
         std::vector<char> buffer; // bound values: rows * width bytes
         std::vector<long> indicators;
         int width = 0;
+        short boundType = 0; // the SQL_C_* type the column is bound as
     };
 
     short fetchBlocks(MemTable& table, const std::function<bool()>& stop,
@@ -51,6 +68,18 @@ private:
     short fetchRows(MemTable& table, const std::function<bool()>& stop,
                     const std::function<void()>& info);
     void appendBound(MemTable& table, const Col& c, int row) const;
+    // A bound value of a text or binary column in row `row` of the block; a value that did not
+    // fit is read again whole. Returns the SQLRETURN of a failed re-read, else SQL_SUCCESS.
+    short appendBoundVariable(MemTable& table, int index, int row);
+    // The statement's diagnostics are all "string data, right truncated" (01004).
+    bool onlyTruncations() const;
+    // Appends a text or binary value fetched as C type `cType`.
+    static void appendVariable(MemTable& table, const Col& c, short cType, const char* data, qsizetype bytes);
+    // Whether text and binary columns can be fetched in blocks.
+    bool blocksWithText() const;
+    // Bytes of the bound buffer of a text or binary column, and its C type.
+    int variableWidth(const Col& c) const;
+    short variableCType(const Col& c) const;
     // Reads column `index` (0-based) of the current row with SQLGetData and appends it.
     short appendUnbound(MemTable& table, int index);
     void appendFixed(MemTable& table, OdbcTypeMap::Read read, const char* value) const;
@@ -61,6 +90,7 @@ private:
     std::vector<Col> m_cols;
     std::vector<char> m_scratch; // SQLGetData pieces
     bool m_usedBlocks = false;
+    Options m_options;
 };
 
 } // namespace db

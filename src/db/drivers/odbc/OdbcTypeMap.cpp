@@ -28,6 +28,7 @@ OdbcTypeMap::Column OdbcTypeMap::describe(int sqlType, quint64 columnSize, int d
     f.scale = 0;
     const QString name = typeName.trimmed().toLower();
     Column c;
+    c.declaredSize = sizeOf(columnSize) == FieldDef::kUnlimited ? 0 : int(columnSize);
     auto text = [&](TextValueReader::Kind k) {
         c.read = Read::Text;
         c.textKind = k;

@@ -25,6 +25,9 @@ public:
     struct Column {
         Read read = Read::WText;
         TextValueReader::Kind textKind = TextValueReader::Kind::Text; // for Read::Text
+        // The size the driver declares (characters of text, bytes of binary data); 0 when it
+        // declares none or an unlimited one.
+        int declaredSize = 0;
     };
 
     // Fills the type, size, precision and scale of `f` from what SQLDescribeCol and
