@@ -604,9 +604,12 @@ void TQoMemo::paintEvent(QPaintEvent* e)
     QTextBlock block = firstVisibleBlock();
     if (document()->isEmpty() && !placeholderText().isEmpty()) {
         painter.setPen(palette().placeholderText().color());
-        const QRectF r = blockBoundingRect(block).translated(offset);
-        painter.drawText(r.adjusted(document()->documentMargin(), 0, 0, 0),
-                         Qt::AlignTop | Qt::TextWordWrap, placeholderText());
+        // All of its lines, from the first line down to the bottom of the view.
+        const QRectF first = blockBoundingRect(block).translated(offset);
+        const QRectF r(first.left() + document()->documentMargin(), first.top(),
+                       viewport()->width() - first.left() - document()->documentMargin(),
+                       viewport()->height() - first.top());
+        painter.drawText(r, Qt::AlignTop | Qt::TextWordWrap, placeholderText());
     }
 
     // Found text: only matches that start in the visible blocks are marked (each on its first line).

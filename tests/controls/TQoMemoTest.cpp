@@ -314,3 +314,24 @@ TEST(TQoMemo, MarksArePaintedBehindTheText)
 }
 
 } // namespace
+
+// A placeholder of several lines shows every line (the parameter box's keys of a driver).
+TEST(TQoMemoPlaceholder, EveryLineShows)
+{
+    ShownMemo s;
+    s.memo.setPlaceholderText("Port=5432\nDatabase=postgres\nCharacterSet=UTF8\nApplicationName=");
+    const QImage img = s.memo.viewport()->grab().toImage();
+    const QColor background = img.pixelColor(img.width() - 2, img.height() - 2);
+    const int line = s.memo.fontMetrics().height();
+    // Ink in each line's band, none far below the last one.
+    auto inkIn = [&](int top, int bottom) {
+        int n = 0;
+        for (int y = std::max(0, top); y < std::min(bottom, img.height()); ++y)
+            for (int x = 0; x < 200; ++x)
+                n += img.pixelColor(x, y) != background;
+        return n;
+    };
+    for (int l = 0; l < 4; ++l)
+        EXPECT_GT(inkIn(l * line + 2, (l + 1) * line + 2), 10) << "line " << l;
+    EXPECT_EQ(inkIn(6 * line, 10 * line), 0);
+}
