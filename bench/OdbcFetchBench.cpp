@@ -74,15 +74,15 @@ public:
 
 bool prepare(const Server& s, QString* error)
 {
-    auto c = db::DriverRegistry::create("PG", paramsOf(s));
-    if (db::Error e = c->open()) {
-        *error = e.message;
+    auto c = db::DriverRegistry::create("PG", paramsOf(s)).value();
+    if (db::Result<> e = c->open(); !e.ok()) {
+        *error = e.message();
         return false;
     }
     db::Query q(c.get());
-    if (!q.exec("SELECT count(*) FROM bench_rows") && q.value(0).toLongLong() == kRows)
+    if (q.exec("SELECT count(*) FROM bench_rows").ok() && q.value(0).toLongLong() == kRows)
         return true;
-    const db::Error e = q.exec(
+    const db::Result<> e = q.exec(
         QString("DROP TABLE IF EXISTS bench_rows;"
                 "CREATE TABLE bench_rows (id int PRIMARY KEY, qty bigint, price numeric(12,2), "
                 "ratio float8, name varchar(40), code char(8), flag boolean, day date, stamp timestamp, "
@@ -93,15 +93,15 @@ bool prepare(const Server& s, QString* error)
                 "FROM generate_series(1, %1) g;"
                 "ANALYZE bench_rows")
             .arg(kRows));
-    *error = e.message;
-    return !e;
+    *error = e.message();
+    return e.ok();
 }
 
 void fetchInto(const char* driver, const std::string& name, benchmark::State& state)
 {
-    auto c = db::DriverRegistry::create(driver, paramsOf(server()));
-    if (db::Error e = c->open()) {
-        state.SkipWithError(e.message.toStdString().c_str());
+    auto c = db::DriverRegistry::create(driver, paramsOf(server())).value();
+    if (db::Result<> e = c->open(); !e.ok()) {
+        state.SkipWithError(e.message().toStdString().c_str());
         return;
     }
     for (auto _ : state) {
@@ -109,10 +109,10 @@ void fetchInto(const char* driver, const std::string& name, benchmark::State& st
         const double cpu0 = RoundTimes::cpuMs();
         t.start();
         TableSink sink;
-        const db::Error e = c->execute(kSelect, sink);
+        const db::Result<> e = c->execute(kSelect, sink);
         const double ms = double(t.nsecsElapsed()) / 1e6;
-        if (e) {
-            state.SkipWithError(e.message.toStdString().c_str());
+        if (!e.ok()) {
+            state.SkipWithError(e.message().toStdString().c_str());
             return;
         }
         g_rounds.record(name, ms);

@@ -90,12 +90,11 @@ bool TSQLTabFile::TextIsBlank() const
     return m_frame->MemoCode->toPlainText().trimmed().isEmpty();
 }
 
-QString TSQLTabFile::DoSaveFile()
+db::Result<> TSQLTabFile::DoSaveFile()
 {
     TQoMemo* memo = m_frame->MemoCode;
-    const QString error = WriteTabFile(FFilename, memo->toPlainText());
-    if (!error.isEmpty())
-        return error;
+    if (const QString error = WriteTabFile(FFilename, memo->toPlainText()); !error.isEmpty())
+        return db::Error::make(error);
     m_autoSave->stop();
     m_writtenRevision = memo->document()->revision();
     memo->SetChandegLines({});
@@ -103,7 +102,7 @@ QString TSQLTabFile::DoSaveFile()
         memo->Gutter()->update();
     memo->verticalScrollBar()->update();
     MarkSaved();
-    return QString();
+    return {};
 }
 
 bool TSQLTabFile::WriteAutomaticFile(bool interrupting)
@@ -131,16 +130,15 @@ void TSQLTabFile::AutoSaveTimerFired()
     WriteAutomaticFile(false);
 }
 
-bool TSQLTabFile::CloseFrame(bool closingApp)
+TabCloser::Outcome TSQLTabFile::CloseFrame(bool closingApp)
 {
     m_autoSave->stop();
     TabCloser closer(*this, m_services.settingsDir);
-    const bool cancelled = closer.Close({m_tag, FFilename, CanSave(), TextIsBlank()}, closingApp);
-    if (cancelled)
-        return true;
+    if (closer.Close({m_tag, FFilename, CanSave(), TextIsBlank()}, closingApp) == TabCloser::Outcome::Cancelled)
+        return TabCloser::Outcome::Cancelled;
     // Releasing never stops the close; the frame swallows its own failures.
     m_frame->ReleaseResources();
-    return false;
+    return TabCloser::Outcome::Closed;
 }
 
 TabCloser::Answer TSQLTabFile::Ask(const QString& question)

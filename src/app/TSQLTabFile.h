@@ -51,8 +51,8 @@ public:
     // Puts `text` into the editor as the file's content (no unsaved changes).
     void LoadText(const QString& text);
     // Writes the editor's text to the tab's file (UTF-8 without byte-order mark) and marks the
-    // tab as saved; an error text, empty on success.
-    QString DoSaveFile();
+    // tab as saved.
+    db::Result<> DoSaveFile();
     // The tab has unsaved changes.
     bool CanSave() const;
     // Marks the editor's text as saved (nothing written).
@@ -63,9 +63,9 @@ public:
     // be written or the write succeeded.
     bool WriteAutomaticFile(bool interrupting = false);
 
-    // Asks what to do with unsaved text and releases the tab's database resources. True when
-    // the close was cancelled; the tab is then untouched and usable.
-    bool CloseFrame(bool closingApp);
+    // Asks what to do with unsaved text and releases the tab's database resources. A cancelled
+    // close leaves the tab untouched and usable.
+    TabCloser::Outcome CloseFrame(bool closingApp);
 
     // Delay between the last edit and the automatic file's write.
     static constexpr int kAutoSaveDelayMs = 1000;
@@ -75,7 +75,7 @@ private:
     // TabCloser::Host
     TabCloser::Answer Ask(const QString& question) override;
     QString ChooseSaveFileName() override;
-    QString SaveFile() override { return DoSaveFile(); }
+    db::Result<> SaveFile() override { return DoSaveFile(); }
     void RecordOpenedFile(int tag, const QString& path) override;
     void MoveToRecentTop(const QString& path) override;
     void ReportSaveError(const QString& path, const QString& error) override;

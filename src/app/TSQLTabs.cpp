@@ -234,9 +234,8 @@ TfraSQLFrame* TSQLTabs::CreateTab(const QString& dbName, const QString& fileName
 
     // 4. Over an in-memory table.
     if (internal) {
-        const QString error = frame->OpenInternal(table, connStr);
-        if (!error.isEmpty())
-            frame->AddMessage(error);
+        if (auto e = frame->OpenInternal(table, connStr); !e.ok())
+            frame->AddMessage(e.message());
         tab->LoadText(QStringLiteral("SELECT * FROM MemTable"));
     }
 
@@ -254,7 +253,7 @@ TfraSQLFrame* TSQLTabs::CreateTab(const QString& dbName, const QString& fileName
 
     // 7-8.
     if (!internal)
-        frame->SetDatabase(dbName, doConnect, true);
+        (void)frame->SetDatabase(dbName, doConnect, true); // connects in a task: nothing to report here
     else
         frame->ExecuteSQL();
     m_window.floTabs->ResizeTabsLayout();
@@ -314,7 +313,7 @@ bool TSQLTabs::CloseTab(TfraSQLTab* header, bool closingApp)
     TSQLTabFile* tab = TabOf(header);
     if (!tab)
         return true;
-    if (tab->CloseFrame(closingApp))
+    if (tab->CloseFrame(closingApp) == TabCloser::Outcome::Cancelled)
         return false;
 
     TTabPages* tc = m_window.TC;
@@ -466,10 +465,9 @@ void TSQLTabs::SaveToChosenFile(TSQLTabFile* tab)
     const QString old = tab->Filename();
     const bool wasAutomatic = !tab->FilenameIsUserDefined();
     tab->SetFilename(chosen);
-    const QString error = tab->DoSaveFile();
-    if (!error.isEmpty()) {
+    if (auto saved = tab->DoSaveFile(); !saved.ok()) {
         tab->SetFilename(old);
-        ShowMessageDlg(QStringLiteral("Could not save \"%1\": %2").arg(QDir::toNativeSeparators(chosen), error),
+        ShowMessageDlg(QStringLiteral("Could not save \"%1\": %2").arg(QDir::toNativeSeparators(chosen), saved.message()),
                        mtError, mbOK);
         return;
     }
@@ -487,10 +485,9 @@ void TSQLTabs::acSaveFileExecute()
         SaveToChosenFile(tab);
         return;
     }
-    const QString error = tab->DoSaveFile();
-    if (!error.isEmpty())
+    if (auto saved = tab->DoSaveFile(); !saved.ok())
         ShowMessageDlg(QStringLiteral("Could not save \"%1\": %2")
-                           .arg(QDir::toNativeSeparators(tab->Filename()), error),
+                           .arg(QDir::toNativeSeparators(tab->Filename()), saved.message()),
                        mtError, mbOK);
 }
 

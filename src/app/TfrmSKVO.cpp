@@ -51,7 +51,6 @@
 #include "datamodule/SettingsDir.h"
 #include "datamodule/TDM.h"
 #include "datamodule/TreePath.h"
-#include "db/Exception.h"
 #include "sqlframe/TfraSQLFrame.h"
 #include "tree/TTreeCommands.h"
 #include "tree/TTreeView.h"
@@ -759,9 +758,6 @@ void TfrmSKVO::AppException(std::exception_ptr exception)
     QString message, className;
     try {
         std::rethrow_exception(exception);
-    } catch (const db::Exception& e) {
-        message = e.message();
-        className = currentExceptionClass();
     } catch (const std::exception& e) {
         message = QString::fromLocal8Bit(e.what());
         className = currentExceptionClass();

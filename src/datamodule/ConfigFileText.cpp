@@ -14,18 +14,15 @@ QStringList ConfigFileText::LinesForSaving(const QStringList& lines)
     return out;
 }
 
-bool ConfigFileText::Save(const QString& path, const QStringList& lines, QString* error)
+db::Result<> ConfigFileText::Save(const QString& path, const QStringList& lines)
 {
     QString text;
     for (const QString& line : LinesForSaving(lines))
         text += line + LineBreak();
     QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(text.toUtf8()) < 0 || !f.commit()) {
-        if (error)
-            *error = f.errorString();
-        return false;
-    }
-    return true;
+    if (!f.open(QIODevice::WriteOnly) || f.write(text.toUtf8()) < 0 || !f.commit())
+        return db::Error::make(f.errorString());
+    return {};
 }
 
 QStringList ConfigFileText::Load(const QString& path)

@@ -9,7 +9,6 @@
 #include "TreeLoader.h"
 #include "TreeMetaReader.h"
 #include "TreePath.h"
-#include "db/Exception.h"
 #include "db/drivers/sqlite/SqliteConnection.h"
 
 namespace {
@@ -99,19 +98,22 @@ bool TDM::DataModuleCreate()
                              {QStringLiteral("Database"), storePath},
                              {QStringLiteral("LockingMode"), QStringLiteral("Normal")},
                              {QStringLiteral("Pooled"), QStringLiteral("False")}});
-    db::Error e = m_intDB->open();
-    if (!e) {
-        CountSink sink;
-        e = m_intDB->execute(QStringLiteral("VACUUM;"), sink);
-    }
-    if (e) {
-        m_intDB->close();
+    const auto storeFailed = [&](const db::Error& e) {
         if (m_env.showError)
             m_env.showError(QStringLiteral("Could not connect to the internal database \"%1\".%2%3%4"
                                            "Please reinstall the application")
                                 .arg(QDir::toNativeSeparators(storePath), LineBreak(),
                                      NormalizeErrorText(e.message), LineBreak()));
         return false;
+    };
+    db::Result<> opened = m_intDB->open();
+    if (opened.ok()) {
+        CountSink sink;
+        opened = m_intDB->execute(QStringLiteral("VACUUM;"), sink);
+    }
+    if (!opened.ok()) {
+        m_intDB->close();
+        return storeFailed(opened.error());
     }
     m_fdqInt.setConnection(m_intDB.get());
     m_fdqIntDBTree.setConnection(m_intDB.get());
@@ -124,8 +126,8 @@ bool TDM::DataModuleCreate()
     // 7. The connection manager takes both definition files and loads them.
     m_manager.setDriverDefFile(m_driversIni->fileName());
     m_manager.setConnectionDefFile(m_connDefsIni->fileName());
-    if (db::Error le = m_manager.load())
-        qWarning("%s", qPrintable(le.message));
+    if (auto le = m_manager.load(); !le.ok())
+        qWarning("%s", qPrintable(le.message()));
 
     // 8. The string lists are members; the driver catalogue is static.
     // 9. DBMS-kind and connection rows for every definition.
@@ -133,19 +135,12 @@ bool TDM::DataModuleCreate()
 
     // 10. Only DBMS kinds, connections and databases are visible after start; the first two
     // levels are expanded.
-    try {
-        ExecIntQuery(QStringLiteral(
-            "UPDATE Tree SET Visible = False, Expanded = False; "
-            "UPDATE Tree SET Visible = True, Expanded = True WHERE Level IN (0, 1); "
-            "UPDATE Tree SET Visible = True, Expanded = False WHERE Level = 2; "));
-    } catch (const db::Exception& ex) {
-        if (m_env.showError)
-            m_env.showError(QStringLiteral("Could not connect to the internal database \"%1\".%2%3%4"
-                                           "Please reinstall the application")
-                                .arg(QDir::toNativeSeparators(storePath), LineBreak(),
-                                     NormalizeErrorText(ex.message()), LineBreak()));
-        return false;
-    }
+    const db::Result<int> reset = ExecIntQuery(QStringLiteral(
+        "UPDATE Tree SET Visible = False, Expanded = False; "
+        "UPDATE Tree SET Visible = True, Expanded = True WHERE Level IN (0, 1); "
+        "UPDATE Tree SET Visible = True, Expanded = False WHERE Level = 2; "));
+    if (!reset.ok())
+        return storeFailed(reset.error());
     return true;
 }
 
@@ -170,11 +165,11 @@ bool TDM::FlushSettings(QString* error)
     return m_settingsIni && m_settingsIni->updateFile(error);
 }
 
-int TDM::ExecIntQuery(const QString& sql)
+db::Result<int> TDM::ExecIntQuery(const QString& sql)
 {
     CountSink sink;
-    if (db::Error e = m_intDB->execute(sql, sink))
-        throw db::Exception(e);
+    if (auto e = m_intDB->execute(sql, sink); !e.ok())
+        return e.error();
     return static_cast<int>(sink.total);
 }
 
@@ -186,30 +181,26 @@ void TDM::AppendRecordToTree(const TreeRecord& r)
             .arg(QuotedSqlText(r.name), QuotedSqlText(r.fullName), QString::number(r.visible ? 1 : 0),
                  QString::number(r.type), QString::number(r.level),
                  QString::number(r.expanded ? 1 : 0), QuotedSqlText(r.info));
-    try {
-        ExecIntQuery(sql);
-    } catch (const db::Exception&) {
-        // The row is simply missing.
-    }
+    (void)ExecIntQuery(sql); // a failed insert leaves the row out
 }
 
-bool TDM::FindTreeId(const QString& id)
+db::Result<bool> TDM::FindTreeId(const QString& id)
 {
-    db::Error e = m_fdqInt.exec(QStringLiteral("SELECT * FROM Tree WHERE FullName = '%1' COLLATE NOCASE; ")
-                                    .arg(QuotedSqlText(id)));
-    if (e)
-        throw db::Exception(e);
+    if (auto e = m_fdqInt.exec(QStringLiteral("SELECT * FROM Tree WHERE FullName = '%1' COLLATE NOCASE; ")
+                                   .arg(QuotedSqlText(id)));
+        !e.ok())
+        return e.error();
     const bool found = m_fdqInt.isActive() && !m_fdqInt.table()->isEmpty();
     m_fdqInt.close();
     return found;
 }
 
-void TDM::DeleteFromTreeById(const QString& id)
+db::Result<> TDM::DeleteFromTreeById(const QString& id)
 {
     const QString prefix = id + TreeSep();
     // The range on FullName (same NOCASE collation) holds every row the prefix test can accept,
     // so the store's FullName index narrows the scan; the SUBSTRING test decides.
-    ExecIntQuery(QStringLiteral("DELETE FROM Tree WHERE FullName >= '%3' COLLATE NOCASE "
+    return ExecIntQuery(QStringLiteral("DELETE FROM Tree WHERE FullName >= '%3' COLLATE NOCASE "
                                 "AND FullName < '%4' COLLATE NOCASE "
                                 "AND SUBSTRING(FullName || ' > ', 1, %1) = '%2' COLLATE NOCASE;")
                      .arg(prefix.toUcs4().size())

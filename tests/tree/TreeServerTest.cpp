@@ -40,15 +40,15 @@ struct ServerDb {
     }
     QString run(const QString& database, const QString& sql) const
     {
-        db::Error e;
-        auto c = db::DriverRegistry::create(driver, params(database), &e);
+        db::Result<> e;
+        auto c = db::DriverRegistry::create(driver, params(database)).value();
         if (c)
             e = c->open();
-        if (!e) {
+        if (e.ok()) {
             db::Query q(c.get());
             e = q.exec(sql);
         }
-        return e.message;
+        return e.message();
     }
     // Creates the database once; empty when it can be used, else why not.
     QString prepare()
@@ -123,7 +123,7 @@ TEST(ServerTree, PostgresNative)
     TreeModule m(pg().definition("Local"));
     const QString db = "PostgreSQL > Local > " + testDatabase();
     const QString s = db + " > public";
-    EXPECT_EQ(m.dm->FillTree_DB_Native("PostgreSQL > Local > ", testDatabase(), true, true, false), "");
+    EXPECT_OK(m.dm->FillTree_DB_Native("PostgreSQL > Local > ", testDatabase(), true, true, false));
     const QStringList rows = m.rows(db);
     const QStringList expected{
         db + "|2|2|1|0|",
@@ -163,18 +163,19 @@ TEST(ServerTree, PostgresNative)
     const int loaded = int(rows.size());
 
     // A reload replaces the branch; system schemas come with the option.
-    EXPECT_EQ(m.dm->FillTree_DB_Native("PostgreSQL > Local > ", testDatabase(), true, true, false), "");
+    EXPECT_OK(m.dm->FillTree_DB_Native("PostgreSQL > Local > ", testDatabase(), true, true, false));
     EXPECT_EQ(m.rows(db).size(), loaded);
     m.dm->settings().showSystemObjects = true;
-    EXPECT_EQ(m.dm->FillTree_DB_Native("PostgreSQL > Local > ", testDatabase(), true, true, false), "");
+    EXPECT_OK(m.dm->FillTree_DB_Native("PostgreSQL > Local > ", testDatabase(), true, true, false));
     EXPECT_EQ(m.count("FullName = '" + db + " > pg_catalog > Tables > pg_class'"), 1);
 
     // A query the server refuses keeps the branch.
     m.dm->settings().showSystemObjects = false;
     const int before = m.count("1");
     writeFile(m.settingsDir() + "dbpg.sql", "SELECT '%s' AS x FROM no_such_table %s");
-    const QString error = m.dm->FillTree_DB_Native("PostgreSQL > Local > ", testDatabase(), true, true, false);
-    EXPECT_TRUE(error.contains("no_such_table")) << error.toStdString();
+    const db::Result<> error = m.dm->FillTree_DB_Native("PostgreSQL > Local > ", testDatabase(), true, true, false);
+    ASSERT_FALSE(error.ok());
+    EXPECT_TRUE(error.message().contains("no_such_table")) << error.message().toStdString();
     EXPECT_EQ(m.count("1"), before);
 }
 
@@ -186,7 +187,7 @@ TEST(ServerTree, PostgresThroughMetadata)
     const QString s = db + " > public";
     // An empty replacement file sends the databases of the connection through metadata.
     writeFile(m.settingsDir() + "dbpg.sql", "");
-    EXPECT_EQ(m.dm->FillTree_Conn("PostgreSQL > ", "Local", true, true, true), "");
+    EXPECT_OK(m.dm->FillTree_Conn("PostgreSQL > ", "Local", true, true, true));
     const QStringList rows = m.rows(db);
     for (const QString& row : QStringList{
              db + "|2|2|1|0|",
@@ -213,7 +214,7 @@ TEST(ServerTree, MariaDbNative)
     TreeModule m(maria().definition("My\\Local"));
     const QString db = "MySQL > My\\Local > " + testDatabase();
     const QString s = db + " > NO_SCHEMA";
-    EXPECT_EQ(m.dm->FillTree_DB_Native("MySQL > My\\Local > ", testDatabase(), true, true, false), "");
+    EXPECT_OK(m.dm->FillTree_DB_Native("MySQL > My\\Local > ", testDatabase(), true, true, false));
     const QStringList rows = m.rows(db);
     for (const QString& row : QStringList{
              db + "|2|2|1|0|",
@@ -254,14 +255,14 @@ TEST(ServerTree, MariaDbSystemDatabasesAndMetadata)
                 names << row.section('|', 0, 0).section(" > ", 2);
         return names;
     };
-    EXPECT_EQ(m.dm->FillTree_Conn("MySQL > ", "Local", true, true, true), "");
+    EXPECT_OK(m.dm->FillTree_Conn("MySQL > ", "Local", true, true, true));
     QStringList names = databases();
     EXPECT_TRUE(names.contains(testDatabase()));
     for (const char* system : {"information_schema", "mysql", "performance_schema", "sys"})
         EXPECT_FALSE(names.contains(system)) << system;
 
     m.dm->settings().showSystemObjects = true;
-    EXPECT_EQ(m.dm->FillTree_Conn("MySQL > ", "Local", true, true, true), "");
+    EXPECT_OK(m.dm->FillTree_Conn("MySQL > ", "Local", true, true, true));
     names = databases();
     for (const char* system : {"information_schema", "mysql", "performance_schema", "sys"})
         EXPECT_TRUE(names.contains(system)) << system;
@@ -272,7 +273,7 @@ TEST(ServerTree, MariaDbSystemDatabasesAndMetadata)
 
     // Through metadata: one catalogue per database, no schemas.
     const QString db = "MySQL > Local > " + testDatabase();
-    EXPECT_EQ(m.dm->FillTree_DB("MySQL > Local > ", testDatabase(), true, true, false), "");
+    EXPECT_OK(m.dm->FillTree_DB("MySQL > Local > ", testDatabase(), true, true, false));
     EXPECT_EQ(m.count("FullName = '" + db + " > NO_SCHEMA > Tables > Order Details > Columns' AND Info = ' (4)'"), 1);
     EXPECT_EQ(m.count("FullName = '" + db + " > NO_SCHEMA > Views > big_orders' AND Type = 4"), 1);
     EXPECT_EQ(m.count("FullName LIKE '" + db + " > NO_SCHEMA > Procedures / Functions > close_order > Parameters > %'"), 2);
