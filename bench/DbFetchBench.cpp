@@ -114,15 +114,15 @@ private:
 
 bool preparePg(const Server& s, QString* error)
 {
-    auto c = db::DriverRegistry::create("PG", paramsOf(s));
-    if (db::Error e = c->open()) {
-        *error = e.message;
+    auto c = db::DriverRegistry::create("PG", paramsOf(s)).value();
+    if (db::Result<> e = c->open(); !e.ok()) {
+        *error = e.message();
         return false;
     }
     db::Query q(c.get());
-    if (!q.exec("SELECT count(*) FROM bench_rows") && q.value(0).toLongLong() == kRows)
+    if (q.exec("SELECT count(*) FROM bench_rows").ok() && q.value(0).toLongLong() == kRows)
         return true;
-    const db::Error e = q.exec(
+    const db::Result<> e = q.exec(
         QString(
             "DROP TABLE IF EXISTS bench_rows;"
             "CREATE TABLE bench_rows (id int PRIMARY KEY, qty bigint, price numeric(12,2), ratio "
@@ -135,21 +135,21 @@ bool preparePg(const Server& s, QString* error)
             "FROM generate_series(1, %1) g;"
             "ANALYZE bench_rows")
             .arg(kRows));
-    *error = e.message;
-    return !e;
+    *error = e.message();
+    return e.ok();
 }
 
 bool prepareMy(const Server& s, QString* error)
 {
-    auto c = db::DriverRegistry::create("MySQL", paramsOf(s));
-    if (db::Error e = c->open()) {
-        *error = e.message;
+    auto c = db::DriverRegistry::create("MySQL", paramsOf(s)).value();
+    if (db::Result<> e = c->open(); !e.ok()) {
+        *error = e.message();
         return false;
     }
     db::Query q(c.get());
-    if (!q.exec("SELECT count(*) FROM bench_rows") && q.value(0).toLongLong() == kRows)
+    if (q.exec("SELECT count(*) FROM bench_rows").ok() && q.value(0).toLongLong() == kRows)
         return true;
-    const db::Error e =
+    const db::Result<> e =
         q.exec(QString("DROP TABLE IF EXISTS bench_rows;"
                        "CREATE TABLE bench_rows (id int PRIMARY KEY, qty bigint, price "
                        "decimal(12,2), ratio double, "
@@ -162,8 +162,8 @@ bool prepareMy(const Server& s, QString* error)
                        "DATE_ADD('2020-01-01', INTERVAL seq SECOND), REPEAT('note ', 1 + seq % 5) "
                        "FROM seq_1_to_%1")
                    .arg(kRows));
-    *error = e.message;
-    return !e;
+    *error = e.message();
+    return e.ok();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -214,9 +214,9 @@ void BM_PgLibpqLoop(benchmark::State& state)
 void BM_PgMemTable(benchmark::State& state)
 {
     const Server s = server("postgres");
-    auto c = db::DriverRegistry::create("PG", paramsOf(s));
-    if (db::Error e = c->open()) {
-        state.SkipWithError(e.message.toStdString().c_str());
+    auto c = db::DriverRegistry::create("PG", paramsOf(s)).value();
+    if (db::Result<> e = c->open(); !e.ok()) {
+        state.SkipWithError(e.message().toStdString().c_str());
         return;
     }
     for (auto _ : state) {
@@ -226,11 +226,11 @@ void BM_PgMemTable(benchmark::State& state)
         const double cpu0 = RoundTimes::cpuMs();
         t.start();
         TableSink sink;
-        const db::Error e = c->execute(kSelect, sink);
+        const db::Result<> e = c->execute(kSelect, sink);
         const double ms = double(t.nsecsElapsed()) / 1e6;
         const long peakKb = statusKb("VmHWM:");
-        if (e) {
-            state.SkipWithError(e.message.toStdString().c_str());
+        if (!e.ok()) {
+            state.SkipWithError(e.message().toStdString().c_str());
             return;
         }
         g_rounds.record("pg.memtable", ms);
@@ -308,9 +308,9 @@ void BM_MySqlClientLoop(benchmark::State& state)
 void BM_MySqlMemTable(benchmark::State& state)
 {
     const Server s = server("mariadb");
-    auto c = db::DriverRegistry::create("MySQL", paramsOf(s));
-    if (db::Error e = c->open()) {
-        state.SkipWithError(e.message.toStdString().c_str());
+    auto c = db::DriverRegistry::create("MySQL", paramsOf(s)).value();
+    if (db::Result<> e = c->open(); !e.ok()) {
+        state.SkipWithError(e.message().toStdString().c_str());
         return;
     }
     for (auto _ : state) {
@@ -320,11 +320,11 @@ void BM_MySqlMemTable(benchmark::State& state)
         const double cpu0 = RoundTimes::cpuMs();
         t.start();
         TableSink sink;
-        const db::Error e = c->execute(kSelect, sink);
+        const db::Result<> e = c->execute(kSelect, sink);
         const double ms = double(t.nsecsElapsed()) / 1e6;
         const long peakKb = statusKb("VmHWM:");
-        if (e) {
-            state.SkipWithError(e.message.toStdString().c_str());
+        if (!e.ok()) {
+            state.SkipWithError(e.message().toStdString().c_str());
             return;
         }
         g_rounds.record("my.memtable", ms);

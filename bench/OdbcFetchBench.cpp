@@ -73,17 +73,18 @@ public:
     db::MemTablePtr table;
 };
 
-bool prepare(const Server& s, QString* error)
+db::Result<> prepare(const Server& s)
 {
-    auto c = db::DriverRegistry::create("PG", paramsOf(s));
-    if (db::Error e = c->open()) {
-        *error = e.message;
-        return false;
-    }
+    auto created = db::DriverRegistry::create("PG", paramsOf(s));
+    if (!created.ok())
+        return created;
+    auto c = std::move(created).value();
+    if (db::Result<> e = c->open(); !e.ok())
+        return e;
     db::Query q(c.get());
-    if (!q.exec("SELECT count(*) FROM bench_rows") && q.value(0).toLongLong() == kRows)
-        return true;
-    const db::Error e = q.exec(
+    if (q.exec("SELECT count(*) FROM bench_rows").ok() && q.value(0).toLongLong() == kRows)
+        return db::Ok();
+    return q.exec(
         QString("DROP TABLE IF EXISTS bench_rows;"
                 "CREATE TABLE bench_rows (id int PRIMARY KEY, qty bigint, price numeric(12,2), "
                 "ratio float8, name varchar(40), code char(8), flag boolean, day date, stamp timestamp, "
@@ -94,41 +95,37 @@ bool prepare(const Server& s, QString* error)
                 "FROM generate_series(1, %1) g;"
                 "ANALYZE bench_rows")
             .arg(kRows));
-    *error = e.message;
-    return !e;
 }
 
-bool prepareMy(const Server& s, QString* error)
+db::Result<> prepareMy(const Server& s)
 {
-    auto c = db::DriverRegistry::create("MySQL", paramsOf(s));
-    if (db::Error e = c->open()) {
-        *error = e.message;
-        return false;
-    }
+    auto created = db::DriverRegistry::create("MySQL", paramsOf(s));
+    if (!created.ok())
+        return created;
+    auto c = std::move(created).value();
+    if (db::Result<> e = c->open(); !e.ok())
+        return e;
     db::Query q(c.get());
-    if (!q.exec("SELECT count(*) FROM bench_rows") && q.value(0).toLongLong() == kRows)
-        return true;
-    const db::Error e =
-        q.exec(QString("DROP TABLE IF EXISTS bench_rows;"
-                       "CREATE TABLE bench_rows (id int PRIMARY KEY, qty bigint, price decimal(12,2), ratio double, "
-                       "name varchar(40), code char(8), flag boolean, day date, stamp datetime, note text) "
-                       "ENGINE=InnoDB;"
-                       "INSERT INTO bench_rows SELECT seq, seq * 1000003, (seq % 100000) / 100.0 + 1000, seq / 7.0, "
-                       "CONCAT('name ', seq), LEFT(MD5(seq), 8), seq % 3 = 0, "
-                       "DATE_ADD('2000-01-01', INTERVAL seq % 9000 DAY), "
-                       "DATE_ADD('2020-01-01', INTERVAL seq SECOND), REPEAT('note ', 1 + seq % 5) "
-                       "FROM seq_1_to_%1")
-                   .arg(kRows));
-    *error = e.message;
-    return !e;
+    if (q.exec("SELECT count(*) FROM bench_rows").ok() && q.value(0).toLongLong() == kRows)
+        return db::Ok();
+    return q.exec(QString("DROP TABLE IF EXISTS bench_rows;"
+                          "CREATE TABLE bench_rows (id int PRIMARY KEY, qty bigint, price decimal(12,2), ratio double, "
+                          "name varchar(40), code char(8), flag boolean, day date, stamp datetime, note text) "
+                          "ENGINE=InnoDB;"
+                          "INSERT INTO bench_rows SELECT seq, seq * 1000003, (seq % 100000) / 100.0 + 1000, seq / 7.0, "
+                          "CONCAT('name ', seq), LEFT(MD5(seq), 8), seq % 3 = 0, "
+                          "DATE_ADD('2000-01-01', INTERVAL seq % 9000 DAY), "
+                          "DATE_ADD('2020-01-01', INTERVAL seq SECOND), REPEAT('note ', 1 + seq % 5) "
+                          "FROM seq_1_to_%1")
+                      .arg(kRows));
 }
 
 void fetchInto(const char* driver, const std::string& name, benchmark::State& state,
                const char* section = "postgres", const char* odbcDriver = "PostgreSQL Unicode")
 {
-    auto c = db::DriverRegistry::create(driver, paramsOf(server(section), odbcDriver));
-    if (db::Error e = c->open()) {
-        state.SkipWithError(e.message.toStdString().c_str());
+    auto c = db::DriverRegistry::create(driver, paramsOf(server(section), odbcDriver)).value();
+    if (db::Result<> e = c->open(); !e.ok()) {
+        state.SkipWithError(e.message().toStdString().c_str());
         return;
     }
     for (auto _ : state) {
@@ -136,10 +133,10 @@ void fetchInto(const char* driver, const std::string& name, benchmark::State& st
         const double cpu0 = RoundTimes::cpuMs();
         t.start();
         TableSink sink;
-        const db::Error e = c->execute(kSelect, sink);
+        const db::Result<> e = c->execute(kSelect, sink);
         const double ms = double(t.nsecsElapsed()) / 1e6;
-        if (e) {
-            state.SkipWithError(e.message.toStdString().c_str());
+        if (!e.ok()) {
+            state.SkipWithError(e.message().toStdString().c_str());
             return;
         }
         g_rounds.record(name, ms);
@@ -299,9 +296,11 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "The test servers do not run; start them with scripts/test-servers start\n");
         return 1;
     }
-    QString error;
-    if (!prepare(s, &error) || !prepareMy(server("mariadb"), &error)) {
-        std::fprintf(stderr, "Preparing the rows failed: %s\n", error.toUtf8().constData());
+    db::Result<> prepared = prepare(s);
+    if (prepared.ok())
+        prepared = prepareMy(server("mariadb"));
+    if (!prepared.ok()) {
+        std::fprintf(stderr, "Preparing the rows failed: %s\n", prepared.message().toUtf8().constData());
         return 1;
     }
     registerRounds();

@@ -41,22 +41,22 @@ db::ConnectionPtr pg()
     const auto s = pgServer();
     auto c = db::DriverRegistry::create("PG", {{"Server", s.value("host")}, {"Port", s.value("port")},
                                                {"User_Name", s.value("user")}, {"Password", s.value("password")},
-                                               {"Database", s.value("database")}});
-    c->open();
+                                               {"Database", s.value("database")}}).value();
+    (void)c->open();
     return c;
 }
 
 db::ConnectionPtr lite(const QString& file)
 {
-    auto c = db::DriverRegistry::create("SQLite", {{"Database", work().filePath(file)}, {"OpenMode", "CreateUTF8"}});
-    c->open();
+    auto c = db::DriverRegistry::create("SQLite", {{"Database", work().filePath(file)}, {"OpenMode", "CreateUTF8"}}).value();
+    (void)c->open();
     return c;
 }
 
 void exec(db::Connection& c, const QString& sql)
 {
     db::Query q(&c);
-    q.exec(sql);
+    (void)q.exec(sql);
 }
 
 bool runTool(const QString& program, const QStringList& args, const QString& stdoutFile = {})
@@ -106,9 +106,9 @@ void BM_BatchMovePgToSqlite(benchmark::State& state)
         db::BatchMove m(*p, *l);
         m.setSourceSql("SELECT * FROM bm_src");
         m.setTargetTable("bm_copy");
-        qint64 n = 0;
-        if (db::Error e = m.execute(&n); e || n != 1000000)
-            state.SkipWithError(qPrintable(e.message));
+        const db::Result<qint64> n = m.execute();
+        if (!n.ok() || n.value() != 1000000)
+            state.SkipWithError(n.ok() ? "wrong row count" : qPrintable(n.message()));
     }
 }
 
@@ -133,9 +133,9 @@ void BM_BatchMoveSqliteToPg(benchmark::State& state)
         db::BatchMove m(*l, *p);
         m.setSourceSql("SELECT * FROM bm_src");
         m.setTargetTable("bm_back");
-        qint64 n = 0;
-        if (db::Error e = m.execute(&n); e || n != 1000000)
-            state.SkipWithError(qPrintable(e.message));
+        const db::Result<qint64> n = m.execute();
+        if (!n.ok() || n.value() != 1000000)
+            state.SkipWithError(n.ok() ? "wrong row count" : qPrintable(n.message()));
     }
 }
 

@@ -77,7 +77,7 @@ struct ShownFrame {
     explicit ShownFrame(int rows)
     {
         frame.resize(kViewportWidth + 100, 600);
-        frame.ShowDataset(result(rows));
+        (void)frame.ShowDataset(result(rows));
         frame.show();
         QApplication::processEvents();
         QWidget* vp = frame.Grid->viewport();

@@ -25,19 +25,19 @@ struct Fixture {
 
     Fixture()
     {
-        sqlite = db::DriverRegistry::create("SQLite", {{"Database", ":memory:"}});
-        sqlite->open();
+        sqlite = db::DriverRegistry::create("SQLite", {{"Database", ":memory:"}}).value();
+        (void)sqlite->open();
         db::Query q(sqlite.get());
-        q.exec("CREATE TABLE big (id INTEGER, name VARCHAR(40), city VARCHAR(20), amount REAL, note TEXT);"
+        (void)q.exec("CREATE TABLE big (id INTEGER, name VARCHAR(40), city VARCHAR(20), amount REAL, note TEXT);"
                "WITH RECURSIVE s(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM s WHERE n < 1000000) "
                "INSERT INTO big SELECT n, 'customer ' || ((n * 7919) % 1000003), "
                "'city ' || (n % 97), (n % 1000) / 4.0, CASE WHEN n % 5 = 0 THEN NULL ELSE 'note ' || n END FROM s;");
-        q.exec("SELECT * FROM big");
+        (void)q.exec("SELECT * FROM big");
         table = q.table();
-        local = db::DriverRegistry::create("SQLite", {{"Database", ":memory:"}});
-        local->open();
+        local = db::DriverRegistry::create("SQLite", {{"Database", ":memory:"}}).value();
+        (void)local->open();
         localSql = std::make_unique<db::LocalSql>(*local);
-        localSql->addTable("m", table);
+        (void)localSql->addTable("m", table);
     }
 };
 
@@ -51,7 +51,7 @@ void orderBySqlite(benchmark::State& state, const char* orderBy)
 {
     for (auto _ : state) {
         db::Query q(fx().sqlite.get());
-        q.exec(QStringLiteral("SELECT rowid FROM big ORDER BY %1").arg(QLatin1String(orderBy)));
+        (void)q.exec(QStringLiteral("SELECT rowid FROM big ORDER BY %1").arg(QLatin1String(orderBy)));
         benchmark::DoNotOptimize(q.table()->recordCount());
     }
 }
@@ -60,8 +60,8 @@ void sortMemTable(benchmark::State& state, const char* spec)
 {
     auto clone = fx().table->clone();
     for (auto _ : state) {
-        clone->setSort(QString());
-        clone->setSort(QLatin1String(spec));
+        (void)clone->setSort(QString());
+        (void)clone->setSort(QLatin1String(spec));
         benchmark::DoNotOptimize(clone->recordIndex(1));
     }
 }
@@ -74,10 +74,10 @@ void BM_MemTableSortTwo(benchmark::State& s) { sortMemTable(s, "city:D;amount:A"
 void BM_MemTableReverseSorted(benchmark::State& state)
 {
     auto clone = fx().table->clone();
-    clone->setSort("name:A");
+    (void)clone->setSort("name:A");
     bool desc = true;
     for (auto _ : state) {
-        clone->setSort(desc ? "name:D" : "name:A");
+        (void)clone->setSort(desc ? "name:D" : "name:A");
         desc = !desc;
     }
 }
@@ -85,9 +85,9 @@ void BM_MemTableReverseSorted(benchmark::State& state)
 void BM_MemTableResortSame(benchmark::State& state)
 {
     auto clone = fx().table->clone();
-    clone->setSort("name:A");
+    (void)clone->setSort("name:A");
     for (auto _ : state)
-        clone->setSort("name:A");
+        (void)clone->setSort("name:A");
 }
 
 const char* kFind = "SELECT count(*) FROM %1 WHERE DoFindRegEx('customer 12', COALESCE(name, '') || ' ' || "
@@ -97,7 +97,7 @@ void BM_FindNativeTable(benchmark::State& state)
 {
     for (auto _ : state) {
         db::Query q(fx().sqlite.get());
-        q.exec(QString::fromLatin1(kFind).arg("big"));
+        (void)q.exec(QString::fromLatin1(kFind).arg("big"));
         benchmark::DoNotOptimize(q.value(0));
     }
 }
@@ -106,7 +106,7 @@ void BM_FindLocalSql(benchmark::State& state)
 {
     for (auto _ : state) {
         db::Query q(fx().local.get());
-        q.exec(QString::fromLatin1(kFind).arg("m"));
+        (void)q.exec(QString::fromLatin1(kFind).arg("m"));
         benchmark::DoNotOptimize(q.value(0));
     }
 }
@@ -116,10 +116,9 @@ void saveLoad(benchmark::State& state, db::MemTableStorage::Format format)
     QTemporaryDir dir;
     const QString path = dir.filePath("t");
     for (auto _ : state) {
-        db::MemTableStorage::save(*fx().table, path, format);
-        db::MemTablePtr back;
-        db::MemTableStorage::load(path, format, &back);
-        if (!back || back->recordCount() != kRows)
+        (void)db::MemTableStorage::save(*fx().table, path, format);
+        const db::Result<db::MemTablePtr> back = db::MemTableStorage::load(path, format);
+        if (!back.ok() || back.value()->recordCount() != kRows)
             state.SkipWithError("round trip failed");
     }
 }

@@ -63,13 +63,13 @@ QString prepareRows(const Server& s)
                                                {"Port", QString::number(s.port)},
                                                {"Database", s.database},
                                                {"User_Name", s.user},
-                                               {"Password", s.password}});
-    if (db::Error e = c->open())
-        return e.message;
+                                               {"Password", s.password}}).value();
+    if (db::Result<> e = c->open(); !e.ok())
+        return e.message();
     db::Query q(c.get());
-    if (!q.exec("SELECT count(*) FROM bench_rows") && q.value(0).toLongLong() == kRows)
+    if (q.exec("SELECT count(*) FROM bench_rows").ok() && q.value(0).toLongLong() == kRows)
         return {};
-    return q.exec(QString("DROP TABLE IF EXISTS bench_rows;"
+    const db::Result<> made = q.exec(QString("DROP TABLE IF EXISTS bench_rows;"
                           "CREATE TABLE bench_rows (id int PRIMARY KEY, qty bigint, price numeric(12,2), "
                           "ratio float8, name varchar(40), code char(8), flag boolean, day date, "
                           "stamp timestamp, note text);"
@@ -77,8 +77,8 @@ QString prepareRows(const Server& s)
                           "g / 7.0, 'name ' || g, substr(md5(g::text), 1, 8), g % 3 = 0, "
                           "date '2000-01-01' + g % 9000, timestamp '2020-01-01' + g * interval '1 second', "
                           "repeat('note ', 1 + g % 5) FROM generate_series(1, %1) g; ANALYZE bench_rows")
-                      .arg(kRows))
-        .message;
+                      .arg(kRows));
+    return made.ok() ? QString() : made.message();
 }
 
 std::map<std::string, std::vector<double>> g_ms;
@@ -160,7 +160,7 @@ struct Tab {
         frame = std::make_unique<TfraSQLFrame>();
         frame->resize(1200, 800);
         frame->show();
-        frame->SetDatabase("PostgreSQL > Bench > " + s.database, true, true);
+        (void)frame->SetDatabase("PostgreSQL > Bench > " + s.database, true, true);
         if (!QTest::qWaitFor([&] { return frame->DBConnState() == dbcsConnected; }, 20000))
             error = "the tab did not connect";
         frame->MemoCode->setPlainText(kSelect);

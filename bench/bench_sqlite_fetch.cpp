@@ -91,11 +91,11 @@ void BM_Sqlite3StepLoop(benchmark::State& state)
 
 void BM_MemTableFetch(benchmark::State& state)
 {
-    auto conn = db::DriverRegistry::create("SQLite", {{"Database", dbPath()}});
-    conn->open();
+    auto conn = db::DriverRegistry::create("SQLite", {{"Database", dbPath()}}).value();
+    (void)conn->open();
     for (auto _ : state) {
         db::Query q(conn.get());
-        q.exec(QString::fromLatin1(kSelect));
+        (void)q.exec(QString::fromLatin1(kSelect));
         if (q.table()->recordCount() != kRows)
             state.SkipWithError("wrong row count");
     }
@@ -107,14 +107,14 @@ void BM_MemTableFetch(benchmark::State& state)
 void reportMemory()
 {
     const double raw = rawDataSize();
-    auto conn = db::DriverRegistry::create("SQLite", {{"Database", dbPath()}});
-    conn->open();
+    auto conn = db::DriverRegistry::create("SQLite", {{"Database", dbPath()}}).value();
+    (void)conn->open();
     const size_t before = heapInUse();
     size_t peak = 0, tableBytes = 0;
     {
         HeapPeakSampler sampler;
         db::Query q(conn.get());
-        q.exec(QString::fromLatin1(kSelect));
+        (void)q.exec(QString::fromLatin1(kSelect));
         tableBytes = q.table()->memoryUsage();
         peak = std::max(sampler.peak(), heapInUse());
     }

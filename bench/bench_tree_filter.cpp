@@ -57,7 +57,7 @@ struct Env {
                                                     }});
         if (!dm->DataModuleCreate())
             std::abort();
-        // 1 + 1 + 10 x (1 database + 1 schema + 1 category + 5,000 x (table + 9 columns)) rows.
+        (void)// 1 + 1 + 10 x (1 database + 1 schema + 1 category + 5,000 x (table + 9 columns)) rows.
         dm->ExecIntQuery(QStringLiteral(
             "DELETE FROM Tree; "
             "INSERT INTO Tree VALUES ('SQLite', 'SQLite', 1, 0, 0, 1, NULL); "
@@ -88,7 +88,7 @@ struct Env {
     int scalar(const QString& sql)
     {
         db::Query& q = dm->fdqInt();
-        q.exec(sql);
+        (void)q.exec(sql);
         const int n = q.value(0).toInt();
         q.close();
         return n;
@@ -150,7 +150,7 @@ void BM_ApplyTreeFilterRegex(benchmark::State& state)
 void BM_ExpandNode5000(benchmark::State& state)
 {
     Env& e = env();
-    e.dm->ExecIntQuery(QStringLiteral("UPDATE Tree SET Visible = 1 WHERE FullName IN ('SQLite > C > db0 > NO_SCHEMA', '%1')")
+    (void)e.dm->ExecIntQuery(QStringLiteral("UPDATE Tree SET Visible = 1 WHERE FullName IN ('SQLite > C > db0 > NO_SCHEMA', '%1')")
                            .arg(kTablesRow));
     e.view->ReInitTree(TreeViewSql::VisibleRows());
     const auto rowOfTables = [&] {

@@ -38,17 +38,15 @@ db::ConnectionParams params(const QString& database)
 
 QString exec(const QString& database, const QString& sql, int* firstValue = nullptr)
 {
-    db::Error e;
-    auto c = db::DriverRegistry::create(QStringLiteral("PG"), params(database), &e);
-    if (c)
-        e = c->open();
-    if (!e) {
+    auto c = db::DriverRegistry::create(QStringLiteral("PG"), params(database)).value();
+    db::Result<> e = c->open();
+    if (e.ok()) {
         db::Query q(c.get());
         e = q.exec(sql);
-        if (!e && firstValue && q.isActive() && !q.eof())
+        if (e.ok() && firstValue && q.isActive() && !q.eof())
             *firstValue = q.value(0).toInt();
     }
-    return e.message;
+    return e.ok() ? QString() : e.message();
 }
 
 // Creates the database once (a few seconds); later runs find it complete.
@@ -103,20 +101,19 @@ Module& module()
 void BM_BareCatalogueQuery(benchmark::State& state)
 {
     TDM& dm = *module().dm;
-    QString text, error;
-    FormatSqlText(BuiltInCatalogQuery(QStringLiteral("PG")),
-                  {kParents + kDatabase + QStringLiteral(" > "),
-                   QStringLiteral(" WHERE sch_name NOT IN ('information_schema', 'pg_catalog') ")},
-                  &text, &error);
+    const QString text = FormatSqlText(BuiltInCatalogQuery(QStringLiteral("PG")),
+                                       {kParents + kDatabase + QStringLiteral(" > "),
+                                        QStringLiteral(" WHERE sch_name NOT IN ('information_schema', 'pg_catalog') ")})
+                             .value();
     qint64 rows = 0;
     for (auto _ : state) {
-        if (!dm.ReConnect(QStringLiteral("PG"), QStringLiteral("Bench"), kDatabase).isEmpty()) {
+        if (!dm.ReConnect(QStringLiteral("PG"), QStringLiteral("Bench"), kDatabase).ok()) {
             state.SkipWithError("no connection");
             return;
         }
         db::Query& q = dm.fdqExt();
-        if (db::Error e = q.exec(text)) {
-            state.SkipWithError(qPrintable(e.message));
+        if (db::Result<> e = q.exec(text); !e.ok()) {
+            state.SkipWithError(qPrintable(e.message()));
             return;
         }
         rows = q.results().empty() ? 0 : q.results().back().rowsAffected;
@@ -129,14 +126,14 @@ void BM_FillTree_DB_Native(benchmark::State& state)
 {
     TDM& dm = *module().dm;
     for (auto _ : state) {
-        const QString error = dm.FillTree_DB_Native(kParents, kDatabase, true, true, false);
-        if (!error.isEmpty()) {
-            state.SkipWithError(qPrintable(error));
+        const db::Result<> loaded = dm.FillTree_DB_Native(kParents, kDatabase, true, true, false);
+        if (!loaded.ok()) {
+            state.SkipWithError(qPrintable(loaded.message()));
             return;
         }
     }
     db::Query& q = dm.fdqInt();
-    q.exec(QStringLiteral("SELECT count(*) FROM Tree"));
+    (void)q.exec(QStringLiteral("SELECT count(*) FROM Tree"));
     state.counters["tree rows"] = q.value(0).toDouble();
     q.close();
 }
@@ -145,14 +142,14 @@ void BM_FillTree_DB_Metadata(benchmark::State& state)
 {
     TDM& dm = *module().dm;
     for (auto _ : state) {
-        const QString error = dm.FillTree_DB(kParents, kDatabase, true, true, false);
-        if (!error.isEmpty()) {
-            state.SkipWithError(qPrintable(error));
+        const db::Result<> loaded = dm.FillTree_DB(kParents, kDatabase, true, true, false);
+        if (!loaded.ok()) {
+            state.SkipWithError(qPrintable(loaded.message()));
             return;
         }
     }
     db::Query& q = dm.fdqInt();
-    q.exec(QStringLiteral("SELECT count(*) FROM Tree"));
+    (void)q.exec(QStringLiteral("SELECT count(*) FROM Tree"));
     state.counters["tree rows"] = q.value(0).toDouble();
     q.close();
 }

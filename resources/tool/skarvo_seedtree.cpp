@@ -54,9 +54,10 @@ int main(int argc, char** argv)
             return 1;
         }
         // Loaded hidden: the database row stays collapsed, as after a start.
-        const QString error = dm.FillTree_DB(QStringLiteral("SQLite > Demo > "), QStringLiteral("MAIN"), true, false, false);
-        if (!error.isEmpty()) {
-            std::fprintf(stderr, "skarvo_seedtree: loading the demo database: %s\n", qPrintable(error));
+        const db::Result<> loaded =
+            dm.FillTree_DB(QStringLiteral("SQLite > Demo > "), QStringLiteral("MAIN"), true, false, false);
+        if (!loaded.ok()) {
+            std::fprintf(stderr, "skarvo_seedtree: loading the demo database: %s\n", qPrintable(loaded.message()));
             return 1;
         }
         const QString store = dm.SettingsDir() + QStringLiteral("skvo.db");

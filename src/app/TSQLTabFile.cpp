@@ -77,10 +77,10 @@ void TSQLTabFile::UpdateJournal()
                                                       m_frame->Internal() ? QString() : m_frame->Database()));
 }
 
-void TSQLTabFile::ReportJournalError(const QString& error, bool interrupting)
+void TSQLTabFile::ReportJournalError(const db::Result<>& written, bool interrupting)
 {
-    if (!error.isEmpty() && m_services.reportError)
-        m_services.reportError(error, interrupting);
+    if (!written.ok() && m_services.reportError)
+        m_services.reportError(written.message(), interrupting);
 }
 
 void TSQLTabFile::LoadText(const QString& text)
@@ -111,12 +111,11 @@ bool TSQLTabFile::TextIsBlank() const
     return m_frame->MemoCode->toPlainText().trimmed().isEmpty();
 }
 
-QString TSQLTabFile::DoSaveFile()
+db::Result<> TSQLTabFile::DoSaveFile()
 {
     TQoMemo* memo = m_frame->MemoCode;
-    const QString error = WriteTabFile(FFilename, memo->toPlainText());
-    if (!error.isEmpty())
-        return error;
+    if (db::Result<> written = WriteTabFile(FFilename, memo->toPlainText()); !written.ok())
+        return written;
     m_autoSave->stop();
     m_writtenRevision = memo->document()->revision();
     memo->SetChandegLines({});
@@ -124,20 +123,20 @@ QString TSQLTabFile::DoSaveFile()
         memo->Gutter()->update();
     memo->verticalScrollBar()->update();
     MarkSaved();
-    return QString();
+    return {};
 }
 
-QString TSQLTabFile::SaveFile()
+db::Result<> TSQLTabFile::SaveFile()
 {
     if (FFilenameIsUserDefined)
         return DoSaveFile();
     const QTextDocument* doc = m_frame->MemoCode->document();
-    const QString error = WriteTabFile(FFilename, doc->toPlainText());
-    if (error.isEmpty()) {
+    db::Result<> written = WriteTabFile(FFilename, doc->toPlainText());
+    if (written.ok()) {
         m_autoSave->stop();
         m_writtenRevision = doc->revision();
     }
-    return error;
+    return written;
 }
 
 bool TSQLTabFile::WriteAutomaticFile(bool interrupting)
@@ -153,15 +152,15 @@ bool TSQLTabFile::WriteAutomaticFile(bool interrupting)
     const QString text = doc->toPlainText();
     // An empty automatic file is never written: at the next start it would be taken for text
     // lost on the way to the disk. An emptied tab's file goes instead.
-    const QString error = text.isEmpty()
-                              ? (DeleteAutomaticFile(FFilename, m_services.settingsDir)
-                                     ? QString()
-                                     : QStringLiteral("The file cannot be removed"))
-                              : WriteTabFile(FFilename, text);
-    if (!error.isEmpty()) {
+    db::Result<> written = db::Ok();
+    if (!text.isEmpty())
+        written = WriteTabFile(FFilename, text);
+    else if (!DeleteAutomaticFile(FFilename, m_services.settingsDir))
+        written = db::Error::make(QStringLiteral("The file cannot be removed"));
+    if (!written.ok()) {
         if (m_services.reportError)
             m_services.reportError(QStringLiteral("Could not save \"%1\": %2")
-                                       .arg(QDir::toNativeSeparators(FFilename), error),
+                                       .arg(QDir::toNativeSeparators(FFilename), written.message()),
                                    interrupting);
         return false;
     }
@@ -179,10 +178,9 @@ bool TSQLTabFile::WriteRecoveryCopy(bool interrupting)
     const QTextDocument* doc = m_frame->MemoCode->document();
     if (doc->revision() == m_recoveryRevision && m_services.journal->HasRecovery(m_tag))
         return true;
-    const QString error = m_services.journal->WriteRecovery(m_tag, doc->toPlainText());
-    if (!error.isEmpty()) {
-        ReportJournalError(QStringLiteral("Could not keep the unsaved changes of \"%1\": %2")
-                               .arg(QDir::toNativeSeparators(FFilename), error),
+    if (db::Result<> written = m_services.journal->WriteRecovery(m_tag, doc->toPlainText()); !written.ok()) {
+        ReportJournalError(db::Error::make(QStringLiteral("Could not keep the unsaved changes of \"%1\": %2")
+                                               .arg(QDir::toNativeSeparators(FFilename), written.message())),
                            interrupting);
         return false;
     }
@@ -209,15 +207,15 @@ void TSQLTabFile::AutoSaveTimerFired()
     KeepUnsavedText(false);
 }
 
-bool TSQLTabFile::CloseFrame(bool closingApp)
+TabCloser::Outcome TSQLTabFile::CloseFrame(bool closingApp)
 {
-    if (QueryClose(closingApp))
-        return true;
+    if (QueryClose(closingApp) == TabCloser::Outcome::Cancelled)
+        return TabCloser::Outcome::Cancelled;
     Release(closingApp);
-    return false;
+    return TabCloser::Outcome::Closed;
 }
 
-bool TSQLTabFile::QueryClose(bool closingApp)
+TabCloser::Outcome TSQLTabFile::QueryClose(bool closingApp)
 {
     m_autoSave->stop();
     TabCloser closer(*this, m_services.settingsDir);

@@ -57,8 +57,8 @@ public:
     // Puts `text` into the editor as the file's content (no unsaved changes).
     void LoadText(const QString& text);
     // Writes the editor's text to the tab's file (UTF-8 without byte-order mark) and marks the
-    // tab as saved; an error text, empty on success.
-    QString DoSaveFile();
+    // tab as saved.
+    db::Result<> DoSaveFile();
     // The tab has unsaved changes.
     bool CanSave() const;
     // Marks the editor's text as saved (nothing written).
@@ -77,11 +77,12 @@ public:
     // changed (a recovered text).
     void ApplyRecoveredText(const QString& text);
 
-    // Asks what to do with unsaved text and releases the tab's database resources. True when
-    // the close was cancelled; the tab is then untouched and usable.
-    bool CloseFrame(bool closingApp);
-    // The questions of CloseFrame alone: true when the close was cancelled. Nothing is released.
-    bool QueryClose(bool closingApp);
+    // Asks what to do with unsaved text and releases the tab's database resources. A cancelled
+    // close leaves the tab untouched and usable.
+    TabCloser::Outcome CloseFrame(bool closingApp);
+    // The questions of CloseFrame alone: Cancelled, or Closed when the tab may go. Nothing is
+    // released.
+    TabCloser::Outcome QueryClose(bool closingApp);
     // The rest of CloseFrame after the questions agreed: the tab's database resources and its
     // recovery copy go; a tab closed alone leaves the journal (at exit it stays for the restart).
     void Release(bool closingApp);
@@ -96,14 +97,15 @@ private:
     QString ChooseSaveFileName() override;
     // A user file is saved; an automatic file is written and the tab stays marked as changed
     // (a Cancel later in the application's exit leaves it as it was).
-    QString SaveFile() override;
+    db::Result<> SaveFile() override;
     void RecordOpenedFile(int tag, const QString& path) override;
     void MoveToRecentTop(const QString& path) override;
     void ReportSaveError(const QString& path, const QString& error) override;
 
     void AutoSaveTimerFired();
     void UpdateJournal();
-    void ReportJournalError(const QString& error, bool interrupting = false);
+    // Tells the user about a failed journal write; nothing for a success.
+    void ReportJournalError(const db::Result<>& written, bool interrupting = false);
 
     TfraSQLFrame* m_frame;
     QPointer<TfraSQLTab> m_header;

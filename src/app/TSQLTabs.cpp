@@ -237,9 +237,8 @@ TfraSQLFrame* TSQLTabs::CreateTab(const QString& dbName, const QString& fileName
 
     // 4. Over an in-memory table.
     if (internal) {
-        const QString error = frame->OpenInternal(table, connStr);
-        if (!error.isEmpty())
-            frame->AddMessage(error);
+        if (auto e = frame->OpenInternal(table, connStr); !e.ok())
+            frame->AddMessage(e.message());
         tab->LoadText(QStringLiteral("SELECT * FROM MemTable"));
     }
 
@@ -257,7 +256,7 @@ TfraSQLFrame* TSQLTabs::CreateTab(const QString& dbName, const QString& fileName
 
     // 7-8.
     if (!internal)
-        frame->SetDatabase(dbName, doConnect, true);
+        (void)frame->SetDatabase(dbName, doConnect, true); // connects in a task: nothing to report here
     else
         frame->ExecuteSQL();
     m_window.floTabs->ResizeTabsLayout();
@@ -333,7 +332,7 @@ bool TSQLTabs::CloseTab(TfraSQLTab* header, bool closingApp, bool asked)
         return true;
     if (asked)
         tab->Release(closingApp);
-    else if (tab->CloseFrame(closingApp))
+    else if (tab->CloseFrame(closingApp) == TabCloser::Outcome::Cancelled)
         return false;
 
     TTabPages* tc = m_window.TC;
@@ -367,7 +366,7 @@ bool TSQLTabs::CloseAllTabs(bool closingApp)
     if (closingApp) {
         for (TfraSQLTab* header : m_window.floTabs->Headers()) {
             TSQLTabFile* tab = TabOf(header);
-            if (tab && tab->QueryClose(true)) {
+            if (tab && tab->QueryClose(true) == TabCloser::Outcome::Cancelled) {
                 m_window.floTabs->ResizeTabsLayout();
                 return false;
             }
@@ -494,10 +493,9 @@ void TSQLTabs::SaveToChosenFile(TSQLTabFile* tab)
     const QString old = tab->Filename();
     const bool wasAutomatic = !tab->FilenameIsUserDefined();
     tab->SetFilename(chosen);
-    const QString error = tab->DoSaveFile();
-    if (!error.isEmpty()) {
+    if (auto saved = tab->DoSaveFile(); !saved.ok()) {
         tab->SetFilename(old);
-        ShowMessageDlg(QStringLiteral("Could not save \"%1\": %2").arg(QDir::toNativeSeparators(chosen), error),
+        ShowMessageDlg(QStringLiteral("Could not save \"%1\": %2").arg(QDir::toNativeSeparators(chosen), saved.message()),
                        mtError, mbOK);
         return;
     }
@@ -515,10 +513,9 @@ void TSQLTabs::acSaveFileExecute()
         SaveToChosenFile(tab);
         return;
     }
-    const QString error = tab->DoSaveFile();
-    if (!error.isEmpty())
+    if (auto saved = tab->DoSaveFile(); !saved.ok())
         ShowMessageDlg(QStringLiteral("Could not save \"%1\": %2")
-                           .arg(QDir::toNativeSeparators(tab->Filename()), error),
+                           .arg(QDir::toNativeSeparators(tab->Filename()), saved.message()),
                        mtError, mbOK);
 }
 
@@ -585,7 +582,7 @@ void TSQLTabs::OfferRecoveredText()
         const QString question = QStringLiteral("\"%1\" has unsaved changes from the last run: restore them?")
                                      .arg(QDir::toNativeSeparators(e.file));
         if (ShowMessageDlg(question, mtConfirmation, mbYesNo, QString(), QString(), mrYes) != mrYes) {
-            m_journal->DropRecovery(e.file, true);
+            (void)m_journal->DropRecovery(e.file, true); // a record left behind only asks again
             continue;
         }
         const TabFileText recovered = m_journal->ReadRecovery(e);
@@ -610,6 +607,6 @@ void TSQLTabs::OfferRecoveredText()
                                        .arg(QDir::toNativeSeparators(e.file),
                                             tab->Header() ? tab->Header()->Caption() : QString()));
         // The tab's own copy replaced the waiting one (the same file for the same user file).
-        m_journal->DropRecovery(e.file, !fileExists);
+        (void)m_journal->DropRecovery(e.file, !fileExists);
     }
 }

@@ -55,7 +55,6 @@
 #include "datamodule/SettingsDir.h"
 #include "datamodule/TDM.h"
 #include "datamodule/TreePath.h"
-#include "db/Exception.h"
 #include "sqlframe/TfraSQLFrame.h"
 #include "text/IniFile.h"
 #include "tree/TTreeCommands.h"
@@ -355,9 +354,8 @@ void TfrmSKVO::SaveObligatoryParameters()
     if (tcrsHeight)
         s.tcrsHeight = *tcrsHeight;
     s.save(m_dm.FSettingsINI(), tcrsHeight);
-    QString error;
-    if (!m_dm.FlushSettings(&error) && !m_closing)
-        SetStatusText(SettingsNotSavedText(error), 10);
+    if (const db::Result<> flushed = m_dm.FlushSettings(); !flushed.ok() && !m_closing)
+        SetStatusText(SettingsNotSavedText(flushed.message()), 10);
 }
 
 QString TfrmSKVO::SettingsNotSavedText(const QString& error) const
@@ -417,12 +415,11 @@ bool TfrmSKVO::FormCloseQuery()
         for (const auto& [key, value] : openedBefore)
             ini.writeString(QStringLiteral("OpenedFiles"), key, value);
     }
-    QString error;
-    if (!m_dm.FlushSettings(&error)) {
+    if (const db::Result<> flushed = m_dm.FlushSettings(); !flushed.ok()) {
         if (canClose)
-            ShowMessageDlg(SettingsNotSavedText(error), mtError, mbOK);
+            ShowMessageDlg(SettingsNotSavedText(flushed.message()), mtError, mbOK);
         else
-            SetStatusText(SettingsNotSavedText(error), 10);
+            SetStatusText(SettingsNotSavedText(flushed.message()), 10);
     }
     return canClose;
 }
@@ -794,9 +791,6 @@ void TfrmSKVO::AppException(std::exception_ptr exception)
     QString message, className;
     try {
         std::rethrow_exception(exception);
-    } catch (const db::Exception& e) {
-        message = e.message();
-        className = currentExceptionClass();
     } catch (const std::exception& e) {
         message = QString::fromLocal8Bit(e.what());
         className = currentExceptionClass();

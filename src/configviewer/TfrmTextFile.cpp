@@ -111,9 +111,9 @@ bool TfrmTextFile::Save()
 {
     if (CanSave && !CanSave())
         return false;
-    QString error;
-    if (!ConfigFileText::Save(FFilename, memFile->toPlainText().split(QLatin1Char('\n')), &error)) {
-        ShowMessageDlg(NormalizeErrorText(error), mtError, mbOK);
+    if (auto saved = ConfigFileText::Save(FFilename, memFile->toPlainText().split(QLatin1Char('\n')));
+        !saved.ok()) {
+        ShowMessageDlg(NormalizeErrorText(saved.message()), mtError, mbOK);
         return false;
     }
     SetCanSave(false);

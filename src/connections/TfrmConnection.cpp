@@ -25,7 +25,6 @@
 #include "datamodule/TDM.h"
 #include "datamodule/TreePath.h"
 #include "datamodule/TreeViewSql.h"
-#include "db/Exception.h"
 #include "tree/TRunningBar.h"
 
 namespace {
@@ -234,8 +233,8 @@ void TfrmConnection::ReloadFDManager()
 {
     QString error;
     m_dm.FDriversINI().load(&error);
-    if (const db::Error e = m_dm.FDManager().load())
-        ShowMessageDlg(NormalizeErrorText(e.message), mtError, mbOK);
+    if (const db::Result<> e = m_dm.FDManager().load(); !e.ok())
+        ShowMessageDlg(NormalizeErrorText(e.message()), mtError, mbOK);
     FDriversIniWasChanged = false;
 }
 
@@ -267,8 +266,11 @@ void TfrmConnection::acTestConnExecute()
     if (fields.driverChoice.startsWith(QLatin1Char('[')) && FDriversIniWasChanged && CanReloadFDManager())
         ReloadFDManager();
 
-    db::Error createError;
-    fdcTest = ConnectionFormData::CreateTestConnection(m_dm.FDManager(), fields.TestParams(), &createError);
+    db::Result<db::ConnectionPtr> created =
+        ConnectionFormData::CreateTestConnection(m_dm.FDManager(), fields.TestParams());
+    const db::Result<> createError = created;
+    if (created.ok())
+        fdcTest = std::move(created).value();
     FConnectionInProgress = true;
     FShowProgressBar = true;
     loTreePB->SetRunning(true);
@@ -279,11 +281,11 @@ void TfrmConnection::acTestConnExecute()
         bool ok = false;
         QString message;
         if (!conn) {
-            message = NormalizeErrorText(createError.message);
+            message = NormalizeErrorText(createError.message());
         } else {
-            const db::Error e = TDM::OpenWithProbeRetry(*conn);
-            if (e) {
-                message = NormalizeErrorText(e.message);
+            const db::Result<> e = TDM::OpenWithProbeRetry(*conn);
+            if (!e.ok()) {
+                message = NormalizeErrorText(e.message());
             } else {
                 ok = true;
                 message = ConnectionFormData::TestSuccessText(conn->clientVersion(), conn->serverVersion());
@@ -343,36 +345,42 @@ bool TfrmConnection::SaveDefinition()
                        mtConfirmation, mbYesNo) != mrYes)
         return false;
 
-    try {
-        if (FAction == atEdit && !item.Connection.isEmpty()) {
-            defs.eraseSection(item.Connection);
-            m_dm.DeleteFromTreeById(CutIdToLevel(item.FullName, 1, TreeSep()));
-        }
-        // An overwritten definition takes its tree branch with it.
-        if (defs.sectionExists(fields.name)) {
-            const QString oldKind = DriverIDToRDBMSName(m_dm.FDManager().baseDriverOfConnection(fields.name));
-            if (!oldKind.isEmpty())
-                m_dm.DeleteFromTreeById(oldKind + TreeSep() + fields.name);
-        }
-        defs.eraseSection(fields.name);
-        for (const auto& [key, value] : fields.SectionValues())
-            defs.writeString(fields.name, key, value);
-        QString error;
-        if (!defs.updateFile(&error)) {
-            ShowMessageDlg(NormalizeErrorText(error), mtError, mbOK);
+    const auto failed = [](const db::Result<>& r) {
+        if (r.ok())
             return false;
-        }
-        ReloadFDManager();
-
-        const QString kind = ConnectionFormData::DbmsKindOfChoice(fields.driverChoice, m_dm.FDriversINI());
-        if (!m_dm.FindTreeId(kind))
-            m_dm.ExecIntQuery(TreeViewSql::InsertDbmsRow(kind));
-        m_dm.DeleteFromTreeById(kind + TreeSep() + fields.name);
-        m_dm.ExecIntQuery(TreeViewSql::InsertConnectionRow(kind, fields.name));
-        m_host.ReInitTree(kind + TreeSep() + fields.name);
-    } catch (const db::Exception& ex) {
-        ShowMessageDlg(NormalizeErrorText(ex.message()), mtError, mbOK);
+        ShowMessageDlg(NormalizeErrorText(r.message()), mtError, mbOK);
+        return true;
+    };
+    if (FAction == atEdit && !item.Connection.isEmpty()) {
+        defs.eraseSection(item.Connection);
+        if (failed(m_dm.DeleteFromTreeById(CutIdToLevel(item.FullName, 1, TreeSep()))))
+            return false;
+    }
+    // An overwritten definition takes its tree branch with it.
+    if (defs.sectionExists(fields.name)) {
+        const QString oldKind = DriverIDToRDBMSName(m_dm.FDManager().baseDriverOfConnection(fields.name));
+        if (!oldKind.isEmpty() && failed(m_dm.DeleteFromTreeById(oldKind + TreeSep() + fields.name)))
+            return false;
+    }
+    defs.eraseSection(fields.name);
+    for (const auto& [key, value] : fields.SectionValues())
+        defs.writeString(fields.name, key, value);
+    QString error;
+    if (!defs.updateFile(&error)) {
+        ShowMessageDlg(NormalizeErrorText(error), mtError, mbOK);
         return false;
     }
+    ReloadFDManager();
+
+    const QString kind = ConnectionFormData::DbmsKindOfChoice(fields.driverChoice, m_dm.FDriversINI());
+    const db::Result<bool> hasKind = m_dm.FindTreeId(kind);
+    if (failed(hasKind))
+        return false;
+    if (!hasKind.value() && failed(m_dm.ExecIntQuery(TreeViewSql::InsertDbmsRow(kind))))
+        return false;
+    if (failed(m_dm.DeleteFromTreeById(kind + TreeSep() + fields.name)) ||
+        failed(m_dm.ExecIntQuery(TreeViewSql::InsertConnectionRow(kind, fields.name))))
+        return false;
+    m_host.ReInitTree(kind + TreeSep() + fields.name);
     return true;
 }

@@ -47,16 +47,14 @@ QString CatalogQueryText(const QString& settingsDir, const QString& driverId)
     return exists ? replacement : BuiltInCatalogQuery(driverId);
 }
 
-bool FormatSqlText(const QString& text, const QStringList& args, QString* result, QString* error)
+db::Result<QString> FormatSqlText(const QString& text, const QStringList& args)
 {
     QString out;
     out.reserve(text.size() + 256);
     qsizetype next = 0;
     auto bad = [&](qsizetype at) {
-        if (error)
-            *error = QStringLiteral("Format '%1' invalid or incompatible with argument list")
-                         .arg(text.mid(at, 10));
-        return false;
+        return db::Error::make(QStringLiteral("Format '%1' invalid or incompatible with argument list")
+                                   .arg(text.mid(at, 10)));
     };
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text.at(i);
@@ -89,6 +87,5 @@ bool FormatSqlText(const QString& text, const QStringList& args, QString* result
         next = index + 1;
         i = j;
     }
-    *result = out;
-    return true;
+    return out;
 }

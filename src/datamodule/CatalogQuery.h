@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "db/Result.h"
+
 // The catalogue queries that load a whole database into the tree with one request ("MSSQL",
 // "PG", "MySQL" and "Ora"). The built-in texts are compiled in (resources/catalog); a file
 // "db" + driver id in lower case + ".sql" in the settings directory replaces the built-in text
@@ -21,6 +23,6 @@ QString CatalogQueryText(const QString& settingsDir, const QString& driverId);
 
 // Fills the placeholders of a query text the way a format string is filled: "%s" takes the
 // next argument, "%N:s" argument N (0-based; the next "%s" then takes N + 1) and "%%" is a
-// percent sign. Returns false with `error` set when a placeholder is not of these forms or names
-// a missing argument; unused arguments are ignored.
-bool FormatSqlText(const QString& text, const QStringList& args, QString* result, QString* error);
+// percent sign. Fails when a placeholder is not of these forms or names a missing argument;
+// unused arguments are ignored.
+db::Result<QString> FormatSqlText(const QString& text, const QStringList& args);

@@ -14,17 +14,14 @@ QStringList ConfigFileText::LinesForSaving(const QStringList& lines)
     return out;
 }
 
-bool ConfigFileText::Save(const QString& path, const QStringList& lines, QString* error)
+db::Result<> ConfigFileText::Save(const QString& path, const QStringList& lines)
 {
     QString text;
     for (const QString& line : LinesForSaving(lines))
         text += line + LineBreak();
-    const QString failure = text::writeFileAtomically(path, text.toUtf8());
-    if (failure.isEmpty())
-        return true;
-    if (error)
-        *error = failure;
-    return false;
+    if (const QString failure = text::writeFileAtomically(path, text.toUtf8()); !failure.isEmpty())
+        return db::Error::make(failure);
+    return db::Ok();
 }
 
 QStringList ConfigFileText::Load(const QString& path)

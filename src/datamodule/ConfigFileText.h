@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "db/Result.h"
+
 // Saving a configuration file from the configuration viewer.
 class ConfigFileText {
 public:
@@ -11,8 +13,8 @@ public:
     // left as it is).
     static QStringList LinesForSaving(const QStringList& lines);
     // Writes the lines (LinesForSaving applied) in UTF-8 without byte-order mark, each followed
-    // by the platform's line break. False with `error` when the file cannot be written.
-    static bool Save(const QString& path, const QStringList& lines, QString* error);
+    // by the platform's line break.
+    static db::Result<> Save(const QString& path, const QStringList& lines);
     // The lines of a file (its byte-order mark, or the locale's encoding without one); empty when
     // it does not exist.
     static QStringList Load(const QString& path);

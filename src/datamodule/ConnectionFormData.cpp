@@ -135,9 +135,8 @@ db::ConnectionParams ConnectionFormData::TestParams() const
     return db::ConnectionParams::fromLines(lines);
 }
 
-db::ConnectionPtr ConnectionFormData::CreateTestConnection(const db::ConnectionManager& manager,
-                                                           const db::ConnectionParams& params,
-                                                           db::Error* error)
+db::Result<db::ConnectionPtr> ConnectionFormData::CreateTestConnection(const db::ConnectionManager& manager,
+                                                                       const db::ConnectionParams& params)
 {
     const QString driverId = params.value(QStringLiteral("DriverID")).trimmed();
     const QString base = manager.baseDriverIdOf(driverId);
@@ -154,17 +153,11 @@ db::ConnectionPtr ConnectionFormData::CreateTestConnection(const db::ConnectionM
         QDir::isRelativePath(database) && !manager.connectionDefFile().isEmpty())
         all.setValue(QStringLiteral("Database"),
                      QFileInfo(manager.connectionDefFile()).absoluteDir().filePath(database));
-    if (base.isEmpty()) {
-        if (error)
-            *error = db::Error::make(QStringLiteral("[ConnectionManager] No driver is chosen"));
-        return nullptr;
-    }
-    db::Error e;
-    db::ConnectionPtr c = db::DriverRegistry::create(base, all, &e);
-    if (!c && error)
-        *error = db::Error::make(QStringLiteral("[ConnectionManager] Unknown driver \"%1\"").arg(driverId));
-    else if (error)
-        *error = {};
+    if (base.isEmpty())
+        return db::Error::make(QStringLiteral("[ConnectionManager] No driver is chosen"));
+    db::Result<db::ConnectionPtr> c = db::DriverRegistry::create(base, all);
+    if (!c.ok())
+        return db::Error::make(QStringLiteral("[ConnectionManager] Unknown driver \"%1\"").arg(driverId));
     return c;
 }
 

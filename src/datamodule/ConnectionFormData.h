@@ -59,8 +59,8 @@ struct ConnectionFormData {
     // A closed connection for test parameters: a "DriverID" naming a driver definition takes
     // that definition's settings and base driver; a relative SQLite database path is taken
     // relative to the connection definition file, as for a saved definition.
-    static db::ConnectionPtr CreateTestConnection(const db::ConnectionManager& manager,
-                                                  const db::ConnectionParams& params, db::Error* error);
+    static db::Result<db::ConnectionPtr> CreateTestConnection(const db::ConnectionManager& manager,
+                                                              const db::ConnectionParams& params);
     // The message of a successful test.
     static QString TestSuccessText(const QString& clientVersion, const QString& serverVersion);
 };

@@ -8,7 +8,7 @@ namespace {
 QString firstValue(TDM& dm, const QString& sql)
 {
     db::Query q(&dm.fdcIntDB());
-    if (q.exec(sql) || q.eof())
+    if (!q.exec(sql).ok() || q.eof())
         return QString();
     return q.value(0).toString();
 }

@@ -7,7 +7,6 @@
 #include "TDM.h"
 #include "TreePath.h"
 #include "TreeStaging.h"
-#include "db/Exception.h"
 
 namespace {
 
@@ -29,7 +28,7 @@ bool isMySqlSystemDatabase(const QString& name)
 db::MemTablePtr catalogueResult(const db::Query& q, bool mySql)
 {
     int skip = mySql ? 2 : 0;
-    for (const db::Query::Result& r : q.results())
+    for (const db::Query::StatementResult& r : q.results())
         if (r.table && skip-- == 0)
             return r.table;
     return nullptr;
@@ -39,14 +38,13 @@ db::MemTablePtr catalogueResult(const db::Query& q, bool mySql)
 
 NativeTreeLoader::NativeTreeLoader(TDM& dm) : m_dm(dm) {}
 
-QString NativeTreeLoader::FillTree_DB_Native(const QString& parents, const QString& database,
-                                             bool deleteOld, bool visible, bool expanded)
+db::Result<> NativeTreeLoader::FillTree_DB_Native(const QString& parents, const QString& database,
+                                                  bool deleteOld, bool visible, bool expanded)
 {
     const QString driverId = RDBMSNameToDriverID(PathSegment(0, parents));
     const QString connName = PathSegment(1, parents);
-    QString error = m_dm.ReConnect(driverId, connName, database);
-    if (!error.isEmpty())
-        return error;
+    if (auto e = m_dm.ReConnect(driverId, connName, database); !e.ok())
+        return e;
     if (!HasCatalogQuery(driverId))
         return {};
 
@@ -70,61 +68,75 @@ QString NativeTreeLoader::FillTree_DB_Native(const QString& parents, const QStri
             args << (showSystem ? QString()
                                 : QStringLiteral(" WHERE sch_name NOT IN ('information_schema', 'pg_catalog') "));
         } else if (showSystem && dbName.compare(QLatin1String("information_schema"), Qt::CaseInsensitive) == 0) {
-            error = m_dm.ReConnect(driverId, connName, QStringLiteral("sys"));
-            if (!error.isEmpty())
-                return error;
+            if (auto e = m_dm.ReConnect(driverId, connName, QStringLiteral("sys")); !e.ok())
+                return e;
         } else if (!showSystem && isMySqlSystemDatabase(dbName)) {
             return {};
         }
-        if (!FormatSqlText(raw, args, &text, &error)) {
-            AddToErrorLogDebug(error + LineBreak() + raw);
-            return error;
+        const db::Result<QString> formatted = FormatSqlText(raw, args);
+        if (!formatted.ok()) {
+            AddToErrorLogDebug(formatted.message() + LineBreak() + raw);
+            return formatted.error();
         }
+        text = formatted.value();
     }
     if (text.trimmed().isEmpty())
         return m_dm.FillTree_DB(parents, dbName, deleteOld, visible, expanded);
 
-    const QString dbPath = parents + dbName;
-    StoreSavepoint savepoint(m_dm);
-    bool staged = false;
-    try {
-        db::Query& q = m_dm.fdqExt();
-        if (db::Error e = q.exec(text))
-            throw db::Exception(e);
-        const db::MemTablePtr result = catalogueResult(q, mySql);
-        if (!result || result->rowCount() == 0) {
-            // Nothing to load, but the database is there: its node shows it (a fresh server's
-            // only database is empty), and a reload of the branch shows that it is empty now.
-            if (deleteOld)
-                m_dm.DeleteFromTreeById(dbPath);
-            if (!m_dm.FindTreeId(dbPath))
-                m_dm.AppendRecordToTree({dbName, dbPath, visible, TreeType::Database, 2, expanded, QString()});
-            q.close();
-            savepoint.release();
-            return {};
-        }
-        m_dm.ExecIntQuery(TreeStaging::DropText() + TreeStaging::CreateText());
-        staged = true;
-        TreeStaging::StageRows(*result, [&](const QString& sql) { m_dm.ExecIntQuery(sql); });
-        q.close();
-        m_dm.ExecIntQuery(TreeStaging::PostProcessText());
-        if (deleteOld)
-            m_dm.DeleteFromTreeById(dbPath);
-        m_dm.AppendRecordToTree({dbName, dbPath, visible, TreeType::Database, 2, expanded, QString()});
-        m_dm.ExecIntQuery(TreeStaging::CopyText());
-        m_dm.ExecIntQuery(TreeStaging::DropText());
-        savepoint.release();
-    } catch (const db::Exception& ex) {
-        m_dm.fdqExt().close();
-        error = NormalizeErrorText(ex.message());
-        AddToErrorLogDebug(error + LineBreak() + text);
-        // Rolling back restores the old branch and removes the staging table.
-        try {
-            savepoint.rollback();
-            if (staged)
-                m_dm.ExecIntQuery(TreeStaging::DropText());
-        } catch (const db::Exception&) {
-        }
+    const db::Result<> loaded = load(text, mySql, parents + dbName, dbName, deleteOld, visible, expanded);
+    if (!loaded.ok()) {
+        db::Error e = loaded.error();
+        e.message = NormalizeErrorText(e.message);
+        AddToErrorLogDebug(e.message + LineBreak() + text);
+        return e;
     }
-    return error;
+    return {};
+}
+
+db::Result<> NativeTreeLoader::load(const QString& text, bool mySql, const QString& dbPath,
+                                    const QString& dbName, bool deleteOld, bool visible, bool expanded)
+{
+    StoreSavepoint savepoint(m_dm);
+    if (auto e = savepoint.begin(); !e.ok())
+        return e;
+    db::Query& q = m_dm.fdqExt();
+    const db::Result<> ran = q.exec(text);
+    const db::MemTablePtr result = ran.ok() ? catalogueResult(q, mySql) : nullptr;
+    struct CloseQuery {
+        db::Query& q;
+        ~CloseQuery() { q.close(); }
+    } closeQuery{q};
+    if (!ran.ok())
+        return ran;
+    const auto exec = [&](const QString& sql) -> db::Result<> { return m_dm.ExecIntQuery(sql); };
+    if (!result || result->rowCount() == 0) {
+        // Nothing to load, but the database is there: its node shows it (a fresh server's
+        // only database is empty), and a reload of the branch shows that it is empty now.
+        if (deleteOld)
+            if (auto e = m_dm.DeleteFromTreeById(dbPath); !e.ok())
+                return e;
+        const db::Result<bool> shown = m_dm.FindTreeId(dbPath);
+        if (!shown.ok())
+            return shown;
+        if (!shown.value())
+            m_dm.AppendRecordToTree({dbName, dbPath, visible, TreeType::Database, 2, expanded, QString()});
+        return savepoint.release();
+    }
+    // Rolling the savepoint back on an error also removes the staging table.
+    db::Result<> r = exec(TreeStaging::DropText() + TreeStaging::CreateText());
+    if (r.ok())
+        r = TreeStaging::StageRows(*result, exec);
+    if (r.ok())
+        r = exec(TreeStaging::PostProcessText());
+    if (r.ok() && deleteOld)
+        r = m_dm.DeleteFromTreeById(dbPath);
+    if (!r.ok())
+        return r;
+    m_dm.AppendRecordToTree({dbName, dbPath, visible, TreeType::Database, 2, expanded, QString()});
+    r = exec(TreeStaging::CopyText());
+    if (r.ok())
+        r = exec(TreeStaging::DropText());
+    if (!r.ok())
+        return r;
+    return savepoint.release();
 }

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include "db/Result.h"
+
 class TDM;
 
 // Loads a whole database of a server kind with a catalogue query ("MSSQL", "PG", "MySQL",
@@ -15,11 +17,15 @@ public:
 
     // `parents` is the connection's path followed by " > ", `database` the database name (empty
     // for Oracle, whose database node is named after the definition's "Database" or
-    // "NO_DB_NAME"). Empty on success (also when there was nothing to load), else the error
-    // text. An empty replacement query loads the database through metadata instead.
-    QString FillTree_DB_Native(const QString& parents, const QString& database, bool deleteOld,
-                               bool visible, bool expanded);
+    // "NO_DB_NAME"). Succeeds also when there was nothing to load; a failure carries the cleaned
+    // error text. An empty replacement query loads the database through metadata instead.
+    db::Result<> FillTree_DB_Native(const QString& parents, const QString& database, bool deleteOld,
+                                    bool visible, bool expanded);
 
 private:
+    // Runs the catalogue text and writes its rows as the branch `dbPath`, inside one savepoint.
+    db::Result<> load(const QString& text, bool mySql, const QString& dbPath, const QString& dbName,
+                      bool deleteOld, bool visible, bool expanded);
+
     TDM& m_dm;
 };

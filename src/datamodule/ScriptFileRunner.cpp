@@ -22,8 +22,8 @@ public:
     {
     }
 
-    // Connects to tree path `path`; empty on success, else the cleaned error text.
-    QString connect(const QString& path)
+    // Connects to tree path `path`; a failure carries the cleaned error text.
+    db::Result<> connect(const QString& path)
     {
         if (m_conn)
             m_conn->close();
@@ -34,15 +34,14 @@ public:
         const QString kind = PathSegment(0, path).compare(QLatin1String("SQLite"), Qt::CaseInsensitive) == 0
                                  ? QStringLiteral("SQLite")
                                  : base;
-        db::Error e;
-        db::ConnectionPtr c = m_manager.createConnection(connName, db::ConnectionManager::databaseOverride(kind, dbName), &e);
-        if (!c)
-            return NormalizeErrorText(e.message);
-        c->setLoginTimeout(m_loginTimeout);
-        e = c->open();
-        if (e)
-            return NormalizeErrorText(e.message);
-        m_conn = std::move(c);
+        db::Result<db::ConnectionPtr> c =
+            m_manager.createConnection(connName, db::ConnectionManager::databaseOverride(kind, dbName));
+        if (!c.ok())
+            return db::Error::make(NormalizeErrorText(c.message()));
+        c.value()->setLoginTimeout(m_loginTimeout);
+        if (auto e = c.value()->open(); !e.ok())
+            return db::Error::make(NormalizeErrorText(e.message()));
+        m_conn = std::move(c).value();
         return {};
     }
 
@@ -86,8 +85,8 @@ ScriptRunResult DoRunScriptFile(const QString& fileName, const QString& database
         db::ConnectionManager manager;
         manager.setDriverDefFile(settingsDir + QStringLiteral("Drivers.ini"));
         manager.setConnectionDefFile(settingsDir + QStringLiteral("Connections.ini"));
-        if (db::Error e = manager.load()) {
-            result.text = NormalizeErrorText(e.message);
+        if (auto e = manager.load(); !e.ok()) {
+            result.text = NormalizeErrorText(e.message());
             return result;
         }
         const IniFile settings(settingsDir + QStringLiteral("Settings.ini"));
@@ -95,9 +94,8 @@ ScriptRunResult DoRunScriptFile(const QString& fileName, const QString& database
             settings.readInteger(QStringLiteral("Options"), QStringLiteral("ConnTO"), 20), 1, 1200));
 
         RunnerConnection conn(manager, loginTimeout);
-        const QString firstError = conn.connect(databasePath);
-        if (!firstError.isEmpty()) {
-            result.text = firstError;
+        if (auto e = conn.connect(databasePath); !e.ok()) {
+            result.text = e.message();
             return result;
         }
 
@@ -130,11 +128,10 @@ ScriptRunResult DoRunScriptFile(const QString& fileName, const QString& database
                     conn.close();
                     return result;
                 }
-                const QString error = conn.connect(path);
-                if (error.isEmpty())
+                if (auto e = conn.connect(path); e.ok())
                     out << QStringLiteral("Successfully connected to \"%1\"\r\n").arg(path) << Qt::endl;
                 else
-                    result.text = error;
+                    result.text = e.message();
                 engine.setConnection(conn.get());
                 continue;
             }

@@ -27,12 +27,15 @@ bool EnsureSettingsFile(const QString& target, const QString& source, const QStr
     return false;
 }
 
-QString MoveDamagedFileAside(const QString& path)
+db::Result<QString> MoveDamagedFileAside(const QString& path)
 {
     const QString base = path + QStringLiteral(".damaged-") +
                          QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
     QString aside = base;
     for (int n = 2; QFileInfo::exists(aside); ++n)
         aside = base + QLatin1Char('-') + QString::number(n);
-    return QFile::rename(path, aside) ? aside : QString();
+    QFile file(path);
+    if (!file.rename(aside))
+        return db::Error::make(QStringLiteral("Cannot rename \"%1\": %2").arg(path, file.errorString()));
+    return aside;
 }

@@ -3,6 +3,8 @@
 #include <QString>
 #include <functional>
 
+#include "db/Result.h"
+
 // Shows an error message to the user (a platform error dialog with one OK button in the
 // windowed program). Installed by the program; tests install their own.
 using ErrorDialogFn = std::function<void(const QString& message)>;
@@ -14,6 +16,5 @@ bool EnsureSettingsFile(const QString& target, const QString& source, const QStr
                         bool createEmpty, const ErrorDialogFn& showError);
 
 // Renames a damaged file to "<path>.damaged-<yyyyMMdd-HHmmss>" (with "-2", "-3", ... when that
-// name is taken), so that it is kept but no longer used. Returns the new path, empty when the
-// file could not be moved.
-QString MoveDamagedFileAside(const QString& path);
+// name is taken), so that it is kept but no longer used. Returns the new path.
+db::Result<QString> MoveDamagedFileAside(const QString& path);

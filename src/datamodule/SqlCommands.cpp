@@ -235,9 +235,8 @@ QString DoRunCommand(const QString& cmdText, ScriptCommandTarget& target)
     if (name.compare(QLatin1String("CONNECT"), Qt::CaseInsensitive) == 0) {
         if (param.isEmpty())
             return QStringLiteral("No parameters supplied");
-        const QString error = target.ConnectToPath(param);
-        if (!error.isEmpty())
-            return error;
+        if (auto e = target.ConnectToPath(param); !e.ok())
+            return e.message();
         return QStringLiteral("Successfully connected to \"%1\"\r\n").arg(param);
     }
     if (name.compare(QLatin1String("DISCONNECT"), Qt::CaseInsensitive) == 0) {

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "db/Result.h"
+
 // Script commands inside SQL text: "{$CMD <name> <parameter>}". CONNECT switches the tab's
 // database, DISCONNECT closes its connection, SHELLEXEC opens a file, address or program.
 
@@ -10,9 +12,9 @@
 class ScriptCommandTarget {
 public:
     virtual ~ScriptCommandTarget() = default;
-    // Switches to the database at tree path `path` and connects; empty on success, else the
+    // Switches to the database at tree path `path` and connects; a failure carries the
     // connection's error text.
-    virtual QString ConnectToPath(const QString& path) = 0;
+    virtual db::Result<> ConnectToPath(const QString& path) = 0;
     virtual void CloseConnection() = 0;
     // Opens a file, document, address or program with the operating system's shell.
     virtual void ShellOpen(const QString& target) = 0;

@@ -1,36 +1,33 @@
 #include "StoreSavepoint.h"
 
 #include "TDM.h"
-#include "db/Exception.h"
-
-StoreSavepoint::StoreSavepoint(TDM& dm) : m_dm(dm)
-{
-    m_dm.ExecIntQuery(QStringLiteral("SAVEPOINT tree_load;"));
-}
 
 StoreSavepoint::~StoreSavepoint()
 {
-    if (!m_open)
-        return;
-    try {
-        rollback();
-    } catch (const db::Exception&) {
-        // Nothing more can be done while unwinding; the store keeps the savepoint's rows.
-    }
+    // A failed rollback leaves the savepoint's rows; nothing more can be done here.
+    (void)rollback();
 }
 
-void StoreSavepoint::release()
+db::Result<> StoreSavepoint::begin()
 {
-    if (!m_open)
-        return;
-    m_open = false;
-    m_dm.ExecIntQuery(QStringLiteral("RELEASE tree_load;"));
+    Q_ASSERT(!m_open);
+    db::Result<> r = m_dm.ExecIntQuery(QStringLiteral("SAVEPOINT tree_load;"));
+    m_open = r.ok();
+    return r;
 }
 
-void StoreSavepoint::rollback()
+db::Result<> StoreSavepoint::release()
 {
     if (!m_open)
-        return;
+        return {};
     m_open = false;
-    m_dm.ExecIntQuery(QStringLiteral("ROLLBACK TO tree_load; RELEASE tree_load;"));
+    return m_dm.ExecIntQuery(QStringLiteral("RELEASE tree_load;"));
+}
+
+db::Result<> StoreSavepoint::rollback()
+{
+    if (!m_open)
+        return {};
+    m_open = false;
+    return m_dm.ExecIntQuery(QStringLiteral("ROLLBACK TO tree_load; RELEASE tree_load;"));
 }

@@ -1,22 +1,25 @@
 #pragma once
 
+#include "db/Result.h"
+
 class TDM;
 
 // One tree load's span of writes on the internal store, as an SQLite savepoint: the outermost
 // one is the load's transaction (its rows reach the file in one commit), nested loads join it.
-// Released by release(); destroyed unreleased (an error or an exception) it rolls back, so the
-// store is as it was before the load. Throws db::Exception when the savepoint cannot be taken.
+// begin() takes it; release() keeps the writes. Destroyed after begin() without release() (an
+// error path) it rolls back, so the store is as it was before the load.
 class StoreSavepoint {
 public:
-    explicit StoreSavepoint(TDM& dm);
+    explicit StoreSavepoint(TDM& dm) : m_dm(dm) {}
     ~StoreSavepoint();
     StoreSavepoint(const StoreSavepoint&) = delete;
     StoreSavepoint& operator=(const StoreSavepoint&) = delete;
 
-    void release();
-    void rollback();
+    db::Result<> begin();
+    db::Result<> release();
+    db::Result<> rollback();
 
 private:
     TDM& m_dm;
-    bool m_open = true;
+    bool m_open = false;
 };

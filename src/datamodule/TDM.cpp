@@ -10,7 +10,6 @@
 #include "TreeLoader.h"
 #include "TreeMetaReader.h"
 #include "TreePath.h"
-#include "db/Exception.h"
 #include "db/drivers/sqlite/SqliteConnection.h"
 
 namespace {
@@ -96,29 +95,31 @@ bool TDM::DataModuleCreate()
     // 5. Open and vacuum the store. It only caches what the servers hold: a damaged store is
     // moved aside (kept for a look) and the shipped empty one takes its place.
     const QString storePath = m_settingsDir + QStringLiteral("skvo.db");
-    db::Error e = OpenStore(storePath);
-    if (e && QFileInfo(programDir + QStringLiteral("skvo.db")).isFile()) {
-        const QString aside = MoveDamagedFileAside(storePath);
-        if (!aside.isEmpty() && ensure(QStringLiteral("skvo.db"), QString(), false)) {
-            const db::Error damage = e;
-            e = OpenStore(storePath);
-            if (!e && m_env.showError)
-                m_env.showError(
-                    QStringLiteral("The internal database \"%1\" was damaged (%2). It was moved to \"%3\" and "
-                                   "an empty one took its place.%4The database tree starts anew from your "
-                                   "connections: use Refresh on a connection to load its databases again.")
-                        .arg(QDir::toNativeSeparators(storePath), NormalizeErrorText(damage.message),
-                             QDir::toNativeSeparators(aside), LineBreak()));
-        }
-    }
-    if (e) {
+    const auto storeFailed = [&](const db::Error& e) {
         if (m_env.showError)
             m_env.showError(QStringLiteral("Could not connect to the internal database \"%1\".%2%3%4"
                                            "Please reinstall the application")
                                 .arg(QDir::toNativeSeparators(storePath), LineBreak(),
                                      NormalizeErrorText(e.message), LineBreak()));
         return false;
+    };
+    db::Result<> opened = OpenStore(storePath);
+    if (!opened.ok() && QFileInfo(programDir + QStringLiteral("skvo.db")).isFile()) {
+        const db::Result<QString> aside = MoveDamagedFileAside(storePath);
+        if (aside.ok() && ensure(QStringLiteral("skvo.db"), QString(), false)) {
+            const db::Error damage = opened.error();
+            opened = OpenStore(storePath);
+            if (opened.ok() && m_env.showError)
+                m_env.showError(
+                    QStringLiteral("The internal database \"%1\" was damaged (%2). It was moved to \"%3\" and "
+                                   "an empty one took its place.%4The database tree starts anew from your "
+                                   "connections: use Refresh on a connection to load its databases again.")
+                        .arg(QDir::toNativeSeparators(storePath), NormalizeErrorText(damage.message),
+                             QDir::toNativeSeparators(aside.value()), LineBreak()));
+        }
     }
+    if (!opened.ok())
+        return storeFailed(opened.error());
     m_fdqInt.setConnection(m_intDB.get());
     m_fdqIntDBTree.setConnection(m_intDB.get());
 
@@ -130,8 +131,8 @@ bool TDM::DataModuleCreate()
     // 7. The connection manager takes both definition files and loads them.
     m_manager.setDriverDefFile(m_driversIni->fileName());
     m_manager.setConnectionDefFile(m_connDefsIni->fileName());
-    if (db::Error le = m_manager.load())
-        qWarning("%s", qPrintable(le.message));
+    if (auto le = m_manager.load(); !le.ok())
+        qWarning("%s", qPrintable(le.message()));
 
     // 8. The string lists are members; the driver catalogue is static.
     // 9. DBMS-kind and connection rows for every definition.
@@ -139,42 +140,35 @@ bool TDM::DataModuleCreate()
 
     // 10. Only DBMS kinds, connections and databases are visible after start; the first two
     // levels are expanded.
-    try {
-        ExecIntQuery(QStringLiteral(
-            "UPDATE Tree SET Visible = False, Expanded = False; "
-            "UPDATE Tree SET Visible = True, Expanded = True WHERE Level IN (0, 1); "
-            "UPDATE Tree SET Visible = True, Expanded = False WHERE Level = 2; "));
-    } catch (const db::Exception& ex) {
-        if (m_env.showError)
-            m_env.showError(QStringLiteral("Could not connect to the internal database \"%1\".%2%3%4"
-                                           "Please reinstall the application")
-                                .arg(QDir::toNativeSeparators(storePath), LineBreak(),
-                                     NormalizeErrorText(ex.message()), LineBreak()));
-        return false;
-    }
+    const db::Result<int> reset = ExecIntQuery(QStringLiteral(
+        "UPDATE Tree SET Visible = False, Expanded = False; "
+        "UPDATE Tree SET Visible = True, Expanded = True WHERE Level IN (0, 1); "
+        "UPDATE Tree SET Visible = True, Expanded = False WHERE Level = 2; "));
+    if (!reset.ok())
+        return storeFailed(reset.error());
     return true;
 }
 
-db::Error TDM::OpenStore(const QString& path)
+db::Result<> TDM::OpenStore(const QString& path)
 {
     m_intDB = std::make_unique<db::SqliteConnection>(
         db::ConnectionParams{{QStringLiteral("DriverID"), QStringLiteral("SQLite")},
                              {QStringLiteral("Database"), path},
                              {QStringLiteral("LockingMode"), QStringLiteral("Normal")},
                              {QStringLiteral("Pooled"), QStringLiteral("False")}});
-    db::Error e = m_intDB->open();
-    if (!e) {
+    db::Result<> opened = m_intDB->open();
+    if (opened.ok()) {
         // Before anything writes to it: a file found damaged is kept as it was.
         CountSink sink;
-        e = m_intDB->execute(QStringLiteral("SELECT count(*) FROM Tree;"), sink);
+        opened = m_intDB->execute(QStringLiteral("SELECT count(*) FROM Tree;"), sink);
     }
-    if (!e) {
+    if (opened.ok()) {
         CountSink sink;
-        e = m_intDB->execute(QStringLiteral("VACUUM;"), sink);
+        opened = m_intDB->execute(QStringLiteral("VACUUM;"), sink);
     }
-    if (e)
+    if (!opened.ok())
         m_intDB->close();
-    return e;
+    return opened;
 }
 
 void TDM::DataModuleDestroy()
@@ -193,16 +187,21 @@ void TDM::DataModuleDestroy()
     m_connDefsIni.reset();
 }
 
-bool TDM::FlushSettings(QString* error)
+db::Result<> TDM::FlushSettings()
 {
-    return m_settingsIni && m_settingsIni->updateFile(error);
+    if (!m_settingsIni)
+        return db::Error::make(QStringLiteral("The settings are not loaded"));
+    QString error;
+    if (!m_settingsIni->updateFile(&error))
+        return db::Error::make(error);
+    return db::Ok();
 }
 
-int TDM::ExecIntQuery(const QString& sql)
+db::Result<int> TDM::ExecIntQuery(const QString& sql)
 {
     CountSink sink;
-    if (db::Error e = m_intDB->execute(sql, sink))
-        throw db::Exception(e);
+    if (auto e = m_intDB->execute(sql, sink); !e.ok())
+        return e.error();
     return static_cast<int>(sink.total);
 }
 
@@ -214,30 +213,26 @@ void TDM::AppendRecordToTree(const TreeRecord& r)
             .arg(QuotedSqlText(r.name), QuotedSqlText(r.fullName), QString::number(r.visible ? 1 : 0),
                  QString::number(r.type), QString::number(r.level),
                  QString::number(r.expanded ? 1 : 0), QuotedSqlText(r.info));
-    try {
-        ExecIntQuery(sql);
-    } catch (const db::Exception&) {
-        // The row is simply missing.
-    }
+    (void)ExecIntQuery(sql); // a failed insert leaves the row out
 }
 
-bool TDM::FindTreeId(const QString& id)
+db::Result<bool> TDM::FindTreeId(const QString& id)
 {
-    db::Error e = m_fdqInt.exec(QStringLiteral("SELECT * FROM Tree WHERE FullName = '%1' COLLATE NOCASE; ")
-                                    .arg(QuotedSqlText(id)));
-    if (e)
-        throw db::Exception(e);
+    if (auto e = m_fdqInt.exec(QStringLiteral("SELECT * FROM Tree WHERE FullName = '%1' COLLATE NOCASE; ")
+                                   .arg(QuotedSqlText(id)));
+        !e.ok())
+        return e.error();
     const bool found = m_fdqInt.isActive() && !m_fdqInt.table()->isEmpty();
     m_fdqInt.close();
     return found;
 }
 
-void TDM::DeleteFromTreeById(const QString& id)
+db::Result<> TDM::DeleteFromTreeById(const QString& id)
 {
     const QString prefix = id + TreeSep();
     // The range on FullName (same NOCASE collation) holds every row the prefix test can accept,
     // so the store's FullName index narrows the scan; the SUBSTRING test decides.
-    ExecIntQuery(QStringLiteral("DELETE FROM Tree WHERE FullName >= '%3' COLLATE NOCASE "
+    return ExecIntQuery(QStringLiteral("DELETE FROM Tree WHERE FullName >= '%3' COLLATE NOCASE "
                                 "AND FullName < '%4' COLLATE NOCASE "
                                 "AND SUBSTRING(FullName || ' > ', 1, %1) = '%2' COLLATE NOCASE;")
                      .arg(prefix.toUcs4().size())

@@ -49,23 +49,22 @@ public:
     IniFile& FDriversINI() { return *m_driversIni; }
     IniFile& FConnDefsINI() { return *m_connDefsIni; }
     Settings& settings() { return m_settings; }
-    // Writes Settings.ini (atomically); false with `error` when the file cannot be written.
-    bool FlushSettings(QString* error = nullptr);
+    // Writes Settings.ini (atomically); fails when the file cannot be written.
+    db::Result<> FlushSettings();
 
     // ---- internal store
     db::Connection& fdcIntDB() { return *m_intDB; }
     db::Query& fdqInt() { return m_fdqInt; }
     db::Query& fdqIntDBTree() { return m_fdqIntDBTree; }
 
-    // Executes a text of one or more statements on the store; returns the rows affected by all
-    // of them. Throws db::Exception on failure.
-    int ExecIntQuery(const QString& sql);
+    // Executes a text of one or more statements on the store; the rows affected by all of them.
+    db::Result<int> ExecIntQuery(const QString& sql);
     // Inserts one row into Tree; a failing insert is ignored (the row is missing).
     void AppendRecordToTree(const TreeRecord& record);
-    // A row whose FullName equals `id` ignoring case exists. Throws db::Exception on failure.
-    bool FindTreeId(const QString& id);
+    // Whether a row whose FullName equals `id` ignoring case exists.
+    db::Result<bool> FindTreeId(const QString& id);
     // Deletes `id` and every node below it (not a sibling whose name merely starts the same).
-    void DeleteFromTreeById(const QString& id);
+    db::Result<> DeleteFromTreeById(const QString& id);
     // Joins field `fieldIndex` of every row from the query's current row to the end, each value
     // wrapped in `quotes` and followed by `sep` (the final separator removed).
     static QString FieldValuesToList(db::Query& query, const QString& sep, bool closeQuery,
@@ -81,43 +80,42 @@ public:
     db::Connection* fdcTreeExt() { return m_treeExt.get(); }
     db::Query& fdqExt() { return m_fdqExt; }
 
-    // (Re)opens the shared tree connection on definition `connName` and database `dbName`.
-    // Empty on success, else "Could not establish connection "<name>":" + line break + the
+    // (Re)opens the shared tree connection on definition `connName` and database `dbName`. A
+    // failure's message is "Could not establish connection "<name>":" + line break + the
     // cleaned error text.
-    QString ReConnect(const QString& baseDriver, const QString& connName, const QString& dbName);
+    db::Result<> ReConnect(const QString& baseDriver, const QString& connName, const QString& dbName);
     // Closes the shared tree connection (a finished load keeps no session on the server, which
     // would block renaming or dropping the database it read last).
     void CloseTreeConnection();
     // A new connection opened on definition `connName` and database `dbName`, owned by the
-    // caller. `error` is empty on success, else the connection text with the layer's message and
-    // error code 1002. The connection is returned in both cases when the definition exists
-    // (closed after a failure).
-    db::ConnectionPtr CreateConnection(const QString& baseDriver, const QString& connName,
-                                       const QString& dbName, QString& error);
+    // caller. A failure's message is the connection text with the layer's message and error
+    // code 1002.
+    db::Result<db::ConnectionPtr> CreateConnection(const QString& baseDriver, const QString& connName,
+                                                   const QString& dbName);
     // Readies a client library that needs one successful-looking attempt before it works: opens
     // a throw-away connection, ignoring its outcome, then restores `conn`'s parameters.
     static void TryConnectUnexistingConnection(db::Connection& conn);
     // Opens `conn`; when that fails with "Invalid class typecast", runs the probe and tries once
     // more. The second outcome is final.
-    static db::Error OpenWithProbeRetry(db::Connection& conn);
+    static db::Result<> OpenWithProbeRetry(db::Connection& conn);
     // Adds the DBMS-kind and connection rows of every definition to the tree (nothing removed).
     void SyncTreeWithDefinitions();
 
     // ---- tree loading (TreeLoader: metadata, NativeTreeLoader: catalogue queries). Each
-    // returns the first error text met (empty on success); see those classes.
-    QString FillTree_BaseDriver(const QString& baseDriver, bool deleteOld, bool visible, bool expanded);
-    QString FillTree_Conn(const QString& parents, const QString& conn, bool deleteOld, bool visible,
-                          bool expanded);
-    QString FillTree_DB(const QString& parents, const QString& database, bool deleteOld, bool visible,
-                        bool expanded);
-    void FillTree_Schema(const QString& parents, const QString& schema, bool deleteOld, bool visible,
-                         bool expanded);
-    void FillTree_Table(const QString& parents, const QString& table, const QString& type,
-                        bool deleteOld, bool visible, bool expanded);
-    void FillTree_Proc(const QString& parents, const QString& proc, const QString& type,
-                       bool deleteOld, bool visible, bool expanded);
-    QString FillTree_DB_Native(const QString& parents, const QString& database, bool deleteOld,
-                               bool visible, bool expanded);
+    // fails with the first error met; see those classes.
+    db::Result<> FillTree_BaseDriver(const QString& baseDriver, bool deleteOld, bool visible, bool expanded);
+    db::Result<> FillTree_Conn(const QString& parents, const QString& conn, bool deleteOld, bool visible,
+                               bool expanded);
+    db::Result<> FillTree_DB(const QString& parents, const QString& database, bool deleteOld, bool visible,
+                             bool expanded);
+    db::Result<> FillTree_Schema(const QString& parents, const QString& schema, bool deleteOld, bool visible,
+                                 bool expanded);
+    db::Result<> FillTree_Table(const QString& parents, const QString& table, const QString& type,
+                                bool deleteOld, bool visible, bool expanded);
+    db::Result<> FillTree_Proc(const QString& parents, const QString& proc, const QString& type,
+                               bool deleteOld, bool visible, bool expanded);
+    db::Result<> FillTree_DB_Native(const QString& parents, const QString& database, bool deleteOld,
+                                    bool visible, bool expanded);
     // The metadata requests of the loaders on the tree connection (ConnectToMetaData,
     // GetMetaData, GetMetaDataTables, ...) and the last request's rows (fdMIQ).
     TreeMetaReader& TreeMeta() { return *m_treeMeta; }
@@ -125,7 +123,7 @@ public:
 private:
     // Opens the store at `path` and vacuums it; a store without the tree's table counts as
     // damaged too. The connection is closed again on failure.
-    db::Error OpenStore(const QString& path);
+    db::Result<> OpenStore(const QString& path);
 
     Environment m_env;
     QString m_settingsDir;

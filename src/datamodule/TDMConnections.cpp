@@ -7,15 +7,17 @@
 #include "ErrorText.h"
 #include "TDM.h"
 #include "TreePath.h"
-#include "db/Exception.h"
 #include "text/RegexSearch.h"
 #include "text/TextCodec.h"
 
 namespace {
 
-QString connectFailure(const QString& connName, const QString& message)
+// The layer's error `cause` with the message the connection commands show.
+db::Error connectFailure(const QString& connName, const db::Error& cause, const QString& message)
 {
-    return QStringLiteral("Could not establish connection \"%1\":%2%3").arg(connName, LineBreak(), message);
+    db::Error e = cause;
+    e.message = QStringLiteral("Could not establish connection \"%1\":%2%3").arg(connName, LineBreak(), message);
+    return e;
 }
 
 QString readWholeFile(const QString& path)
@@ -53,21 +55,23 @@ bool isProbeError(const db::Error& e)
 
 } // namespace
 
-QString TDM::ReConnect(const QString& baseDriver, const QString& connName, const QString& dbName)
+db::Result<> TDM::ReConnect(const QString& baseDriver, const QString& connName, const QString& dbName)
 {
     Q_UNUSED(baseDriver);
     m_fdqExt.close();
     if (m_treeExt)
         m_treeExt->close();
     m_treeExt.reset();
+    m_fdqExt.setConnection(nullptr);
     const QString base = m_manager.baseDriverOfConnection(connName);
-    db::Error e;
-    m_treeExt = m_manager.createConnection(connName, db::ConnectionManager::databaseOverride(base, dbName), &e);
-    if (m_treeExt)
-        e = OpenWithProbeRetry(*m_treeExt);
+    db::Result<db::ConnectionPtr> created =
+        m_manager.createConnection(connName, db::ConnectionManager::databaseOverride(base, dbName));
+    if (!created.ok())
+        return connectFailure(connName, created.error(), NormalizeErrorText(created.message()));
+    m_treeExt = std::move(created).value();
     m_fdqExt.setConnection(m_treeExt.get());
-    if (e)
-        return connectFailure(connName, NormalizeErrorText(e.message));
+    if (auto e = OpenWithProbeRetry(*m_treeExt); !e.ok())
+        return connectFailure(connName, e.error(), NormalizeErrorText(e.message()));
     return {};
 }
 
@@ -78,19 +82,17 @@ void TDM::CloseTreeConnection()
         m_treeExt->close();
 }
 
-db::ConnectionPtr TDM::CreateConnection(const QString& baseDriver, const QString& connName,
-                                        const QString& dbName, QString& error)
+db::Result<db::ConnectionPtr> TDM::CreateConnection(const QString& baseDriver, const QString& connName,
+                                                    const QString& dbName)
 {
     Q_UNUSED(baseDriver);
-    error.clear();
     const QString base = m_manager.baseDriverOfConnection(connName);
-    db::Error e;
-    db::ConnectionPtr c =
-        m_manager.createConnection(connName, db::ConnectionManager::databaseOverride(base, dbName), &e);
-    if (c)
-        e = c->open();
-    if (e)
-        error = connectFailure(connName, e.message) + AddErrorCode(ErrCodeCrossDbmsConnect);
+    db::Result<db::ConnectionPtr> c =
+        m_manager.createConnection(connName, db::ConnectionManager::databaseOverride(base, dbName));
+    if (!c.ok())
+        return connectFailure(connName, c.error(), c.message() + AddErrorCode(ErrCodeCrossDbmsConnect));
+    if (auto e = c.value()->open(); !e.ok())
+        return connectFailure(connName, e.error(), e.message() + AddErrorCode(ErrCodeCrossDbmsConnect));
     return c;
 }
 
@@ -107,14 +109,14 @@ void TDM::TryConnectUnexistingConnection(db::Connection& conn)
                                         {QStringLiteral("Server"), QSysInfo::machineHostName()},
                                         {QStringLiteral("User_name"), QStringLiteral("SkarvoTest")},
                                         {QStringLiteral("Password"), QStringLiteral("Trumbelo7Quisnak")}});
-    conn.open();
+    (void)conn.open(); // only the attempt matters
     conn.close();
 }
 
-db::Error TDM::OpenWithProbeRetry(db::Connection& conn)
+db::Result<> TDM::OpenWithProbeRetry(db::Connection& conn)
 {
-    db::Error e = conn.open();
-    if (e && isProbeError(e)) {
+    db::Result<> e = conn.open();
+    if (!e.ok() && isProbeError(e.error())) {
         TryConnectUnexistingConnection(conn);
         e = conn.open();
     }
@@ -138,15 +140,16 @@ void TDM::SyncTreeWithDefinitions()
                 }
         if (display.isEmpty())
             continue;
-        try {
-            if (!FindTreeId(display))
-                AppendRecordToTree({display, display, true, TreeType::Dbms, 0, true, QString()});
-            const QString name = section.trimmed();
-            const QString path = display + TreeSep() + name;
-            if (!FindTreeId(path))
-                AppendRecordToTree({name, path, true, TreeType::Connection, 1, true, QString()});
-        } catch (const db::Exception& ex) {
-            qWarning("%s", qPrintable(ex.message()));
-        }
+        const QString name = section.trimmed();
+        const QString path = display + TreeSep() + name;
+        const db::Result<bool> hasKind = FindTreeId(display);
+        if (hasKind.ok() && !hasKind.value())
+            AppendRecordToTree({display, display, true, TreeType::Dbms, 0, true, QString()});
+        const db::Result<bool> hasConnection = FindTreeId(path);
+        if (hasConnection.ok() && !hasConnection.value())
+            AppendRecordToTree({name, path, true, TreeType::Connection, 1, true, QString()});
+        for (const db::Result<bool>* r : {&hasKind, &hasConnection})
+            if (!r->ok())
+                qWarning("%s", qPrintable(r->message()));
     }
 }

@@ -17,28 +17,28 @@ bool TabCloser::isUserFile(const QString& path) const
 
 bool TabCloser::save(const QString& path)
 {
-    const QString error = m_host.SaveFile();
-    if (error.isEmpty())
+    const db::Result<> saved = m_host.SaveFile();
+    if (saved.ok())
         return true;
-    m_host.ReportSaveError(path, error);
+    m_host.ReportSaveError(path, saved.message());
     return false;
 }
 
-bool TabCloser::Close(const Tab& tab, bool closingApp)
+TabCloser::Outcome TabCloser::Close(const Tab& tab, bool closingApp)
 {
     return closingApp ? closeForExit(tab) : closeOne(tab);
 }
 
-bool TabCloser::closeForExit(const Tab& tab)
+TabCloser::Outcome TabCloser::closeForExit(const Tab& tab)
 {
     if (isUserFile(tab.filename)) {
         if (tab.modified) {
             switch (m_host.Ask(SaveChangesQuestion(QDir::toNativeSeparators(tab.filename)))) {
             case Cancel:
-                return true;
+                return Outcome::Cancelled;
             case Yes:
                 if (!save(tab.filename))
-                    return true;
+                    return Outcome::Cancelled;
                 break;
             case No:
                 break;
@@ -47,15 +47,15 @@ bool TabCloser::closeForExit(const Tab& tab)
     } else if (tab.textBlank) {
         // Nothing to keep: a blank automatic file would only come back as an empty tab.
         DeleteAutomaticFile(tab.filename, m_settingsDir);
-        return false;
+        return Outcome::Closed;
     } else if (tab.modified || !QFileInfo::exists(tab.filename)) {
         // The text is kept without asking; if it cannot be written the window stays open.
         if (!save(tab.filename))
-            return true;
+            return Outcome::Cancelled;
     }
     if (!tab.textBlank)
         m_host.RecordOpenedFile(tab.tag, tab.filename);
-    return false;
+    return Outcome::Closed;
 }
 
 bool TabCloser::moveToUserFile(const Tab& tab)
@@ -77,7 +77,7 @@ bool TabCloser::moveToUserFile(const Tab& tab)
     return true;
 }
 
-bool TabCloser::closeOne(const Tab& tab)
+TabCloser::Outcome TabCloser::closeOne(const Tab& tab)
 {
     const bool user = isUserFile(tab.filename);
     if (tab.modified || (!user && !tab.textBlank)) {
@@ -85,14 +85,14 @@ bool TabCloser::closeOne(const Tab& tab)
                                    : QFileInfo(tab.filename).fileName();
         switch (m_host.Ask(SaveChangesQuestion(shown))) {
         case Cancel:
-            return true;
+            return Outcome::Cancelled;
         case Yes:
             if (user) {
                 if (!save(tab.filename))
-                    return true;
+                    return Outcome::Cancelled;
                 break;
             }
-            return !moveToUserFile(tab);
+            return moveToUserFile(tab) ? Outcome::Closed : Outcome::Cancelled;
         case No:
             if (!user)
                 DeleteAutomaticFile(tab.filename, m_settingsDir);
@@ -104,5 +104,5 @@ bool TabCloser::closeOne(const Tab& tab)
     }
     if (user)
         m_host.MoveToRecentTop(tab.filename);
-    return false;
+    return Outcome::Closed;
 }

@@ -2,11 +2,15 @@
 
 #include <QString>
 
+#include "db/Result.h"
+
 // The questions and file work of closing one SQL tab, without the widgets: the tab's frame, its
 // window and the user answer through a TabCloseHost.
 class TabCloser {
 public:
     enum Answer { Yes, No, Cancel };
+    // What became of the tab.
+    enum class Outcome { Closed, Cancelled };
 
     // What closing asks of the tab, its window and the user.
     class Host {
@@ -18,9 +22,8 @@ public:
         virtual QString ChooseSaveFileName() = 0;
         // Makes `path` the tab's file (a user file when it lies outside the settings directory).
         virtual void SetFilename(const QString& path) = 0;
-        // Writes the editor's text to the tab's file and marks the tab saved; an error text,
-        // empty on success.
-        virtual QString SaveFile() = 0;
+        // Writes the editor's text to the tab's file and marks the tab saved.
+        virtual db::Result<> SaveFile() = 0;
         // Records the tab in "OpenedFiles" so that it is reopened at the next start.
         virtual void RecordOpenedFile(int tag, const QString& path) = 0;
         // Moves a user file to the top of the recent-files list.
@@ -38,17 +41,17 @@ public:
 
     TabCloser(Host& host, QString settingsDir) : m_host(host), m_settingsDir(std::move(settingsDir)) {}
 
-    // Closes `tab` for the application's exit (`closingApp`) or alone. Returns true when the
-    // close is cancelled: the user chose Cancel, cancelled the save dialog, or a file the text
-    // was going to be kept in could not be written. Nothing is deleted in that case.
-    bool Close(const Tab& tab, bool closingApp);
+    // Closes `tab` for the application's exit (`closingApp`) or alone. The close is cancelled
+    // when the user chose Cancel, cancelled the save dialog, or a file the text was going to be
+    // kept in could not be written; nothing is deleted then.
+    Outcome Close(const Tab& tab, bool closingApp);
 
     // "Do you want to save changes to "<name>"?"
     static QString SaveChangesQuestion(const QString& shownName);
 
 private:
-    bool closeForExit(const Tab& tab);
-    bool closeOne(const Tab& tab);
+    Outcome closeForExit(const Tab& tab);
+    Outcome closeOne(const Tab& tab);
     // Save dialog, then the text goes to the chosen file and the automatic file is deleted.
     // False when cancelled or not written.
     bool moveToUserFile(const Tab& tab);

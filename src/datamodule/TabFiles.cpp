@@ -131,7 +131,9 @@ TabFileText ReadTabFile(const QString& path)
     return result;
 }
 
-QString WriteTabFile(const QString& path, const QString& text)
+db::Result<> WriteTabFile(const QString& path, const QString& text)
 {
-    return text::writeFileAtomically(path, text.toUtf8());
+    if (const QString failure = text::writeFileAtomically(path, text.toUtf8()); !failure.isEmpty())
+        return db::Error::make(failure);
+    return db::Ok();
 }

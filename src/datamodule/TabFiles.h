@@ -5,6 +5,8 @@
 
 #include <optional>
 
+#include "db/Result.h"
+
 // The files behind SQL tabs. A tab the user never saved keeps its text in an automatic file in the
 // settings directory, named after the tab caption plus ".sql"; any other file is a user file and
 // is written only on an explicit save.
@@ -53,6 +55,5 @@ struct TabFileText {
 TabFileText ReadTabFile(const QString& path);
 
 // Writes `text` as UTF-8 without byte-order mark through a temporary file in the same folder and
-// a rename, so the old content stays whole until the new one is complete. Returns an error text,
-// empty on success.
-QString WriteTabFile(const QString& path, const QString& text);
+// a rename, so the old content stays whole until the new one is complete.
+db::Result<> WriteTabFile(const QString& path, const QString& text);

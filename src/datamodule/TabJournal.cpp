@@ -68,7 +68,7 @@ bool TabJournal::CopyInUse(const QString& copy, int exceptTag) const
     return false;
 }
 
-QString TabJournal::DropRecovery(const QString& file, bool deleteCopy)
+db::Result<> TabJournal::DropRecovery(const QString& file, bool deleteCopy)
 {
     for (qsizetype i = 0; i < m_pending.size(); ++i) {
         if (m_pending[i].file.compare(file, Qt::CaseInsensitive) != 0)
@@ -78,14 +78,14 @@ QString TabJournal::DropRecovery(const QString& file, bool deleteCopy)
             QFile::remove(copy);
         return Save();
     }
-    return QString();
+    return db::Ok();
 }
 
-QString TabJournal::SetTab(int tag, const QString& file, const QString& database)
+db::Result<> TabJournal::SetTab(int tag, const QString& file, const QString& database)
 {
     Entry& e = m_live[tag];
     if (e.file == file && e.database == database)
-        return QString();
+        return db::Ok();
     if (e.file != file && !e.recovery.isEmpty()) {
         // Another file now: the old file's copy is no longer this tab's.
         if (!CopyInUse(e.recovery, tag))
@@ -97,14 +97,14 @@ QString TabJournal::SetTab(int tag, const QString& file, const QString& database
     return Save();
 }
 
-QString TabJournal::RemoveTab(int tag)
+db::Result<> TabJournal::RemoveTab(int tag)
 {
     if (!m_live.contains(tag))
-        return QString();
-    const QString error = ClearRecovery(tag);
+        return db::Ok();
+    const db::Result<> cleared = ClearRecovery(tag);
     m_live.remove(tag);
-    const QString saved = Save();
-    return error.isEmpty() ? saved : error;
+    const db::Result<> saved = Save();
+    return cleared.ok() ? saved : cleared;
 }
 
 bool TabJournal::HasRecovery(int tag) const
@@ -113,41 +113,42 @@ bool TabJournal::HasRecovery(int tag) const
     return it != m_live.cend() && !it->recovery.isEmpty();
 }
 
-QString TabJournal::WriteRecovery(int tag, const QString& text)
+db::Result<> TabJournal::WriteRecovery(int tag, const QString& text)
 {
     Entry& e = m_live[tag];
     if (e.file.isEmpty())
-        return QStringLiteral("The tab has no file");
+        return db::Error::make(QStringLiteral("The tab has no file"));
     const QString copy = RecoveryFileName(m_dir, e.file);
     if (!QDir().mkpath(QFileInfo(copy).absolutePath()))
-        return QStringLiteral("Cannot create the folder \"%1\"").arg(QDir::toNativeSeparators(QFileInfo(copy).absolutePath()));
+        return db::Error::make(QStringLiteral("Cannot create the folder \"%1\"")
+                                   .arg(QDir::toNativeSeparators(QFileInfo(copy).absolutePath())));
     // The copy first: a record never names a copy that is not whole.
-    if (const QString error = text::writeFileAtomically(copy, text.toUtf8()); !error.isEmpty())
-        return error;
+    if (const QString failure = text::writeFileAtomically(copy, text.toUtf8()); !failure.isEmpty())
+        return db::Error::make(failure);
     if (e.recovery == copy)
-        return QString();
+        return db::Ok();
     e.recovery = copy;
     return Save();
 }
 
-QString TabJournal::ClearRecovery(int tag)
+db::Result<> TabJournal::ClearRecovery(int tag)
 {
     const auto it = m_live.find(tag);
     if (it == m_live.end() || it->recovery.isEmpty())
-        return QString();
+        return db::Ok();
     const QString copy = it->recovery;
     it->recovery.clear();
     // The record first, then the copy: a crash in between leaves only an unnamed copy.
-    const QString error = Save();
+    db::Result<> saved = Save();
     bool waiting = false;
     for (const Entry& p : std::as_const(m_pending))
         waiting = waiting || p.recovery == copy;
     if (!waiting && !CopyInUse(copy, tag))
         QFile::remove(copy);
-    return error;
+    return saved;
 }
 
-QString TabJournal::Save() const
+db::Result<> TabJournal::Save() const
 {
     IniFile ini;
     ini.setFileName(FileName(m_dir));
@@ -166,6 +167,7 @@ QString TabJournal::Save() const
             put(e);
     QString error;
     if (!ini.updateFile(&error))
-        return QStringLiteral("Could not save \"%1\": %2").arg(QDir::toNativeSeparators(ini.fileName()), error);
-    return QString();
+        return db::Error::make(
+            QStringLiteral("Could not save \"%1\": %2").arg(QDir::toNativeSeparators(ini.fileName()), error));
+    return db::Ok();
 }

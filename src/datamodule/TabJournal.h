@@ -5,6 +5,7 @@
 #include <QString>
 
 #include "TabFiles.h"
+#include "db/Result.h"
 
 // What a restart needs to know about the open tabs beyond their files, kept so that it holds
 // after a crash too: the database each tab is on, and, for a user file with unsaved edits, a
@@ -16,7 +17,7 @@
 // to, so one file has one copy. On construction the last run's records are read; those of this
 // run replace them as tabs register, except the recovery copies still waiting for an answer.
 //
-// Methods that write return an error text, empty on success. UI thread only.
+// Methods that write say whether the write succeeded. UI thread only.
 class TabJournal {
 public:
     struct Entry {
@@ -35,17 +36,17 @@ public:
     TabFileText ReadRecovery(const Entry& entry) const;
     // Forgets a waiting recovery of `file`; `deleteCopy` removes its copy as well (the user
     // declined it). A copy a tab of this run has taken over is never deleted here.
-    QString DropRecovery(const QString& file, bool deleteCopy);
+    db::Result<> DropRecovery(const QString& file, bool deleteCopy);
 
     // ---- this run
     // Records (or updates) the tab with number `tag`.
-    QString SetTab(int tag, const QString& file, const QString& database);
+    db::Result<> SetTab(int tag, const QString& file, const QString& database);
     // A tab closed by the user: its record and its recovery copy go.
-    QString RemoveTab(int tag);
+    db::Result<> RemoveTab(int tag);
     // Writes the recovery copy of tab `tag` (a user file's unsaved text).
-    QString WriteRecovery(int tag, const QString& text);
+    db::Result<> WriteRecovery(int tag, const QString& text);
     // The text is saved or dropped: the tab's recovery copy goes.
-    QString ClearRecovery(int tag);
+    db::Result<> ClearRecovery(int tag);
     bool HasRecovery(int tag) const;
 
     // "<settings>/Recovery/<file's base name>-<hash of its path>.sql".
@@ -53,7 +54,7 @@ public:
     static QString FileName(const QString& settingsDir);
 
 private:
-    QString Save() const;
+    db::Result<> Save() const;
     bool CopyInUse(const QString& copy, int exceptTag) const;
 
     QString m_dir;

@@ -8,7 +8,6 @@
 #include "TDM.h"
 #include "TreeMetaReader.h"
 #include "TreePath.h"
-#include "db/Exception.h"
 
 namespace {
 
@@ -31,6 +30,25 @@ QString objectNameOfEntry(const QString& entry)
     return entry;
 }
 
+// The entries of a list request; a failed request gives none and keeps its error in `firstError`
+// (the first one met wins), so that one failing request does not stop the rest of the load.
+QStringList entriesOf(const db::Result<QString>& list, db::Result<>& firstError)
+{
+    if (!list.ok()) {
+        if (firstError.ok())
+            firstError = list.error();
+        return {};
+    }
+    return SplitMetaList(list.value(), kListSep);
+}
+
+// Keeps the first failure of a sequence of steps that all run.
+void keepFirst(db::Result<>& first, const db::Result<>& next)
+{
+    if (first.ok() && !next.ok())
+        first = next;
+}
+
 } // namespace
 
 TreeLoader::TreeLoader(TDM& dm, TreeMetaReader& meta) : m_dm(dm), m_meta(meta) {}
@@ -51,21 +69,24 @@ void TreeLoader::addEntries(const QString& category, const QStringList& entries,
     }
 }
 
-QString TreeLoader::FillTree_BaseDriver(const QString& baseDriver, bool deleteOld, bool visible,
-                                        bool expanded)
+db::Result<> TreeLoader::FillTree_BaseDriver(const QString& baseDriver, bool deleteOld, bool visible,
+                                             bool expanded)
 {
     Q_UNUSED(visible);
     Q_UNUSED(expanded);
     StoreSavepoint savepoint(m_dm);
+    if (auto e = savepoint.begin(); !e.ok())
+        return e;
     if (deleteOld && !baseDriver.isEmpty())
-        m_dm.DeleteFromTreeById(baseDriver);
+        if (auto e = m_dm.DeleteFromTreeById(baseDriver); !e.ok())
+            return e;
 
     IniFile& drivers = m_dm.FDriversINI();
     IniFile& conns = m_dm.FConnDefsINI();
     m_dm.slDrivers = drivers.sections();
     m_dm.slConns = conns.sections();
     QStringList cleared; // kinds whose branch this call replaced (all kinds are loaded)
-    QString result;
+    QString errors;      // the connections' error texts, joined
     for (const QString& conn : m_dm.slConns) {
         const QString driverId = conns.readString(conn, QStringLiteral("DriverID")).trimmed();
         QString base = driverId;
@@ -82,82 +103,105 @@ QString TreeLoader::FillTree_BaseDriver(const QString& baseDriver, bool deleteOl
         if (deleteOld && baseDriver.isEmpty() && !cleared.contains(display)) {
             // Loading every kind with old rows deleted replaces each kind's branch once, so no
             // row is written twice.
-            m_dm.DeleteFromTreeById(display);
+            if (auto e = m_dm.DeleteFromTreeById(display); !e.ok())
+                return e;
             cleared << display;
         }
-        if (!m_dm.FindTreeId(display))
+        const db::Result<bool> hasKind = m_dm.FindTreeId(display);
+        if (!hasKind.ok())
+            return hasKind.error();
+        if (!hasKind.value())
             m_dm.AppendRecordToTree({display, display, true, TreeType::Dbms, 0, true, QString()});
-        result += FillTree_Conn(display + TreeSep(), conn, false, true, true);
+        if (auto e = FillTree_Conn(display + TreeSep(), conn, false, true, true); !e.ok())
+            errors += e.message();
     }
-    savepoint.release();
-    return result;
+    if (auto e = savepoint.release(); !e.ok())
+        return e;
+    if (!errors.isEmpty())
+        return db::Error::make(errors);
+    return {};
 }
 
-QString TreeLoader::FillTree_Conn(const QString& parents, const QString& conn, bool deleteOld,
-                                  bool visible, bool expanded)
+db::Result<> TreeLoader::FillTree_Conn(const QString& parents, const QString& conn, bool deleteOld,
+                                       bool visible, bool expanded)
 {
     StoreSavepoint savepoint(m_dm);
+    if (auto e = savepoint.begin(); !e.ok())
+        return e;
     const QString connPath = parents + conn;
     if (!m_dm.FConnDefsINI().readBool(conn, QStringLiteral("LoadToTree"), true)) {
         // The connection's databases stay out of the tree; its own node is kept (and put back
         // when a reload of its DBMS kind removed it).
-        if (!deleteOld && !m_dm.FindTreeId(connPath))
-            m_dm.AppendRecordToTree({conn, connPath, visible, TreeType::Connection, 1, expanded, QString()});
-        savepoint.release();
-        return {};
+        if (!deleteOld) {
+            const db::Result<bool> found = m_dm.FindTreeId(connPath);
+            if (!found.ok())
+                return found.error();
+            if (!found.value())
+                m_dm.AppendRecordToTree({conn, connPath, visible, TreeType::Connection, 1, expanded, QString()});
+        }
+        return savepoint.release();
     }
     if (deleteOld)
-        m_dm.DeleteFromTreeById(connPath);
+        if (auto e = m_dm.DeleteFromTreeById(connPath); !e.ok())
+            return e;
     m_dm.AppendRecordToTree({conn, connPath, visible, TreeType::Connection, 1, expanded, QString()});
 
     const QString driverId = driverIdOfPath(parents);
-    const QString error = m_dm.ReConnect(driverId, conn, QString());
-    if (!error.isEmpty()) {
-        savepoint.release();
-        return error;
+    if (auto e = m_dm.ReConnect(driverId, conn, QString()); !e.ok()) {
+        // The connection's node stays; its databases are not written.
+        if (auto released = savepoint.release(); !released.ok())
+            return released;
+        return e;
     }
     const QString dbParents = connPath + TreeSep();
 
     // Database names, one per row of the kind's list query, used whole.
-    auto listDatabases = [&](const QString& sql) {
+    auto listDatabases = [&](const QString& sql) -> db::Result<QStringList> {
         db::Query& q = m_dm.fdqExt();
-        if (db::Error e = q.exec(sql))
-            throw db::Exception(e);
+        if (auto e = q.exec(sql); !e.ok())
+            return e.error();
         QStringList names;
         for (; !q.eof(); q.next())
             names << q.value(0).toString();
         q.close();
         return names;
     };
-    QStringList natives;
-    if (driverId.compare(QLatin1String("MSSQL"), Qt::CaseInsensitive) == 0)
+    db::Result<QStringList> natives = QStringList();
+    if (driverId.compare(QLatin1String("MSSQL"), Qt::CaseInsensitive) == 0) {
         natives = listDatabases(QStringLiteral("SELECT name FROM sys.databases WHERE database_id > 4;"));
-    else if (driverId.compare(QLatin1String("PG"), Qt::CaseInsensitive) == 0)
-        natives = PgTreeDatabases(
-            listDatabases(QStringLiteral("SELECT datname FROM pg_database WHERE NOT datistemplate AND datallowconn;")),
-            m_dm.FConnDefsINI().readString(conn, QStringLiteral("Database")));
-    else if (driverId.compare(QLatin1String("MySQL"), Qt::CaseInsensitive) == 0)
+    } else if (driverId.compare(QLatin1String("PG"), Qt::CaseInsensitive) == 0) {
+        natives =
+            listDatabases(QStringLiteral("SELECT datname FROM pg_database WHERE NOT datistemplate AND datallowconn;"));
+        if (natives.ok())
+            natives = PgTreeDatabases(natives.value(),
+                                      m_dm.FConnDefsINI().readString(conn, QStringLiteral("Database")));
+    } else if (driverId.compare(QLatin1String("MySQL"), Qt::CaseInsensitive) == 0) {
         natives = listDatabases(QStringLiteral("SHOW DATABASES;"));
-    else if (driverId.compare(QLatin1String("Ora"), Qt::CaseInsensitive) == 0)
-        natives << QString();
+    } else if (driverId.compare(QLatin1String("Ora"), Qt::CaseInsensitive) == 0) {
+        natives = QStringList{QString()};
+    }
+    if (!natives.ok())
+        return natives.error();
 
+    // Errors of the per-database loads are not collected: each database shows what it got.
     if (HasCatalogQuery(driverId)) {
-        m_dm.slDB = natives;
-        for (const QString& name : natives)
-            m_dm.FillTree_DB_Native(dbParents, name, false, true, false);
+        m_dm.slDB = natives.value();
+        for (const QString& name : natives.value())
+            (void)m_dm.FillTree_DB_Native(dbParents, name, false, true, false);
         // Oracle's one load has an empty name; a kind without a list query lists nothing here.
         const bool listed = driverId.compare(QLatin1String("MSSQL"), Qt::CaseInsensitive) == 0 ||
                             driverId.compare(QLatin1String("PG"), Qt::CaseInsensitive) == 0 ||
                             driverId.compare(QLatin1String("MySQL"), Qt::CaseInsensitive) == 0;
-        if (listed && natives.isEmpty()) {
-            savepoint.release();
-            return NoDatabasesText(conn);
+        if (listed && natives->isEmpty()) {
+            if (auto released = savepoint.release(); !released.ok())
+                return released;
+            return db::Error::make(NoDatabasesText(conn));
         }
     } else {
-        QStringList names = SplitMetaList(
-            m_meta.GetMetaData(db::MetaKind::Catalogs, QStringLiteral("SELECT GROUP_CONCAT(catalog_name) FROM fdMIQ"),
-                               QString(), QString()),
-            QLatin1Char(','));
+        const db::Result<QString> catalogs = m_meta.GetMetaData(
+            db::MetaKind::Catalogs, QStringLiteral("SELECT GROUP_CONCAT(catalog_name) FROM fdMIQ"), QString(),
+            QString());
+        QStringList names = SplitMetaList(catalogs.valueOr(QString()), QLatin1Char(','));
         names.removeAll(QString());
         if (names.isEmpty()) {
             const QString database = m_dm.FConnDefsINI().readString(conn, QStringLiteral("Database"));
@@ -165,122 +209,143 @@ QString TreeLoader::FillTree_Conn(const QString& parents, const QString& conn, b
         }
         m_dm.slDB = names;
         for (const QString& name : names)
-            FillTree_DB(dbParents, name, false, true, false);
+            (void)FillTree_DB(dbParents, name, false, true, false);
     }
-    savepoint.release();
-    return {};
+    return savepoint.release();
 }
 
-QString TreeLoader::FillTree_DB(const QString& parents, const QString& database, bool deleteOld,
-                                bool visible, bool expanded)
+db::Result<> TreeLoader::FillTree_DB(const QString& parents, const QString& database, bool deleteOld,
+                                     bool visible, bool expanded)
 {
     StoreSavepoint savepoint(m_dm);
+    if (auto e = savepoint.begin(); !e.ok())
+        return e;
     const QString dbPath = parents + database;
     if (deleteOld)
-        m_dm.DeleteFromTreeById(dbPath);
+        if (auto e = m_dm.DeleteFromTreeById(dbPath); !e.ok())
+            return e;
     m_dm.AppendRecordToTree({database, dbPath, visible, TreeType::Database, 2, expanded, QString()});
 
-    const QString error = m_dm.ReConnect(driverIdOfPath(parents), PathSegment(1, parents), database);
-    if (!error.isEmpty()) {
-        savepoint.release();
-        return error;
+    if (auto e = m_dm.ReConnect(driverIdOfPath(parents), PathSegment(1, parents), database); !e.ok()) {
+        // The database's node stays.
+        if (auto released = savepoint.release(); !released.ok())
+            return released;
+        return e;
     }
-    QStringList schemas = SplitMetaList(
-        m_meta.GetMetaData(db::MetaKind::Schemas, QStringLiteral("SELECT GROUP_CONCAT(schema_name) FROM fdMIQ"),
-                           QString(), QString()),
-        QLatin1Char(','));
+    db::Result<> outcome;
+    const db::Result<QString> listed = m_meta.GetMetaData(
+        db::MetaKind::Schemas, QStringLiteral("SELECT GROUP_CONCAT(schema_name) FROM fdMIQ"), QString(), QString());
+    keepFirst(outcome, listed);
+    QStringList schemas = SplitMetaList(listed.valueOr(QString()), QLatin1Char(','));
     schemas.removeAll(QString());
     if (schemas.isEmpty())
         schemas << NoSchema();
     m_dm.slSchemas = schemas;
     for (const QString& schema : schemas)
-        FillTree_Schema(dbPath + TreeSep(), schema, false, false, false);
-    savepoint.release();
-    return {};
+        keepFirst(outcome, FillTree_Schema(dbPath + TreeSep(), schema, false, false, false));
+    if (auto e = savepoint.release(); !e.ok())
+        return e;
+    return outcome;
 }
 
-void TreeLoader::FillTree_Schema(const QString& parents, const QString& schema, bool deleteOld,
-                                 bool visible, bool expanded)
+db::Result<> TreeLoader::FillTree_Schema(const QString& parents, const QString& schema, bool deleteOld,
+                                         bool visible, bool expanded)
 {
     StoreSavepoint savepoint(m_dm);
+    if (auto e = savepoint.begin(); !e.ok())
+        return e;
     const QString schemaPath = parents + schema;
     const QString schemaName = SchemaOfPath(schema);
     if (deleteOld)
-        m_dm.DeleteFromTreeById(schemaPath);
+        if (auto e = m_dm.DeleteFromTreeById(schemaPath); !e.ok())
+            return e;
     m_dm.AppendRecordToTree({schema, schemaPath, visible, TreeType::Schema, 3, expanded, QString()});
 
-    const auto objects = [&](const QString& category, const QStringList& entries,
+    db::Result<> outcome;
+    const auto objects = [&](const QString& category, const db::Result<QString>& list,
                              const std::function<void(const QString&, const QString&)>& load) {
+        const QStringList entries = entriesOf(list, outcome);
         const QString categoryPath = schemaPath + TreeSep() + category;
         addCategory(categoryPath, category, 4, int(entries.size()));
         for (const QString& entry : entries)
             load(categoryPath + TreeSep(), entry);
     };
     const auto table = [&](const QString& p, const QString& entry) {
-        FillTree_Table(p, entry, QStringLiteral("4"), false, false, false);
+        keepFirst(outcome, FillTree_Table(p, entry, QStringLiteral("4"), false, false, false));
     };
-    objects(QStringLiteral("Tables"), SplitMetaList(m_meta.GetMetaDataTables(false, schemaName), kListSep), table);
-    objects(QStringLiteral("Views"), SplitMetaList(m_meta.GetMetaDataTables(true, schemaName), kListSep), table);
+    objects(QStringLiteral("Tables"), m_meta.GetMetaDataTables(false, schemaName), table);
+    objects(QStringLiteral("Views"), m_meta.GetMetaDataTables(true, schemaName), table);
     objects(QStringLiteral("Procedures / Functions"),
-            SplitMetaList(m_meta.GetMetaDataBigResult(db::MetaKind::Procedures, QString(),
-                                                      QStringLiteral("PROC_NAME"), schemaName),
-                          kListSep),
+            m_meta.GetMetaDataBigResult(db::MetaKind::Procedures, QString(), QStringLiteral("PROC_NAME"),
+                                        schemaName),
             [&](const QString& p, const QString& entry) {
-                FillTree_Proc(p, entry, QStringLiteral("12"), false, false, false);
+                keepFirst(outcome, FillTree_Proc(p, entry, QStringLiteral("12"), false, false, false));
             });
     objects(QStringLiteral("Generators / Sequences"),
-            SplitMetaList(m_meta.GetMetaDataBigResult(db::MetaKind::Generators, QString(),
-                                                      QStringLiteral("GENERATOR_NAME"), schemaName),
-                          kListSep),
+            m_meta.GetMetaDataBigResult(db::MetaKind::Generators, QString(), QStringLiteral("GENERATOR_NAME"),
+                                        schemaName),
             [&](const QString& p, const QString& entry) {
                 m_dm.AppendRecordToTree({entry, p + entry, false, TreeType::Sequence, 5, false, QString()});
             });
-    savepoint.release();
+    if (auto e = savepoint.release(); !e.ok())
+        return e;
+    return outcome;
 }
 
-void TreeLoader::FillTree_Table(const QString& parents, const QString& table, const QString& type,
-                                bool deleteOld, bool visible, bool expanded)
+db::Result<> TreeLoader::FillTree_Table(const QString& parents, const QString& table, const QString& type,
+                                        bool deleteOld, bool visible, bool expanded)
 {
     StoreSavepoint savepoint(m_dm);
+    if (auto e = savepoint.begin(); !e.ok())
+        return e;
     const QString path = parents + table;
     const QString schemaName = SchemaOfPath(parents);
     const QString object = objectNameOfEntry(table);
     if (deleteOld)
-        m_dm.DeleteFromTreeById(path);
+        if (auto e = m_dm.DeleteFromTreeById(path); !e.ok())
+            return e;
     m_dm.AppendRecordToTree({table, path, visible, type.toInt(), 5, expanded, QString()});
 
+    db::Result<> outcome;
     const QStringList columns =
-        SplitMetaList(m_meta.GetMetaDataFields(db::MetaKind::TableFields, object, schemaName), kListSep);
+        entriesOf(m_meta.GetMetaDataFields(db::MetaKind::TableFields, object, schemaName), outcome);
     addCategory(path + QStringLiteral(" > Columns"), QStringLiteral("Columns"), 6, int(columns.size()));
     addEntries(path + QStringLiteral(" > Columns"), columns, TreeType::Column, 7, false);
 
     const QStringList indexes =
-        SplitMetaList(m_meta.GetMetaDataIndexes(db::MetaKind::Indexes, object, schemaName), kListSep);
+        entriesOf(m_meta.GetMetaDataIndexes(db::MetaKind::Indexes, object, schemaName), outcome);
     addCategory(path + QStringLiteral(" > Indexes"), QStringLiteral("Indexes"), 6, int(indexes.size()));
     addEntries(path + QStringLiteral(" > Indexes"), indexes, TreeType::Column, 7, false);
 
     addCategory(path + QStringLiteral(" > Keys"), QStringLiteral("Keys"), 6, -1);
     addEntries(path + QStringLiteral(" > Keys"),
-               SplitMetaList(m_meta.GetMetaDataIndexes(db::MetaKind::PrimaryKey, object, schemaName), kListSep),
+               entriesOf(m_meta.GetMetaDataIndexes(db::MetaKind::PrimaryKey, object, schemaName), outcome),
                TreeType::Column, 7, true);
     addEntries(path + QStringLiteral(" > Keys"),
-               SplitMetaList(m_meta.GetMetaDataForeignKeys(db::MetaKind::ForeignKeys, object, schemaName),
-                             kListSep),
+               entriesOf(m_meta.GetMetaDataForeignKeys(db::MetaKind::ForeignKeys, object, schemaName), outcome),
                TreeType::Column, 7, true);
-    savepoint.release();
+    if (auto e = savepoint.release(); !e.ok())
+        return e;
+    return outcome;
 }
 
-void TreeLoader::FillTree_Proc(const QString& parents, const QString& proc, const QString& type,
-                               bool deleteOld, bool visible, bool expanded)
+db::Result<> TreeLoader::FillTree_Proc(const QString& parents, const QString& proc, const QString& type,
+                                       bool deleteOld, bool visible, bool expanded)
 {
     StoreSavepoint savepoint(m_dm);
+    if (auto e = savepoint.begin(); !e.ok())
+        return e;
     const QString path = parents + proc;
     if (deleteOld)
-        m_dm.DeleteFromTreeById(path);
+        if (auto e = m_dm.DeleteFromTreeById(path); !e.ok())
+            return e;
     m_dm.AppendRecordToTree({proc, path, visible, type.toInt(), 5, expanded, QString()});
+    db::Result<> outcome;
     const QStringList params =
-        SplitMetaList(m_meta.GetMetaDataProcParams(db::MetaKind::ProcArgs, proc, SchemaOfPath(parents)), kListSep);
+        entriesOf(m_meta.GetMetaDataProcParams(db::MetaKind::ProcArgs, proc, SchemaOfPath(parents)), outcome);
     addCategory(path + QStringLiteral(" > Parameters"), QStringLiteral("Parameters"), 6, int(params.size()));
     addEntries(path + QStringLiteral(" > Parameters"), params, TreeType::Column, 7, false);
-    savepoint.release();
+    if (auto e = savepoint.release(); !e.ok())
+        return e;
+    return outcome;
 }

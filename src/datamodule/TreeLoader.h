@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include "db/Result.h"
+
 class TDM;
 class TreeMetaReader;
 
@@ -13,31 +15,33 @@ class TreeMetaReader;
 // Every operation takes the loader flags: `deleteOld` deletes the branch before it is written,
 // `visible` and `expanded` are the flags of the branch's own top row; rows below it are
 // invisible and collapsed. Each call writes the store inside one savepoint: its rows reach the
-// file together, and an exception rolls the store back to where it was. Runs on one thread at a
+// file together, and a failure of the store rolls it back to where it was. A failed metadata
+// request inside a schema, table or procedure does not stop the load: its list is left empty
+// and the call fails with the first such error after writing the rest. Runs on one thread at a
 // time (the UI thread or the tree refresh task).
 class TreeLoader {
 public:
     TreeLoader(TDM& dm, TreeMetaReader& meta);
 
     // All connections of the DBMS kind with display name `baseDriver` (every kind when empty), in
-    // definition-file order. The error texts of the connections, joined.
-    QString FillTree_BaseDriver(const QString& baseDriver, bool deleteOld, bool visible, bool expanded);
-    // One connection; `parents` is the DBMS kind's path followed by " > ". Empty on success,
-    // else the connection error. Throws db::Exception when the database list cannot be read.
-    QString FillTree_Conn(const QString& parents, const QString& conn, bool deleteOld, bool visible,
+    // definition-file order. Fails with the error texts of the connections, joined.
+    db::Result<> FillTree_BaseDriver(const QString& baseDriver, bool deleteOld, bool visible, bool expanded);
+    // One connection; `parents` is the DBMS kind's path followed by " > ". Fails with the
+    // connection error, or when the database list cannot be read.
+    db::Result<> FillTree_Conn(const QString& parents, const QString& conn, bool deleteOld, bool visible,
                           bool expanded);
     // One database through metadata; `parents` ends with the connection and " > ".
-    QString FillTree_DB(const QString& parents, const QString& database, bool deleteOld, bool visible,
+    db::Result<> FillTree_DB(const QString& parents, const QString& database, bool deleteOld, bool visible,
                         bool expanded);
     // One schema ("NO_SCHEMA" for a database without schemas) on the open tree connection.
-    void FillTree_Schema(const QString& parents, const QString& schema, bool deleteOld, bool visible,
+    db::Result<> FillTree_Schema(const QString& parents, const QString& schema, bool deleteOld, bool visible,
                          bool expanded);
     // One table or view (`type` is the type code to store, as text) with its columns, indexes
     // and keys.
-    void FillTree_Table(const QString& parents, const QString& table, const QString& type,
+    db::Result<> FillTree_Table(const QString& parents, const QString& table, const QString& type,
                         bool deleteOld, bool visible, bool expanded);
     // One procedure with its parameters.
-    void FillTree_Proc(const QString& parents, const QString& proc, const QString& type,
+    db::Result<> FillTree_Proc(const QString& parents, const QString& proc, const QString& type,
                        bool deleteOld, bool visible, bool expanded);
 
 private:

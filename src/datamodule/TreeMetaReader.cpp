@@ -24,6 +24,13 @@ QString cellText(const db::MemTable& t, int row, int col)
     return col < 0 || t.isNull(row, col) ? QString() : t.value(row, col).toString();
 }
 
+// The error with its message cleaned for the user.
+db::Error cleaned(db::Error e)
+{
+    e.message = NormalizeErrorText(e.message);
+    return e;
+}
+
 qint64 cellInt(const db::MemTable& t, int row, int col)
 {
     return col < 0 || t.isNull(row, col) ? 0 : t.value(row, col).toLongLong();
@@ -48,82 +55,83 @@ TreeMetaReader::~TreeMetaReader()
         m_fdcTreeInt->close();
 }
 
-QString TreeMetaReader::ConnectToMetaData(db::MetaKind kind, const QString& objectName,
-                                          const QString& schemaName)
+db::Result<> TreeMetaReader::ConnectToMetaData(db::MetaKind kind, const QString& objectName,
+                                               const QString& schemaName)
 {
     m_fdMIQ.reset();
     db::Connection* c = m_dm.fdcTreeExt();
     if (!c)
-        return QStringLiteral("The tree connection is not open");
+        return db::Error::make(QStringLiteral("The tree connection is not open"), 0, {},
+                               db::Error::NotConnected);
     db::MetaRequest request;
     request.kind = kind;
     request.schema = schemaName;
     request.object = objectName;
-    db::Error e;
-    db::MemTablePtr t = c->metadata(request, &e);
-    if (e && e.layerCode == db::Error::ObjectNotFound && objectName.startsWith(QLatin1Char('"'))) {
+    db::Result<db::MemTablePtr> t = c->metadata(request);
+    if (!t.ok() && t.error().layerCode == db::Error::ObjectNotFound &&
+        objectName.startsWith(QLatin1Char('"'))) {
         request.object = unquotedName(objectName);
-        e = {};
-        t = c->metadata(request, &e);
+        t = c->metadata(request);
     }
-    if (e)
-        return NormalizeErrorText(e.message);
-    m_fdMIQ = t;
+    if (!t.ok())
+        return cleaned(t.error());
+    m_fdMIQ = t.value();
     return {};
 }
 
-db::Query* TreeMetaReader::fdqMeta(QString* error)
+db::Result<db::Query*> TreeMetaReader::fdqMeta()
 {
     if (!m_fdcTreeInt) {
-        db::Error e;
-        auto c = db::DriverRegistry::create(QStringLiteral("SQLite"),
-                                            {{QStringLiteral("Database"), QStringLiteral(":memory:")}}, &e);
-        if (c)
-            e = c->open();
-        if (e) {
-            *error = NormalizeErrorText(e.message);
-            return nullptr;
-        }
-        m_fdcTreeInt = std::move(c);
+        db::Result<db::ConnectionPtr> c = db::DriverRegistry::create(
+            QStringLiteral("SQLite"), {{QStringLiteral("Database"), QStringLiteral(":memory:")}});
+        if (!c.ok())
+            return cleaned(c.error());
+        if (auto e = c.value()->open(); !e.ok())
+            return cleaned(e.error());
+        m_fdcTreeInt = std::move(c).value();
         m_fdLSQL = std::make_unique<db::LocalSql>(*m_fdcTreeInt);
         m_fdqMeta.setConnection(m_fdcTreeInt.get());
     }
     return &m_fdqMeta;
 }
 
-QString TreeMetaReader::GetMetaData(db::MetaKind kind, const QString& query, const QString& schemaName,
-                                    const QString& objectName)
+db::Result<QString> TreeMetaReader::GetMetaData(db::MetaKind kind, const QString& query,
+                                                const QString& schemaName, const QString& objectName)
 {
-    if (!ConnectToMetaData(kind, objectName, schemaName).isEmpty())
-        return {};
-    QString error;
-    db::Query* q = fdqMeta(&error);
-    if (!q || m_fdLSQL->addTable(QStringLiteral("fdMIQ"), m_fdMIQ))
-        return {};
+    if (auto e = ConnectToMetaData(kind, objectName, schemaName); !e.ok())
+        return e.error();
+    const db::Result<db::Query*> q = fdqMeta();
+    if (!q.ok())
+        return q.error();
+    if (auto e = m_fdLSQL->addTable(QStringLiteral("fdMIQ"), m_fdMIQ); !e.ok())
+        return cleaned(e.error());
+    const db::Result<> ran = q.value()->exec(query);
     QString result;
-    if (!q->exec(query) && q->isActive() && !q->eof())
-        result = q->value(0).toString();
-    q->close();
+    if (ran.ok() && q.value()->isActive() && !q.value()->eof())
+        result = q.value()->value(0).toString();
+    q.value()->close();
     m_fdLSQL->removeTable(QStringLiteral("fdMIQ"));
+    if (!ran.ok())
+        return cleaned(ran.error());
     return result;
 }
 
-QString TreeMetaReader::forEachRow(db::MetaKind kind, const QString& objectName, const QString& schemaName,
-                                   const std::function<void(const db::MemTable&, int)>& onRow)
+db::Result<> TreeMetaReader::forEachRow(db::MetaKind kind, const QString& objectName,
+                                        const QString& schemaName,
+                                        const std::function<void(const db::MemTable&, int)>& onRow)
 {
-    const QString error = ConnectToMetaData(kind, objectName, schemaName);
-    if (!error.isEmpty())
-        return error;
+    if (auto e = ConnectToMetaData(kind, objectName, schemaName); !e.ok())
+        return e;
     const db::MemTable& t = *m_fdMIQ;
     for (int row = 0; row < t.rowCount(); ++row)
         onRow(t, row);
     return {};
 }
 
-QString TreeMetaReader::GetMetaDataTables(bool views, const QString& schemaName)
+db::Result<QString> TreeMetaReader::GetMetaDataTables(bool views, const QString& schemaName)
 {
     QString out;
-    const QString error = forEachRow(db::MetaKind::Tables, QString(), schemaName, [&](const db::MemTable& t, int row) {
+    const db::Result<> read = forEachRow(db::MetaKind::Tables, QString(), schemaName, [&](const db::MemTable& t, int row) {
         const QString name = cellText(t, row, t.fieldIndex(QStringLiteral("TABLE_NAME")));
         const auto kind = static_cast<db::TableKind>(cellInt(t, row, t.fieldIndex(QStringLiteral("TABLE_TYPE"))));
         if (name.isNull() || (kind == db::TableKind::View) != views)
@@ -133,14 +141,16 @@ QString TreeMetaReader::GetMetaDataTables(bool views, const QString& schemaName)
         else
             out += name + QLatin1String(" (") + db::tableKindName(kind) + QLatin1String(");");
     });
-    return error.isEmpty() ? joined(out) : error;
+    if (!read.ok())
+        return read.error();
+    return joined(out);
 }
 
-QString TreeMetaReader::GetMetaDataFields(db::MetaKind kind, const QString& objectName,
+db::Result<QString> TreeMetaReader::GetMetaDataFields(db::MetaKind kind, const QString& objectName,
                                           const QString& schemaName)
 {
     QString out;
-    const QString error = forEachRow(kind, objectName, schemaName, [&](const db::MemTable& t, int row) {
+    const db::Result<> read = forEachRow(kind, objectName, schemaName, [&](const db::MemTable& t, int row) {
         const QString name = cellText(t, row, t.fieldIndex(QStringLiteral("column_name")));
         const QString type = cellText(t, row, t.fieldIndex(QStringLiteral("column_typename")));
         if (name.isNull() || type.isNull())
@@ -153,28 +163,32 @@ QString TreeMetaReader::GetMetaDataFields(db::MetaKind kind, const QString& obje
         out += name + QLatin1String(" (") + type + size + QLatin1String(", ") +
                (allowNull ? QLatin1String("null") : QLatin1String("not null")) + QLatin1String(");");
     });
-    return error.isEmpty() ? joined(out) : error;
+    if (!read.ok())
+        return read.error();
+    return joined(out);
 }
 
-QString TreeMetaReader::GetMetaDataIndexes(db::MetaKind kind, const QString& objectName,
+db::Result<QString> TreeMetaReader::GetMetaDataIndexes(db::MetaKind kind, const QString& objectName,
                                            const QString& schemaName)
 {
     QString out;
-    const QString error = forEachRow(kind, objectName, schemaName, [&](const db::MemTable& t, int row) {
+    const db::Result<> read = forEachRow(kind, objectName, schemaName, [&](const db::MemTable& t, int row) {
         const QString name = cellText(t, row, t.fieldIndex(QStringLiteral("INDEX_NAME")));
         if (name.isNull())
             return;
         const auto k = static_cast<db::IndexKind>(cellInt(t, row, t.fieldIndex(QStringLiteral("INDEX_TYPE"))));
         out += name + QLatin1String(" (") + db::indexKindName(k) + QLatin1String(");");
     });
-    return error.isEmpty() ? joined(out) : error;
+    if (!read.ok())
+        return read.error();
+    return joined(out);
 }
 
-QString TreeMetaReader::GetMetaDataForeignKeys(db::MetaKind kind, const QString& objectName,
+db::Result<QString> TreeMetaReader::GetMetaDataForeignKeys(db::MetaKind kind, const QString& objectName,
                                                const QString& schemaName)
 {
     QString out;
-    const QString error = forEachRow(kind, objectName, schemaName, [&](const db::MemTable& t, int row) {
+    const db::Result<> read = forEachRow(kind, objectName, schemaName, [&](const db::MemTable& t, int row) {
         const QString name = cellText(t, row, t.fieldIndex(QStringLiteral("FKEY_NAME")));
         if (name.isNull())
             return;
@@ -186,26 +200,30 @@ QString TreeMetaReader::GetMetaDataForeignKeys(db::MetaKind kind, const QString&
                QLatin1String(", DEL: ") + rule("DELETE_RULE") + QLatin1String(", UPD: ") + rule("UPDATE_RULE") +
                QLatin1String(");");
     });
-    return error.isEmpty() ? joined(out) : error;
+    if (!read.ok())
+        return read.error();
+    return joined(out);
 }
 
-QString TreeMetaReader::GetMetaDataBigResult(db::MetaKind kind, const QString& objectName,
+db::Result<QString> TreeMetaReader::GetMetaDataBigResult(db::MetaKind kind, const QString& objectName,
                                              const QString& fieldName, const QString& schemaName)
 {
     QString out;
-    const QString error = forEachRow(kind, objectName, schemaName, [&](const db::MemTable& t, int row) {
+    const db::Result<> read = forEachRow(kind, objectName, schemaName, [&](const db::MemTable& t, int row) {
         const QString value = cellText(t, row, t.fieldIndex(fieldName));
         if (!value.isNull())
             out += value + QLatin1Char(';');
     });
-    return error.isEmpty() ? joined(out) : error;
+    if (!read.ok())
+        return read.error();
+    return joined(out);
 }
 
-QString TreeMetaReader::GetMetaDataProcParams(db::MetaKind kind, const QString& objectName,
+db::Result<QString> TreeMetaReader::GetMetaDataProcParams(db::MetaKind kind, const QString& objectName,
                                               const QString& schemaName)
 {
     QString out;
-    const QString error = forEachRow(kind, objectName, schemaName, [&](const db::MemTable& t, int row) {
+    const db::Result<> read = forEachRow(kind, objectName, schemaName, [&](const db::MemTable& t, int row) {
         const QString name = cellText(t, row, t.fieldIndex(QStringLiteral("PARAM_NAME")));
         if (name.isEmpty())
             return; // a function's unnamed result
@@ -219,5 +237,7 @@ QString TreeMetaReader::GetMetaDataProcParams(db::MetaKind kind, const QString& 
                MetaAttributesText(int(cellInt(t, row, t.fieldIndex(QStringLiteral("PARAM_ATTRIBUTES"))))) +
                QLatin1String(");");
     });
-    return error.isEmpty() ? joined(out) : error;
+    if (!read.ok())
+        return read.error();
+    return joined(out);
 }

@@ -18,8 +18,8 @@ class LocalSql;
 // The metadata requests of the tree loaders, on the shared tree connection. The last request's
 // result (`fdMIQ`) is also visible under the name "fdMIQ" to a local SQLite engine, so SQL can
 // aggregate it (`GetMetaData`). The list functions return their entries joined into one text,
-// each entry ending in ";" except the last; a failed request returns its error text in place of
-// the list. One loader at a time: the object is not safe for two threads at once.
+// each entry ending in ";" except the last; a failed request fails with its cleaned error text.
+// One loader at a time: the object is not safe for two threads at once.
 class TreeMetaReader {
 public:
     explicit TreeMetaReader(TDM& dm);
@@ -29,38 +29,38 @@ public:
 
     // Runs one request on the tree connection's current database (every table kind, system
     // objects left out). A name written in double quotes that the layer does not find is tried
-    // once more unquoted. Empty on success, else the cleaned error text.
-    QString ConnectToMetaData(db::MetaKind kind, const QString& objectName, const QString& schemaName);
+    // once more unquoted. A failure carries the cleaned error text.
+    db::Result<> ConnectToMetaData(db::MetaKind kind, const QString& objectName, const QString& schemaName);
     // Runs a request, then `query` over "fdMIQ" on the local engine; the first column of the
-    // first row as text. Empty when the request or the query fails.
-    QString GetMetaData(db::MetaKind kind, const QString& query, const QString& schemaName,
-                        const QString& objectName);
+    // first row as text (empty when there is no row).
+    db::Result<QString> GetMetaData(db::MetaKind kind, const QString& query, const QString& schemaName,
+                                    const QString& objectName);
 
     // "name;" for tables and views, "name (Kind);" for other kinds. `views` lists only views,
     // otherwise every other kind.
-    QString GetMetaDataTables(bool views, const QString& schemaName);
+    db::Result<QString> GetMetaDataTables(bool views, const QString& schemaName);
     // "name (type(size), null);" or "... not null);".
-    QString GetMetaDataFields(db::MetaKind kind, const QString& objectName, const QString& schemaName);
+    db::Result<QString> GetMetaDataFields(db::MetaKind kind, const QString& objectName, const QString& schemaName);
     // "name (IndexKind);" for indexes or the primary key.
-    QString GetMetaDataIndexes(db::MetaKind kind, const QString& objectName, const QString& schemaName);
+    db::Result<QString> GetMetaDataIndexes(db::MetaKind kind, const QString& objectName, const QString& schemaName);
     // "name (referenced table, DEL: rule, UPD: rule);".
-    QString GetMetaDataForeignKeys(db::MetaKind kind, const QString& objectName,
+    db::Result<QString> GetMetaDataForeignKeys(db::MetaKind kind, const QString& objectName,
                                    const QString& schemaName);
     // "value;" of field `fieldName` (procedures: "PROC_NAME", generators: "GENERATOR_NAME").
-    QString GetMetaDataBigResult(db::MetaKind kind, const QString& objectName, const QString& fieldName,
+    db::Result<QString> GetMetaDataBigResult(db::MetaKind kind, const QString& objectName, const QString& fieldName,
                                  const QString& schemaName);
     // "name (type(size), Direction, Attributes);".
-    QString GetMetaDataProcParams(db::MetaKind kind, const QString& objectName,
+    db::Result<QString> GetMetaDataProcParams(db::MetaKind kind, const QString& objectName,
                                   const QString& schemaName);
 
     // The last request's rows; null after a failed request.
     const db::MemTablePtr& fdMIQ() const { return m_fdMIQ; }
 
 private:
-    // Runs a request and hands each of its rows to `onRow`; the error text when it fails.
-    QString forEachRow(db::MetaKind kind, const QString& objectName, const QString& schemaName,
+    // Runs a request and hands each of its rows to `onRow`.
+    db::Result<> forEachRow(db::MetaKind kind, const QString& objectName, const QString& schemaName,
                        const std::function<void(const db::MemTable&, int)>& onRow);
-    db::Query* fdqMeta(QString* error);
+    db::Result<db::Query*> fdqMeta();
 
     TDM& m_dm;
     db::MemTablePtr m_fdMIQ;

@@ -80,14 +80,12 @@ TreeRefreshPlan TreeRefreshPlan::For(const TTreeItem& item, const std::function<
     return p;
 }
 
-QString TreeRefreshPlan::Run(TDM& dm) const
+db::Result<> TreeRefreshPlan::Run(TDM& dm) const
 {
     const auto closeAfter = qScopeGuard([&dm] { dm.CloseTreeConnection(); });
-    if (reconnect) {
-        const QString error = dm.ReConnect(baseDriver, connection, database);
-        if (!error.isEmpty())
-            return error;
-    }
+    if (reconnect)
+        if (auto e = dm.ReConnect(baseDriver, connection, database); !e.ok())
+            return e;
     switch (loader) {
     case Loader::None:
         return {};
@@ -100,14 +98,11 @@ QString TreeRefreshPlan::Run(TDM& dm) const
     case Loader::DBNative:
         return dm.FillTree_DB_Native(sParents, sName, true, true, false);
     case Loader::Schema:
-        dm.FillTree_Schema(sParents, sName, true, true, false);
-        return {};
+        return dm.FillTree_Schema(sParents, sName, true, true, false);
     case Loader::Table:
-        dm.FillTree_Table(sParents, sName, objectType, true, true, false);
-        return {};
+        return dm.FillTree_Table(sParents, sName, objectType, true, true, false);
     case Loader::Proc:
-        dm.FillTree_Proc(sParents, sName, objectType, true, true, false);
-        return {};
+        return dm.FillTree_Proc(sParents, sName, objectType, true, true, false);
     }
     return {};
 }

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "TTreeItem.h"
+#include "db/Result.h"
 
 class TDM;
 
@@ -28,8 +29,8 @@ struct TreeRefreshPlan {
     // "MSSQL", "PG", "MySQL" and "Ora" (ignoring case) load a database with one catalogue query.
     static bool IsNativeDriver(const QString& driverId);
 
-    // Runs the loader on the data module (any thread, one tree operation at a time). Returns the
-    // loader's or the reconnection's error text, empty on success. Exceptions of the loaders
-    // pass through. The tree connection is closed at the end, also after a failure.
-    QString Run(TDM& dm) const;
+    // Runs the loader on the data module (any thread, one tree operation at a time). Fails with
+    // the loader's or the reconnection's error. The tree connection is closed at the end, also
+    // after a failure.
+    db::Result<> Run(TDM& dm) const;
 };

@@ -1,7 +1,6 @@
 #include "TreeStaging.h"
 
 #include "TreePath.h"
-#include "db/Exception.h"
 
 namespace TreeStaging {
 
@@ -42,17 +41,17 @@ QString CopyText()
         "INSERT INTO Tree SELECT Name, FullName, Visible, Type, Level, Expanded, Info FROM tree_tmp");
 }
 
-void StageRows(const db::MemTable& result, const std::function<void(const QString&)>& exec,
-               int batchRows)
+db::Result<> StageRows(const db::MemTable& result,
+                       const std::function<db::Result<>(const QString&)>& exec, int batchRows)
 {
-    auto column = [&](const char* name) {
-        const int i = result.fieldIndex(QLatin1String(name));
-        if (i < 0)
-            throw db::Exception(db::Error::make(QStringLiteral("Field '%1' not found").arg(QLatin1String(name))));
-        return i;
-    };
-    const int cName = column("Name"), cType = column("Type"), cInfo = column("Info"),
-              cFullName = column("FullName");
+    int columns[4];
+    const char* names[4] = {"Name", "Type", "Info", "FullName"};
+    for (int i = 0; i < 4; ++i) {
+        columns[i] = result.fieldIndex(QLatin1String(names[i]));
+        if (columns[i] < 0)
+            return db::Error::make(QStringLiteral("Field '%1' not found").arg(QLatin1String(names[i])));
+    }
+    const int cName = columns[0], cType = columns[1], cInfo = columns[2], cFullName = columns[3];
     const QString head =
         QStringLiteral("INSERT INTO tree_tmp (Name, FullName, Visible, Type, Expanded, Info) VALUES ");
     const QString lineEnd = QStringLiteral("),\r\n");
@@ -62,12 +61,13 @@ void StageRows(const db::MemTable& result, const std::function<void(const QStrin
     };
 
     QString lines;
-    auto flush = [&] {
+    auto flush = [&]() -> db::Result<> {
         if (lines.isEmpty())
-            return;
+            return {};
         lines.chop(lineEnd.size() - 1); // keep the closing parenthesis
-        exec(head + lines);
+        db::Result<> r = exec(head + lines);
         lines.clear();
+        return r;
     };
     const int rows = result.rowCount();
     for (int row = 0; row < rows; ++row) {
@@ -75,9 +75,10 @@ void StageRows(const db::MemTable& result, const std::function<void(const QStrin
                  QLatin1String(", 0, ") + QString::number(result.value(row, cType).toLongLong()) +
                  QLatin1String(", 0, ") + quoted(row, cInfo) + lineEnd;
         if ((row + 1) % batchRows == 0)
-            flush();
+            if (auto e = flush(); !e.ok())
+                return e;
     }
-    flush();
+    return flush();
 }
 
 } // namespace TreeStaging

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "db/MemTable.h"
+#include "db/Result.h"
 
 // The statements of a bulk tree load on the internal store: rows of a catalogue result are
 // staged in the table tree_tmp, categories, counts and levels are derived there with SQL, and
@@ -22,9 +23,9 @@ QString CopyText();
 
 // Sends every row of `result` (columns "Name", "Type", "Info", "FullName", found by name) to
 // `exec` as multi-row INSERTs into tree_tmp of `batchRows` rows each (the last one may have
-// fewer). Staged rows are invisible and collapsed, without a level. Throws db::Exception when
-// a column is missing; `exec` reports its own failures by throwing.
-void StageRows(const db::MemTable& result, const std::function<void(const QString&)>& exec,
-               int batchRows = kBatchRows);
+// fewer). Staged rows are invisible and collapsed, without a level. Fails when a column is
+// missing or with the first failure of `exec`.
+db::Result<> StageRows(const db::MemTable& result, const std::function<db::Result<>(const QString&)>& exec,
+                       int batchRows = kBatchRows);
 
 } // namespace TreeStaging

@@ -97,10 +97,10 @@ void BatchMove::readKeys(const MemTable& data, QList<int>* primaryKey, QList<QPa
         r.schema = schema;
         r.object = table;
         r.subObject = index;
-        Error e;
-        MemTablePtr cols = m_source.metadata(r, &e);
-        if (e || !cols)
+        const Result<MemTablePtr> found = m_source.metadata(r);
+        if (!found.ok() || !found.value())
             return false;
+        const MemTablePtr& cols = found.value();
         const int nameCol = cols->fieldIndex(QStringLiteral("COLUMN_NAME"));
         for (int row = 0; row < cols->rowCount(); ++row) {
             const int f = fieldOf(cols->value(row, nameCol).toString());
@@ -117,10 +117,10 @@ void BatchMove::readKeys(const MemTable& data, QList<int>* primaryKey, QList<QPa
     r.kind = MetaKind::Indexes;
     r.schema = schema;
     r.object = table;
-    Error e;
-    MemTablePtr list = m_source.metadata(r, &e);
-    if (e || !list)
+    const Result<MemTablePtr> found = m_source.metadata(r);
+    if (!found.ok() || !found.value())
         return;
+    const MemTablePtr& list = found.value();
     const int nameCol = list->fieldIndex(QStringLiteral("INDEX_NAME"));
     const int typeCol = list->fieldIndex(QStringLiteral("INDEX_TYPE"));
     for (int row = 0; row < list->rowCount(); ++row) {
@@ -133,13 +133,11 @@ void BatchMove::readKeys(const MemTable& data, QList<int>* primaryKey, QList<QPa
     }
 }
 
-Error BatchMove::execute(qint64* rowsMoved)
+Result<qint64> BatchMove::execute()
 {
-    if (rowsMoved)
-        *rowsMoved = 0;
     Query q(&m_source);
-    if (Error e = q.exec(m_sourceSql))
-        return e;
+    if (auto e = q.exec(m_sourceSql); !e.ok())
+        return e.error();
     if (!q.table())
         return Error::make(QStringLiteral("[BatchMove] The source statement returned no rows to copy"));
     const MemTable& data = *q.table();
@@ -153,11 +151,11 @@ Error BatchMove::execute(qint64* rowsMoved)
     const QString targetTable = d.quoteIdentifier(d.storedName(m_targetTable));
     DiscardingSink sink;
     const QStringList create = createStatements(d, m_targetTable, data.fields(), primaryKey, indexes);
-    if (Error e = m_target.execute(create.first(), sink))
-        return e;
+    if (auto e = m_target.execute(create.first(), sink); !e.ok())
+        return e.error();
     auto dropTable = [&] {
         DiscardingSink s;
-        m_target.execute(QStringLiteral("DROP TABLE %1").arg(targetTable), s);
+        (void)m_target.execute(QStringLiteral("DROP TABLE %1").arg(targetTable), s);
     };
 
     QStringList quotedColumns;
@@ -170,41 +168,39 @@ Error BatchMove::execute(qint64* rowsMoved)
     const qint64 total = data.recordCount();
     const bool ownTransaction = !m_target.inTransaction();
     if (ownTransaction)
-        if (Error e = m_target.startTransaction()) {
+        if (auto e = m_target.startTransaction(); !e.ok()) {
             dropTable();
-            return e;
+            return e.error();
         }
     qint64 done = 0;
-    Error failure;
+    Result<> outcome;
     while (done < total) {
         const int n = static_cast<int>(std::min<qint64>(m_batchSize, total - done));
-        failure = m_target.insertRows(targetTable, quotedColumns, data, sourceColumns,
+        outcome = m_target.insertRows(targetTable, quotedColumns, data, sourceColumns,
                                       static_cast<int>(done) + 1, n);
-        if (failure)
+        if (!outcome.ok())
             break;
         done += n;
         if (m_progress && !m_progress(done, total)) {
-            failure = Error::make(QStringLiteral("[BatchMove] The copy was aborted"), 0, {}, Error::Cancelled);
+            outcome = Error::make(QStringLiteral("[BatchMove] The copy was aborted"), 0, {}, Error::Cancelled);
             break;
         }
     }
-    if (!failure && ownTransaction)
-        failure = m_target.commit();
-    if (failure) {
+    if (outcome.ok() && ownTransaction)
+        outcome = m_target.commit();
+    if (!outcome.ok()) {
         if (ownTransaction)
-            m_target.rollback();
+            (void)m_target.rollback();
         dropTable();
-        return failure;
+        return outcome.error();
     }
     // Indexes after the rows: faster, and a duplicate fails once instead of per row.
     for (int i = 1; i < create.size(); ++i)
-        if (Error e = m_target.execute(create[i], sink)) {
+        if (auto e = m_target.execute(create[i], sink); !e.ok()) {
             dropTable();
-            return e;
+            return e.error();
         }
-    if (rowsMoved)
-        *rowsMoved = done;
-    return {};
+    return done;
 }
 
 } // namespace db

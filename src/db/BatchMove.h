@@ -5,7 +5,7 @@
 #include <functional>
 
 #include "Connection.h"
-#include "Error.h"
+#include "Result.h"
 
 namespace db {
 
@@ -28,7 +28,8 @@ public:
     // Copy the primary key and indexes of the source table when they can be read (default on).
     void setCopyKeys(bool on) { m_copyKeys = on; }
 
-    Error execute(qint64* rowsMoved = nullptr);
+    // The number of rows moved.
+    Result<qint64> execute();
 
     // The CREATE TABLE and CREATE INDEX statements for `fields` on `target` (without running
     // them). `primaryKey` and `indexes` hold field indexes; an index is (unique, columns).

@@ -22,14 +22,13 @@ Error Connection::makeError(const QString& text, int nativeCode, const QString& 
     return Error::make(message, nativeCode, sqlState, layerCode);
 }
 
-Error Connection::open()
+Result<> Connection::open()
 {
     if (isOpen())
         return {};
     if (m_notifications.beforeConnect)
         m_notifications.beforeConnect();
-    Error e = doOpen();
-    if (e)
+    if (auto e = doOpen(); !e.ok())
         return e;
     m_open = true;
     m_inTransaction = false;
@@ -49,14 +48,14 @@ void Connection::close()
         m_notifications.afterDisconnect();
 }
 
-Error Connection::execute(const QString& sql, ResultSink& sink)
+Result<> Connection::execute(const QString& sql, ResultSink& sink)
 {
     if (!isOpen())
         return makeError(QStringLiteral("Connection is not open"), 0, {}, Error::NotConnected);
     return doExecute(sql, nullptr, sink);
 }
 
-Error Connection::execute(const QString& sql, const QVariantList& params, ResultSink& sink)
+Result<> Connection::execute(const QString& sql, const QVariantList& params, ResultSink& sink)
 {
     if (!isOpen())
         return makeError(QStringLiteral("Connection is not open"), 0, {}, Error::NotConnected);
@@ -76,7 +75,7 @@ public:
 };
 } // namespace
 
-Error Connection::insertRows(const QString& quotedTable, const QStringList& quotedColumns,
+Result<> Connection::insertRows(const QString& quotedTable, const QStringList& quotedColumns,
                              const MemTable& source, const QList<int>& sourceColumns,
                              int firstRecNo, int count)
 {
@@ -87,7 +86,7 @@ Error Connection::insertRows(const QString& quotedTable, const QStringList& quot
     return doInsertRows(quotedTable, quotedColumns, source, sourceColumns, firstRecNo, count);
 }
 
-Error Connection::insertRowsByParameters(const QString& quotedTable,
+Result<> Connection::insertRowsByParameters(const QString& quotedTable,
                                          const QStringList& quotedColumns, const MemTable& source,
                                          const QList<int>& sourceColumns, int firstRecNo, int count)
 {
@@ -121,7 +120,7 @@ Error Connection::insertRowsByParameters(const QString& quotedTable,
                 params << source.value(row, c);
         }
         DiscardSink sink;
-        if (Error e = execute(sql, params, sink))
+        if (auto e = execute(sql, params, sink); !e.ok())
             return e;
         done += n;
     }
@@ -135,28 +134,28 @@ QString Connection::singleRowInsert(const QString& quotedTable, const QStringLis
              QStringList(quotedColumns.size(), QStringLiteral("?")).join(QStringLiteral(", ")));
 }
 
-Error Connection::startTransaction()
+Result<> Connection::startTransaction()
 {
     DiscardSink sink;
-    Error e = execute(QStringLiteral("BEGIN"), sink);
-    if (!e)
+    Result<> e = execute(QStringLiteral("BEGIN"), sink);
+    if (e.ok())
         m_inTransaction = true;
     return e;
 }
 
-Error Connection::commit()
+Result<> Connection::commit()
 {
     DiscardSink sink;
-    Error e = execute(QStringLiteral("COMMIT"), sink);
-    if (!e)
+    Result<> e = execute(QStringLiteral("COMMIT"), sink);
+    if (e.ok())
         m_inTransaction = false;
     return e;
 }
 
-Error Connection::rollback()
+Result<> Connection::rollback()
 {
     DiscardSink sink;
-    Error e = execute(QStringLiteral("ROLLBACK"), sink);
+    Result<> e = execute(QStringLiteral("ROLLBACK"), sink);
     m_inTransaction = false;
     return e;
 }

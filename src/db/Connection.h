@@ -10,6 +10,7 @@
 #include "ConnectionParams.h"
 #include "Dialect.h"
 #include "Error.h"
+#include "Result.h"
 #include "MemTable.h"
 #include "MetaKind.h"
 #include "ResultSink.h"
@@ -46,17 +47,17 @@ public:
     void setParams(ConnectionParams params) { m_params = std::move(params); }
     ConnectionParams& params() { return m_params; }
 
-    Error open();
+    Result<> open();
     void close();
     bool isOpen() const { return m_open.load(); }
 
     // Runs a command text, which may hold several statements when the dialect allows it. Every
     // result set and row count goes to `sink` in order; the returned error is the first failure
     // (results before it were already delivered).
-    Error execute(const QString& sql, ResultSink& sink);
+    Result<> execute(const QString& sql, ResultSink& sink);
     // Runs one statement with positional "?" parameters (values as MemTable::value() gives them;
     // an invalid QVariant is NULL).
-    Error execute(const QString& sql, const QVariantList& params, ResultSink& sink);
+    Result<> execute(const QString& sql, const QVariantList& params, ResultSink& sink);
 
     // Interrupts the running command, if any; safe from any thread.
     virtual void cancel() = 0;
@@ -75,30 +76,30 @@ public:
     virtual QString currentCatalog() const { return m_params.value(QStringLiteral("Database")); }
 
     // A metadata request; see MetaKind.h for the columns of each kind.
-    virtual MemTablePtr metadata(const MetaRequest& request, Error* error) = 0;
+    virtual Result<MemTablePtr> metadata(const MetaRequest& request) = 0;
 
     // Inserts records [firstRecNo, firstRecNo + count) of `source` (columns `sourceColumns`) into
     // `quotedTable` (columns `quotedColumns`, already quoted), through the driver's bulk path
     // (doInsertRows). Nothing to insert is no error; a closed connection is.
-    Error insertRows(const QString& quotedTable, const QStringList& quotedColumns,
+    Result<> insertRows(const QString& quotedTable, const QStringList& quotedColumns,
                      const MemTable& source, const QList<int>& sourceColumns, int firstRecNo,
                      int count);
     // The general path: multi-row INSERT statements with parameters, one value per parameter.
-    Error insertRowsByParameters(const QString& quotedTable, const QStringList& quotedColumns,
+    Result<> insertRowsByParameters(const QString& quotedTable, const QStringList& quotedColumns,
                                  const MemTable& source, const QList<int>& sourceColumns,
                                  int firstRecNo, int count);
 
-    virtual Error startTransaction();
-    virtual Error commit();
-    virtual Error rollback();
+    virtual Result<> startTransaction();
+    virtual Result<> commit();
+    virtual Result<> rollback();
     bool inTransaction() const { return m_inTransaction; }
 
     void setNotifications(Notifications n) { m_notifications = std::move(n); }
 
 protected:
-    virtual Error doOpen() = 0;
+    virtual Result<> doOpen() = 0;
     virtual void doClose() = 0;
-    virtual Error doExecute(const QString& sql, const QVariantList* params, ResultSink& sink) = 0;
+    virtual Result<> doExecute(const QString& sql, const QVariantList* params, ResultSink& sink) = 0;
     // Builds an error whose message starts with tag().
     Error makeError(const QString& text, int nativeCode = 0, const QString& sqlState = {},
                     int layerCode = 0) const;
@@ -107,7 +108,7 @@ protected:
     static QString singleRowInsert(const QString& quotedTable, const QStringList& quotedColumns);
     // The insertRows of a driver, called with at least one record and one column on an open
     // connection; the general path unless the driver has a faster one.
-    virtual Error doInsertRows(const QString& quotedTable, const QStringList& quotedColumns,
+    virtual Result<> doInsertRows(const QString& quotedTable, const QStringList& quotedColumns,
                                const MemTable& source, const QList<int>& sourceColumns,
                                int firstRecNo, int count)
     {

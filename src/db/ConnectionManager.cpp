@@ -22,7 +22,7 @@ ConnectionParams sectionParams(const IniFile& ini, const QString& section)
 }
 } // namespace
 
-Error ConnectionManager::load()
+Result<> ConnectionManager::load()
 {
     IniFile drivers(m_driverFile), conns(m_connFile);
     QString error;
@@ -110,38 +110,25 @@ std::optional<ConnectionParams> ConnectionManager::connectionParams(const QStrin
     return params;
 }
 
-ConnectionPtr ConnectionManager::createConnection(const QString& name,
-                                                  const ConnectionParams& overrides,
-                                                  Error* error) const
+Result<ConnectionPtr> ConnectionManager::createConnection(const QString& name,
+                                                          const ConnectionParams& overrides) const
 {
     auto def = connectionDefinition(name);
-    if (!def) {
-        if (error)
-            *error = Error::make(
-                QStringLiteral("[ConnectionManager] Connection definition \"%1\" is not found").arg(name));
-        return nullptr;
-    }
+    if (!def)
+        return Error::make(
+            QStringLiteral("[ConnectionManager] Connection definition \"%1\" is not found").arg(name));
     const QString driverId = def->params.value(kDriverId).trimmed();
     const QString base = baseDriverIdOf(driverId);
-    if (base.isEmpty()) {
-        if (error)
-            *error = Error::make(
-                QStringLiteral("[ConnectionManager] Connection definition \"%1\" names no driver (DriverID)")
-                    .arg(name));
-        return nullptr;
-    }
-    Error e;
-    ConnectionPtr c = DriverRegistry::create(base, *connectionParams(name, overrides), &e);
-    if (!c) {
-        if (error)
-            *error = Error::make(QStringLiteral("[ConnectionManager] Connection definition \"%1\" names "
-                                                "the unknown driver \"%2\"")
-                                     .arg(name, driverId),
-                                 0, {}, Error::DriverUnavailable);
-        return nullptr;
-    }
-    if (error)
-        *error = {};
+    if (base.isEmpty())
+        return Error::make(
+            QStringLiteral("[ConnectionManager] Connection definition \"%1\" names no driver (DriverID)")
+                .arg(name));
+    Result<ConnectionPtr> c = DriverRegistry::create(base, *connectionParams(name, overrides));
+    if (!c.ok())
+        return Error::make(QStringLiteral("[ConnectionManager] Connection definition \"%1\" names "
+                                          "the unknown driver \"%2\"")
+                               .arg(name, driverId),
+                           0, {}, Error::DriverUnavailable);
     return c;
 }
 

@@ -7,7 +7,7 @@
 
 #include "Connection.h"
 #include "ConnectionParams.h"
-#include "Error.h"
+#include "Result.h"
 
 namespace db {
 
@@ -37,7 +37,7 @@ public:
 
     // (Re)reads both files. A missing file gives no definitions; an unreadable one an error
     // (the definitions read so far stay).
-    Error load();
+    Result<> load();
     bool isActive() const { return m_active; }
 
     const QList<DriverDefinition>& driverDefinitions() const { return m_drivers; }
@@ -58,10 +58,10 @@ public:
     std::optional<ConnectionParams> connectionParams(const QString& name,
                                                      const ConnectionParams& overrides = {}) const;
 
-    // A new, closed connection for definition `name` with parameter overrides. Null with
-    // `error` for an unknown definition or driver.
-    ConnectionPtr createConnection(const QString& name, const ConnectionParams& overrides,
-                                   Error* error) const;
+    // A new, closed connection for definition `name` with parameter overrides; an error for an
+    // unknown definition or driver.
+    Result<ConnectionPtr> createConnection(const QString& name,
+                                           const ConnectionParams& overrides = {}) const;
 
     // The database rule shared by every opener: the "Database" override is set only when
     // `database` is not empty, not exactly "NO_DB_NAME", and the base driver is not SQLite.

@@ -70,16 +70,12 @@ QString canonicalId(const QString& id)
 
 } // namespace
 
-ConnectionPtr DriverRegistry::create(const QString& driverId, const ConnectionParams& params,
-                                     Error* error)
+Result<ConnectionPtr> DriverRegistry::create(const QString& driverId, const ConnectionParams& params)
 {
     const QString id = canonicalId(driverId.trimmed());
-    if (id.isEmpty()) {
-        if (error)
-            *error = Error::make(QStringLiteral("[%1] Unknown driver id \"%1\"").arg(driverId), 0, {},
-                                 Error::DriverUnavailable);
-        return nullptr;
-    }
+    if (id.isEmpty())
+        return Error::make(QStringLiteral("[%1] Unknown driver id \"%1\"").arg(driverId), 0, {},
+                           Error::DriverUnavailable);
     Factory factory;
     {
         Registry& r = registry();

@@ -16,10 +16,9 @@ class DriverRegistry {
 public:
     using Factory = std::function<ConnectionPtr(const QString& driverId, const ConnectionParams&)>;
 
-    // A connection for `driverId` (compared ignoring case); null only for an id nobody knows,
-    // with `error` saying so.
-    static ConnectionPtr create(const QString& driverId, const ConnectionParams& params,
-                                Error* error = nullptr);
+    // A new, closed connection for `driverId` (compared ignoring case); an error only for an id
+    // nobody knows.
+    static Result<ConnectionPtr> create(const QString& driverId, const ConnectionParams& params);
     // Installs (or replaces) the factory of an id.
     static void registerDriver(const QString& driverId, Factory factory);
     // Ids that have a working driver in this build.

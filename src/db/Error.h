@@ -4,8 +4,9 @@
 
 namespace db {
 
-// An error of the data-access layer, returned as a value. An empty message means success.
-// Messages start with the driver's tag in brackets, e.g. "[SQLite] ..." or "[PG] ...".
+// What went wrong in a call of the data-access layer. It travels inside a Result (Result.h);
+// an Error object always describes a failure, never success. Messages start with the driver's
+// tag in brackets, e.g. "[SQLite] ..." or "[PG] ...".
 struct Error {
     QString message;
     int nativeCode = 0; // the client library's or server's own code, 0 when none
@@ -19,9 +20,6 @@ struct Error {
         NotConnected = 1701,
         DriverUnavailable = 1702,
     };
-
-    bool isError() const { return !message.isEmpty(); }
-    explicit operator bool() const { return isError(); }
 
     static Error make(const QString& message, int nativeCode = 0, const QString& sqlState = {},
                       int layerCode = 0)

@@ -320,7 +320,7 @@ LocalSql::~LocalSql()
     clear();
 }
 
-Error LocalSql::ensureModule()
+Result<> LocalSql::ensureModule()
 {
     auto* sqlite = dynamic_cast<SqliteConnection*>(&m_connection);
     if (!sqlite)
@@ -338,9 +338,9 @@ Error LocalSql::ensureModule()
     return {};
 }
 
-Error LocalSql::addTable(const QString& name, MemTablePtr table)
+Result<> LocalSql::addTable(const QString& name, MemTablePtr table)
 {
-    if (Error e = ensureModule())
+    if (auto e = ensureModule(); !e.ok())
         return e;
     removeTable(name);
     m_tables.insert(name.toLower(), table);
@@ -348,8 +348,8 @@ Error LocalSql::addTable(const QString& name, MemTablePtr table)
     SilentSink sink;
     const QString sql = QStringLiteral("CREATE VIRTUAL TABLE temp.%1 USING %2(%3)")
                             .arg(quoteName(name), m_moduleName, quoteName(name));
-    Error e = m_connection.execute(sql, sink);
-    if (e) {
+    Result<> e = m_connection.execute(sql, sink);
+    if (!e.ok()) {
         m_tables.remove(name.toLower());
         m_names.remove(name.toLower());
     }
@@ -363,7 +363,8 @@ void LocalSql::removeTable(const QString& name)
     if (m_connection.isOpen() && dynamic_cast<SqliteConnection*>(&m_connection) &&
         static_cast<SqliteConnection&>(m_connection).handle() == m_moduleHandle) {
         SilentSink sink;
-        m_connection.execute(QStringLiteral("DROP TABLE IF EXISTS temp.%1").arg(quoteName(name)), sink);
+        // The table's rows are gone from the module either way; a failed drop leaves an empty name.
+        (void)m_connection.execute(QStringLiteral("DROP TABLE IF EXISTS temp.%1").arg(quoteName(name)), sink);
     }
     m_tables.remove(name.toLower());
     m_names.remove(name.toLower());

@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "Error.h"
+#include "Result.h"
 #include "MemTable.h"
 
 struct sqlite3;
@@ -29,7 +29,7 @@ public:
 
     // Makes `table` visible as `name` (replacing a table of that name). The connection must be
     // open.
-    Error addTable(const QString& name, MemTablePtr table);
+    Result<> addTable(const QString& name, MemTablePtr table);
     void removeTable(const QString& name);
     void clear();
     MemTablePtr table(const QString& name) const;
@@ -38,7 +38,7 @@ public:
     MemTablePtr lookup(const QString& name) const;
 
 private:
-    Error ensureModule();
+    Result<> ensureModule();
 
     Connection& m_connection;
     sqlite3* m_moduleHandle = nullptr; // the handle the module is registered on

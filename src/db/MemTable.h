@@ -12,7 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "Error.h"
+#include "Result.h"
 #include "FieldDef.h"
 
 namespace db {
@@ -122,11 +122,11 @@ public:
     // Gives field `col` of record `recNo` a new value, converted to the field's type. Refuses
     // read-only fields ("Cannot modify "<field>" field. Perhaps, it belongs to joined table"),
     // deleted records and values that do not convert.
-    Error setValue(int recNo, int col, const QVariant& value);
+    Result<> setValue(int recNo, int col, const QVariant& value);
     // Appends an empty record (all NULL) and returns its record number.
     int appendRecord();
     // Marks a record deleted; it keeps its place (marked) until the changes are applied.
-    Error deleteRecord(int recNo);
+    Result<> deleteRecord(int recNo);
     // Undoes the most recent change; false when there is none.
     bool undoLastChange();
     // Undoes every change.
@@ -135,10 +135,8 @@ public:
     // Accepts the changes after they were saved: deleted records disappear, every other record
     // becomes unchanged with its current values as the original ones, the log is emptied.
     void commitUpdates();
-    // The value converted to what a field of `field`'s type stores; false with `error` when it
-    // cannot be.
-    static bool convertValue(const FieldDef& field, const QVariant& value, QVariant* out,
-                             QString* error);
+    // The value converted to what a field of `field`'s type stores; an error when it cannot be.
+    static Result<QVariant> convertValue(const FieldDef& field, const QVariant& value);
 
     // ---- order
     // Sorts by "Name:A;Other:D" (":A" ascending, ":D" descending; names ignore case). NULL comes
@@ -146,7 +144,7 @@ public:
     // bytes (case-sensitive), numbers as numbers, values of another kind in SQLite's class order
     // (numbers, then text, then bytes); ties keep record order. An empty text restores record
     // order. An unknown field gives an error and leaves the order unchanged.
-    Error setSort(const QString& spec);
+    Result<> setSort(const QString& spec);
     const QString& sortSpec() const { return m_sortSpec; }
     int recNo() const { return m_recNo; }
     bool setRecNo(int recNo);

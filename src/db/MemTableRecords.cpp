@@ -64,19 +64,14 @@ void MemTable::materializeRecords()
         m_data->records.push_back({r, r, UpdateStatus::Unchanged});
 }
 
-bool MemTable::convertValue(const FieldDef& field, const QVariant& value, QVariant* out,
-                            QString* error)
+Result<QVariant> MemTable::convertValue(const FieldDef& field, const QVariant& value)
 {
     auto fail = [&] {
-        if (error)
-            *error = QStringLiteral("Value \"%1\" is not valid for field \"%2\" of type %3")
-                         .arg(value.toString(), field.name, fieldTypeName(field.type));
-        return false;
+        return Error::make(QStringLiteral("Value \"%1\" is not valid for field \"%2\" of type %3")
+                               .arg(value.toString(), field.name, fieldTypeName(field.type)));
     };
-    if (!value.isValid() || value.isNull()) {
-        *out = QVariant();
-        return true;
-    }
+    if (!value.isValid() || value.isNull())
+        return QVariant();
     const bool isText = value.metaType().id() == QMetaType::QString;
     const QString text = isText ? value.toString().trimmed() : QString();
     switch (storageKindOf(field.type)) {
@@ -85,22 +80,18 @@ bool MemTable::convertValue(const FieldDef& field, const QVariant& value, QVaria
             if (isText) {
                 const QString t = text.toLower();
                 if (t == QLatin1String("true") || t == QLatin1String("yes") || t == QLatin1String("1"))
-                    *out = true;
-                else if (t == QLatin1String("false") || t == QLatin1String("no") || t == QLatin1String("0"))
-                    *out = false;
-                else
-                    return fail();
-                return true;
+                    return QVariant(true);
+                if (t == QLatin1String("false") || t == QLatin1String("no") || t == QLatin1String("0"))
+                    return QVariant(false);
+                return fail();
             }
-            *out = value.toBool();
-            return true;
+            return QVariant(value.toBool());
         }
         if (field.type == FieldType::Date) {
             const QDate d = isText ? QDate::fromString(text, Qt::ISODate) : value.toDate();
             if (!d.isValid())
                 return fail();
-            *out = d;
-            return true;
+            return QVariant(d);
         }
         if (field.type == FieldType::Time) {
             QTime t = isText ? QTime::fromString(text, Qt::ISODateWithMs) : value.toTime();
@@ -108,8 +99,7 @@ bool MemTable::convertValue(const FieldDef& field, const QVariant& value, QVaria
                 t = QTime::fromString(text, Qt::ISODate);
             if (!t.isValid())
                 return fail();
-            *out = t;
-            return true;
+            return QVariant(t);
         }
         if (isDateTimeType(field.type)) {
             QDateTime dt;
@@ -125,15 +115,13 @@ bool MemTable::convertValue(const FieldDef& field, const QVariant& value, QVaria
             }
             if (!dt.isValid())
                 return fail();
-            *out = QDateTime(dt.date(), dt.time(), Qt::UTC);
-            return true;
+            return QVariant(QDateTime(dt.date(), dt.time(), Qt::UTC));
         }
         bool ok = false;
         const qint64 n = isText ? text.toLongLong(&ok) : value.toLongLong(&ok);
         if (!ok)
             return fail();
-        *out = n;
-        return true;
+        return QVariant(n);
     }
     case StorageKind::Double: {
         bool ok = false;
@@ -142,8 +130,7 @@ bool MemTable::convertValue(const FieldDef& field, const QVariant& value, QVaria
             d = QLocale().toDouble(text, &ok);
         if (!ok)
             return fail();
-        *out = d;
-        return true;
+        return QVariant(d);
     }
     case StorageKind::Text: {
         if (field.type == FieldType::BCD || field.type == FieldType::FMTBcd) {
@@ -152,22 +139,19 @@ bool MemTable::convertValue(const FieldDef& field, const QVariant& value, QVaria
             t.toDouble(&ok);
             if (!ok)
                 return fail();
-            *out = t;
-            return true;
+            return QVariant(t);
         }
-        *out = value.metaType().id() == QMetaType::QByteArray ? QString::fromUtf8(value.toByteArray())
-                                                               : value.toString();
-        return true;
+        return QVariant(value.metaType().id() == QMetaType::QByteArray ? QString::fromUtf8(value.toByteArray())
+                                                               : value.toString());
     }
     case StorageKind::Bytes:
-        *out = value.metaType().id() == QMetaType::QByteArray ? value.toByteArray()
-                                                               : value.toString().toUtf8();
-        return true;
+        return QVariant(value.metaType().id() == QMetaType::QByteArray ? value.toByteArray()
+                                                               : value.toString().toUtf8());
     }
     return fail();
 }
 
-Error MemTable::setValue(int recNo, int col, const QVariant& value)
+Result<> MemTable::setValue(int recNo, int col, const QVariant& value)
 {
     if (recNo < 1 || recNo > recordCount() || col < 0 || col >= fieldCount())
         return Error::make(QStringLiteral("No record %1 or field %2").arg(recNo).arg(col));
@@ -175,10 +159,10 @@ Error MemTable::setValue(int recNo, int col, const QVariant& value)
     if (f.readOnly)
         return Error::make(QStringLiteral("Cannot modify \"%1\" field. Perhaps, it belongs to joined table")
                                .arg(f.name));
-    QVariant converted;
-    QString error;
-    if (!convertValue(f, value, &converted, &error))
-        return Error::make(error);
+    const Result<QVariant> convertedValue = convertValue(f, value);
+    if (!convertedValue.ok())
+        return convertedValue.error();
+    const QVariant& converted = convertedValue.value();
     materializeRecords();
     const int idx = recordIndex(recNo);
     Record& r = m_data->records[idx];
@@ -206,7 +190,7 @@ int MemTable::appendRecord()
     return recNo;
 }
 
-Error MemTable::deleteRecord(int recNo)
+Result<> MemTable::deleteRecord(int recNo)
 {
     if (recNo < 1 || recNo > recordCount())
         return Error::make(QStringLiteral("No record %1").arg(recNo));

@@ -85,7 +85,7 @@ struct SortColumn {
 
 } // namespace
 
-Error MemTable::setSort(const QString& spec)
+Result<> MemTable::setSort(const QString& spec)
 {
     // Parse and validate first: an error leaves the order as it is.
     std::vector<SortColumn> columns;

@@ -64,9 +64,8 @@ void addFromText(MemTable& t, int col, const QString& text)
         t.addText(text);
         return;
     }
-    QVariant converted;
-    if (MemTable::convertValue(f, text, &converted, nullptr)) {
-        t.addValue(converted);
+    if (const Result<QVariant> converted = MemTable::convertValue(f, text); converted.ok()) {
+        t.addValue(converted.value());
         return;
     }
     if (storageKindOf(f.type) == StorageKind::Double) {
@@ -426,7 +425,7 @@ private:
     qint64 m_offsetBase = 0;
 };
 
-Error fromJson(const QByteArray& data, MemTablePtr* out)
+Result<MemTablePtr> fromJson(const QByteArray& data)
 {
     JsonReader r(data);
     auto table = std::make_shared<MemTable>();
@@ -574,8 +573,7 @@ Error fromJson(const QByteArray& data, MemTablePtr* out)
         return storageError(QStringLiteral("Not a dataset file (no fields or rows)"));
     table->finishAppend();
     table->first();
-    *out = table;
-    return {};
+    return table;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -684,7 +682,7 @@ QByteArray toXml(const MemTable& t, bool pretty)
     return out;
 }
 
-Error fromXml(const QByteArray& data, MemTablePtr* out)
+Result<MemTablePtr> fromXml(const QByteArray& data)
 {
     QXmlStreamReader r(data);
     auto table = std::make_shared<MemTable>();
@@ -769,8 +767,7 @@ Error fromXml(const QByteArray& data, MemTablePtr* out)
         return bad(QStringLiteral("not a dataset file"));
     table->finishAppend();
     table->first();
-    *out = table;
-    return {};
+    return table;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -958,7 +955,7 @@ QByteArray toBinary(const MemTable& t)
     return w.out;
 }
 
-Error fromBinary(const QByteArray& data, MemTablePtr* out)
+Result<MemTablePtr> fromBinary(const QByteArray& data)
 {
     if (data.size() < 8 || std::memcmp(data.constData(), kMagic, 6) != 0)
         return storageError(QStringLiteral("Not a binary dataset file"));
@@ -1044,8 +1041,7 @@ Error fromBinary(const QByteArray& data, MemTablePtr* out)
         return storageError(QStringLiteral("Damaged binary dataset: data after the last row"));
     table->finishAppend();
     table->first();
-    *out = table;
-    return {};
+    return table;
 }
 
 } // namespace
@@ -1063,20 +1059,20 @@ QByteArray MemTableStorage::toBytes(const MemTable& table, Format format, bool p
     return {};
 }
 
-Error MemTableStorage::fromBytes(const QByteArray& bytes, Format format, MemTablePtr* out)
+Result<MemTablePtr> MemTableStorage::fromBytes(const QByteArray& bytes, Format format)
 {
     switch (format) {
     case Format::Json:
-        return fromJson(bytes, out);
+        return fromJson(bytes);
     case Format::Xml:
-        return fromXml(bytes, out);
+        return fromXml(bytes);
     case Format::Binary:
-        return fromBinary(bytes, out);
+        return fromBinary(bytes);
     }
     return storageError(QStringLiteral("Unknown format"));
 }
 
-Error MemTableStorage::save(const MemTable& table, const QString& path, Format format, bool pretty)
+Result<> MemTableStorage::save(const MemTable& table, const QString& path, Format format, bool pretty)
 {
     const QString failure = text::writeFileAtomically(path, toBytes(table, format, pretty));
     if (!failure.isEmpty())
@@ -1084,12 +1080,12 @@ Error MemTableStorage::save(const MemTable& table, const QString& path, Format f
     return {};
 }
 
-Error MemTableStorage::load(const QString& path, Format format, MemTablePtr* out)
+Result<MemTablePtr> MemTableStorage::load(const QString& path, Format format)
 {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         return storageError(QStringLiteral("Cannot read \"%1\": %2").arg(path, f.errorString()));
-    return fromBytes(f.readAll(), format, out);
+    return fromBytes(f.readAll(), format);
 }
 
 } // namespace db

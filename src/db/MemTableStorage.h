@@ -3,7 +3,7 @@
 #include <QByteArray>
 #include <QString>
 
-#include "Error.h"
+#include "Result.h"
 #include "MemTable.h"
 
 namespace db {
@@ -23,11 +23,11 @@ class MemTableStorage {
 public:
     enum class Format { Json, Xml, Binary };
 
-    static Error save(const MemTable& table, const QString& path, Format format, bool pretty = false);
-    static Error load(const QString& path, Format format, MemTablePtr* out);
+    static Result<> save(const MemTable& table, const QString& path, Format format, bool pretty = false);
+    static Result<MemTablePtr> load(const QString& path, Format format);
 
     static QByteArray toBytes(const MemTable& table, Format format, bool pretty = false);
-    static Error fromBytes(const QByteArray& bytes, Format format, MemTablePtr* out);
+    static Result<MemTablePtr> fromBytes(const QByteArray& bytes, Format format);
 };
 
 } // namespace db

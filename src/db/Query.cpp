@@ -5,7 +5,7 @@ namespace db {
 namespace {
 class CollectingSink : public ResultSink {
 public:
-    CollectingSink(std::vector<Query::Result>& results, QStringList& messages)
+    CollectingSink(std::vector<Query::StatementResult>& results, QStringList& messages)
         : m_results(results), m_messages(messages)
     {
     }
@@ -25,20 +25,20 @@ public:
     void serverMessage(const QString& text) override { m_messages << text; }
 
 private:
-    std::vector<Query::Result>& m_results;
+    std::vector<Query::StatementResult>& m_results;
     QStringList& m_messages;
 };
 } // namespace
 
-Error Query::exec()
+Result<> Query::exec()
 {
     close();
     if (!m_connection)
         return Error::make(QStringLiteral("[Query] No connection assigned"));
     CollectingSink sink(m_results, m_messages);
-    Error e = m_params.isEmpty() ? m_connection->execute(m_sql, sink)
+    Result<> e = m_params.isEmpty() ? m_connection->execute(m_sql, sink)
                                  : m_connection->execute(m_sql, m_params, sink);
-    for (const Result& r : m_results)
+    for (const StatementResult& r : m_results)
         if (!r.table)
             m_rowsAffected = r.rowsAffected;
     for (m_currentIndex = 0; m_currentIndex < m_results.size(); ++m_currentIndex)
@@ -49,7 +49,7 @@ Error Query::exec()
     return e;
 }
 
-Error Query::exec(const QString& sql)
+Result<> Query::exec(const QString& sql)
 {
     setSql(sql);
     return exec();

@@ -15,7 +15,7 @@ namespace db {
 // current after exec(); nextResultSet() moves on.
 class Query {
 public:
-    struct Result {
+    struct StatementResult {
         MemTablePtr table;       // null for a statement without rows
         qint64 rowsAffected = -1;
     };
@@ -31,9 +31,9 @@ public:
     void setParams(const QVariantList& params) { m_params = params; }
 
     // Runs the text; results gathered before an error stay available.
-    Error exec();
+    db::Result<> exec();
     // Runs `sql` (shortcut for setSql + exec).
-    Error exec(const QString& sql);
+    db::Result<> exec(const QString& sql);
     void close();
 
     // The current result set, null when the text returned no rows at all.
@@ -43,7 +43,7 @@ public:
     bool nextResultSet();
     // Row count of the last statement that did not return rows, -1 when there was none.
     qint64 rowsAffected() const { return m_rowsAffected; }
-    const std::vector<Result>& results() const { return m_results; }
+    const std::vector<StatementResult>& results() const { return m_results; }
     const QStringList& messages() const { return m_messages; }
 
     // Cursor shortcuts on the current result set (eof() is true without one).
@@ -63,7 +63,7 @@ private:
     Connection* m_connection = nullptr;
     QString m_sql;
     QVariantList m_params;
-    std::vector<Result> m_results;
+    std::vector<StatementResult> m_results;
     size_t m_currentIndex = 0;
     MemTablePtr m_current;
     qint64 m_rowsAffected = -1;

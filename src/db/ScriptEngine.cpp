@@ -109,16 +109,17 @@ bool ScriptEngine::execute(const QString& script)
             out(echo, Kind::Command);
         }
         Query q(m_connection);
-        const Error e = q.exec(cmd.text);
+        const Result<> run = q.exec(cmd.text);
         for (const QString& m : q.messages())
             out(m, Kind::Info);
-        for (const Query::Result& r : q.results()) {
+        for (const Query::StatementResult& r : q.results()) {
             if (r.table)
                 printTable(*r.table);
             else if (r.rowsAffected > 0)
                 out(QStringLiteral("%1 row(s) affected").arg(r.rowsAffected), Kind::Info);
         }
-        if (e) {
+        if (!run.ok()) {
+            const Error& e = run.error();
             ++m_errors;
             if (m_aborted || e.layerCode == Error::Cancelled) {
                 out(QStringLiteral("Script execution aborted"), Kind::Error);

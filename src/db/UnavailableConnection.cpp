@@ -1,7 +1,5 @@
 #include "UnavailableConnection.h"
 
-#include "MetaTables.h"
-
 namespace db {
 
 UnavailableConnection::UnavailableConnection(QString driverId, ConnectionParams params,
@@ -10,16 +8,14 @@ UnavailableConnection::UnavailableConnection(QString driverId, ConnectionParams 
 {
 }
 
-Error UnavailableConnection::doOpen()
+Result<> UnavailableConnection::doOpen()
 {
     return makeError(m_reason, 0, {}, Error::DriverUnavailable);
 }
 
-MemTablePtr UnavailableConnection::metadata(const MetaRequest& request, Error* error)
+Result<MemTablePtr> UnavailableConnection::metadata(const MetaRequest&)
 {
-    if (error)
-        *error = doOpen();
-    return makeMetaTable(request.kind);
+    return makeError(m_reason, 0, {}, Error::DriverUnavailable);
 }
 
 } // namespace db

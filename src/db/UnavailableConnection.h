@@ -13,12 +13,12 @@ public:
     QString clientVersion() const override { return {}; }
     QString serverVersion() const override { return {}; }
     const Dialect& dialect() const override { return m_dialect; }
-    MemTablePtr metadata(const MetaRequest& request, Error* error) override;
+    Result<MemTablePtr> metadata(const MetaRequest& request) override;
 
 protected:
-    Error doOpen() override;
+    Result<> doOpen() override;
     void doClose() override {}
-    Error doExecute(const QString&, const QVariantList*, ResultSink&) override { return doOpen(); }
+    Result<> doExecute(const QString&, const QVariantList*, ResultSink&) override { return doOpen(); }
 
 private:
     QString m_reason;

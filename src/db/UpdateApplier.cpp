@@ -37,10 +37,10 @@ public:
 
 } // namespace
 
-Error UpdateApplier::plan(const MemTable& t, const Dialect& d, const QString& targetTable,
-                          QList<Statement>* out)
+Result<QList<UpdateApplier::Statement>> UpdateApplier::plan(const MemTable& t, const Dialect& d,
+                                                            const QString& targetTable)
 {
-    out->clear();
+    QList<Statement> out;
     // The columns that can be written: not read-only; with a base column when the table came
     // from a query.
     QList<int> cols;
@@ -120,41 +120,41 @@ Error UpdateApplier::plan(const MemTable& t, const Dialect& d, const QString& ta
             const QString cond = where(orig, s.params);
             s.sql = QStringLiteral("DELETE FROM %1 WHERE %2").arg(table, cond);
         }
-        out->append(s);
+        out.append(s);
     }
-    return {};
+    return out;
 }
 
-Error UpdateApplier::apply(MemTable& t, Connection& c, const QString& targetTable)
+Result<> UpdateApplier::apply(MemTable& t, Connection& c, const QString& targetTable)
 {
     if (t.changeCount() == 0)
         return {};
-    QList<Statement> statements;
-    if (Error e = plan(t, c.dialect(), targetTable, &statements))
-        return e;
+    const Result<QList<Statement>> statements = plan(t, c.dialect(), targetTable);
+    if (!statements.ok())
+        return statements.error();
     const bool ownTransaction = !c.inTransaction();
     if (ownTransaction)
-        if (Error e = c.startTransaction())
+        if (auto e = c.startTransaction(); !e.ok())
             return e;
-    for (const Statement& s : statements) {
+    for (const Statement& s : statements.value()) {
         CountingSink sink;
-        Error e = c.execute(s.sql, s.params, sink);
-        if (!e && sink.affected != 1 && !s.sql.startsWith(QLatin1String("INSERT")))
+        Result<> e = c.execute(s.sql, s.params, sink);
+        if (e.ok() && sink.affected != 1 && !s.sql.startsWith(QLatin1String("INSERT")))
             e = Error::make(sink.affected == 0
                                 ? QStringLiteral("[MemTable] Record %1 was not saved: the row was changed or deleted by another user")
                                       .arg(s.recNo)
                                 : QStringLiteral("[MemTable] Record %1 was not saved: the statement would change %2 rows")
                                       .arg(s.recNo)
                                       .arg(sink.affected));
-        if (e) {
+        if (!e.ok()) {
             if (ownTransaction)
-                c.rollback();
+                (void)c.rollback();
             return e;
         }
     }
     if (ownTransaction)
-        if (Error e = c.commit()) {
-            c.rollback();
+        if (auto e = c.commit(); !e.ok()) {
+            (void)c.rollback();
             return e;
         }
     t.commitUpdates();

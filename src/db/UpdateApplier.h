@@ -3,7 +3,7 @@
 #include <QString>
 
 #include "Connection.h"
-#include "Error.h"
+#include "Result.h"
 #include "MemTable.h"
 
 namespace db {
@@ -18,7 +18,7 @@ class UpdateApplier {
 public:
     // `targetTable` names the table to write ("schema.table" or "table", unquoted); empty means
     // the base table the updatable fields come from.
-    static Error apply(MemTable& table, Connection& connection, const QString& targetTable = QString());
+    static Result<> apply(MemTable& table, Connection& connection, const QString& targetTable = QString());
 
     // The statements apply() would run, with "?" placeholders, for inspection and tests.
     struct Statement {
@@ -26,8 +26,8 @@ public:
         QVariantList params;
         int recNo = 0; // the record it saves (1-based, in the table's order)
     };
-    static Error plan(const MemTable& table, const Dialect& dialect, const QString& targetTable,
-                      QList<Statement>* out);
+    static Result<QList<Statement>> plan(const MemTable& table, const Dialect& dialect,
+                                         const QString& targetTable);
 };
 
 } // namespace db

@@ -67,8 +67,10 @@ TfraGridFrame::TfraGridFrame(QWidget* owner) : QWidget(owner)
 
     fdmtQuery = std::make_shared<db::MemTable>();
     fdmtRecord = std::make_shared<db::MemTable>(RecordFields());
+    // The SQLite driver is always built in: creating its connection cannot fail.
     fdcLocal = db::DriverRegistry::create(QStringLiteral("SQLite"),
-                                          {{QStringLiteral("Database"), QStringLiteral(":memory:")}});
+                                          {{QStringLiteral("Database"), QStringLiteral(":memory:")}})
+                   .value();
     FDLocalSQL1 = std::make_unique<db::LocalSql>(*fdcLocal);
     fdqLQuery.setConnection(fdcLocal.get());
     fdlqFind.setConnection(fdcLocal.get());
@@ -169,7 +171,7 @@ bool TfraGridFrame::IsDatasetOpen(const db::MemTablePtr& table)
 // ---------------------------------------------------------------------------------------------
 // creator interface
 
-db::Error TfraGridFrame::ShowDataset(db::MemTablePtr table)
+db::Result<> TfraGridFrame::ShowDataset(db::MemTablePtr table)
 {
     fdmtQuery = table ? std::move(table) : std::make_shared<db::MemTable>();
     Grid->SetQuery(fdmtQuery);
@@ -177,10 +179,10 @@ db::Error TfraGridFrame::ShowDataset(db::MemTablePtr table)
     return ActivateLocalSQL();
 }
 
-db::Error TfraGridFrame::ActivateLocalSQL()
+db::Result<> TfraGridFrame::ActivateLocalSQL()
 {
     if (!fdcLocal->isOpen()) {
-        if (db::Error e = fdcLocal->open())
+        if (auto e = fdcLocal->open(); !e.ok())
             return e;
     }
     return FDLocalSQL1->addTable(QStringLiteral("fdmtQuery"), fdmtQuery);

@@ -48,9 +48,9 @@ public:
 
     // ---- for the creator
     // Makes `table` the result copy, shows it and makes it visible to local SQL.
-    db::Error ShowDataset(db::MemTablePtr table);
+    db::Result<> ShowDataset(db::MemTablePtr table);
     // Opens fdcLocal when needed and shows fdmtQuery on it under the name "fdmtQuery".
-    db::Error ActivateLocalSQL();
+    db::Result<> ActivateLocalSQL();
     // Rebuilds Grid's columns and rows for its Query (nothing when the Query is not open).
     void UpdateGrid();
     // Refills the record view from Grid's current row.

@@ -36,10 +36,13 @@ public:
     bool IsCommand = false;
     std::shared_ptr<db::Query> Query; // null after a failure
     qint64 ElapsedMs = 0;
-    QString StepError;
-    // Batch mode: the error of a piece that failed after it had returned result sets; reported
-    // when the result step moves past the last of them.
-    QString PendingError;
+    // The statement's outcome; a failure's message is the text the message pane shows.
+    db::Result<> StepResult;
+    // A script command's message (its success text or its error).
+    QString CommandMessage;
+    // Batch mode: the failure of a piece that had returned result sets first; reported when the
+    // result step moves past the last of them.
+    db::Result<> PendingResult;
     QStringList StepMessages; // the server's messages, also those sent before a failure
     QPointer<QWidget> ResultFrame; // UI thread only: the result frame being filled
 

@@ -162,43 +162,54 @@ bool TSQLRunEngine::Aborting(const TRunContext* ctx) const
 // ---------------------------------------------------------------------------------------------
 // the statement step
 
-QString TSQLRunEngine::DoRunQuery(const QString& sql, bool transferTables, db::Query* query,
-                                  const TRunContext* ctx, QStringList* messages)
+db::Result<> TSQLRunEngine::DoRunQuery(const QString& sql, bool transferTables, db::Query* query,
+                                       const TRunContext* ctx, QStringList* messages)
 {
     db::Query* q = query ? query : &m_masterQuery;
-    const qint64 start = SteadyMs();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(FConnTO.load());
+    // The state generation at which the connection was found closed although the state said
+    // "connected": the wait goes on until the state changes again.
+    quint64 stale = 0;
+    bool seenStale = false;
     for (;;) {
-        if (m_connection->State() == dbcsConnected) {
-            TTabConnection::TUse use(*m_connection);
-            db::Connection* connection = use.get();
-            // The state may have changed while the connection was busy (a close, a failed
-            // connect): the wait goes on then.
-            if (connection && connection->isOpen()) {
-                q->close();
-                q->setConnection(connection);
-                q->setSql(sql);
-                if (transferTables && TransferTablesForQuery) {
-                    const QString error = TransferTablesForQuery(*q, *connection);
-                    if (!error.isEmpty())
-                        return error;
-                }
-                if (Aborting(ctx))
-                    return {};
-                const db::Error e = q->exec();
-                if (transferTables && DropTempTables)
-                    DropTempTables(*connection);
-                if (messages)
-                    *messages = q->messages();
-                if (e)
-                    return StatementErrorText(NormalizeErrorText(e.message), sql);
-                return {};
-            }
-        }
-        QThread::msleep(400);
-        if ((SteadyMs() - start) / 1000 >= FConnTO.load())
-            return StatementErrorText(ConnectionTimeoutText(), sql);
+        const bool connected = m_connection->WaitUntil(
+            [&] {
+                return Aborting(ctx) || (m_connection->State() == dbcsConnected &&
+                                         (!seenStale || m_connection->StateGeneration() != stale));
+            },
+            deadline);
         if (Aborting(ctx))
             return {};
+        if (!connected)
+            return db::Error::make(StatementErrorText(ConnectionTimeoutText(), sql));
+        TTabConnection::TUse use(*m_connection);
+        db::Connection* connection = use.get();
+        // The state may have changed while the connection was busy (a close, a failed connect):
+        // the wait goes on then.
+        if (!connection || !connection->isOpen()) {
+            seenStale = true;
+            stale = m_connection->StateGeneration();
+            continue;
+        }
+        q->close();
+        q->setConnection(connection);
+        q->setSql(sql);
+        if (transferTables && TransferTablesForQuery)
+            if (auto e = TransferTablesForQuery(*q, *connection); !e.ok())
+                return e;
+        if (Aborting(ctx))
+            return {};
+        const db::Result<> e = q->exec();
+        if (transferTables && DropTempTables)
+            DropTempTables(*connection);
+        if (messages)
+            *messages = q->messages();
+        if (!e.ok()) {
+            db::Error failure = e.error();
+            failure.message = StatementErrorText(NormalizeErrorText(failure.message), sql);
+            return failure;
+        }
+        return {};
     }
 }
 
@@ -217,17 +228,18 @@ void TSQLRunEngine::StartStatementRun(std::shared_ptr<TRunContext> ctx,
             const QString statement = ctx->Statements[i];
             auto query = std::make_shared<db::Query>();
             const bool isCommand = TextIsSKVOCommand(statement);
-            QString error, pendingError;
+            db::Result<> result, pending;
+            QString commandMessage;
             QStringList messages;
             if (isCommand) {
-                error = DoRunCommand(statement, *self);
+                commandMessage = DoRunCommand(statement, *self);
             } else {
-                error = self->DoRunQuery(statement, true, query.get(), ctx.get(), &messages);
-                if (!error.isEmpty() && ctx->Mode == rmBatch && query->isActive()) {
+                result = self->DoRunQuery(statement, true, query.get(), ctx.get(), &messages);
+                if (!result.ok() && ctx->Mode == rmBatch && query->isActive()) {
                     // The result sets before the failure are shown; the error follows them.
-                    pendingError = error;
-                    error.clear();
-                } else if (!error.isEmpty()) {
+                    pending = result;
+                    result = db::Result<>();
+                } else if (!result.ok()) {
                     query.reset();
                 }
             }
@@ -238,8 +250,9 @@ void TSQLRunEngine::StartStatementRun(std::shared_ptr<TRunContext> ctx,
             ctx->IsCommand = isCommand;
             ctx->Query = std::move(query);
             ctx->ElapsedMs = elapsed;
-            ctx->StepError = error;
-            ctx->PendingError = pendingError;
+            ctx->StepResult = result;
+            ctx->CommandMessage = commandMessage;
+            ctx->PendingResult = pending;
             ctx->StepMessages = messages;
             if (!self->HandOff([ctx, resultStep] { resultStep(*ctx); }))
                 break;
@@ -259,7 +272,8 @@ void TSQLRunEngine::StartScriptRun(std::shared_ptr<TRunContext> ctx, TConnectTar
         const bool firstIsConnect =
             !ctx->Statements.isEmpty() && SKVOCommandIs(ctx->Statements.first(), QStringLiteral("CONNECT"));
         if (!firstIsConnect && self->Connection().State() == dbcsDisconnected)
-            self->Connection().ConnectToDB(reconnect.baseDriver, reconnect.connName, reconnect.dbName);
+            // A failure shows in the connection indicator; the items then report their own.
+            (void)self->Connection().ConnectToDB(reconnect.baseDriver, reconnect.connName, reconnect.dbName);
         for (const QString& item : std::as_const(ctx->Statements)) {
             if (self->Aborting(ctx.get()))
                 break;
@@ -319,13 +333,13 @@ void TSQLRunEngine::StartReturnDataRun(std::shared_ptr<TRunContext> ctx,
             if (self->Aborting(ctx.get()))
                 break;
             QStringList messages;
-            const QString error =
+            const db::Result<> result =
                 self->DoRunQuery(ctx->Statements[i], false, nullptr, ctx.get(), &messages);
             if (self->Aborting(ctx.get()))
                 break;
             ctx->Index = i;
             ctx->ElapsedMs = self->ElapsedMs();
-            ctx->StepError = error;
+            ctx->StepResult = result;
             ctx->StepMessages = messages;
             if (!self->HandOff([ctx, step] { step(*ctx); }))
                 break;
@@ -376,7 +390,8 @@ void TSQLRunEngine::StartConnect(TConnectTarget target, TStep afterwards)
     auto self = shared_from_this();
     m_connection->MarkConnecting();
     StartTask([self, target, afterwards] {
-        self->Connection().ConnectToDB(target.baseDriver, target.connName, target.dbName);
+        // The outcome shows in the connection indicator.
+        (void)self->Connection().ConnectToDB(target.baseDriver, target.connName, target.dbName);
         if (afterwards)
             self->Post(afterwards);
     });
@@ -385,12 +400,12 @@ void TSQLRunEngine::StartConnect(TConnectTarget target, TStep afterwards)
 // ---------------------------------------------------------------------------------------------
 // script commands on the worker
 
-QString TSQLRunEngine::ConnectToPath(const QString& path)
+db::Result<> TSQLRunEngine::ConnectToPath(const QString& path)
 {
     TConnectTarget target;
     bool doConnect = false;
     if (!HandOff([&] { doConnect = SetDatabaseUi && SetDatabaseUi(path, target); }))
-        return QueryAbortedText();
+        return db::Error::make(QueryAbortedText(), 0, {}, db::Error::Cancelled);
     if (!doConnect)
         return {};
     return m_connection->ConnectToDB(target.baseDriver, target.connName, target.dbName);

@@ -60,8 +60,8 @@ public:
     // worker and may outlive the tab (a tab closed during a run): they must reach only state
     // shared with the engine, never the tab. The others run on the UI thread through the gate.
     // Resolves cross-connection table references in the query's SQL text (on the worker, with
-    // the tab's connection held); an error text stops the statement.
-    std::function<QString(db::Query& query, db::Connection& connection)> TransferTablesForQuery;
+    // the tab's connection held); a failure stops the statement.
+    std::function<db::Result<>(db::Query& query, db::Connection& connection)> TransferTablesForQuery;
     // Drops the temporary tables of those references after the statement.
     std::function<void(db::Connection& connection)> DropTempTables;
     // The UI-thread part of switching the tab to a database path (CONNECT on a worker): binds
@@ -105,13 +105,14 @@ public:
     void StartConnect(TConnectTarget target, TStep afterwards);
 
     // Runs one statement on `query` (MasterQuery when null), waiting up to FConnTO seconds for
-    // the tab to be connected; empty on success, else the error text with the "SQL:" block. A
-    // stop ends the wait silently. `messages` receives the server's messages. Worker thread.
-    QString DoRunQuery(const QString& sql, bool transferTables, db::Query* query,
-                       const TRunContext* ctx, QStringList* messages = nullptr);
+    // the tab to be connected; a failure's message is the error text with the "SQL:" block. A
+    // stop ends the wait silently (a success with nothing run). `messages` receives the
+    // server's messages. Worker thread.
+    db::Result<> DoRunQuery(const QString& sql, bool transferTables, db::Query* query,
+                            const TRunContext* ctx, QStringList* messages = nullptr);
 
     // ---- ScriptCommandTarget, on the worker
-    QString ConnectToPath(const QString& path) override;
+    db::Result<> ConnectToPath(const QString& path) override;
     void CloseConnection() override;
     void ShellOpen(const QString& target) override;
 

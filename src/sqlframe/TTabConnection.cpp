@@ -61,8 +61,24 @@ void TTabConnection::SetState(TDBConnState state, const QString& hint)
         m_hint = hint;
         handler = m_handler;
     }
+    ++m_generation;
+    Notify();
     if (handler)
         handler(state, hint);
+}
+
+void TTabConnection::Notify()
+{
+    // Taking the lock orders the change before a waiter's next test of its condition.
+    { std::lock_guard lock(m_waitMutex); }
+    m_waitCv.notify_all();
+}
+
+bool TTabConnection::WaitUntil(const std::function<bool()>& ready,
+                               std::chrono::steady_clock::time_point deadline)
+{
+    std::unique_lock lock(m_waitMutex);
+    return m_waitCv.wait_until(lock, deadline, ready);
 }
 
 void TTabConnection::Install(std::shared_ptr<db::Connection> connection)
@@ -93,38 +109,41 @@ void TTabConnection::Install(std::shared_ptr<db::Connection> connection)
         old->setNotifications({});
 }
 
-QString TTabConnection::ConnectToDB(const QString& baseDriver, const QString& connName,
-                                    const QString& dbName)
+db::Result<> TTabConnection::ConnectToDB(const QString& baseDriver, const QString& connName,
+                                         const QString& dbName)
 {
     if (connName.isEmpty()) {
         // Reported to the caller as well: a CONNECT to such a path must not read as a success.
         SetState(dbcsDisconnected, EmptyConnectionNameText());
-        return EmptyConnectionNameText();
+        return db::Error::make(EmptyConnectionNameText());
     }
     std::unique_lock use(m_useMutex);
     if (auto old = Current())
         old->close();
     m_closePending = false;
 
-    QString error;
     TDM* dm = TDM::instance();
-    db::Error e;
+    db::Result<> e;
     std::shared_ptr<db::Connection> connection;
     if (!dm) {
         e = db::Error::make(QStringLiteral("No connection definitions are loaded"));
     } else {
-        connection = dm->FDManager().createConnection(
-            connName, db::ConnectionManager::databaseOverride(baseDriver, dbName), &e);
+        db::Result<db::ConnectionPtr> created = dm->FDManager().createConnection(
+            connName, db::ConnectionManager::databaseOverride(baseDriver, dbName));
+        if (created.ok())
+            connection = std::move(created).value();
+        else
+            e = created.error();
     }
     Install(connection);
     if (connection)
         e = TDM::OpenWithProbeRetry(*connection);
-    if (e) {
-        error = NormalizeErrorText(e.message);
-        SetState(dbcsDisconnected, error);
+    if (!e.ok()) {
+        e.error().message = NormalizeErrorText(e.message());
+        SetState(dbcsDisconnected, e.message());
     }
     ClosePending();
-    return error;
+    return e;
 }
 
 void TTabConnection::MarkConnecting()
@@ -169,6 +188,8 @@ void TTabConnection::Cancel()
 {
     if (auto c = Current())
         c->cancel();
+    // A run waiting for the connection tests its stop flag again.
+    Notify();
 }
 
 // The values reach a connection only while it is held (TUse, a connect), never while another

@@ -3,11 +3,14 @@
 #include <QString>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
 
 #include "db/Connection.h"
+#include "db/Result.h"
 
 // Connection state of a SQL tab, in this order.
 enum TDBConnState : int { dbcsConnected, dbcsConnecting, dbcsDisconnected };
@@ -37,12 +40,18 @@ public:
     TDBConnState State() const { return m_state.load(); }
     QString Hint() const;
     void SetStateHandler(StateHandler handler);
+    // Counts the state changes: a waiter tells a new state from the one it has seen.
+    quint64 StateGeneration() const { return m_generation.load(); }
+    // Blocks until `ready()` holds, testing it now and again after every state change and every
+    // Cancel(); false when `deadline` came first. `ready` must not call back into this object's
+    // waiting.
+    bool WaitUntil(const std::function<bool()>& ready, std::chrono::steady_clock::time_point deadline);
 
     // (Re)opens the connection on connection definition `connName` and database `dbName`;
     // `baseDriver` is the driver id of the path's DBMS (a SQLite connection ignores `dbName`, as
-    // does "NO_DB_NAME"). Returns the cleaned error text, empty on success; the failure also
-    // becomes the state's hint. Blocks until the connection is free and the open has ended.
-    QString ConnectToDB(const QString& baseDriver, const QString& connName, const QString& dbName);
+    // does "NO_DB_NAME"). A failure carries the cleaned error text, which also becomes the
+    // state's hint. Blocks until the connection is free and the open has ended.
+    db::Result<> ConnectToDB(const QString& baseDriver, const QString& connName, const QString& dbName);
     // The state becomes "connecting" now, for a connect about to start elsewhere: a run started
     // meanwhile waits for that connect instead of using the connection being replaced.
     void MarkConnecting();
@@ -87,7 +96,13 @@ private:
     // Runs a close asked for while the connection was in use. The use lock is held.
     void ClosePending();
 
+    // Wakes the waiters of WaitUntil().
+    void Notify();
+
     std::atomic<TDBConnState> m_state{dbcsConnecting};
+    std::atomic<quint64> m_generation{0};
+    std::mutex m_waitMutex;
+    std::condition_variable m_waitCv;
     mutable std::mutex m_mutex; // guards m_connection, m_hint, m_handler
     std::shared_ptr<db::Connection> m_connection;
     QString m_hint;

@@ -65,18 +65,18 @@ public:
     // The store query listing the tables of the selected database (for completion).
     const QString& TablesCompletionListQuery() const { return FTablesCompletionListQuery; }
     // Binds the tab to database path `AValue`; connects when `ADoConnect`, in a task when
-    // `AConnectInSepThread`. Returns the connection's error text (always empty with a task).
-    QString SetDatabase(const QString& AValue, bool ADoConnect, bool AConnectInSepThread);
-    // (Re)opens the connection on a definition and database; the error text, empty on success.
-    // Blocks until the open has ended: for tasks and tests.
-    QString ConnectToDB(const QString& ABaseDriver, const QString& AConnName, const QString& ADBName);
+    // `AConnectInSepThread` (whose outcome shows in the connection indicator).
+    db::Result<> SetDatabase(const QString& AValue, bool ADoConnect, bool AConnectInSepThread);
+    // (Re)opens the connection on a definition and database; a failure carries the cleaned
+    // error text. Blocks until the open has ended: for tasks and tests.
+    db::Result<> ConnectToDB(const QString& ABaseDriver, const QString& AConnName, const QString& ADBName);
     // Refills the selector from the main window's database list and selects `AValue` (the
     // current item when empty); closes the connection when the item is not in the list.
     void UpdateDBList(const QString& AValue);
     // Makes the tab an internal tab over a copy of `table`, visible as "MemTable" to the local
     // SQL engine of connection string `connStr` ("DriverID=SQLite;Database=:memory:"), which
-    // becomes the tab's connection. Returns the error text.
-    QString OpenInternal(const db::MemTablePtr& table, const QString& connStr);
+    // becomes the tab's connection.
+    db::Result<> OpenInternal(const db::MemTablePtr& table, const QString& connStr);
     // Closes the tab's connection (a running command is cancelled first).
     void Disconnect();
 

@@ -26,7 +26,7 @@ struct TInternalEngine {
 
 } // namespace
 
-QString TfraSQLFrame::SetDatabase(const QString& AValue, bool ADoConnect, bool AConnectInSepThread)
+db::Result<> TfraSQLFrame::SetDatabase(const QString& AValue, bool ADoConnect, bool AConnectInSepThread)
 {
     TConnectTarget target;
     if (!BindDatabase(AValue, target) || !ADoConnect)
@@ -61,8 +61,8 @@ bool TfraSQLFrame::BindDatabase(const QString& AValue, TConnectTarget& target)
     return true;
 }
 
-QString TfraSQLFrame::ConnectToDB(const QString& ABaseDriver, const QString& AConnName,
-                                  const QString& ADBName)
+db::Result<> TfraSQLFrame::ConnectToDB(const QString& ABaseDriver, const QString& AConnName,
+                                       const QString& ADBName)
 {
     return m_engine->Connection().ConnectToDB(ABaseDriver, AConnName, ADBName);
 }
@@ -93,7 +93,7 @@ void TfraSQLFrame::Disconnect()
     m_engine->Connection().Close();
 }
 
-QString TfraSQLFrame::OpenInternal(const db::MemTablePtr& table, const QString& connStr)
+db::Result<> TfraSQLFrame::OpenInternal(const db::MemTablePtr& table, const QString& connStr)
 {
     FInternal = true;
     QString driverId;
@@ -104,17 +104,22 @@ QString TfraSQLFrame::OpenInternal(const db::MemTablePtr& table, const QString& 
         else
             lines << part;
     }
-    db::Error e;
+    const auto cleaned = [](db::Error e) {
+        e.message = NormalizeErrorText(e.message);
+        return e;
+    };
     auto engine = std::make_shared<TInternalEngine>();
-    engine->connection = db::DriverRegistry::create(driverId, db::ConnectionParams::fromLines(lines), &e);
-    if (!engine->connection)
-        return NormalizeErrorText(e.message);
-    if ((e = engine->connection->open()))
-        return NormalizeErrorText(e.message);
+    db::Result<db::ConnectionPtr> created =
+        db::DriverRegistry::create(driverId, db::ConnectionParams::fromLines(lines));
+    if (!created.ok())
+        return cleaned(created.error());
+    engine->connection = std::move(created).value();
+    if (auto e = engine->connection->open(); !e.ok())
+        return cleaned(e.error());
     engine->table = table ? table->copy() : std::make_shared<db::MemTable>();
     engine->localSql = std::make_unique<db::LocalSql>(*engine->connection);
-    if ((e = engine->localSql->addTable(QStringLiteral("MemTable"), engine->table)))
-        return NormalizeErrorText(e.message);
+    if (auto e = engine->localSql->addTable(QStringLiteral("MemTable"), engine->table); !e.ok())
+        return cleaned(e.error());
     m_memTable = engine->table;
     m_engine->Connection().Adopt(std::shared_ptr<db::Connection>(engine, engine->connection.get()));
     return {};
@@ -134,7 +139,7 @@ void TfraSQLFrame::pbDBStateClick()
         m_engine->Connection().Close();
         break;
     case dbcsDisconnected:
-        SetDatabase(ceDatabase->currentText(), true, true);
+        (void)SetDatabase(ceDatabase->currentText(), true, true); // the indicator shows the outcome
         break;
     case dbcsConnecting:
         break;
@@ -146,6 +151,6 @@ void TfraSQLFrame::ceDatabasePicked(const QString& text)
     if (text.compare(FDatabase, Qt::CaseInsensitive) == 0 && DBConnState() != dbcsDisconnected)
         return;
     FSetDBInProgress = true;
-    SetDatabase(text, true, true);
+    (void)SetDatabase(text, true, true); // the indicator shows the outcome
     FSetDBInProgress = false;
 }

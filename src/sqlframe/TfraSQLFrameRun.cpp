@@ -150,8 +150,8 @@ void TfraSQLFrame::ShowResultSet(TRunContext& ctx, const db::MemTablePtr& table)
     auto* frame = qobject_cast<TfraGridFrame*>(ctx.ResultFrame.data());
     const QString statement = ctx.Statements.value(ctx.Index);
     frame->loToolbarHint->setToolTip(StatementHintText(statement));
-    if (db::Error e = frame->ShowDataset(table))
-        AddMessage(NormalizeErrorText(e.message));
+    if (auto e = frame->ShowDataset(table); !e.ok())
+        AddMessage(NormalizeErrorText(e.message()));
     const QString line = GridRunTimeText(ctx.ElapsedMs, m_stats.Suffix(statement, ctx.ElapsedMs));
     frame->StatusBar->SetSimpleText(line);
     AddMessage(RowsSelectedText(table->recordCount(), line));
@@ -159,7 +159,7 @@ void TfraSQLFrame::ShowResultSet(TRunContext& ctx, const db::MemTablePtr& table)
 
 void TfraSQLFrame::ResultStep(TRunContext& ctx)
 {
-    FSQLError = ctx.StepError;
+    FSQLError = ctx.IsCommand ? ctx.CommandMessage : ctx.StepResult.ok() ? QString() : ctx.StepResult.message();
     // 1. Server messages.
     ShowServerMessages(ctx.StepMessages);
     if (!FSQLError.isEmpty()) {
@@ -185,9 +185,9 @@ void TfraSQLFrame::ResultStep(TRunContext& ctx)
                 // The frame's own copy of the rows.
                 ShowResultSet(ctx, query.table()->copy());
                 query.nextResultSet();
-                if (!query.isActive() && !ctx.PendingError.isEmpty()) {
+                if (!query.isActive() && !ctx.PendingResult.ok()) {
                     // Moving on met the failure of a later statement of the piece.
-                    FSQLError = ctx.PendingError;
+                    FSQLError = ctx.PendingResult.message();
                     AddMessage(FSQLError);
                 }
                 if (query.isActive()) {
@@ -292,7 +292,7 @@ void TfraSQLFrame::ExecuteSQLReturnData(const QString& ASQLText, int AFieldIndex
 
 void TfraSQLFrame::ReturnDataStep(TRunContext& ctx)
 {
-    FSQLError = ctx.StepError;
+    FSQLError = ctx.StepResult.ok() ? QString() : ctx.StepResult.message();
     ShowServerMessages(ctx.StepMessages);
     db::Query& master = m_engine->MasterQuery();
     QString text;

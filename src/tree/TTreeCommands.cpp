@@ -20,7 +20,6 @@
 #include "datamodule/TDM.h"
 #include "datamodule/TreePath.h"
 #include "datamodule/TreeViewSql.h"
-#include "db/Exception.h"
 #include "sqlframe/TfraSQLFrame.h"
 
 namespace {
@@ -171,30 +170,35 @@ void TTreeCommands::acDeleteConnectionExecute()
     if (ShowMessageDlg(QStringLiteral("Are you sure you want to delete connection \"%1\"?").arg(connPath),
                        mtConfirmation, mbOKCancel, QString(), QString(), mrOk) != mrOk)
         return;
-    try {
-        IniFile& defs = m_dm.FConnDefsINI();
-        defs.eraseSection(item.Connection);
-        QString error;
-        if (!defs.updateFile(&error))
-            ShowMessageDlg(NormalizeErrorText(error), mtError, mbOK);
-        m_dm.FDManager().load();
-        m_dm.DeleteFromTreeById(connPath);
-        // The DBMS row goes too when this was its last connection.
-        const QString dbms = DriverIDToRDBMSName(item.BaseDriverID).isEmpty()
-                                 ? PathSegment(0, item.FullName)
-                                 : DriverIDToRDBMSName(item.BaseDriverID);
-        db::Query& q = m_dm.fdqInt();
-        const db::Error e = q.exec(TreeViewSql::DbmsBranchRows(dbms));
-        const int left = e ? -1 : q.table()->recordCount();
-        q.close();
-        if (e)
-            throw db::Exception(e);
-        if (left == 1)
-            m_dm.DeleteFromTreeById(dbms);
-    } catch (const db::Exception& ex) {
-        ShowMessageDlg(NormalizeErrorText(ex.message()), mtError, mbOK);
-    }
+    IniFile& defs = m_dm.FConnDefsINI();
+    defs.eraseSection(item.Connection);
+    QString error;
+    if (!defs.updateFile(&error))
+        ShowMessageDlg(NormalizeErrorText(error), mtError, mbOK);
+    if (auto e = DeleteConnectionRows(item); !e.ok())
+        ShowMessageDlg(NormalizeErrorText(e.message()), mtError, mbOK);
     AfterBranchDeleted(connPath);
+}
+
+db::Result<> TTreeCommands::DeleteConnectionRows(const TTreeItem& item)
+{
+    if (auto e = m_dm.FDManager().load(); !e.ok())
+        return e;
+    if (auto e = m_dm.DeleteFromTreeById(item.ConnectionPath()); !e.ok())
+        return e;
+    // The DBMS row goes too when this was its last connection.
+    const QString dbms = DriverIDToRDBMSName(item.BaseDriverID).isEmpty()
+                             ? PathSegment(0, item.FullName)
+                             : DriverIDToRDBMSName(item.BaseDriverID);
+    db::Query& q = m_dm.fdqInt();
+    const db::Result<> e = q.exec(TreeViewSql::DbmsBranchRows(dbms));
+    const int left = e.ok() ? q.table()->recordCount() : -1;
+    q.close();
+    if (!e.ok())
+        return e;
+    if (left == 1)
+        return m_dm.DeleteFromTreeById(dbms);
+    return {};
 }
 
 void TTreeCommands::AfterBranchDeleted(const QString& removedPath)
@@ -230,12 +234,7 @@ void TTreeCommands::acAddDBToTreeExecute()
                        mtInformation, mbOK);
         return;
     }
-    bool exists = false;
-    try {
-        exists = m_dm.FindTreeId(path); // hidden rows count too
-    } catch (const db::Exception&) {
-    }
-    if (exists) {
+    if (m_dm.FindTreeId(path).valueOr(false)) { // hidden rows count too
         ShowMessageDlg(QStringLiteral("Database \"%1\" already exists for \"%2\" connection").arg(name, connPath),
                        mtInformation, mbOK);
         return;
@@ -258,11 +257,8 @@ void TTreeCommands::acDeleteDBFromTreeExecute()
                            .arg(dbPath),
                        mtConfirmation, mbOKCancel, QString(), QString(), mrOk) != mrOk)
         return;
-    try {
-        m_dm.DeleteFromTreeById(dbPath);
-    } catch (const db::Exception& ex) {
-        ShowMessageDlg(NormalizeErrorText(ex.message()), mtError, mbOK);
-    }
+    if (auto e = m_dm.DeleteFromTreeById(dbPath); !e.ok())
+        ShowMessageDlg(NormalizeErrorText(e.message()), mtError, mbOK);
     AfterBranchDeleted(dbPath);
 }
 

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "connections/TConnectionEditorHost.h"
+#include "db/Result.h"
 
 class QAction;
 class QMenu;
@@ -65,6 +66,9 @@ private:
     // database list reloaded, the first row selected, and a default database that lay in the
     // removed branch replaced.
     void AfterBranchDeleted(const QString& removedPath);
+    // Reloads the definitions and deletes the connection's rows (and its DBMS kind's row when
+    // it was the kind's last connection).
+    db::Result<> DeleteConnectionRows(const TTreeItem& item);
 
     TDM& m_dm;
     TTreeView& m_view;

@@ -33,7 +33,6 @@
 #include "datamodule/StoreSavepoint.h"
 #include "datamodule/TreePath.h"
 #include "datamodule/TreeRefreshPlan.h"
-#include "db/Exception.h"
 #include "text/RegexSearch.h"
 
 namespace {
@@ -321,12 +320,12 @@ void TTreeView::ReInitTree(const QString& sql, const QString& locateId)
         FCurrTreeId.SetZero();
         db::Query& q = m_dm.fdqIntDBTree();
         q.close();
-        const db::Error e = q.exec(sql);
-        m_hasRows = !e && q.isActive();
+        const db::Result<> e = q.exec(sql);
+        m_hasRows = e.ok() && q.isActive();
         grTree->SetRowCount(RowCount());
         m_reInit = false;
-        if (e)
-            ReportStoreError(e.message);
+        if (!e.ok())
+            ReportStoreError(e.error().message);
         else if (!locateId.isEmpty())
             LocateTreeId(locateId);
     }
@@ -365,19 +364,17 @@ void TTreeView::ToggleRow(int row)
     const QString path = t.fieldValue(QStringLiteral("FullName")).toString();
     const int level = t.fieldValue(QStringLiteral("Level")).toInt();
     const bool expanded = t.fieldValue(QStringLiteral("Expanded")).toInt() != 0;
-    try {
-        // One commit for the statements; a failure keeps what the earlier ones wrote.
-        StoreSavepoint sp(m_dm);
-        try {
-            m_dm.ExecIntQuery(TreeViewSql::ToggleExpand(path, level, expanded));
-        } catch (...) {
-            sp.release();
-            throw;
-        }
-        sp.release();
-    } catch (const db::Exception& ex) {
+    // One commit for the statements; a failure keeps what the earlier ones wrote.
+    StoreSavepoint sp(m_dm);
+    db::Result<> done = sp.begin();
+    if (done.ok()) {
+        done = m_dm.ExecIntQuery(TreeViewSql::ToggleExpand(path, level, expanded));
+        if (auto released = sp.release(); done.ok())
+            done = released;
+    }
+    if (!done.ok()) {
         FIsTreeBusy = false;
-        ReportStoreError(ex.message());
+        ReportStoreError(done.message());
     }
     ReInitTree(TreeViewSql::VisibleRows());
     FIsTreeBusy = false;
@@ -389,45 +386,54 @@ void TTreeView::ApplyTreeFilter(const QString& text)
         return;
     FIsTreeBusy = true;
     const TreeFilterOptions options = FilterOptions();
-    std::optional<StoreSavepoint> sp;
-    try {
-        // One commit for the statements; a failure keeps what the earlier ones wrote.
-        sp.emplace(m_dm);
-        m_dm.ExecIntQuery(TreeViewSql::HideAll());
-        m_host.SetStatusText(QString(), 0);
-        if (text.isEmpty()) {
-            m_dm.ExecIntQuery(TreeViewSql::ShowTopLevels());
-            FTreeFiltered = false;
-        } else {
-            m_dm.ExecIntQuery(TreeViewSql::ApplyFilter(text, options, FCurrTreeId.FullName));
-            FTreeFiltered = true;
-            db::Query& q = m_dm.fdqInt();
-            const db::Error e = q.exec(TreeViewSql::FilterCount(text, options));
-            const int found = !e && !q.eof() ? q.value(0).toInt() : 0;
-            q.close();
-            // LIKE is case-insensitive again for everything else that reads the store.
-            m_dm.ExecIntQuery(TreeViewSql::CaseInsensitiveLike());
-            if (e)
-                throw db::Exception(e);
-            m_host.SetStatusText(QStringLiteral("Items found: %1").arg(found), 0);
-            AddNewItemToComboEdit(ceTreeFilter, text);
-        }
-        sp->release();
-    } catch (const db::Exception& ex) {
-        if (sp)
-            sp->release();
+    // One commit for the statements; a failure keeps what the earlier ones wrote.
+    StoreSavepoint sp(m_dm);
+    db::Result<> done = sp.begin();
+    if (done.ok()) {
+        done = WriteFilter(text, options);
+        if (auto released = sp.release(); done.ok())
+            done = released;
+    }
+    if (!done.ok()) {
         FIsTreeBusy = false;
-        ReportStoreError(ex.message());
+        ReportStoreError(done.message());
     }
     ReInitTree(TreeViewSql::VisibleRows());
     FIsTreeBusy = false;
 }
 
+db::Result<> TTreeView::WriteFilter(const QString& text, const TreeFilterOptions& options)
+{
+    if (auto e = m_dm.ExecIntQuery(TreeViewSql::HideAll()); !e.ok())
+        return e;
+    m_host.SetStatusText(QString(), 0);
+    if (text.isEmpty()) {
+        FTreeFiltered = false;
+        return m_dm.ExecIntQuery(TreeViewSql::ShowTopLevels());
+    }
+    if (auto e = m_dm.ExecIntQuery(TreeViewSql::ApplyFilter(text, options, FCurrTreeId.FullName)); !e.ok())
+        return e;
+    FTreeFiltered = true;
+    db::Query& q = m_dm.fdqInt();
+    const db::Result<> counted = q.exec(TreeViewSql::FilterCount(text, options));
+    const int found = counted.ok() && !q.eof() ? q.value(0).toInt() : 0;
+    q.close();
+    // LIKE is case-insensitive again for everything else that reads the store.
+    const db::Result<> restored = m_dm.ExecIntQuery(TreeViewSql::CaseInsensitiveLike());
+    if (!counted.ok())
+        return counted;
+    if (!restored.ok())
+        return restored;
+    m_host.SetStatusText(QStringLiteral("Items found: %1").arg(found), 0);
+    AddNewItemToComboEdit(ceTreeFilter, text);
+    return {};
+}
+
 void TTreeView::LoadActualDBList()
 {
     db::Query& q = m_dm.fdqInt();
-    const db::Error e = q.exec(TreeViewSql::DatabasePaths());
-    FActualDBList = e ? QString() : TDM::FieldValuesToList(q, QStringLiteral(","), true, QString(), 0);
+    const db::Result<> e = q.exec(TreeViewSql::DatabasePaths());
+    FActualDBList = e.ok() ? TDM::FieldValuesToList(q, QStringLiteral(","), true, QString(), 0) : QString();
     q.close();
     m_host.ActualDBListChanged(FActualDBList);
 }
@@ -441,8 +447,9 @@ void TTreeView::DoRefreshCurrTreeItem()
     const auto typeOf = [this](const QString& path) {
         db::Query& q = m_dm.fdqInt();
         int type = TreeType::Table;
-        if (!q.exec(QStringLiteral("SELECT Type FROM Tree WHERE FullName = '%1' COLLATE NOCASE")
-                        .arg(QuotedSqlText(path))) &&
+        if (q.exec(QStringLiteral("SELECT Type FROM Tree WHERE FullName = '%1' COLLATE NOCASE")
+                       .arg(QuotedSqlText(path)))
+                .ok() &&
             !q.eof())
             type = q.value(0).toInt();
         q.close();
@@ -456,10 +463,10 @@ void TTreeView::DoRefreshCurrTreeItem()
     TDM* dm = &m_dm;
     QPointer<TTreeView> self(this);
     m_refreshTask = QtConcurrent::run([dm, plan, started, self] {
-        QString error;
+        db::Result<> outcome;
         QString raised;
         try {
-            error = plan.Run(*dm);
+            outcome = plan.Run(*dm);
         } catch (const std::exception& ex) {
             raised = QString::fromUtf8(ex.what());
             if (raised.isEmpty())
@@ -468,11 +475,11 @@ void TTreeView::DoRefreshCurrTreeItem()
         const qint64 elapsed = started.elapsed();
         QMetaObject::invokeMethod(
             qApp,
-            [self, plan, error, raised, elapsed] {
+            [self, plan, outcome, raised, elapsed] {
                 if (!self)
                     return;
                 if (raised.isEmpty()) {
-                    self->RefreshCompleted(plan.sId, error, elapsed);
+                    self->RefreshCompleted(plan.sId, outcome, elapsed);
                 } else {
                     // The loader gave up half-way: the view stays as it was and says why.
                     self->FIsTreeBusy = false;
@@ -486,7 +493,7 @@ void TTreeView::DoRefreshCurrTreeItem()
     });
 }
 
-void TTreeView::RefreshCompleted(const QString& locateId, const QString& error, qint64 elapsedMs)
+void TTreeView::RefreshCompleted(const QString& locateId, const db::Result<>& outcome, qint64 elapsedMs)
 {
     ReInitTree(TreeViewSql::VisibleRows(), locateId);
     LoadActualDBList();
@@ -496,8 +503,8 @@ void TTreeView::RefreshCompleted(const QString& locateId, const QString& error, 
     FIsTreeBusy = false;
     if (elapsedMs >= kLongRefreshMs)
         QApplication::beep();
-    if (!error.isEmpty()) {
-        ShowMessageDlg(NormalizeErrorText(error), mtError, mbOK);
+    if (!outcome.ok()) {
+        ShowMessageDlg(NormalizeErrorText(outcome.message()), mtError, mbOK);
         m_host.SetStatusText(QString(), 0);
     } else {
         m_host.SetStatusText(QStringLiteral("Database tree updated"), 5);

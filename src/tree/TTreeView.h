@@ -10,6 +10,7 @@
 #include "datamodule/TTreeItem.h"
 #include "datamodule/TTreeLine.h"
 #include "datamodule/TreeViewSql.h"
+#include "db/Result.h"
 
 class QComboBox;
 class QMenu;
@@ -119,7 +120,9 @@ private:
     void sbToggleTreeFilterClick();
     void OpenPopup(const QPoint& globalPos);
     void StartNameEditor();
-    void RefreshCompleted(const QString& locateId, const QString& error, qint64 elapsedMs);
+    void RefreshCompleted(const QString& locateId, const db::Result<>& outcome, qint64 elapsedMs);
+    // The filter's statements on the store (the view's savepoint around them).
+    db::Result<> WriteFilter(const QString& text, const TreeFilterOptions& options);
     void ReportStoreError(const QString& message);
     void UpdateToggleIcon();
     // The compiled search-mark expression for the filter box's text and options.

@@ -1,3 +1,4 @@
+#include <stdexcept>
 #include <QAction>
 #include <QClipboard>
 #include <QLabel>
@@ -28,7 +29,6 @@
 #include "controls/TQoGrid.h"
 #include "controls/TQoMemo.h"
 #include "datamodule/ErrorText.h"
-#include "db/Exception.h"
 #include "grid/TfraGridFrame.h"
 #include "sqlframe/TDatabaseSelector.h"
 #include "sqlframe/TfraSQLFrame.h"
@@ -67,14 +67,14 @@ TEST_F(MainWindowParts, DefaultDatabaseFollowsTheTree)
     ASSERT_GE(selectTreeRow(*w, "SQLite"), 0);
     w->AppIdle();
     EXPECT_FALSE(w->Actions->acSetDefaultDB->isEnabled()) << "a DBMS row has no database";
-
+(void)
     dm->DeleteFromTreeById("PostgreSQL > Local > shop");
     w->GetDefaultDB();
     EXPECT_EQ(w->DefaultDB(), "PostgreSQL > Local > app") << "the first remaining database";
 
     Restart();
     EXPECT_EQ(w->DefaultDB(), "PostgreSQL > Local > app") << "kept between runs";
-    dm->ExecIntQuery("DELETE FROM Tree WHERE Level = 2");
+    (void)dm->ExecIntQuery("DELETE FROM Tree WHERE Level = 2");
     w->GetDefaultDB();
     EXPECT_EQ(w->DefaultDB(), "");
     EXPECT_EQ(w->loLeft->lbDefaultDB->text(), "DB:");
@@ -235,7 +235,7 @@ TEST_F(MainWindowParts, MenuPanelsDropDownUnderTheirButtons)
 
 [[gnu::noinline]] void failDeepInside()
 {
-    throw db::Exception(db::Error{"[FireDAC][Phys]Table \"orders\" is gone"});
+    throw std::runtime_error("[FireDAC][Phys]Table \"orders\" is gone");
 }
 
 TEST_F(MainWindowParts, ExceptionHandlerSavesSettingsAndReportsTheRewrittenMessage)
@@ -255,7 +255,7 @@ TEST_F(MainWindowParts, ExceptionHandlerSavesSettingsAndReportsTheRewrittenMessa
     const QStringList lines = shown[0].split("\r\n");
     ASSERT_EQ(lines.size(), 3) << shown[0].toStdString();
     EXPECT_EQ(lines[0], "Table \"orders\" is gone");
-    EXPECT_EQ(lines[1], "Class Name: db::Exception");
+    EXPECT_EQ(lines[1], "Class Name: std::runtime_error");
     const QRegularExpressionMatch m = QRegularExpression("^Address: \\$([0-9A-F]+)$").match(lines[2]);
     ASSERT_TRUE(m.hasMatch()) << lines[2].toStdString();
     const quintptr address = m.captured(1).toULongLong(nullptr, 16);

@@ -280,9 +280,9 @@ TEST_F(SQLTabs, RestoredTabsReturnOnTheirDatabase)
     ASSERT_EQ(picked->Frame()->Database(), other);
     TSQLTabFile* lost = newQuery();
     type(lost, "select 3");
-    lost->Frame()->SetDatabase(gone, false, false);
+    ASSERT_OK(lost->Frame()->SetDatabase(gone, false, false));
     const QString pickedCaption = picked->Header()->Caption(), lostCaption = lost->Header()->Caption();
-    dm->DeleteFromTreeById(gone);
+    ASSERT_OK(dm->DeleteFromTreeById(gone));
 
     Restart();
     QMap<QString, QString> databases;

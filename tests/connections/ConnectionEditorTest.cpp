@@ -89,8 +89,8 @@ TEST(ConnectionEditor, SavingWritesDefinitionAndTreeRows)
                                                {"ApplicationName", "Tool"}, {"Database", "x=y"}}));
     EXPECT_TRUE(e.connectionsFile().contains("[New'One]"));
     EXPECT_TRUE(e.dm->FDManager().connectionDefinition("New'One").has_value()) << "the manager was reloaded";
-    EXPECT_TRUE(e.dm->FindTreeId("PostgreSQL"));
-    EXPECT_TRUE(e.dm->FindTreeId("PostgreSQL > New'One"));
+    EXPECT_TRUE(e.dm->FindTreeId("PostgreSQL").value());
+    EXPECT_TRUE(e.dm->FindTreeId("PostgreSQL > New'One").value());
     EXPECT_EQ(e.host.located, QStringList{"PostgreSQL > New'One"});
 
     // Editing without renaming asks nothing, replaces the section and re-creates the node.
@@ -105,8 +105,8 @@ TEST(ConnectionEditor, SavingWritesDefinitionAndTreeRows)
     EXPECT_TRUE(yes.asked.isEmpty());
     EXPECT_EQ(e.dm->FConnDefsINI().readString("Demo", "Server"), "host2");
     EXPECT_EQ(e.dm->FConnDefsINI().readString("Demo", "Database"), "demo.db");
-    EXPECT_TRUE(e.dm->FindTreeId("SQLite > Demo"));
-    EXPECT_FALSE(e.dm->FindTreeId("SQLite > Demo > demo.db")) << "loaded databases are gone until a refresh";
+    EXPECT_TRUE(e.dm->FindTreeId("SQLite > Demo").value());
+    EXPECT_FALSE(e.dm->FindTreeId("SQLite > Demo > demo.db").value()) << "loaded databases are gone until a refresh";
     EXPECT_EQ(e.dm->FConnDefsINI().sections().count("Demo"), 1);
 }
 

@@ -48,7 +48,7 @@ struct Module {
     QStringList treeRows()
     {
         db::Query& q = dm->fdqInt();
-        q.exec("SELECT FullName || '|' || Type || '|' || Level || '|' || Visible || '|' || Expanded "
+        (void)q.exec("SELECT FullName || '|' || Type || '|' || Level || '|' || Visible || '|' || Expanded "
                "FROM Tree WHERE Level <= 2 ORDER BY rowid");
         const QString rows = TDM::FieldValuesToList(q, "\n", true, "", 0);
         return rows.isEmpty() ? QStringList() : rows.split('\n');
@@ -76,36 +76,35 @@ TEST(ConnectionRegistry, ReConnectAndCreateConnectionOpenTheDemoDatabase)
 {
     Module m("", "[Demo]\nDriverID=SQLite\nDatabase=SkarvoDemo.db\n[Gone]\nDriverID=SQLite\nDatabase=/no/such.db\n");
     QFile::copy(binDir() + "/SkarvoDemo.db", m.iso.settingsDir() + "SkarvoDemo.db");
-    EXPECT_EQ(m.dm->ReConnect("SQLite", "Demo", "whatever"), "");
+    EXPECT_OK(m.dm->ReConnect("SQLite", "Demo", "whatever"));
     ASSERT_TRUE(m.dm->fdcTreeExt());
     EXPECT_TRUE(m.dm->fdcTreeExt()->isOpen());
-    ASSERT_FALSE(m.dm->fdqExt().exec("SELECT count(*) FROM customers"));
+    ASSERT_OK(m.dm->fdqExt().exec("SELECT count(*) FROM customers"));
     EXPECT_EQ(m.dm->fdqExt().value(0).toInt(), 1500);
 
-    QString error;
-    db::ConnectionPtr c = m.dm->CreateConnection("SQLite", "Demo", "NO_DB_NAME", error);
-    ASSERT_TRUE(c);
-    EXPECT_EQ(error, "");
-    EXPECT_TRUE(c->isOpen());
+    const db::Result<db::ConnectionPtr> c = m.dm->CreateConnection("SQLite", "Demo", "NO_DB_NAME");
+    ASSERT_OK(c);
+    EXPECT_TRUE(c.value()->isOpen());
 
-    const QString failed = m.dm->ReConnect("SQLite", "Gone", "");
-    EXPECT_TRUE(failed.startsWith("Could not establish connection \"Gone\":\n[SQLite]")) << failed.toStdString();
-    c = m.dm->CreateConnection("SQLite", "Gone", "", error);
-    ASSERT_TRUE(c) << "the closed connection is returned after a failure";
-    EXPECT_FALSE(c->isOpen());
-    EXPECT_TRUE(error.startsWith("Could not establish connection \"Gone\":\n[SQLite]")) << error.toStdString();
-    EXPECT_TRUE(error.endsWith("\r\n[Error Code: 1002]"));
+    const db::Result<> failed = m.dm->ReConnect("SQLite", "Gone", "");
+    ASSERT_FALSE(failed.ok());
+    EXPECT_TRUE(failed.message().startsWith("Could not establish connection \"Gone\":\n[SQLite]")) << failed.message().toStdString();
+    const db::Result<db::ConnectionPtr> gone = m.dm->CreateConnection("SQLite", "Gone", "");
+    ASSERT_FALSE(gone.ok());
+    EXPECT_TRUE(gone.message().startsWith("Could not establish connection \"Gone\":\n[SQLite]"))
+        << gone.message().toStdString();
+    EXPECT_TRUE(gone.message().endsWith("\r\n[Error Code: 1002]"));
 
-    EXPECT_TRUE(m.dm->ReConnect("", "Nobody", "").startsWith("Could not establish connection \"Nobody\":"));
+    EXPECT_TRUE(m.dm->ReConnect("", "Nobody", "").message().startsWith("Could not establish connection \"Nobody\":"));
 }
 
 TEST(ConnectionRegistry, ProbeRetryRestoresTheParameters)
 {
-    auto c = db::DriverRegistry::create("SQLite", {{"Database", ":memory:"}, {"Custom", "1"}});
+    auto c = db::DriverRegistry::create("SQLite", {{"Database", ":memory:"}, {"Custom", "1"}}).value();
     const db::ConnectionParams before = c->params();
     TDM::TryConnectUnexistingConnection(*c);
     EXPECT_EQ(c->params(), before);
-    EXPECT_FALSE(TDM::OpenWithProbeRetry(*c));
+    EXPECT_OK(TDM::OpenWithProbeRetry(*c));
 }
 
 } // namespace

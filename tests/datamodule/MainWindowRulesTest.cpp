@@ -87,14 +87,14 @@ TEST(DefaultDatabase, KeptWhenPresentElseTheFirstDatabase)
     IsolatedSettings iso;
     TDM dm({binDir(), {}});
     ASSERT_TRUE(dm.DataModuleCreate());
-    dm.ExecIntQuery("DELETE FROM Tree;");
+    (void)dm.ExecIntQuery("DELETE FROM Tree;");
     EXPECT_EQ(ResolveDefaultDB(dm, "SQLite > Demo > MAIN"), "") << "no database at all";
     for (const char* path : {"PostgreSQL > Local > shop", "PostgreSQL > Local > app", "SQLite > Demo > MAIN"})
         dm.AppendRecordToTree({QString(path).section(" > ", -1), path, false, 2, 2, false, ""});
     EXPECT_EQ(ResolveDefaultDB(dm, "sqlite > demo > main"), "SQLite > Demo > MAIN")
         << "the store's spelling, also for a row hidden in a collapsed branch";
     EXPECT_EQ(ResolveDefaultDB(dm, ""), "PostgreSQL > Local > app");
-    dm.DeleteFromTreeById("SQLite > Demo > MAIN");
+    EXPECT_OK(dm.DeleteFromTreeById("SQLite > Demo > MAIN"));
     EXPECT_EQ(ResolveDefaultDB(dm, "SQLite > Demo > MAIN"), "PostgreSQL > Local > app");
     EXPECT_EQ(ResolveDefaultDB(dm, "it's > gone"), "PostgreSQL > Local > app") << "quotes are safe";
 }

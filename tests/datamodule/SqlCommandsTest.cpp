@@ -57,10 +57,12 @@ TEST(ScriptCommands, RecognitionAndTokens)
 struct FakeTarget : ScriptCommandTarget {
     QStringList calls;
     QString connectError;
-    QString ConnectToPath(const QString& p) override
+    db::Result<> ConnectToPath(const QString& p) override
     {
         calls << "connect " + p;
-        return connectError;
+        if (!connectError.isEmpty())
+            return db::Error::make(connectError);
+        return {};
     }
     void CloseConnection() override { calls << "close"; }
     void ShellOpen(const QString& t) override { calls << "open " + t; }

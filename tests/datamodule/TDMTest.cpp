@@ -8,7 +8,6 @@
 #include "datamodule/SettingsDir.h"
 #include "datamodule/TDM.h"
 #include "db/DriverRegistry.h"
-#include "db/Exception.h"
 #include "db/Query.h"
 
 namespace {
@@ -27,7 +26,7 @@ struct DataModule {
 int count(TDM& dm, const QString& where)
 {
     db::Query& q = dm.fdqInt();
-    EXPECT_FALSE(q.exec("SELECT count(*) FROM Tree WHERE " + where));
+    EXPECT_OK(q.exec("SELECT count(*) FROM Tree WHERE " + where));
     const int n = q.value(0).toInt();
     q.close();
     return n;
@@ -80,9 +79,10 @@ TEST(TDM, DamagedStoreIsMovedAsideAndReplaced)
     const QString foreign = sqliteDir.filePath("foreign.db");
     {
         auto c = db::DriverRegistry::create("SQLite", {{"Database", foreign}, {"OpenMode", "CreateUTF8"}});
-        ASSERT_TRUE(c && !c->open());
-        db::Query q(c.get());
-        ASSERT_FALSE(q.exec("CREATE TABLE Other (x)"));
+        ASSERT_OK(c);
+        ASSERT_OK(c.value()->open());
+        db::Query q(c.value().get());
+        ASSERT_OK(q.exec("CREATE TABLE Other (x)"));
     }
     for (const QByteArray& damaged : {QByteArray(4096, 'x'), readFile(foreign)}) {
         DataModule m;
@@ -155,34 +155,37 @@ TEST(TDM, StoreOperations)
                              "MS SQL Server > Sales > Northwind > dbo > Tables > O'Brien"})
         dm.AppendRecordToTree({QString(path).section(" > ", -1), path, true, 1, int(QString(path).count(" > ")),
                                false, "it's 50%3"});
-    EXPECT_TRUE(dm.FindTreeId("MS SQL Server > Sales > Northwind > dbo > Tables > O'Brien"));
-    EXPECT_TRUE(dm.FindTreeId("ms sql server > SALES")) << "look-ups ignore case";
-    EXPECT_FALSE(dm.FindTreeId("MS SQL Server > Sale"));
+    EXPECT_TRUE(dm.FindTreeId("MS SQL Server > Sales > Northwind > dbo > Tables > O'Brien").value());
+    EXPECT_TRUE(dm.FindTreeId("ms sql server > SALES").value()) << "look-ups ignore case";
+    EXPECT_FALSE(dm.FindTreeId("MS SQL Server > Sale").value());
     EXPECT_EQ(count(dm, "Info = 'it''s 50%3'"), 6) << "quotes doubled, no format codes expanded";
 
-    dm.DeleteFromTreeById("MS SQL Server > Sales");
-    EXPECT_FALSE(dm.FindTreeId("MS SQL Server > Sales"));
-    EXPECT_FALSE(dm.FindTreeId("ms sql server > sales > Northwind"));
-    EXPECT_FALSE(dm.FindTreeId("MS SQL Server > Sales > Northwind > dbo > Tables > O'Brien"));
-    EXPECT_TRUE(dm.FindTreeId("MS SQL Server > Sales2"));
-    EXPECT_TRUE(dm.FindTreeId("MS SQL Server > Sales2 > x"));
-    EXPECT_TRUE(dm.FindTreeId("MS SQL Server"));
+    ASSERT_OK(dm.DeleteFromTreeById("MS SQL Server > Sales"));
+    EXPECT_FALSE(dm.FindTreeId("MS SQL Server > Sales").value());
+    EXPECT_FALSE(dm.FindTreeId("ms sql server > sales > Northwind").value());
+    EXPECT_FALSE(dm.FindTreeId("MS SQL Server > Sales > Northwind > dbo > Tables > O'Brien").value());
+    EXPECT_TRUE(dm.FindTreeId("MS SQL Server > Sales2").value());
+    EXPECT_TRUE(dm.FindTreeId("MS SQL Server > Sales2 > x").value());
+    EXPECT_TRUE(dm.FindTreeId("MS SQL Server").value());
     // A name with a character outside the BMP (two UTF-16 units, one character to SQLite).
     for (const char* path : {"MS SQL Server > Emoji\U0001F600", "MS SQL Server > Emoji\U0001F600 > t"})
         dm.AppendRecordToTree({QString::fromUtf8(path).section(" > ", -1), QString::fromUtf8(path), true, 1, 1,
                                false, ""});
-    dm.DeleteFromTreeById(QString::fromUtf8("MS SQL Server > Emoji\U0001F600"));
+    ASSERT_OK(dm.DeleteFromTreeById(QString::fromUtf8("MS SQL Server > Emoji\U0001F600")));
     EXPECT_EQ(count(dm, "FullName LIKE 'MS SQL Server > Emoji%'"), 0);
 
     EXPECT_EQ(dm.ExecIntQuery("UPDATE Tree SET Visible = 0 WHERE FullName LIKE 'MS%'; "
-                              "UPDATE Tree SET Expanded = 1 WHERE Level = 1 AND FullName LIKE 'MS%';"),
+                              "UPDATE Tree SET Expanded = 1 WHERE Level = 1 AND FullName LIKE 'MS%';")
+                  .value(),
               3 + 1);
-    EXPECT_THROW(dm.ExecIntQuery("UPDATE NoSuchTable SET x = 1"), db::Exception);
+    const db::Result<int> failed = dm.ExecIntQuery("UPDATE NoSuchTable SET x = 1");
+    ASSERT_FALSE(failed.ok());
+    EXPECT_TRUE(failed.message().contains("NoSuchTable")) << failed.message().toStdString();
 
     // A failing insert is swallowed.
-    dm.ExecIntQuery("CREATE TRIGGER no_inserts BEFORE INSERT ON Tree BEGIN SELECT RAISE(ABORT, 'no'); END;");
+    (void)dm.ExecIntQuery("CREATE TRIGGER no_inserts BEFORE INSERT ON Tree BEGIN SELECT RAISE(ABORT, 'no'); END;");
     dm.AppendRecordToTree({"x", "X", true, 0, 0, true, ""});
-    EXPECT_FALSE(dm.FindTreeId("X"));
+    EXPECT_FALSE(dm.FindTreeId("X").value());
 }
 
 TEST(TDM, FieldValuesToListJoinsFromTheCurrentRow)
@@ -190,7 +193,7 @@ TEST(TDM, FieldValuesToListJoinsFromTheCurrentRow)
     DataModule m;
     ASSERT_TRUE(m.dm.DataModuleCreate());
     db::Query& q = m.dm.fdqInt();
-    ASSERT_FALSE(q.exec("SELECT 'a' UNION ALL SELECT 'b' UNION ALL SELECT 'c'"));
+    ASSERT_OK(q.exec("SELECT 'a' UNION ALL SELECT 'b' UNION ALL SELECT 'c'"));
     q.next();
     EXPECT_EQ(TDM::FieldValuesToList(q, ",", false, "'", 0), "'b','c'");
     EXPECT_TRUE(q.isActive());
@@ -204,7 +207,7 @@ TEST(TDM, StoreHasTheSearchFunctions)
     DataModule m;
     ASSERT_TRUE(m.dm.DataModuleCreate());
     db::Query& q = m.dm.fdqInt();
-    ASSERT_FALSE(q.exec("SELECT DoFindRegEx('a.c', 'ABC', 0, 0, 0), DoFindRegEx('a.c', 'ABC', 0, 1, 0), "
+    ASSERT_OK(q.exec("SELECT DoFindRegEx('a.c', 'ABC', 0, 0, 0), DoFindRegEx('a.c', 'ABC', 0, 1, 0), "
                         "DoFindRegEx('a.c', 'ABC', 1, 1, 0), DoFindRegEx('id', 'grid id', 0, 0, 1), "
                         "DoFindRegEx('id', 'grid', 0, 0, 1), DoFindRegEx('(', 'x', 0, 1, 0), "
                         "DoFindRegEx('', NULL, 0, 0, 0), 'abc' REGEXP 'b.', 'abc' REGEXP '^b'"));

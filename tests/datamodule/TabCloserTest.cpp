@@ -30,10 +30,10 @@ struct FakeHost : TabCloser::Host {
         return chosen;
     }
     void SetFilename(const QString& p) override { filename = p; }
-    QString SaveFile() override
+    db::Result<> SaveFile() override
     {
         if (filename == failSaveTo)
-            return "disk full";
+            return db::Error::make("disk full");
         log << "save " + QFileInfo(filename).fileName();
         return WriteTabFile(filename, text);
     }
@@ -58,7 +58,7 @@ struct CloseFixture : ::testing::Test {
     {
         host.filename = file;
         TabCloser closer(host, dir());
-        return closer.Close({1, file, modified, blank}, closingApp);
+        return closer.Close({1, file, modified, blank}, closingApp) == TabCloser::Outcome::Cancelled;
     }
 };
 

@@ -107,19 +107,19 @@ TEST(TabFiles, WritingIsUtf8WithoutMarkAndReportsFailures)
     QTemporaryDir d;
     const QString path = d.path() + "/ü ñ #1.sql";
     const QString text = QString::fromUtf8("SELECT 'ö'\n");
-    EXPECT_EQ(WriteTabFile(path, text), "");
+    EXPECT_OK(WriteTabFile(path, text));
     EXPECT_EQ(readFile(path), text.toUtf8());
-    EXPECT_EQ(WriteTabFile(path, "SELECT 2"), "");
+    EXPECT_OK(WriteTabFile(path, "SELECT 2"));
     EXPECT_EQ(readFile(path), "SELECT 2");
     EXPECT_TRUE(QDir(d.path()).entryList(QDir::Files) == QStringList{"ü ñ #1.sql"})
         << "no temporary file left behind";
 
-    EXPECT_NE(WriteTabFile(d.path() + "/no/such/dir/x.sql", "x"), "");
+    EXPECT_FALSE(WriteTabFile(d.path() + "/no/such/dir/x.sql", "x").ok());
 
     if (geteuid() != 0) { // root writes anywhere
         const QString readOnly = writeFile(d.path() + "/ro.sql", "old");
         QFile::setPermissions(readOnly, QFileDevice::ReadOwner);
-        EXPECT_NE(WriteTabFile(readOnly, "new"), "");
+        EXPECT_FALSE(WriteTabFile(readOnly, "new").ok());
         EXPECT_EQ(readFile(readOnly), "old");
     }
 }

@@ -13,7 +13,7 @@
 // What became of a command that was cancelled from another thread while it ran.
 struct CancelledRun {
     bool ended = false;        // it ended within ten seconds of the cancel
-    db::Error error;           // its error, when it ended
+    db::Result<> error;        // its outcome, when it ended
     size_t resultSets = 0;     // the result sets it gave before it ended
     qint64 msAfterCancel = 0;  // how long it took to end after the cancel
 };
@@ -26,7 +26,7 @@ inline CancelledRun runAndCancel(db::Connection& c, const QString& sql, int dela
     auto worker = std::async(std::launch::async, [&] {
         db::Query q(&c);
         started = true;
-        const db::Error e = q.exec(sql);
+        const db::Result<> e = q.exec(sql);
         return std::make_pair(e, q.results().size());
     });
     while (!started)

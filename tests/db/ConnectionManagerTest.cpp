@@ -17,7 +17,7 @@ struct Files {
     {
         manager.setDriverDefFile(writeFile(dir.filePath("Drivers.ini"), drivers));
         manager.setConnectionDefFile(writeFile(dir.filePath("Connections.ini"), connections));
-        EXPECT_FALSE(manager.load());
+        EXPECT_OK(manager.load());
     }
 };
 
@@ -48,20 +48,22 @@ TEST(ConnectionManager, DefinitionsKeepFileOrderAndResolveTheirBaseDriver)
 TEST(ConnectionManager, UnknownDefinitionsAndDriversGiveClearErrors)
 {
     Files f("", "[Beta]\nDriverID=XYZ\n[Gamma]\nServer=s\n");
-    db::Error e;
-    EXPECT_FALSE(f.manager.createConnection("Nope", {}, &e));
-    EXPECT_TRUE(e.message.contains("\"Nope\" is not found")) << e.message.toStdString();
-    EXPECT_FALSE(f.manager.createConnection("Beta", {}, &e));
-    EXPECT_TRUE(e.message.contains("unknown driver \"XYZ\"")) << e.message.toStdString();
-    EXPECT_FALSE(f.manager.createConnection("Gamma", {}, &e));
-    EXPECT_TRUE(e.message.contains("names no driver")) << e.message.toStdString();
+    const struct {
+        const char* name;
+        const char* message;
+    } cases[] = {{"Nope", "\"Nope\" is not found"}, {"Beta", "unknown driver \"XYZ\""}, {"Gamma", "names no driver"}};
+    for (const auto& c : cases) {
+        const db::Result<db::ConnectionPtr> created = f.manager.createConnection(c.name);
+        ASSERT_FALSE(created.ok()) << c.name;
+        EXPECT_TRUE(created.message().contains(c.message)) << created.message().toStdString();
+    }
 }
 
 TEST(ConnectionManager, ReadingChangesNothingOnDisk)
 {
     const QByteArray conns = "[A]\r\nDriverID=SQLite\r\n;comment\r\n[A]\r\nDatabase=x.db\r\n";
     Files f("", conns);
-    f.manager.load();
+    EXPECT_OK(f.manager.load());
     EXPECT_EQ(readFile(f.manager.connectionDefFile()), conns);
     EXPECT_EQ(f.manager.connectionDefinitions().size(), 1) << "duplicate sections merge";
     EXPECT_EQ(f.manager.connectionParams("A")->value("Database"),
@@ -84,12 +86,12 @@ TEST(ConnectionManager, SqliteDefinitionsOpenTheirOwnFile)
     QTemporaryDir dir;
     writeFile(dir.filePath("demo.db"), "");
     Files f("", "[Demo]\nDriverID=SQLite\nDatabase=demo.db\n");
-    db::Error e;
+    db::Result<> e;
     db::ConnectionPtr c = f.manager.createConnection(
-        "Demo", db::ConnectionManager::databaseOverride("SQLite", "ignored.db"), &e);
-    ASSERT_TRUE(c) << e.message.toStdString();
+        "Demo", db::ConnectionManager::databaseOverride("SQLite", "ignored.db")).value();
+    ASSERT_TRUE(c) << e.message().toStdString();
     writeFile(QFileInfo(f.manager.connectionDefFile()).absoluteDir().filePath("demo.db"), "");
-    EXPECT_FALSE(c->open()) << "opens the definition's file next to the definition file";
+    EXPECT_OK(c->open()) << "opens the definition's file next to the definition file";
 }
 
 TEST(DriverRegistry, EveryCatalogueIdOpensOrSaysWhyNot)
@@ -97,19 +99,18 @@ TEST(DriverRegistry, EveryCatalogueIdOpensOrSaysWhyNot)
     const QStringList ids = db::DriverRegistry::catalogueIds();
     ASSERT_EQ(ids.size(), 19);
     for (const QString& id : ids) {
-        db::Error e;
-        db::ConnectionPtr c = db::DriverRegistry::create(id.toLower(), {{"Database", ":memory:"}}, &e);
-        ASSERT_TRUE(c) << id.toStdString();
-        EXPECT_EQ(c->driverId(), id);
+        db::Result<db::ConnectionPtr> c = db::DriverRegistry::create(id.toLower(), {{"Database", ":memory:"}});
+        ASSERT_OK(c) << id.toStdString();
+        EXPECT_EQ(c.value()->driverId(), id);
         if (!db::DriverRegistry::availableIds().contains(id)) {
-            const db::Error oe = c->open();
-            ASSERT_TRUE(oe) << id.toStdString();
-            EXPECT_TRUE(oe.message.contains(id)) << oe.message.toStdString();
+            const db::Result<> oe = c.value()->open();
+            ASSERT_FALSE(oe.ok()) << id.toStdString();
+            EXPECT_TRUE(oe.message().contains(id)) << oe.message().toStdString();
         }
     }
-    db::Error e;
-    EXPECT_FALSE(db::DriverRegistry::create("NoSuch", {}, &e));
-    EXPECT_TRUE(e.message.contains("NoSuch"));
+    const db::Result<db::ConnectionPtr> unknown = db::DriverRegistry::create("NoSuch", {});
+    ASSERT_FALSE(unknown.ok());
+    EXPECT_TRUE(unknown.message().contains("NoSuch"));
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 
 #include <ibase.h>
 
+#include "TestEnv.h"
 #include "CancelledRun.h"
 #include "FbTestServer.h"
 #include "SilentServer.h"
@@ -27,9 +28,9 @@ std::string str(const QString& s)
 
 db::ConnectionPtr openFb(const db::ConnectionParams& params, const QString& id = "FB")
 {
-    db::ConnectionPtr c = db::DriverRegistry::create(id, params);
-    const db::Error e = c->open();
-    EXPECT_FALSE(e) << str(e.message);
+    db::ConnectionPtr c = db::DriverRegistry::create(id, params).value();
+    const db::Result<> e = c->open();
+    EXPECT_OK(e);
     return c;
 }
 
@@ -119,8 +120,8 @@ TEST(FbDriver, TypesMapToFieldTypesAndValuesKeepTheirMeaning)
     for (const Case& k : cases)
         exprs << QString::fromUtf8(k.expr);
     db::Query q(c.get());
-    const db::Error e = q.exec("SELECT " + exprs.join(", ") + " FROM RDB$DATABASE");
-    ASSERT_FALSE(e) << str(e.message);
+    const db::Result<> e = q.exec("SELECT " + exprs.join(", ") + " FROM RDB$DATABASE");
+    ASSERT_OK(e);
     const db::MemTable& m = *q.table();
     for (int i = 0; i < int(std::size(cases)); ++i) {
         const Case& k = cases[i];
@@ -139,8 +140,8 @@ TEST(FbDriver, TextsOfSeveralStatementsRoutinesAndGenerators)
     auto c = openFb(FbTestServer::embeddedParams());
     db::Query q(c.get());
     for (const char* drop : {"DROP PROCEDURE fb_sum", "DROP TABLE fb_notes", "DROP SEQUENCE fb_seq"})
-        q.exec(drop);
-    db::Error e = q.exec(
+        (void)q.exec(drop);
+    db::Result<> e = q.exec(
         "CREATE SEQUENCE fb_seq;\n"
         "CREATE TABLE fb_notes (id INTEGER NOT NULL PRIMARY KEY, note BLOB SUB_TYPE TEXT, amount NUMERIC(9,2));\n"
         "CREATE PROCEDURE fb_sum (n INTEGER) RETURNS (total INTEGER) AS\n"
@@ -150,7 +151,7 @@ TEST(FbDriver, TextsOfSeveralStatementsRoutinesAndGenerators)
         "SELECT total FROM fb_sum(4);\n"
         "EXECUTE PROCEDURE fb_sum(10);\n"
         "EXECUTE BLOCK RETURNS (x INTEGER) AS BEGIN x = 1; SUSPEND; x = 2; SUSPEND; END");
-    ASSERT_FALSE(e) << str(e.message);
+    ASSERT_OK(e);
     const auto& r = q.results();
     ASSERT_EQ(r.size(), 7u);
     EXPECT_EQ(r[3].table->value(0, 0).toInt(), 5) << "the generator counts";
@@ -165,20 +166,20 @@ TEST(FbDriver, TextsOfSeveralStatementsRoutinesAndGenerators)
     const QString longText = QString::fromUtf8("Grüße ").repeated(20000);
     ins.setParams({1, longText, "12.35"});
     e = ins.exec();
-    ASSERT_FALSE(e) << str(e.message);
+    ASSERT_OK(e);
     EXPECT_EQ(ins.rowsAffected(), 1);
     db::Query sel(c.get());
     sel.setSql("SELECT note, amount FROM fb_notes WHERE id = ? AND (? IS NULL OR amount > ?)");
     sel.setParams({1, QVariant(), 0});
     e = sel.exec();
-    ASSERT_FALSE(e) << str(e.message);
+    ASSERT_OK(e);
     ASSERT_EQ(sel.table()->recordCount(), 1);
     EXPECT_EQ(sel.value(0).toString(), longText);
     EXPECT_EQ(sel.value(1).toString(), "12.35");
 
     db::MetaRequest gens;
     gens.kind = db::MetaKind::Generators;
-    EXPECT_TRUE(column(c->metadata(gens, &e), "GENERATOR_NAME").contains("FB_SEQ"));
+    EXPECT_TRUE(column(c->metadata(gens).value(), "GENERATOR_NAME").contains("FB_SEQ"));
 }
 
 TEST(FbDriver, TransactionStatementsActOnTheOpenTransaction)
@@ -186,31 +187,31 @@ TEST(FbDriver, TransactionStatementsActOnTheOpenTransaction)
     SKARVO_REQUIRE_FB_EMBEDDED();
     auto c = openFb(FbTestServer::embeddedParams());
     db::Query q(c.get());
-    q.exec("DROP TABLE fb_tx");
-    ASSERT_FALSE(q.exec("CREATE TABLE fb_tx (i INTEGER NOT NULL PRIMARY KEY)"));
+    (void)q.exec("DROP TABLE fb_tx");
+    ASSERT_OK(q.exec("CREATE TABLE fb_tx (i INTEGER NOT NULL PRIMARY KEY)"));
     auto count = [&] {
         db::Query n(c.get());
-        EXPECT_FALSE(n.exec("SELECT COUNT(*) FROM fb_tx"));
+        EXPECT_OK(n.exec("SELECT COUNT(*) FROM fb_tx"));
         return n.value(0).toInt();
     };
 
-    ASSERT_FALSE(q.exec("SET TRANSACTION; INSERT INTO fb_tx VALUES (1)"));
+    ASSERT_OK(q.exec("SET TRANSACTION; INSERT INTO fb_tx VALUES (1)"));
     EXPECT_TRUE(c->inTransaction());
-    EXPECT_TRUE(q.exec("SET TRANSACTION")) << "one transaction at a time";
-    ASSERT_FALSE(q.exec("ROLLBACK"));
+    EXPECT_FALSE(q.exec("SET TRANSACTION").ok()) << "one transaction at a time";
+    ASSERT_OK(q.exec("ROLLBACK"));
     EXPECT_FALSE(c->inTransaction());
     EXPECT_EQ(count(), 0);
 
-    ASSERT_FALSE(c->startTransaction());
-    ASSERT_FALSE(q.exec("INSERT INTO fb_tx VALUES (2); COMMIT RETAIN; INSERT INTO fb_tx VALUES (3)"));
+    ASSERT_OK(c->startTransaction());
+    ASSERT_OK(q.exec("INSERT INTO fb_tx VALUES (2); COMMIT RETAIN; INSERT INTO fb_tx VALUES (3)"));
     EXPECT_TRUE(c->inTransaction()) << "RETAIN keeps it open";
-    ASSERT_FALSE(c->rollback());
+    ASSERT_OK(c->rollback());
     EXPECT_EQ(count(), 1) << "the retained commit kept 2, the rollback took 3 back";
 
     // Without a transaction of its own, each statement of a text commits on its own.
-    const db::Error e = q.exec("INSERT INTO fb_tx VALUES (4); INSERT INTO fb_tx VALUES (4); INSERT INTO fb_tx VALUES (5)");
-    EXPECT_TRUE(e.message.startsWith("[FB] ")) << str(e.message);
-    EXPECT_TRUE(e.message.contains("PRIMARY")) << str(e.message);
+    const db::Result<> e = q.exec("INSERT INTO fb_tx VALUES (4); INSERT INTO fb_tx VALUES (4); INSERT INTO fb_tx VALUES (5)");
+    EXPECT_TRUE(e.message().startsWith("[FB] ")) << str(e.message());
+    EXPECT_TRUE(e.message().contains("PRIMARY")) << str(e.message());
     EXPECT_EQ(count(), 2) << "4 stays, the text stopped before 5";
 }
 
@@ -219,10 +220,10 @@ TEST(FbDriver, TheExampleDatabase)
     SKARVO_REQUIRE_FB_EMBEDDED();
     auto c = openExample();
     db::Query q(c.get());
-    ASSERT_FALSE(q.exec("SELECT COUNT(*) FROM employee"));
+    ASSERT_OK(q.exec("SELECT COUNT(*) FROM employee"));
     EXPECT_EQ(q.value(0).toInt(), 42);
 
-    ASSERT_FALSE(q.exec("SELECT emp_no, full_name, dept_no, salary, hire_date FROM employee ORDER BY emp_no"));
+    ASSERT_OK(q.exec("SELECT emp_no, full_name, dept_no, salary, hire_date FROM employee ORDER BY emp_no"));
     const db::MemTable& e = *q.table();
     EXPECT_EQ(e.value(0, 1).toString(), "Nelson, Robert");
     EXPECT_EQ(e.field(2).type, db::FieldType::FixedWideChar);
@@ -232,12 +233,12 @@ TEST(FbDriver, TheExampleDatabase)
     EXPECT_EQ(str(e.field(0).baseTable), "EMPLOYEE");
     EXPECT_EQ(str(e.field(3).baseColumn), "SALARY");
 
-    ASSERT_FALSE(q.exec("SELECT proj_id FROM get_emp_proj(71) ORDER BY 1"));
+    ASSERT_OK(q.exec("SELECT proj_id FROM get_emp_proj(71) ORDER BY 1"));
     EXPECT_EQ(column(q.table(), "PROJ_ID"), (QStringList{"MAPDB", "VBASE"}));
-    ASSERT_FALSE(q.exec("EXECUTE PROCEDURE sub_tot_budget('100')"));
+    ASSERT_OK(q.exec("EXECUTE PROCEDURE sub_tot_budget('100')"));
     EXPECT_EQ(q.value(0).toString(), "3800000.00");
     EXPECT_EQ(q.table()->field(3).scale, 2);
-    ASSERT_FALSE(q.exec("SELECT job_requirement FROM job WHERE job_code = 'Eng' AND job_grade = 3 "
+    ASSERT_OK(q.exec("SELECT job_requirement FROM job WHERE job_code = 'Eng' AND job_grade = 3 "
                         "AND job_country = 'USA'"));
     EXPECT_TRUE(q.value(0).toString().contains("BA/BS required.")) << str(q.value(0).toString());
 
@@ -246,9 +247,9 @@ TEST(FbDriver, TheExampleDatabase)
         r.kind = kind;
         r.object = object;
         r.subObject = sub;
-        db::Error err;
-        db::MemTablePtr t = c->metadata(r, &err);
-        EXPECT_FALSE(err) << str(err.message);
+        db::Result<> err;
+        db::MemTablePtr t = c->metadata(r).value();
+        EXPECT_OK(err);
         return t;
     };
     EXPECT_EQ(column(meta(db::MetaKind::Catalogs), "CATALOG_NAME").size(), 1);
@@ -308,10 +309,10 @@ TEST(FbDriver, TheExampleDatabase)
         db::MetaRequest r;
         r.kind = kind;
         r.object = "NO_SUCH_OBJECT";
-        db::Error err;
-        c->metadata(r, &err);
-        EXPECT_EQ(err.layerCode, db::Error::ObjectNotFound) << str(err.message);
-        EXPECT_TRUE(err.message.startsWith("[FB] ")) << str(err.message);
+        db::Result<> err;
+        err = c->metadata(r);
+        EXPECT_EQ(err.error().layerCode, db::Error::ObjectNotFound) << str(err.message());
+        EXPECT_TRUE(err.message().startsWith("[FB] ")) << str(err.message());
     }
 }
 
@@ -379,11 +380,11 @@ TEST(FbDriver, ArraysReadAsText)
     const db::ConnectionParams params = FbTestServer::embeddedParams();
     auto c = openFb(params);
     db::Query q(c.get());
-    q.exec("DROP TABLE fb_arrays");
-    ASSERT_FALSE(q.exec("CREATE TABLE fb_arrays (nums INTEGER[1:3], words VARCHAR(5)[2], grid SMALLINT[2,2]);"
+    (void)q.exec("DROP TABLE fb_arrays");
+    ASSERT_OK(q.exec("CREATE TABLE fb_arrays (nums INTEGER[1:3], words VARCHAR(5)[2], grid SMALLINT[2,2]);"
                         "INSERT INTO fb_arrays (nums) VALUES (NULL)"));
     writeArrays(params.value("Database"), "fb_arrays");
-    ASSERT_FALSE(q.exec("SELECT nums, words, grid, words[2] FROM fb_arrays"));
+    ASSERT_OK(q.exec("SELECT nums, words, grid, words[2] FROM fb_arrays"));
     EXPECT_EQ(q.table()->field(0).type, db::FieldType::Array);
     EXPECT_EQ(q.value(0).toString(), "{1, -2, 3}");
     EXPECT_EQ(q.value(1).toString(), "{ab, cde}");
@@ -399,8 +400,8 @@ TEST(FbDriver, InterBaseKindsLimitRowsTheirWay)
         const QString sql = c->dialect().limitedSelect("EMPLOYEE", 3);
         EXPECT_EQ(str(sql), std::string(id) == "FB" ? "SELECT FIRST 3 * FROM EMPLOYEE" : "SELECT * FROM EMPLOYEE ROWS 3");
         db::Query q(c.get());
-        const db::Error e = q.exec(sql);
-        ASSERT_FALSE(e) << str(e.message);
+        const db::Result<> e = q.exec(sql);
+        ASSERT_OK(e);
         EXPECT_EQ(q.table()->recordCount(), 3);
         EXPECT_TRUE(c->tag() == QString("[%1]").arg(id));
     }
@@ -433,15 +434,15 @@ TEST(FbDriver, FailedAttachmentsSayWhyAndEndWithinTheTimeout)
     for (const Case& c : cases) {
         if (c.needsServer && !FbTestServer::serverUnavailable().isEmpty())
             continue;
-        auto conn = db::DriverRegistry::create("FB", c.params);
+        auto conn = db::DriverRegistry::create("FB", c.params).value();
         conn->setLoginTimeout(2);
         QElapsedTimer timer;
         timer.start();
-        const db::Error e = conn->open();
+        const db::Result<> e = conn->open();
         EXPECT_LT(timer.elapsed(), 8000) << c.what;
         EXPECT_FALSE(conn->isOpen()) << c.what;
-        EXPECT_TRUE(e.message.startsWith("[FB] ")) << c.what << ": " << str(e.message);
-        EXPECT_TRUE(e.message.contains(c.expected, Qt::CaseInsensitive)) << c.what << ": " << str(e.message);
+        EXPECT_TRUE(e.message().startsWith("[FB] ")) << c.what << ": " << str(e.message());
+        EXPECT_TRUE(e.message().contains(c.expected, Qt::CaseInsensitive)) << c.what << ": " << str(e.message());
     }
 }
 
@@ -454,25 +455,25 @@ TEST(FbDriver, ServerAttachmentsRunAndCancelLikeEmbeddedOnes)
         << "the product version of both, not the compatibility number: " << str(c->clientVersion());
     const QString table = QString("fb_srv_%1").arg(QCoreApplication::applicationPid());
     db::Query q(c.get());
-    q.exec("DROP TABLE " + table);
-    ASSERT_FALSE(q.exec("CREATE TABLE " + table + " (id INTEGER, name VARCHAR(20))"));
+    (void)q.exec("DROP TABLE " + table);
+    ASSERT_OK(q.exec("CREATE TABLE " + table + " (id INTEGER, name VARCHAR(20))"));
     q.setSql("INSERT INTO " + table + " VALUES (?, ?)");
     q.setParams({7, QString::fromUtf8("Grüße")});
-    ASSERT_FALSE(q.exec());
+    ASSERT_OK(q.exec());
     db::Query sel(c.get());
-    ASSERT_FALSE(sel.exec("SELECT name FROM " + table + " WHERE id = 7"));
+    ASSERT_OK(sel.exec("SELECT name FROM " + table + " WHERE id = 7"));
     EXPECT_EQ(sel.value(0).toString(), QString::fromUtf8("Grüße"));
-    ASSERT_FALSE(sel.exec("DROP TABLE " + table));
+    ASSERT_OK(sel.exec("DROP TABLE " + table));
 
     // A cancel crosses the network.
     const CancelledRun run = runAndCancel(
         *c, "SELECT COUNT(*) FROM RDB$TYPES a, RDB$TYPES b, RDB$TYPES c, RDB$TYPES d", 500);
     ASSERT_TRUE(run.ended);
-    EXPECT_EQ(run.error.layerCode, db::Error::Cancelled);
+    EXPECT_EQ(run.error.error().layerCode, db::Error::Cancelled);
 
     auto example = openFb(FbTestServer::serverParams(true));
     db::Query count(example.get());
-    ASSERT_FALSE(count.exec("SELECT COUNT(*) FROM employee"));
+    ASSERT_OK(count.exec("SELECT COUNT(*) FROM employee"));
     EXPECT_EQ(count.value(0).toInt(), 42);
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "TestEnv.h"
 #include "db/DriverRegistry.h"
 #include "db/LocalSql.h"
 #include "db/Query.h"
@@ -9,14 +10,14 @@
 namespace {
 
 struct Local {
-    db::ConnectionPtr conn = db::DriverRegistry::create("SQLite", {{"Database", ":memory:"}});
+    db::ConnectionPtr conn = db::DriverRegistry::create("SQLite", {{"Database", ":memory:"}}).value();
     db::LocalSql sql{*conn};
-    Local() { EXPECT_FALSE(conn->open()); }
+    Local() { EXPECT_OK(conn->open()); }
     db::MemTablePtr query(const QString& text)
     {
         db::Query q(conn.get());
-        const db::Error e = q.exec(text);
-        EXPECT_FALSE(e) << e.message.toStdString();
+        const db::Result<> e = q.exec(text);
+        EXPECT_OK(e);
         return q.table();
     }
 };
@@ -48,7 +49,7 @@ TEST(LocalSql, ShowsAMemTableWithSqliteTypesAndRecordIndexRowids)
 {
     Local l;
     auto t = sample();
-    ASSERT_FALSE(l.sql.addTable("fdmtQuery", t));
+    ASSERT_OK(l.sql.addTable("fdmtQuery", t));
     auto r = l.query("SELECT rowid, Id, Name, Price * 2, Day, typeof(Day), length(Data), name_1, "
                      "COALESCE(Name, '') || '|' FROM fdmtQuery ORDER BY rowid");
     ASSERT_EQ(r->recordCount(), 3);
@@ -77,11 +78,11 @@ TEST(LocalSql, ReadsTheLiveTable)
 {
     Local l;
     auto t = sample();
-    ASSERT_FALSE(l.sql.addTable("MemTable", t));
-    ASSERT_FALSE(t->setValue(1, 1, "Anna"));
-    ASSERT_FALSE(t->deleteRecord(2));
+    ASSERT_OK(l.sql.addTable("MemTable", t));
+    ASSERT_OK(t->setValue(1, 1, "Anna"));
+    ASSERT_OK(t->deleteRecord(2));
     const int added = t->appendRecord();
-    ASSERT_FALSE(t->setValue(added, 0, "4"));
+    ASSERT_OK(t->setValue(added, 0, "4"));
     auto r = l.query("SELECT rowid, Id, Name FROM MemTable");
     ASSERT_EQ(r->recordCount(), 3) << "deleted records are left out";
     EXPECT_EQ(r->value(0, 2).toString(), "Anna");
@@ -91,17 +92,17 @@ TEST(LocalSql, ReadsTheLiveTable)
 
     l.sql.removeTable("memtable");
     db::Query q(l.conn.get());
-    EXPECT_TRUE(q.exec("SELECT * FROM MemTable"));
+    EXPECT_FALSE(q.exec("SELECT * FROM MemTable").ok());
 }
 
 TEST(LocalSql, RefusesAClosedOrForeignConnection)
 {
-    auto conn = db::DriverRegistry::create("SQLite", {{"Database", ":memory:"}});
+    auto conn = db::DriverRegistry::create("SQLite", {{"Database", ":memory:"}}).value();
     db::LocalSql sql(*conn);
-    EXPECT_TRUE(sql.addTable("t", sample()));
-    auto pg = db::DriverRegistry::create("Nexus", {});
+    EXPECT_FALSE(sql.addTable("t", sample()).ok());
+    auto pg = db::DriverRegistry::create("Nexus", {}).value();
     db::LocalSql other(*pg);
-    EXPECT_TRUE(other.addTable("t", sample()));
+    EXPECT_FALSE(other.addTable("t", sample()).ok());
 }
 
 // The MemTable's own sort must give exactly SQLite's ORDER BY (ties by record order) over the
@@ -142,10 +143,10 @@ TEST(LocalSql, MemTableSortEqualsSqliteOrderBy)
         t->endRow();
     }
     Local l;
-    ASSERT_FALSE(l.sql.addTable("m", t));
+    ASSERT_OK(l.sql.addTable("m", t));
     const QStringList specs{"T:A", "T:D", "N:A;T:D", "F:D;N:A", "D:A", "D:D;T:A", "B:A", "b:d;n:a"};
     for (const QString& spec : specs) {
-        ASSERT_FALSE(t->setSort(spec)) << spec.toStdString();
+        ASSERT_OK(t->setSort(spec)) << spec.toStdString();
         QString orderBy = spec;
         orderBy.replace(":A", " ASC", Qt::CaseInsensitive).replace(":D", " DESC", Qt::CaseInsensitive).replace(";", ", ");
         auto r = l.query("SELECT rowid FROM m ORDER BY " + orderBy + ", rowid");
@@ -154,16 +155,16 @@ TEST(LocalSql, MemTableSortEqualsSqliteOrderBy)
             ASSERT_EQ(t->recordIndex(i + 1), r->value(i, 0).toInt()) << spec.toStdString() << " at " << i;
     }
     // Reversing a sorted column takes the fast path and still keeps ties in record order.
-    ASSERT_FALSE(t->setSort("N:A"));
-    ASSERT_FALSE(t->setSort("N:D"));
+    ASSERT_OK(t->setSort("N:A"));
+    ASSERT_OK(t->setSort("N:D"));
     auto r = l.query("SELECT rowid FROM m ORDER BY N DESC, rowid");
     for (int i = 0; i < r->recordCount(); ++i)
         ASSERT_EQ(t->recordIndex(i + 1), r->value(i, 0).toInt()) << "reversed at " << i;
 
-    EXPECT_TRUE(t->setSort("Nope:A"));
-    EXPECT_TRUE(t->setSort("T:X"));
+    EXPECT_FALSE(t->setSort("Nope:A").ok());
+    EXPECT_FALSE(t->setSort("T:X").ok());
     EXPECT_EQ(t->sortSpec(), "N:D") << "a bad specification leaves the order";
-    ASSERT_FALSE(t->setSort(""));
+    ASSERT_OK(t->setSort(""));
     EXPECT_EQ(t->recordIndex(5), 4);
 }
 

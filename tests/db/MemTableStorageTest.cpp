@@ -59,10 +59,10 @@ TEST(MemTableStorage, EveryFormatReadsBackWhatItWrote)
     for (Format format : {Format::Json, Format::Xml, Format::Binary}) {
         for (bool pretty : {false, true}) {
             const QString path = dir.filePath("t.out");
-            ASSERT_FALSE(db::MemTableStorage::save(*t, path, format, pretty));
-            db::MemTablePtr back;
-            const db::Error e = db::MemTableStorage::load(path, format, &back);
-            ASSERT_FALSE(e) << int(format) << ": " << e.message.toStdString();
+            ASSERT_OK(db::MemTableStorage::save(*t, path, format, pretty));
+            const db::Result<db::MemTablePtr> loaded = db::MemTableStorage::load(path, format);
+            ASSERT_OK(loaded) << int(format);
+            const db::MemTablePtr& back = loaded.value();
             ASSERT_EQ(back->fieldCount(), t->fieldCount());
             ASSERT_EQ(back->recordCount(), t->recordCount());
             for (int c = 0; c < t->fieldCount(); ++c) {
@@ -84,10 +84,12 @@ TEST(MemTableStorage, EveryFormatReadsBackWhatItWrote)
 TEST(MemTableStorage, SavesRecordsInOrderWithoutDeletedOnes)
 {
     db::MemTablePtr t = awkward();
-    ASSERT_FALSE(t->deleteRecord(1));
-    ASSERT_FALSE(t->setSort("Ok:D"));
-    db::MemTablePtr back;
-    ASSERT_FALSE(db::MemTableStorage::fromBytes(db::MemTableStorage::toBytes(*t, Format::Binary), Format::Binary, &back));
+    ASSERT_OK(t->deleteRecord(1));
+    ASSERT_OK(t->setSort("Ok:D"));
+    const db::Result<db::MemTablePtr> read =
+        db::MemTableStorage::fromBytes(db::MemTableStorage::toBytes(*t, Format::Binary), Format::Binary);
+    ASSERT_OK(read);
+    const db::MemTablePtr& back = read.value();
     ASSERT_EQ(back->recordCount(), 2);
     EXPECT_FALSE(back->isNull(0, 8));
     EXPECT_FALSE(back->value(0, 8).toBool());
@@ -102,30 +104,26 @@ TEST(MemTableStorage, DamagedOrForeignInputGivesAnErrorAndNoTable)
         QList<QByteArray> bad{QByteArray(), "hello", good.left(good.size() / 2), good.chopped(3),
                               db::MemTableStorage::toBytes(*t, format == Format::Json ? Format::Xml : Format::Json)};
         for (const QByteArray& b : bad) {
-            db::MemTablePtr out;
-            const db::Error e = db::MemTableStorage::fromBytes(b, format, &out);
-            EXPECT_TRUE(e) << int(format) << " accepted " << b.left(40).toStdString();
-            EXPECT_FALSE(out);
-            EXPECT_TRUE(e.message.startsWith("[MemTable]"));
+            const db::Result<db::MemTablePtr> e = db::MemTableStorage::fromBytes(b, format);
+            ASSERT_FALSE(e.ok()) << int(format) << " accepted " << b.left(40).toStdString();
+            EXPECT_TRUE(e.message().startsWith("[MemTable]"));
         }
     }
     // Hostile shapes: deep nesting, huge lengths, wrong types.
-    db::MemTablePtr out;
-    EXPECT_TRUE(db::MemTableStorage::fromBytes("{\"x\":" + QByteArray(100000, '[') , Format::Json, &out));
-    EXPECT_TRUE(db::MemTableStorage::fromBytes("{\"format\":\"skarvo-dataset\",\"fields\":[{\"name\":\"a\",\"type\":\"Nope\"}],\"rows\":[]}", Format::Json, &out));
-    EXPECT_TRUE(db::MemTableStorage::fromBytes("{\"format\":\"skarvo-dataset\",\"fields\":[{\"name\":\"a\",\"type\":\"Integer\"}],\"rows\":[[1,2]]}", Format::Json, &out));
+    EXPECT_FALSE(db::MemTableStorage::fromBytes("{\"x\":" + QByteArray(100000, '[') , Format::Json).ok());
+    EXPECT_FALSE(db::MemTableStorage::fromBytes("{\"format\":\"skarvo-dataset\",\"fields\":[{\"name\":\"a\",\"type\":\"Nope\"}],\"rows\":[]}", Format::Json).ok());
+    EXPECT_FALSE(db::MemTableStorage::fromBytes("{\"format\":\"skarvo-dataset\",\"fields\":[{\"name\":\"a\",\"type\":\"Integer\"}],\"rows\":[[1,2]]}", Format::Json).ok());
     QByteArray huge("SKVODS\x01\x00\x01\x00\x00\x00", 12);
     huge += QByteArray("\xff\xff\xff\x7f", 4) + "x";
-    EXPECT_TRUE(db::MemTableStorage::fromBytes(huge, Format::Binary, &out));
-    EXPECT_FALSE(out);
+    EXPECT_FALSE(db::MemTableStorage::fromBytes(huge, Format::Binary).ok());
     // A second list of rows inside a row (found by fuzzing: it replaced the table under the row).
-    EXPECT_TRUE(db::MemTableStorage::fromBytes(
+    EXPECT_FALSE(db::MemTableStorage::fromBytes(
         "<dataset format=\"skarvo-dataset\" version=\"1\"><fields><field name=\"a\" type=\"Float\"/></fields>"
         "<rows><r><rows><v>1</v></rows></r></rows></dataset>",
-        Format::Xml, &out));
+        Format::Xml).ok());
     // No fields but hundreds of millions of rows: refused at once (found by fuzzing).
-    EXPECT_TRUE(db::MemTableStorage::fromBytes(QByteArray("SKVODS\x01\x00\x00\x00\x00\x00\x3d\x94\x0d\x16\x00\x00\x00\x00", 20),
-                                               Format::Binary, &out));
+    EXPECT_FALSE(db::MemTableStorage::fromBytes(QByteArray("SKVODS\x01\x00\x00\x00\x00\x00\x3d\x94\x0d\x16\x00\x00\x00\x00", 20),
+                                               Format::Binary).ok());
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "TestEnv.h"
 #include "db/MemTable.h"
 
 namespace {
@@ -176,11 +177,11 @@ db::MemTablePtr people()
 TEST(MemTableEdits, ACopySharesNothing)
 {
     auto t = people();
-    ASSERT_FALSE(t->setSort("Id:D"));
+    ASSERT_OK(t->setSort("Id:D"));
     auto copy = t->copy();
     EXPECT_EQ(copy->recNo(), 1);
     EXPECT_EQ(copy->fieldValue(0).toInt(), t->value(t->storedRow(1), 0).toInt()) << "same order";
-    ASSERT_FALSE(copy->setValue(1, 1, "only in the copy"));
+    ASSERT_OK(copy->setValue(1, 1, "only in the copy"));
     copy->appendRecord();
     EXPECT_NE(t->value(t->storedRow(1), 1).toString(), "only in the copy");
     EXPECT_EQ(t->recordCount() + 1, copy->recordCount());
@@ -191,23 +192,23 @@ TEST(MemTableEdits, ChangesAreLoggedUndoneAndCommitted)
 {
     auto t = people();
     auto clone = t->clone();
-    ASSERT_FALSE(t->setValue(2, 1, "changed"));
+    ASSERT_OK(t->setValue(2, 1, "changed"));
     EXPECT_EQ(t->updateStatus(2), db::UpdateStatus::Modified);
     EXPECT_EQ(clone->value(clone->storedRow(2), 1).toString(), "changed") << "clones share the records";
     EXPECT_EQ(t->value(t->originalRowOfRecord(1), 1).toString(), "p2") << "the original stays for the WHERE";
 
-    const db::Error ro = t->setValue(1, 2, "5");
-    EXPECT_EQ(ro.message, "Cannot modify \"Calc\" field. Perhaps, it belongs to joined table");
-    EXPECT_TRUE(t->setValue(1, 0, "x1")) << "not a number";
+    const db::Result<> ro = t->setValue(1, 2, "5");
+    EXPECT_EQ(ro.message(), "Cannot modify \"Calc\" field. Perhaps, it belongs to joined table");
+    EXPECT_FALSE(t->setValue(1, 0, "x1").ok()) << "not a number";
 
     const int added = t->appendRecord();
     EXPECT_EQ(added, 4);
     EXPECT_EQ(t->recNo(), 4);
-    ASSERT_FALSE(t->setValue(added, 0, "4"));
-    ASSERT_FALSE(t->deleteRecord(1));
+    ASSERT_OK(t->setValue(added, 0, "4"));
+    ASSERT_OK(t->deleteRecord(1));
     EXPECT_EQ(t->recordCount(), 4) << "a deleted record keeps its place";
     EXPECT_EQ(t->updateStatus(1), db::UpdateStatus::Deleted);
-    EXPECT_TRUE(t->setValue(1, 1, "no")) << "deleted records refuse edits";
+    EXPECT_FALSE(t->setValue(1, 1, "no").ok()) << "deleted records refuse edits";
     EXPECT_EQ(t->changeCount(), 4);
 
     ASSERT_TRUE(t->undoLastChange());
@@ -217,7 +218,7 @@ TEST(MemTableEdits, ChangesAreLoggedUndoneAndCommitted)
     ASSERT_TRUE(t->undoLastChange());
     EXPECT_EQ(t->recordCount(), 3) << "undoing the insert removes the record";
 
-    ASSERT_FALSE(t->deleteRecord(3));
+    ASSERT_OK(t->deleteRecord(3));
     t->commitUpdates();
     EXPECT_EQ(t->recordCount(), 2);
     EXPECT_EQ(t->changeCount(), 0);
@@ -231,11 +232,11 @@ TEST(MemTableEdits, ChangesAreLoggedUndoneAndCommitted)
 TEST(MemTableEdits, CancelRestoresEverything)
 {
     auto t = people();
-    ASSERT_FALSE(t->setSort("Name:D"));
+    ASSERT_OK(t->setSort("Name:D"));
     EXPECT_EQ(t->value(t->storedRow(1), 1).toString(), "p3");
-    t->setValue(1, 1, "a");
+    EXPECT_OK(t->setValue(1, 1, "a"));
     t->appendRecord();
-    t->deleteRecord(2);
+    EXPECT_OK(t->deleteRecord(2));
     t->cancelUpdates();
     EXPECT_EQ(t->changeCount(), 0);
     EXPECT_EQ(t->recordCount(), 3);
@@ -259,16 +260,13 @@ TEST(MemTableEdits, ValuesConvertToTheFieldType)
         {db::FieldType::Integer, QVariant(), QVariant()},
     };
     for (const Case& c : cases) {
-        QVariant out;
-        QString error;
-        ASSERT_TRUE(db::MemTable::convertValue({"F", c.type}, c.in, &out, &error)) << error.toStdString();
-        EXPECT_EQ(out, c.expected) << db::fieldTypeName(c.type).toStdString();
+        const db::Result<QVariant> out = db::MemTable::convertValue({"F", c.type}, c.in);
+        ASSERT_OK(out);
+        EXPECT_EQ(out.value(), c.expected) << db::fieldTypeName(c.type).toStdString();
     }
-    QVariant out;
-    QString error;
     for (auto [type, in] : {std::pair{db::FieldType::Integer, "abc"}, {db::FieldType::Boolean, "maybe"},
                             {db::FieldType::Date, "31.02.2024"}, {db::FieldType::FMTBcd, "1,2,3"}})
-        EXPECT_FALSE(db::MemTable::convertValue({"F", type}, in, &out, &error)) << in;
+        EXPECT_FALSE(db::MemTable::convertValue({"F", type}, in).ok()) << in;
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <QDateTime>
 
 
+#include "TestEnv.h"
 #include "CancelledRun.h"
 #include "MySqlTestServer.h"
 #include "SilentServer.h"
@@ -28,8 +29,8 @@ db::ConnectionPtr openMy(const db::ConnectionParams& extra = {})
     db::ConnectionPtr c = MySqlTestServer::connect();
     for (const auto& [k, v] : extra.items())
         c->params().setValue(k, v);
-    const db::Error e = c->open();
-    EXPECT_FALSE(e) << str(e.message);
+    const db::Result<> e = c->open();
+    EXPECT_OK(e);
     return c;
 }
 
@@ -93,16 +94,16 @@ TEST(MySqlDriver, FailedConnectionsSayWhyAndEndWithinTheTimeout)
         auto conn = db::DriverRegistry::create("MySQL", {{"Server", c.server},
                                                          {"Port", QString::number(c.port)},
                                                          {"User_Name", s.user},
-                                                         {"Password", c.password}});
+                                                         {"Password", c.password}}).value();
         conn->setLoginTimeout(2);
         QElapsedTimer timer;
         timer.start();
-        const db::Error e = conn->open();
+        const db::Result<> e = conn->open();
         EXPECT_LT(timer.elapsed(), 8000) << c.what;
         EXPECT_FALSE(conn->isOpen()) << c.what;
-        EXPECT_TRUE(e.message.startsWith("[MySQL] ")) << c.what << ": " << str(e.message);
-        EXPECT_TRUE(e.message.contains(c.expected, Qt::CaseInsensitive))
-            << c.what << ": " << str(e.message);
+        EXPECT_TRUE(e.message().startsWith("[MySQL] ")) << c.what << ": " << str(e.message());
+        EXPECT_TRUE(e.message().contains(c.expected, Qt::CaseInsensitive))
+            << c.what << ": " << str(e.message());
     }
 }
 
@@ -111,10 +112,10 @@ TEST(MySqlDriver, AStatementMayRunLongerThanTheLoginTimeout)
     SKARVO_REQUIRE_MYSQL();
     db::ConnectionPtr c = MySqlTestServer::connect();
     c->setLoginTimeout(1);
-    ASSERT_FALSE(c->open());
+    ASSERT_OK(c->open());
     db::Query q(c.get());
-    const db::Error e = q.exec("SELECT SLEEP(2) AS s");
-    EXPECT_FALSE(e) << str(e.message);
+    const db::Result<> e = q.exec("SELECT SLEEP(2) AS s");
+    EXPECT_OK(e);
     EXPECT_EQ(q.value(0).toLongLong(), 0);
 }
 
@@ -124,10 +125,10 @@ TEST(MySqlDriver, WarningsAndNotesAreMessages)
     auto c = openMy();
     db::Query q(c.get());
     // Only the last statement's warnings can still be listed; earlier ones are counted.
-    const db::Error e = q.exec("DROP TABLE IF EXISTS my_no_such_table;\n"
+    const db::Result<> e = q.exec("DROP TABLE IF EXISTS my_no_such_table;\n"
                                "SELECT 1 AS one;\n"
                                "SELECT CAST('12abc' AS SIGNED) AS v, 1/0 AS d");
-    ASSERT_FALSE(e) << str(e.message);
+    ASSERT_OK(e);
     ASSERT_EQ(q.messages().size(), 3) << str(q.messages().join('|'));
     EXPECT_EQ(q.messages()[0], "Statement 1 gave 1 warning(s)");
     EXPECT_EQ(q.messages()[1], "Warning 1292: Truncated incorrect INTEGER value: '12abc'");
@@ -135,7 +136,7 @@ TEST(MySqlDriver, WarningsAndNotesAreMessages)
     ASSERT_EQ(q.results().size(), 3u);
     EXPECT_EQ(q.results()[2].table->value(0, 0).toLongLong(), 12);
 
-    ASSERT_FALSE(q.exec("DROP TABLE IF EXISTS my_no_such_table"));
+    ASSERT_OK(q.exec("DROP TABLE IF EXISTS my_no_such_table"));
     ASSERT_EQ(q.messages().size(), 1);
     EXPECT_TRUE(q.messages()[0].startsWith("Note 1051: Unknown table")) << str(q.messages()[0]);
 }
@@ -145,20 +146,20 @@ TEST(MySqlDriver, TypesMapToFieldTypesAndValuesKeepTheirMeaning)
     SKARVO_REQUIRE_MYSQL();
     auto c = openMy();
     db::Query q(c.get());
-    ASSERT_FALSE(q.exec(
+    ASSERT_OK(q.exec(
         "DROP TABLE IF EXISTS my_types; CREATE TABLE my_types ("
         "b1 TINYINT(1), ti TINYINT UNSIGNED, si SMALLINT, mi MEDIUMINT, iu INT UNSIGNED, "
         "bu BIGINT UNSIGNED, de DECIMAL(12,3), fl FLOAT, db DOUBLE, bit1 BIT(1), bit10 BIT(10), "
         "en ENUM('red','green'), st SET('a','b'), ch CHAR(3), vc VARCHAR(20), tx TEXT, js JSON, "
         "bl BLOB, bn BINARY(4), d DATE, t TIME(3), dt DATETIME(6), ts TIMESTAMP NULL, yr YEAR, "
         "zd DATE)"));
-    ASSERT_FALSE(q.exec(
+    ASSERT_OK(q.exec(
         "INSERT INTO my_types VALUES (1, 255, -32768, -8388608, 4294967295, "
         "18446744073709551615, 123456789.125, 1.5, -2.25, b'1', b'1000000001', 'green', 'a,b', "
         "'ab', 'Grüße 🙂', 'long text', '{\"a\": 1}', X'00FF10', X'01020304', '2024-02-29', "
         "'13:14:15.5', '2024-02-29 23:59:58.123456', '2024-02-29 23:59:58', 2024, '0000-00-00')"));
-    const db::Error e = q.exec("SELECT * FROM my_types");
-    ASSERT_FALSE(e) << str(e.message);
+    const db::Result<> e = q.exec("SELECT * FROM my_types");
+    ASSERT_OK(e);
     struct Case {
         db::FieldType type;
         QVariant value;
@@ -215,18 +216,18 @@ TEST(MySqlDriver, ParametersAreEscapedUnderEitherQuotingMode)
     const QString tricky = QString::fromUtf8("x?' \\'; DROP TABLE t; -- \"Grüße\" \\n");
     for (const char* mode : {"SET sql_mode = ''", "SET sql_mode = 'NO_BACKSLASH_ESCAPES'"}) {
         db::Query q(c.get());
-        ASSERT_FALSE(q.exec(mode));
+        ASSERT_OK(q.exec(mode));
         q.setSql("SELECT '?' AS q, ? AS p, ? + 1 AS n, ? AS b, ? IS NULL AS isnull");
         q.setParams({tricky, 41, QByteArray("\x00\x01'", 3), QVariant()});
-        const db::Error e = q.exec();
-        ASSERT_FALSE(e) << mode << ": " << str(e.message);
+        const db::Result<> e = q.exec();
+        ASSERT_OK(e) << mode;
         EXPECT_EQ(q.value("q").toString(), "?") << mode;
         EXPECT_EQ(q.value("p").toString(), tricky) << mode;
         EXPECT_EQ(q.value("n").toLongLong(), 42) << mode;
         EXPECT_EQ(q.value("b").toByteArray(), QByteArray("\x00\x01'", 3)) << mode;
         EXPECT_EQ(q.value("isnull").toLongLong(), 1) << mode;
         // Literals the program builds with the dialect read back the same.
-        ASSERT_FALSE(q.exec("SELECT " + c->dialect().quoteString(tricky)));
+        ASSERT_OK(q.exec("SELECT " + c->dialect().quoteString(tricky)));
         EXPECT_EQ(q.value(0).toString(), tricky) << mode;
     }
 }
@@ -236,7 +237,7 @@ TEST(MySqlDriver, MetadataOfAFixtureDatabase)
     SKARVO_REQUIRE_MYSQL();
     auto c = openMy();
     db::Query q(c.get());
-    const db::Error setupError = q.exec(R"(
+    const db::Result<> setupError = q.exec(R"(
         DROP VIEW IF EXISTS v_products;
         DROP TABLE IF EXISTS `Order Details`, products, categories;
         DROP SEQUENCE IF EXISTS seq_invoice;
@@ -259,15 +260,15 @@ TEST(MySqlDriver, MetadataOfAFixtureDatabase)
         CREATE PROCEDURE reset_products(IN keep INT, OUT removed INT, INOUT note VARCHAR(20))
             BEGIN DELETE FROM products WHERE id > keep; SET removed = ROW_COUNT(); END;
     )");
-    ASSERT_FALSE(setupError) << str(setupError.message);
+    ASSERT_OK(setupError);
 
     auto meta = [&](db::MetaKind kind, const QString& object = {}) {
         db::MetaRequest r;
         r.kind = kind;
         r.object = object;
-        db::Error e;
-        db::MemTablePtr t = c->metadata(r, &e);
-        EXPECT_FALSE(e) << str(e.message);
+        db::Result<> e;
+        db::MemTablePtr t = c->metadata(r).value();
+        EXPECT_OK(e);
         return t;
     };
     auto column = [](const db::MemTablePtr& t, const char* name) {
@@ -345,10 +346,10 @@ TEST(MySqlDriver, MetadataOfAFixtureDatabase)
         db::MetaRequest r;
         r.kind = kind;
         r.object = "Order Lines";
-        db::Error e;
-        c->metadata(r, &e);
-        EXPECT_EQ(e.layerCode, db::Error::ObjectNotFound) << int(kind) << str(e.message);
-        EXPECT_TRUE(e.message.startsWith("[MySQL] "));
+        db::Result<> e;
+        e = c->metadata(r);
+        EXPECT_EQ(e.error().layerCode, db::Error::ObjectNotFound) << int(kind) << str(e.message());
+        EXPECT_TRUE(e.message().startsWith("[MySQL] "));
     }
 }
 
@@ -357,20 +358,20 @@ TEST(MySqlDriver, JoinsAndExpressionsAreReadOnly)
     SKARVO_REQUIRE_MYSQL();
     auto c = openMy();
     db::Query q(c.get());
-    ASSERT_FALSE(q.exec("DROP TABLE IF EXISTS j_a, j_b; CREATE TABLE j_a (id INT PRIMARY KEY "
+    ASSERT_OK(q.exec("DROP TABLE IF EXISTS j_a, j_b; CREATE TABLE j_a (id INT PRIMARY KEY "
                         "AUTO_INCREMENT, name TEXT);"
                         "CREATE TABLE j_b (id INT PRIMARY KEY, a_id INT)"));
-    ASSERT_FALSE(q.exec("SELECT id, name AS label, id * 2 AS calc FROM j_a"));
+    ASSERT_OK(q.exec("SELECT id, name AS label, id * 2 AS calc FROM j_a"));
     const db::MemTable& a = *q.table();
     EXPECT_TRUE(a.field(0).inPrimaryKey && a.field(0).autoIncrement && !a.field(0).nullable);
     EXPECT_EQ(a.field(1).baseColumn, "name");
     EXPECT_FALSE(a.field(1).readOnly);
     EXPECT_TRUE(a.field(2).readOnly);
-    ASSERT_FALSE(q.exec("SELECT x.name, y.a_id FROM j_a x JOIN j_b y ON y.a_id = x.id"));
+    ASSERT_OK(q.exec("SELECT x.name, y.a_id FROM j_a x JOIN j_b y ON y.a_id = x.id"));
     EXPECT_TRUE(q.table()->field(0).readOnly && q.table()->field(1).readOnly);
     EXPECT_EQ(q.table()->field(0).baseTable, "j_a") << "the base table behind an alias";
     EXPECT_EQ(q.table()->field(1).baseTable, "j_b");
-    ASSERT_FALSE(q.exec("SELECT x.id, y.name FROM j_a x JOIN j_a y ON y.id = x.id"));
+    ASSERT_OK(q.exec("SELECT x.id, y.name FROM j_a x JOIN j_a y ON y.id = x.id"));
     EXPECT_TRUE(q.table()->field(0).readOnly && q.table()->field(1).readOnly) << "a self-join";
 }
 
@@ -380,7 +381,7 @@ TEST(MySqlDriver, ADroppedConnectionEndsTheCommandAndClosesTheConnection)
     auto c = openMy();
     auto killer = openMy();
     db::Query id(c.get());
-    ASSERT_FALSE(id.exec("SELECT CONNECTION_ID()"));
+    ASSERT_OK(id.exec("SELECT CONNECTION_ID()"));
     const QString victim = id.value(0).toString();
     bool disconnected = false;
     c->setNotifications({{}, {}, [&] {
@@ -393,17 +394,17 @@ TEST(MySqlDriver, ADroppedConnectionEndsTheCommandAndClosesTheConnection)
         if (rows == 1000 && !killed) {
             killed = true;
             db::Query k(killer.get());
-            EXPECT_FALSE(k.exec("KILL CONNECTION " + victim));
+            EXPECT_OK(k.exec("KILL CONNECTION " + victim));
         }
     };
-    const db::Error e = c->execute("SELECT seq, REPEAT('x', 200) FROM seq_1_to_3000000", sink);
+    const db::Result<> e = c->execute("SELECT seq, REPEAT('x', 200) FROM seq_1_to_3000000", sink);
     ASSERT_TRUE(killed);
-    ASSERT_TRUE(e);
-    EXPECT_TRUE(e.message.startsWith("[MySQL] ")) << str(e.message);
-    EXPECT_TRUE(e.message.contains("connection", Qt::CaseInsensitive)) << str(e.message);
+    ASSERT_FALSE(e.ok());
+    EXPECT_TRUE(e.message().startsWith("[MySQL] ")) << str(e.message());
+    EXPECT_TRUE(e.message().contains("connection", Qt::CaseInsensitive)) << str(e.message());
     EXPECT_FALSE(c->isOpen());
     EXPECT_TRUE(disconnected);
-    ASSERT_FALSE(c->open()) << "and opens again";
+    ASSERT_OK(c->open()) << "and opens again";
 }
 
 TEST(MySqlDriver, ASinkThatStopsEndsABigFetchEarly)
@@ -413,14 +414,14 @@ TEST(MySqlDriver, ASinkThatStopsEndsABigFetchEarly)
     StoppingSink sink(1000);
     QElapsedTimer timer;
     timer.start();
-    const db::Error e = c->execute("SELECT seq, REPEAT('x', 100) FROM seq_1_to_20000000", sink);
+    const db::Result<> e = c->execute("SELECT seq, REPEAT('x', 100) FROM seq_1_to_20000000", sink);
     EXPECT_LT(timer.elapsed(), 5000);
-    EXPECT_EQ(e.layerCode, db::Error::Cancelled) << str(e.message);
+    EXPECT_EQ(e.error().layerCode, db::Error::Cancelled) << str(e.message());
     ASSERT_TRUE(sink.table);
     EXPECT_GE(sink.table->rowCount(), 1000);
     EXPECT_LT(sink.table->rowCount(), 1000000);
     db::Query q(c.get());
-    EXPECT_FALSE(q.exec("SELECT 1")) << "the connection is usable afterwards";
+    EXPECT_OK(q.exec("SELECT 1")) << "the connection is usable afterwards";
 }
 
 TEST(MySqlDriver, UnconvertedBytesAndOtherCharacterSetsNeverBreakAValue)
@@ -428,19 +429,19 @@ TEST(MySqlDriver, UnconvertedBytesAndOtherCharacterSetsNeverBreakAValue)
     SKARVO_REQUIRE_MYSQL();
     auto c = openMy();
     db::Query q(c.get());
-    ASSERT_FALSE(q.exec(
+    ASSERT_OK(q.exec(
         "DROP TABLE IF EXISTS cs_latin; CREATE TABLE cs_latin (v VARCHAR(10) CHARACTER SET latin1);"
         "INSERT INTO cs_latin VALUES ('café')"));
     // Without conversion the server sends latin1 bytes: 0xE9 is no UTF-8.
-    ASSERT_FALSE(q.exec("SET character_set_results = NULL"));
-    db::Error e = q.exec("SELECT v FROM cs_latin");
-    ASSERT_FALSE(e) << str(e.message);
+    ASSERT_OK(q.exec("SET character_set_results = NULL"));
+    db::Result<> e = q.exec("SELECT v FROM cs_latin");
+    ASSERT_OK(e);
     EXPECT_EQ(q.value(0).toString(), QString("caf") + QChar(0xFFFD));
 
     auto latin = openMy({{"CharacterSet", "latin1"}});
     db::Query l(latin.get());
     e = l.exec(QString::fromUtf8("SELECT v, 'Grüße' FROM cs_latin"));
-    ASSERT_FALSE(e) << str(e.message);
+    ASSERT_OK(e);
     EXPECT_EQ(l.value(0).toString(), QString::fromUtf8("café"));
     EXPECT_EQ(l.value(1).toString(), QString::fromUtf8("Grüße"));
 }
@@ -450,9 +451,9 @@ TEST(MySqlDriver, HugeValuesArriveWhole)
     SKARVO_REQUIRE_MYSQL();
     auto c = openMy();
     db::Query q(c.get());
-    const db::Error e = q.exec(
+    const db::Result<> e = q.exec(
         "SELECT REPEAT('x', 64 * 1024 * 1024) AS t, UNHEX(REPEAT('ab', 8 * 1024 * 1024)) AS b");
-    ASSERT_FALSE(e) << str(e.message);
+    ASSERT_OK(e);
     EXPECT_EQ(q.table()->rawBytes(0, 0).size(), 64 * 1024 * 1024);
     const QByteArray b = q.value(1).toByteArray();
     EXPECT_EQ(b.size(), 8 * 1024 * 1024);
@@ -468,10 +469,10 @@ TEST(MySqlDriver, CancelStopsEveryStatementOfAText)
         runAndCancel(*c, "SELECT SLEEP(30); SELECT SLEEP(30); SELECT 'reached' AS r", 300);
     ASSERT_TRUE(run.ended);
     EXPECT_LT(run.msAfterCancel, 3000);
-    EXPECT_EQ(run.error.layerCode, db::Error::Cancelled) << str(run.error.message);
+    EXPECT_EQ(run.error.error().layerCode, db::Error::Cancelled) << str(run.error.message());
     EXPECT_LT(run.resultSets, 3u) << "the last statement did not run";
     db::Query q(c.get());
-    EXPECT_FALSE(q.exec("SELECT 1"));
+    EXPECT_OK(q.exec("SELECT 1"));
 }
 
 } // namespace

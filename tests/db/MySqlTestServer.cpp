@@ -21,11 +21,11 @@ db::ConnectionParams baseParams()
 
 void runAdmin(const QString& sql)
 {
-    auto c = db::DriverRegistry::create("MySQL", baseParams());
-    if (c->open())
+    auto c = db::DriverRegistry::create("MySQL", baseParams()).value();
+    if (!c->open().ok())
         return;
     db::Query q(c.get());
-    q.exec(sql);
+    (void)q.exec(sql);
 }
 
 struct DatabaseGuard {
@@ -71,5 +71,5 @@ db::ConnectionPtr MySqlTestServer::connect()
         runAdmin(QString("CREATE DATABASE IF NOT EXISTS %1 CHARACTER SET utf8mb4").arg(database()));
         guard().created = true;
     });
-    return db::DriverRegistry::create("MySQL", params());
+    return db::DriverRegistry::create("MySQL", params()).value();
 }

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "TestEnv.h"
 #include "OdbcTestServer.h"
 #include "PgTestServer.h"
 #include "SilentServer.h"
@@ -31,8 +32,8 @@ std::string str(const QString& s)
 db::ConnectionPtr openRoute(Route route)
 {
     db::ConnectionPtr c = OdbcTestServer::connect(route);
-    const db::Error e = c->open();
-    EXPECT_FALSE(e) << str(e.message);
+    const db::Result<> e = c->open();
+    EXPECT_OK(e);
     return c;
 }
 
@@ -63,11 +64,12 @@ TEST(OdbcConnectionString, ValuesAreBracedWhereNeededAndUserTextIsReadStrictly)
         {"A={x}y;B=1", false, {}},
     };
     for (const Case& c : cases) {
-        QList<QPair<QString, QString>> pairs;
-        QString error;
-        EXPECT_EQ(db::OdbcConnectionString::parse(c.text, &pairs, &error), c.ok) << c.text;
-        EXPECT_EQ(pairs, c.pairs) << c.text;
-        EXPECT_EQ(error.isEmpty(), c.ok) << c.text << ": " << str(error);
+        const db::Result<QList<QPair<QString, QString>>> pairs = db::OdbcConnectionString::parse(c.text);
+        ASSERT_EQ(pairs.ok(), c.ok) << c.text;
+        if (pairs.ok())
+            EXPECT_EQ(pairs.value(), c.pairs) << c.text;
+        else
+            EXPECT_FALSE(pairs.message().isEmpty()) << c.text;
     }
 }
 
@@ -176,14 +178,14 @@ TEST(OdbcDriver, KindsWithoutTheirVendorDriverSayWhichIsMissingAndHowToNameAnoth
                             {"Infx", "IBM Informix"}, {"TData", "Teradata"},
                             {"ASA", "SAP SQL Anywhere"}, {"ADS", "SAP Advantage DB Server"}};
     for (const Case& c : missing) {
-        auto conn = db::DriverRegistry::create(c.id, {{"Server", "db.example"}, {"Database", "x"}});
+        auto conn = db::DriverRegistry::create(c.id, {{"Server", "db.example"}, {"Database", "x"}}).value();
         ASSERT_TRUE(conn) << c.id;
-        const db::Error e = conn->open();
-        EXPECT_EQ(e.layerCode, db::Error::DriverUnavailable) << c.id << ": " << str(e.message);
-        EXPECT_TRUE(e.message.startsWith(QString("[ODBC] No ODBC driver for %1 is installed").arg(c.product)))
-            << str(e.message);
-        EXPECT_TRUE(e.message.contains("ODBCDriver")) << "says how to name another driver: " << str(e.message);
-        EXPECT_TRUE(e.message.contains("FreeTDS")) << "lists what is installed: " << str(e.message);
+        const db::Result<> e = conn->open();
+        EXPECT_EQ(e.error().layerCode, db::Error::DriverUnavailable) << c.id << ": " << str(e.message());
+        EXPECT_TRUE(e.message().startsWith(QString("[ODBC] No ODBC driver for %1 is installed").arg(c.product)))
+            << str(e.message());
+        EXPECT_TRUE(e.message().contains("ODBCDriver")) << "says how to name another driver: " << str(e.message());
+        EXPECT_TRUE(e.message().contains("FreeTDS")) << "lists what is installed: " << str(e.message());
     }
 
     // A driver or data source named in the definition that is not there; a malformed addition.
@@ -201,9 +203,9 @@ TEST(OdbcDriver, KindsWithoutTheirVendorDriverSayWhichIsMissingAndHowToNameAnoth
          "[ODBC] The ODBCAdvanced parameter is malformed"},
     };
     for (const Named& n : named) {
-        auto conn = db::DriverRegistry::create(n.id, n.params);
-        const db::Error e = conn->open();
-        EXPECT_TRUE(e.message.startsWith(n.expected)) << str(e.message);
+        auto conn = db::DriverRegistry::create(n.id, n.params).value();
+        const db::Result<> e = conn->open();
+        EXPECT_TRUE(e.message().startsWith(n.expected)) << str(e.message());
         EXPECT_FALSE(conn->isOpen());
     }
 
@@ -215,12 +217,12 @@ TEST(OdbcDriver, KindsWithoutTheirVendorDriverSayWhichIsMissingAndHowToNameAnoth
     db::ConnectionManager manager;
     manager.setDriverDefFile(drivers);
     manager.setConnectionDefFile(connections);
-    ASSERT_FALSE(manager.load());
-    db::Error e;
-    auto conn = manager.createConnection("Sales", {}, &e);
-    ASSERT_TRUE(conn) << str(e.message);
+    ASSERT_OK(manager.load());
+    db::Result<> e;
+    auto conn = manager.createConnection("Sales", {}).value();
+    ASSERT_TRUE(conn) << str(e.message());
     e = conn->open();
-    EXPECT_TRUE(e.message.contains("\"Vendor SQL Server Driver 9\" is not installed")) << str(e.message);
+    EXPECT_TRUE(e.message().contains("\"Vendor SQL Server Driver 9\" is not installed")) << str(e.message());
 }
 
 TEST(OdbcDriver, TheDriversDebianShipsServeTheirKindsAndSayWhyTheyFail)
@@ -230,22 +232,22 @@ TEST(OdbcDriver, TheDriversDebianShipsServeTheirKindsAndSayWhyTheyFail)
     SilentServer silent;
     for (const int port : {closedPort(), silent.port()}) {
         auto conn = db::DriverRegistry::create(
-            "MSSQL", {{"Server", "127.0.0.1"}, {"Port", QString::number(port)}, {"User_Name", "sa"}, {"Password", "x"}});
+            "MSSQL", {{"Server", "127.0.0.1"}, {"Port", QString::number(port)}, {"User_Name", "sa"}, {"Password", "x"}}).value();
         conn->setLoginTimeout(2);
         QElapsedTimer timer;
         timer.start();
-        const db::Error e = conn->open();
+        const db::Result<> e = conn->open();
         EXPECT_LT(timer.elapsed(), 8000);
-        EXPECT_TRUE(e.message.startsWith("[ODBC][FreeTDS]")) << str(e.message);
+        EXPECT_TRUE(e.message().startsWith("[ODBC][FreeTDS]")) << str(e.message());
         EXPECT_FALSE(conn->isOpen());
     }
 
     // Access through MDBTools: a file that is not an Access database.
     QTemporaryDir dir;
     const QString file = writeFile(dir.filePath("not-access.mdb"), "plain text, not a database");
-    auto access = db::DriverRegistry::create("MSAcc", {{"Database", file}});
-    const db::Error e = access->open();
-    EXPECT_TRUE(e.message.startsWith("[ODBC]")) << str(e.message);
+    auto access = db::DriverRegistry::create("MSAcc", {{"Database", file}}).value();
+    const db::Result<> e = access->open();
+    EXPECT_TRUE(e.message().startsWith("[ODBC]")) << str(e.message());
     EXPECT_FALSE(access->isOpen());
 }
 
@@ -272,15 +274,15 @@ TEST(OdbcDriver, FailedConnectionsSayWhyAndEndWithinTheTimeout)
                                                         {"Port", QString::number(c.port)},
                                                         {"Database", s.database},
                                                         {"User_Name", s.user},
-                                                        {"Password", c.password}});
+                                                        {"Password", c.password}}).value();
         conn->setLoginTimeout(2);
         QElapsedTimer timer;
         timer.start();
-        const db::Error e = conn->open();
+        const db::Result<> e = conn->open();
         EXPECT_LT(timer.elapsed(), 8000) << c.what;
         EXPECT_FALSE(conn->isOpen()) << c.what;
-        EXPECT_TRUE(e.message.startsWith("[ODBC]")) << c.what << ": " << str(e.message);
-        EXPECT_TRUE(e.message.contains(c.expected, Qt::CaseInsensitive)) << c.what << ": " << str(e.message);
+        EXPECT_TRUE(e.message().startsWith("[ODBC]")) << c.what << ": " << str(e.message());
+        EXPECT_TRUE(e.message().contains(c.expected, Qt::CaseInsensitive)) << c.what << ": " << str(e.message());
     }
 }
 
@@ -314,12 +316,12 @@ TEST(OdbcDriver, NoticesOfEveryStatementBecomeMessages)
     SKARVO_REQUIRE_ODBC(Route::PostgreSQL);
     auto c = openRoute(Route::PostgreSQL);
     db::Query q(c.get());
-    const db::Error e =
+    const db::Result<> e =
         q.exec("DO $$ BEGIN RAISE NOTICE 'first'; RAISE WARNING 'second'; END $$;\n"
                "SELECT 1 AS one;\n"
                "DO $$ BEGIN RAISE NOTICE 'third'; END $$;\n"
                "DROP TABLE IF EXISTS odbc_no_such_table");
-    ASSERT_FALSE(e) << str(e.message);
+    ASSERT_OK(e);
     // psqlODBC hands a statement's notices over with the result after it: all arrive, in order.
     EXPECT_EQ(q.messages(), (QStringList{"NOTICE: first", "WARNING: second", "NOTICE: third",
                                          "NOTICE: table \"odbc_no_such_table\" does not exist, skipping"}));
@@ -333,14 +335,14 @@ TEST(OdbcDriver, LongValuesArriveWholeAndFixedSizeResultsComeInBlocks)
     auto pg = openRoute(Route::PostgreSQL);
     db::Query q(pg.get());
     // psqlODBC announces 255 characters for a varchar without length, and less than a text holds.
-    ASSERT_FALSE(q.exec("SELECT repeat('Grüße ', 20000)::varchar AS v, repeat('x', 70000) AS t, "
+    ASSERT_OK(q.exec("SELECT repeat('Grüße ', 20000)::varchar AS v, repeat('x', 70000) AS t, "
                         "decode(repeat('00ff', 150000), 'hex') AS b"));
     EXPECT_EQ(q.value(0).toString(), QString::fromUtf8("Grüße ").repeated(20000));
     EXPECT_EQ(q.value(1).toString().size(), 70000);
     EXPECT_EQ(q.value(2).toByteArray(), QByteArray("\x00\xff", 2).repeated(150000));
 
     // Numbers, dates and time stamps only: fetched in blocks of rows; NULLs in their places.
-    ASSERT_FALSE(q.exec("SELECT g, CASE WHEN g % 7 = 0 THEN NULL ELSE g * 1.5::float8 END AS f, "
+    ASSERT_OK(q.exec("SELECT g, CASE WHEN g % 7 = 0 THEN NULL ELSE g * 1.5::float8 END AS f, "
                         "date '2000-01-01' + g AS d, timestamp '2020-01-01 10:00:00.125' + g * interval '1 minute' AS ts, "
                         "g % 2 = 0 AS even FROM generate_series(1, 5000) g ORDER BY g"));
     const db::MemTable& m = *q.table();
@@ -361,12 +363,12 @@ TEST(OdbcDriver, LongValuesArriveWholeAndFixedSizeResultsComeInBlocks)
     SKARVO_REQUIRE_ODBC(Route::Sqlite);
     auto lite = openRoute(Route::Sqlite);
     db::Query l(lite.get());
-    ASSERT_FALSE(l.exec("CREATE TABLE long_values (s VARCHAR(5), b BLOB)"));
+    ASSERT_OK(l.exec("CREATE TABLE long_values (s VARCHAR(5), b BLOB)"));
     db::Query ins(lite.get());
     ins.setSql("INSERT INTO long_values VALUES (?, ?)");
     ins.setParams({QString(3000, QChar(0x00e9)), QByteArray(5000, '\x7f')});
-    ASSERT_FALSE(ins.exec());
-    ASSERT_FALSE(l.exec("SELECT s, b FROM long_values"));
+    ASSERT_OK(ins.exec());
+    ASSERT_OK(l.exec("SELECT s, b FROM long_values"));
     EXPECT_EQ(l.value(0).toString(), QString(3000, QChar(0x00e9)));
     EXPECT_EQ(l.value(1).toByteArray(), QByteArray(5000, '\x7f'));
 }
@@ -388,8 +390,7 @@ TEST(OdbcDriver, TextFetchedInBlocksArrivesWhole)
         SKARVO_REQUIRE_ODBC(route);
         auto c = openRoute(route);
         db::Query q(c.get());
-        const db::Error e = q.exec(route == Route::PostgreSQL ? pgSql : mySql);
-        ASSERT_FALSE(e) << str(e.message);
+        ASSERT_OK(q.exec(route == Route::PostgreSQL ? pgSql : mySql));
         const db::MemTable& m = *q.table();
         ASSERT_EQ(m.rowCount(), 3000);
         int wrong = 0;
@@ -415,20 +416,20 @@ TEST(OdbcDriver, ASinkThatStopsEndsABigFetchEarly)
     // Rows one step at a time (the driver otherwise reads the whole result when it executes).
     auto c = OdbcTestServer::connect(Route::Sqlite);
     c->params().setValue("ODBCAdvanced", "StepAPI=1");
-    ASSERT_FALSE(c->open());
+    ASSERT_OK(c->open());
     StoppingSink sink(1000);
     QElapsedTimer timer;
     timer.start();
-    const db::Error e = c->execute("WITH RECURSIVE g(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM g "
+    const db::Result<> e = c->execute("WITH RECURSIVE g(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM g "
                                    "WHERE x < 50000000) SELECT x, 'some text' FROM g",
                                    sink);
     EXPECT_LT(timer.elapsed(), 5000);
-    EXPECT_EQ(e.layerCode, db::Error::Cancelled) << str(e.message);
+    EXPECT_EQ(e.error().layerCode, db::Error::Cancelled) << str(e.message());
     ASSERT_TRUE(sink.table);
     EXPECT_GE(sink.table->rowCount(), 1000);
     EXPECT_LT(sink.table->rowCount(), 1000000);
     db::Query q(c.get());
-    EXPECT_FALSE(q.exec("SELECT 1")) << "the connection is usable afterwards";
+    EXPECT_OK(q.exec("SELECT 1")) << "the connection is usable afterwards";
 }
 
 TEST(OdbcDriver, TransactionsCommitAndRollBack)
@@ -436,20 +437,20 @@ TEST(OdbcDriver, TransactionsCommitAndRollBack)
     SKARVO_REQUIRE_ODBC(Route::MariaDB);
     auto c = openRoute(Route::MariaDB);
     db::Query q(c.get());
-    ASSERT_FALSE(q.exec("DROP TABLE IF EXISTS odbc_tx; CREATE TABLE odbc_tx (i INT) ENGINE=InnoDB"));
-    ASSERT_FALSE(c->startTransaction());
+    ASSERT_OK(q.exec("DROP TABLE IF EXISTS odbc_tx; CREATE TABLE odbc_tx (i INT) ENGINE=InnoDB"));
+    ASSERT_OK(c->startTransaction());
     EXPECT_TRUE(c->inTransaction());
-    EXPECT_TRUE(c->startTransaction()) << "one transaction at a time";
-    ASSERT_FALSE(q.exec("INSERT INTO odbc_tx VALUES (1)"));
-    ASSERT_FALSE(c->rollback());
-    ASSERT_FALSE(c->startTransaction());
-    ASSERT_FALSE(q.exec("INSERT INTO odbc_tx VALUES (2)"));
-    ASSERT_FALSE(c->commit());
+    EXPECT_FALSE(c->startTransaction().ok()) << "one transaction at a time";
+    ASSERT_OK(q.exec("INSERT INTO odbc_tx VALUES (1)"));
+    ASSERT_OK(c->rollback());
+    ASSERT_OK(c->startTransaction());
+    ASSERT_OK(q.exec("INSERT INTO odbc_tx VALUES (2)"));
+    ASSERT_OK(c->commit());
     EXPECT_FALSE(c->inTransaction());
-    ASSERT_FALSE(q.exec("INSERT INTO odbc_tx VALUES (3)")); // back to autocommit
+    ASSERT_OK(q.exec("INSERT INTO odbc_tx VALUES (3)")); // back to autocommit
     auto other = openRoute(Route::MariaDB);
     db::Query check(other.get());
-    ASSERT_FALSE(check.exec("SELECT GROUP_CONCAT(i ORDER BY i) FROM odbc_tx"));
+    ASSERT_OK(check.exec("SELECT GROUP_CONCAT(i ORDER BY i) FROM odbc_tx"));
     EXPECT_EQ(check.value(0).toString(), "2,3");
 }
 
@@ -458,25 +459,26 @@ TEST(OdbcDriver, RoutinesSequencesAndMissingObjectsInTheCatalog)
     SKARVO_REQUIRE_ODBC(Route::PostgreSQL);
     auto c = openRoute(Route::PostgreSQL);
     db::Query q(c.get());
-    ASSERT_FALSE(q.exec("CREATE OR REPLACE FUNCTION odbc_f(a integer, OUT b text) AS $$ SELECT a::text $$ "
+    ASSERT_OK(q.exec("CREATE OR REPLACE FUNCTION odbc_f(a integer, OUT b text) AS $$ SELECT a::text $$ "
                         "LANGUAGE sql; DROP SEQUENCE IF EXISTS odbc_seq; CREATE SEQUENCE odbc_seq"));
-    auto meta = [&](db::MetaKind kind, const QString& object, db::Error* e) {
+    auto meta = [&](db::MetaKind kind, const QString& object) {
         db::MetaRequest r;
         r.kind = kind;
         r.schema = PgTestServer::schema();
         r.object = object;
-        return c->metadata(r, e);
+        return c->metadata(r);
     };
-    db::Error e;
-    db::MemTablePtr procs = meta(db::MetaKind::Procedures, {}, &e);
-    ASSERT_FALSE(e) << str(e.message);
+    const db::Result<db::MemTablePtr> procsRead = meta(db::MetaKind::Procedures, {});
+    ASSERT_OK(procsRead);
+    const db::MemTablePtr& procs = procsRead.value();
     bool found = false;
     for (int r = 0; r < procs->rowCount(); ++r)
         found = found || procs->value(r, procs->fieldIndex("PROC_NAME")).toString() == "odbc_f";
     EXPECT_TRUE(found);
 
-    db::MemTablePtr args = meta(db::MetaKind::ProcArgs, "odbc_f", &e);
-    ASSERT_FALSE(e) << str(e.message);
+    const db::Result<db::MemTablePtr> argsRead = meta(db::MetaKind::ProcArgs, "odbc_f");
+    ASSERT_OK(argsRead);
+    const db::MemTablePtr& args = argsRead.value();
     QMap<QString, int> directions;
     for (int r = 0; r < args->rowCount(); ++r)
         directions[args->value(r, args->fieldIndex("PARAM_NAME")).toString()] =
@@ -484,15 +486,17 @@ TEST(OdbcDriver, RoutinesSequencesAndMissingObjectsInTheCatalog)
     EXPECT_EQ(directions.value("a"), int(db::ParamDirection::Input));
     EXPECT_EQ(directions.value("b"), int(db::ParamDirection::Output));
 
-    db::MemTablePtr sequences = meta(db::MetaKind::Generators, {}, &e);
-    ASSERT_FALSE(e) << str(e.message);
+    const db::Result<db::MemTablePtr> sequencesRead = meta(db::MetaKind::Generators, {});
+    ASSERT_OK(sequencesRead);
+    const db::MemTablePtr& sequences = sequencesRead.value();
     ASSERT_EQ(sequences->rowCount(), 1);
     EXPECT_EQ(sequences->value(0, sequences->fieldIndex("GENERATOR_NAME")).toString(), "odbc_seq");
 
     for (db::MetaKind kind : {db::MetaKind::ProcArgs, db::MetaKind::Indexes, db::MetaKind::ForeignKeys}) {
-        meta(kind, "odbc_no_such_object", &e);
-        EXPECT_EQ(e.layerCode, db::Error::ObjectNotFound) << str(e.message);
-        EXPECT_TRUE(e.message.startsWith("[ODBC] ")) << str(e.message);
+        const db::Result<db::MemTablePtr> e = meta(kind, "odbc_no_such_object");
+        ASSERT_FALSE(e.ok());
+        EXPECT_EQ(e.error().layerCode, db::Error::ObjectNotFound) << str(e.message());
+        EXPECT_TRUE(e.message().startsWith("[ODBC] ")) << str(e.message());
     }
 }
 

@@ -91,5 +91,5 @@ db::ConnectionPtr OdbcTestServer::connect(Route route)
         PgTestServer::connect();
     if (route == Route::MariaDB)
         MySqlTestServer::connect();
-    return db::DriverRegistry::create("ODBC", params(route));
+    return db::DriverRegistry::create("ODBC", params(route)).value();
 }

@@ -8,6 +8,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include "TestEnv.h"
 #include "CancelledRun.h"
 #include "PgTestServer.h"
 #include "SilentServer.h"
@@ -30,8 +31,8 @@ db::ConnectionPtr openPg(const db::ConnectionParams& extra = {})
     db::ConnectionPtr c = PgTestServer::connect();
     for (const auto& [k, v] : extra.items())
         c->params().setValue(k, v);
-    const db::Error e = c->open();
-    EXPECT_FALSE(e) << str(e.message);
+    const db::Result<> e = c->open();
+    EXPECT_OK(e);
     return c;
 }
 
@@ -85,16 +86,16 @@ TEST(PgDriver, FailedConnectionsSayWhyAndEndWithinTheTimeout)
                                                       {"Port", QString::number(c.port)},
                                                       {"Database", s.database},
                                                       {"User_Name", s.user},
-                                                      {"Password", c.password}});
+                                                      {"Password", c.password}}).value();
         conn->setLoginTimeout(2);
         QElapsedTimer timer;
         timer.start();
-        const db::Error e = conn->open();
+        const db::Result<> e = conn->open();
         EXPECT_LT(timer.elapsed(), 6000) << c.what;
         EXPECT_FALSE(conn->isOpen()) << c.what;
-        EXPECT_TRUE(e.message.startsWith("[PG] ")) << c.what << ": " << str(e.message);
-        EXPECT_TRUE(e.message.contains(c.expected, Qt::CaseInsensitive))
-            << c.what << ": " << str(e.message);
+        EXPECT_TRUE(e.message().startsWith("[PG] ")) << c.what << ": " << str(e.message());
+        EXPECT_TRUE(e.message().contains(c.expected, Qt::CaseInsensitive))
+            << c.what << ": " << str(e.message());
     }
 }
 
@@ -104,7 +105,7 @@ TEST(PgDriver, DefinitionParametersReachTheServer)
     auto c =
         openPg({{"ApplicationName", "Skarvo test"}, {"sslmode", "disable"}, {"LoadToTree", "0"}});
     db::Query q(c.get());
-    ASSERT_FALSE(q.exec("SELECT current_setting('application_name'), current_setting('DateStyle'), "
+    ASSERT_OK(q.exec("SELECT current_setting('application_name'), current_setting('DateStyle'), "
                         "current_schema()"));
     EXPECT_EQ(q.value(0).toString(), "Skarvo test");
     EXPECT_TRUE(q.value(1).toString().startsWith("ISO"));
@@ -118,12 +119,12 @@ TEST(PgDriver, NoticesWarningsAndInfoAreMessagesInOrder)
     SKARVO_REQUIRE_PG();
     auto c = openPg();
     db::Query q(c.get());
-    const db::Error e =
+    const db::Result<> e =
         q.exec("DO $$ BEGIN RAISE NOTICE 'first'; RAISE WARNING 'second' USING HINT = 'a hint'; "
                "RAISE INFO 'third'; END $$;\n"
                "SELECT 1 AS one;\n"
                "DROP TABLE IF EXISTS pg_no_such_table");
-    ASSERT_FALSE(e) << str(e.message);
+    ASSERT_OK(e);
     ASSERT_EQ(q.messages().size(), 4) << str(q.messages().join('|'));
     EXPECT_EQ(q.messages()[0], "NOTICE: first");
     EXPECT_EQ(q.messages()[1], "WARNING: second\nHINT: a hint");
@@ -138,19 +139,19 @@ TEST(PgDriver, AnErrorSaysThatTheTextsEarlierChangesWereRolledBack)
     SKARVO_REQUIRE_PG();
     auto c = openPg();
     db::Query q(c.get());
-    ASSERT_FALSE(q.exec("DROP TABLE IF EXISTS rb_t; CREATE TABLE rb_t (i int)"));
-    db::Error e = q.exec("INSERT INTO rb_t VALUES (1); SELECT * FROM rb_no_such_table");
-    ASSERT_TRUE(e);
+    ASSERT_OK(q.exec("DROP TABLE IF EXISTS rb_t; CREATE TABLE rb_t (i int)"));
+    db::Result<> e = q.exec("INSERT INTO rb_t VALUES (1); SELECT * FROM rb_no_such_table");
+    ASSERT_FALSE(e.ok());
     EXPECT_EQ(q.results().size(), 1u) << "the insert was reported";
-    EXPECT_TRUE(e.message.contains("were rolled back")) << str(e.message);
-    ASSERT_FALSE(q.exec("SELECT count(*) FROM rb_t"));
+    EXPECT_TRUE(e.message().contains("were rolled back")) << str(e.message());
+    ASSERT_OK(q.exec("SELECT count(*) FROM rb_t"));
     EXPECT_EQ(q.value(0).toLongLong(), 0) << "as the message says";
 
     // With its own transaction control, or with nothing changed, there is nothing to say.
     e = q.exec("BEGIN; INSERT INTO rb_t VALUES (1); COMMIT; SELECT * FROM rb_no_such_table");
-    EXPECT_FALSE(e.message.contains("rolled back")) << str(e.message);
+    EXPECT_FALSE(e.message().contains("rolled back")) << str(e.message());
     e = q.exec("SELECT 1; SELECT * FROM rb_no_such_table");
-    EXPECT_FALSE(e.message.contains("rolled back")) << str(e.message);
+    EXPECT_FALSE(e.message().contains("rolled back")) << str(e.message());
 }
 
 TEST(PgDriver, TypesMapToFieldTypesAndValuesKeepTheirMeaning)
@@ -158,7 +159,7 @@ TEST(PgDriver, TypesMapToFieldTypesAndValuesKeepTheirMeaning)
     SKARVO_REQUIRE_PG();
     auto c = openPg();
     db::Query setup(c.get());
-    ASSERT_FALSE(setup.exec("SET TimeZone = 'UTC'"));
+    ASSERT_OK(setup.exec("SET TimeZone = 'UTC'"));
     struct Case {
         const char* expr;
         db::FieldType type;
@@ -200,8 +201,8 @@ TEST(PgDriver, TypesMapToFieldTypesAndValuesKeepTheirMeaning)
     for (const Case& k : cases)
         exprs << QString::fromUtf8(k.expr);
     db::Query q(c.get());
-    const db::Error e = q.exec("SELECT " + exprs.join(", "));
-    ASSERT_FALSE(e) << str(e.message);
+    const db::Result<> e = q.exec("SELECT " + exprs.join(", "));
+    ASSERT_OK(e);
     const db::MemTable& m = *q.table();
     for (int i = 0; i < int(std::size(cases)); ++i) {
         const Case& k = cases[i];
@@ -224,8 +225,8 @@ TEST(PgDriver, ParametersAreValuesAndLiteralsKeepTheirQuestionMarks)
              "?::text AS s");
     const QByteArray bytes("\x00\x01'", 3);
     q.setParams({"x?'; DROP TABLE t; --", 41, bytes, QVariant(), "Grüße 🙂"});
-    const db::Error e = q.exec();
-    ASSERT_FALSE(e) << str(e.message);
+    const db::Result<> e = q.exec();
+    ASSERT_OK(e);
     EXPECT_EQ(q.value("q").toString(), "?");
     EXPECT_EQ(q.value("p").toString(), "x?'; DROP TABLE t; --");
     EXPECT_EQ(q.value("n").toLongLong(), 42);
@@ -239,7 +240,7 @@ TEST(PgDriver, MetadataOfAFixtureSchema)
     SKARVO_REQUIRE_PG();
     auto c = openPg();
     db::Query q(c.get());
-    const db::Error setupError = q.exec(R"(
+    const db::Result<> setupError = q.exec(R"(
         DROP TABLE IF EXISTS "Order Details", products, categories CASCADE;
         DROP SEQUENCE IF EXISTS seq_invoice;
         CREATE TABLE categories (id int PRIMARY KEY);
@@ -260,7 +261,7 @@ TEST(PgDriver, MetadataOfAFixtureSchema)
         CREATE FUNCTION twice(x text) RETURNS text AS 'SELECT x || x' LANGUAGE sql;
         CREATE PROCEDURE reset_products(keep int) LANGUAGE sql AS $$ DELETE FROM products WHERE id > keep $$;
     )");
-    ASSERT_FALSE(setupError) << str(setupError.message);
+    ASSERT_OK(setupError);
 
     auto meta = [&](db::MetaKind kind, const QString& object = {}, const QString& sub = {}) {
         db::MetaRequest r;
@@ -268,9 +269,9 @@ TEST(PgDriver, MetadataOfAFixtureSchema)
         r.schema = PgTestServer::schema();
         r.object = object;
         r.subObject = sub;
-        db::Error e;
-        db::MemTablePtr t = c->metadata(r, &e);
-        EXPECT_FALSE(e) << str(e.message);
+        db::Result<> e;
+        db::MemTablePtr t = c->metadata(r).value();
+        EXPECT_OK(e);
         return t;
     };
     auto column = [](const db::MemTablePtr& t, const char* name) {
@@ -362,10 +363,10 @@ TEST(PgDriver, MetadataOfAFixtureSchema)
         r.kind = kind;
         r.schema = PgTestServer::schema();
         r.object = "Order Lines";
-        db::Error e;
-        c->metadata(r, &e);
-        EXPECT_EQ(e.layerCode, db::Error::ObjectNotFound) << int(kind) << str(e.message);
-        EXPECT_TRUE(e.message.startsWith("[PG] "));
+        db::Result<> e;
+        e = c->metadata(r);
+        EXPECT_EQ(e.error().layerCode, db::Error::ObjectNotFound) << int(kind) << str(e.message());
+        EXPECT_TRUE(e.message().startsWith("[PG] "));
     }
 }
 
@@ -412,18 +413,18 @@ TEST(PgDriver, BulkCopyStoresWhatParameterInsertsStore)
     auto c = openPg();
     db::Query q(c.get());
     const QString list = ddl.join(", ");
-    ASSERT_FALSE(q.exec(QStringLiteral("DROP TABLE IF EXISTS bulk; DROP TABLE IF EXISTS plain; "
+    ASSERT_OK(q.exec(QStringLiteral("DROP TABLE IF EXISTS bulk; DROP TABLE IF EXISTS plain; "
                                        "CREATE TABLE bulk (n serial, %1); CREATE TABLE plain (n serial, %1)")
                             .arg(list)));
     const QList<int> all = {0, 1, 2, 3, 4, 5, 6, 7, 8};
-    db::Error e = c->insertRows("bulk", names, m, all, 1, m.recordCount());
-    ASSERT_FALSE(e) << str(e.message);
+    db::Result<> e = c->insertRows("bulk", names, m, all, 1, m.recordCount());
+    ASSERT_OK(e);
     e = c->insertRowsByParameters("plain", names, m, all, 1, m.recordCount());
-    ASSERT_FALSE(e) << str(e.message);
+    ASSERT_OK(e);
 
     const auto dump = [&](const QString& table) {
         db::Query d(c.get());
-        EXPECT_FALSE(d.exec(QStringLiteral("SELECT %1::text FROM %2 ORDER BY n").arg(names.join("::text, "), table)));
+        EXPECT_OK(d.exec(QStringLiteral("SELECT %1::text FROM %2 ORDER BY n").arg(names.join("::text, "), table)));
         QStringList out;
         for (int row = 0; row < d.table()->rowCount(); ++row)
             for (int col = 0; col < d.table()->fieldCount(); ++col)
@@ -444,13 +445,13 @@ TEST(PgDriver, BaseTablesAreLookedUpAndFollowARename)
     SKARVO_REQUIRE_PG();
     auto c = openPg();
     db::Query q(c.get());
-    ASSERT_FALSE(q.exec("DROP TABLE IF EXISTS bt_a, bt_b, bt_renamed;"
+    ASSERT_OK(q.exec("DROP TABLE IF EXISTS bt_a, bt_b, bt_renamed;"
                         "CREATE TABLE bt_a (id int PRIMARY KEY, name text);"
                         "CREATE TABLE bt_b (id int PRIMARY KEY, a_id int)"));
     // Two result sets of two tables not seen before, in one text.
-    db::Error e =
+    db::Result<> e =
         q.exec("SELECT id, name AS label, id * 2 AS calc FROM bt_a; SELECT a_id FROM bt_b");
-    ASSERT_FALSE(e) << str(e.message);
+    ASSERT_OK(e);
     const db::MemTable& a = *q.results()[0].table;
     EXPECT_EQ(a.field(0).baseTable, "bt_a");
     EXPECT_EQ(a.field(0).baseSchema, PgTestServer::schema());
@@ -464,18 +465,18 @@ TEST(PgDriver, BaseTablesAreLookedUpAndFollowARename)
     EXPECT_EQ(q.results()[1].table->field(0).baseTable, "bt_b");
 
     e = q.exec("SELECT a.name, b.a_id FROM bt_a a JOIN bt_b b ON b.a_id = a.id");
-    ASSERT_FALSE(e) << str(e.message);
+    ASSERT_OK(e);
     EXPECT_TRUE(q.table()->field(0).readOnly && q.table()->field(1).readOnly);
     EXPECT_EQ(q.table()->field(1).baseTable, "bt_b")
         << "a join still tells where each column comes from";
 
     // The server does not tell aliases apart: a table joined with itself shows as a column seen
     // twice.
-    ASSERT_FALSE(q.exec("SELECT x.id, y.id, y.name FROM bt_a x JOIN bt_a y ON y.id = x.id"));
+    ASSERT_OK(q.exec("SELECT x.id, y.id, y.name FROM bt_a x JOIN bt_a y ON y.id = x.id"));
     EXPECT_TRUE(q.table()->field(0).readOnly && q.table()->field(2).readOnly) << "a self-join";
 
-    ASSERT_FALSE(q.exec("ALTER TABLE bt_a RENAME TO bt_renamed"));
-    ASSERT_FALSE(q.exec("SELECT name FROM bt_renamed"));
+    ASSERT_OK(q.exec("ALTER TABLE bt_a RENAME TO bt_renamed"));
+    ASSERT_OK(q.exec("SELECT name FROM bt_renamed"));
     EXPECT_EQ(q.table()->field(0).baseTable, "bt_renamed");
 }
 
@@ -488,16 +489,16 @@ TEST(PgDriver, ADroppedConnectionEndsTheCommandAndClosesTheConnection)
                              disconnected = true;
                          }});
     db::Query q(c.get());
-    const db::Error e =
+    const db::Result<> e =
         q.exec("SELECT g, CASE WHEN g = 20000 THEN pg_terminate_backend(pg_backend_pid()) END "
                "FROM generate_series(1, 2000000) g");
-    ASSERT_TRUE(e);
-    EXPECT_TRUE(e.message.startsWith("[PG] ")) << str(e.message);
-    EXPECT_TRUE(e.message.contains("connection", Qt::CaseInsensitive)) << str(e.message);
+    ASSERT_FALSE(e.ok());
+    EXPECT_TRUE(e.message().startsWith("[PG] ")) << str(e.message());
+    EXPECT_TRUE(e.message().contains("connection", Qt::CaseInsensitive)) << str(e.message());
     EXPECT_FALSE(c->isOpen());
     EXPECT_TRUE(disconnected);
-    EXPECT_TRUE(q.exec("SELECT 1")) << "a closed connection refuses commands";
-    ASSERT_FALSE(c->open()) << "and opens again";
+    EXPECT_FALSE(q.exec("SELECT 1").ok()) << "a closed connection refuses commands";
+    ASSERT_OK(c->open()) << "and opens again";
 }
 
 TEST(PgDriver, ASinkThatStopsEndsABigFetchEarly)
@@ -507,15 +508,15 @@ TEST(PgDriver, ASinkThatStopsEndsABigFetchEarly)
     StoppingSink sink(1000);
     QElapsedTimer timer;
     timer.start();
-    const db::Error e =
+    const db::Result<> e =
         c->execute("SELECT generate_series(1, 20000000) AS g, repeat('x', 100)", sink);
     EXPECT_LT(timer.elapsed(), 5000);
-    EXPECT_EQ(e.layerCode, db::Error::Cancelled) << str(e.message);
+    EXPECT_EQ(e.error().layerCode, db::Error::Cancelled) << str(e.message());
     ASSERT_TRUE(sink.table);
     EXPECT_GE(sink.table->rowCount(), 1000);
     EXPECT_LT(sink.table->rowCount(), 1000000);
     db::Query q(c.get());
-    EXPECT_FALSE(q.exec("SELECT 1")) << "the connection is usable afterwards";
+    EXPECT_OK(q.exec("SELECT 1")) << "the connection is usable afterwards";
 }
 
 TEST(PgDriver, ACancelNeverLandsOnTheNextCommand)
@@ -527,10 +528,10 @@ TEST(PgDriver, ACancelNeverLandsOnTheNextCommand)
     for (int round = 0; round < 4; ++round) {
         const CancelledRun run = runAndCancel(*c, "SELECT pg_sleep(30)", 300);
         ASSERT_TRUE(run.ended);
-        EXPECT_EQ(run.error.layerCode, db::Error::Cancelled);
+        EXPECT_EQ(run.error.error().layerCode, db::Error::Cancelled);
         db::Query next(c.get());
-        const db::Error e = next.exec("SELECT pg_sleep(0.5), 1");
-        EXPECT_FALSE(e) << "round " << round << ": " << str(e.message);
+        const db::Result<> e = next.exec("SELECT pg_sleep(0.5), 1");
+        EXPECT_OK(e) << "round " << round;
     }
 }
 
@@ -540,16 +541,16 @@ TEST(PgDriver, InvalidUtf8AndOtherCharacterSetsNeverBreakAValue)
     const QString db = PgTestServer::schema() + "_ascii";
     auto admin = openPg();
     db::Query q(admin.get());
-    q.exec("DROP DATABASE IF EXISTS " + db);
-    ASSERT_FALSE(q.exec("CREATE DATABASE " + db +
+    (void)q.exec("DROP DATABASE IF EXISTS " + db);
+    ASSERT_OK(q.exec("CREATE DATABASE " + db +
                         " ENCODING 'SQL_ASCII' TEMPLATE template0 LC_COLLATE 'C' LC_CTYPE 'C'"));
     auto query = [&](const db::ConnectionParams& p, const QString& sql, QString* value) {
-        auto c = db::DriverRegistry::create("PG", p);
-        db::Error e = c->open();
-        if (!e) {
+        auto c = db::DriverRegistry::create("PG", p).value();
+        db::Result<> e = c->open();
+        if (e.ok()) {
             db::Query r(c.get());
             e = r.exec(sql);
-            if (!e)
+            if (e.ok())
                 *value = r.value(0).toString();
         }
         return e;
@@ -559,27 +560,27 @@ TEST(PgDriver, InvalidUtf8AndOtherCharacterSetsNeverBreakAValue)
     ascii.remove("options");
     QString v;
     // The database keeps bytes as they came: 0xE9 is no UTF-8, and the server says so.
-    db::Error e = query(ascii, "SELECT E'caf\\xe9 ok'", &v);
-    EXPECT_TRUE(e.message.startsWith("[PG] ")) << str(e.message);
-    EXPECT_TRUE(e.message.contains("invalid byte sequence")) << str(e.message);
+    db::Result<> e = query(ascii, "SELECT E'caf\\xe9 ok'", &v);
+    EXPECT_TRUE(e.message().startsWith("[PG] ")) << str(e.message());
+    EXPECT_TRUE(e.message().contains("invalid byte sequence")) << str(e.message());
     ascii.setValue("CharacterSet", "LATIN1");
     e = query(ascii, "SELECT E'caf\\xe9 ok'", &v);
-    EXPECT_FALSE(e) << str(e.message);
+    EXPECT_OK(e);
     EXPECT_EQ(v, QString::fromUtf8("café ok"));
 
     db::ConnectionParams latin1 = PgTestServer::params();
     latin1.setValue("CharacterSet", "LATIN1");
     e = query(latin1, QString::fromUtf8("SELECT 'Grüße'"), &v);
-    EXPECT_FALSE(e) << str(e.message);
+    EXPECT_OK(e);
     EXPECT_EQ(v, QString::fromUtf8("Grüße"));
     e = query(latin1, "SELECT chr(12354)", &v);
-    EXPECT_TRUE(e.message.startsWith("[PG] "))
+    EXPECT_TRUE(e.message().startsWith("[PG] "))
         << "a character Latin-1 cannot hold is the server's error";
 
     latin1.setValue("CharacterSet", "NO-SUCH-SET");
     e = query(latin1, "SELECT 1", &v);
-    EXPECT_TRUE(e.message.contains("NO-SUCH-SET")) << str(e.message);
-    q.exec("DROP DATABASE IF EXISTS " + db);
+    EXPECT_TRUE(e.message().contains("NO-SUCH-SET")) << str(e.message());
+    (void)q.exec("DROP DATABASE IF EXISTS " + db);
 }
 
 TEST(PgDriver, HugeValuesArriveWhole)
@@ -587,9 +588,9 @@ TEST(PgDriver, HugeValuesArriveWhole)
     SKARVO_REQUIRE_PG();
     auto c = openPg();
     db::Query q(c.get());
-    const db::Error e = q.exec("SELECT repeat('x', 64 * 1024 * 1024) AS t, "
+    const db::Result<> e = q.exec("SELECT repeat('x', 64 * 1024 * 1024) AS t, "
                                "decode(repeat('ab', 8 * 1024 * 1024), 'hex') AS b");
-    ASSERT_FALSE(e) << str(e.message);
+    ASSERT_OK(e);
     EXPECT_EQ(q.table()->rawBytes(0, 0).size(), 64 * 1024 * 1024);
     const QByteArray b = q.value(1).toByteArray();
     EXPECT_EQ(b.size(), 8 * 1024 * 1024);
@@ -603,18 +604,18 @@ TEST(PgDriver, AServerThatIgnoresTheCancelIsGivenUp)
         GTEST_SKIP() << "stopping a server process needs root";
     auto c = openPg();
     db::Query q(c.get());
-    ASSERT_FALSE(q.exec("SELECT pg_backend_pid()"));
+    ASSERT_OK(q.exec("SELECT pg_backend_pid()"));
     const pid_t backend = pid_t(q.value(0).toLongLong());
     // A stopped backend reads nothing and answers nothing, not even the cancel request.
     ASSERT_EQ(kill(backend, SIGSTOP), 0);
     c->setCommandTimeout(1);
     QElapsedTimer timer;
     timer.start();
-    const db::Error e = q.exec("SELECT 1");
+    const db::Result<> e = q.exec("SELECT 1");
     kill(backend, SIGCONT);
     EXPECT_LT(timer.elapsed(), 10000);
-    EXPECT_EQ(e.layerCode, db::Error::Cancelled) << str(e.message);
-    EXPECT_TRUE(e.message.contains("did not answer the cancel request")) << str(e.message);
+    EXPECT_EQ(e.error().layerCode, db::Error::Cancelled) << str(e.message());
+    EXPECT_TRUE(e.message().contains("did not answer the cancel request")) << str(e.message());
     EXPECT_FALSE(c->isOpen());
 }
 

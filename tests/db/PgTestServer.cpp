@@ -20,11 +20,11 @@ db::ConnectionParams baseParams()
 
 void runAdmin(const QString& sql)
 {
-    auto c = db::DriverRegistry::create("PG", baseParams());
-    if (c->open())
+    auto c = db::DriverRegistry::create("PG", baseParams()).value();
+    if (!c->open().ok())
         return;
     db::Query q(c.get());
-    q.exec(sql);
+    (void)q.exec(sql);
 }
 
 struct SchemaGuard {
@@ -71,5 +71,5 @@ db::ConnectionPtr PgTestServer::connect()
         runAdmin(QString("CREATE SCHEMA IF NOT EXISTS %1").arg(schema()));
         guard().created = true;
     });
-    return db::DriverRegistry::create("PG", params());
+    return db::DriverRegistry::create("PG", params()).value();
 }

@@ -59,8 +59,8 @@ TEST(ScriptSplitter, ReportsLinesAndUnterminatedPieces)
 
 TEST(ScriptEngine, EchoesRunsPrintsAndGoesOnAfterErrors)
 {
-    auto conn = db::DriverRegistry::create("SQLite", {{"Database", ":memory:"}});
-    ASSERT_FALSE(conn->open());
+    auto conn = db::DriverRegistry::create("SQLite", {{"Database", ":memory:"}}).value();
+    ASSERT_OK(conn->open());
     db::ScriptEngine engine(conn.get());
     QStringList lines;
     engine.setOutput([&](const QString& l, db::ScriptEngine::Kind k) {
@@ -98,8 +98,8 @@ TEST(ScriptEngine, EchoesRunsPrintsAndGoesOnAfterErrors)
 
 TEST(ScriptEngine, AbortStopsTheRunningCommandAndTheRest)
 {
-    auto conn = db::DriverRegistry::create("SQLite", {{"Database", ":memory:"}});
-    ASSERT_FALSE(conn->open());
+    auto conn = db::DriverRegistry::create("SQLite", {{"Database", ":memory:"}}).value();
+    ASSERT_OK(conn->open());
     db::ScriptEngine engine(conn.get());
     QStringList lines;
     std::atomic<bool> started{false};

@@ -12,47 +12,50 @@
 
 namespace {
 
-db::ConnectionPtr open(const QString& path, db::Error* e = nullptr)
+db::ConnectionPtr open(const QString& path, db::Result<>* e = nullptr)
 {
-    auto c = db::DriverRegistry::create("SQLite", {{"Database", path}});
-    db::Error err = c->open();
+    auto c = db::DriverRegistry::create("SQLite", {{"Database", path}}).value();
+    db::Result<> opened = c->open();
     if (e)
-        *e = err;
+        *e = opened;
     return c;
 }
 
 TEST(SqliteDriver, FilesThatAreNotDatabasesOpenNothing)
 {
     QTemporaryDir dir;
-    db::Error e;
-    open(dir.filePath("missing.db"), &e);
-    EXPECT_TRUE(e.message.startsWith("[SQLite] Database file")) << e.message.toStdString();
+    const struct {
+        QString path;
+        const char* message;
+    } cases[] = {{dir.filePath("missing.db"), "[SQLite] Database file"},
+                 {writeFile(dir.filePath("text.db"), QByteArray(2000, 'z')), "not a database"},
+                 {dir.path(), "directory"},
+                 {"", ""}};
+    for (const auto& c : cases) {
+        db::Result<> e;
+        open(c.path, &e);
+        ASSERT_FALSE(e.ok()) << c.path.toStdString();
+        EXPECT_TRUE(e.message().contains(c.message)) << e.message().toStdString();
+    }
     EXPECT_FALSE(QFile::exists(dir.filePath("missing.db"))) << "nothing is created";
-
-    open(writeFile(dir.filePath("text.db"), QByteArray(2000, 'z')), &e);
-    EXPECT_TRUE(e.message.contains("not a database")) << e.message.toStdString();
-    open(dir.path(), &e);
-    EXPECT_TRUE(e.message.contains("directory")) << e.message.toStdString();
-    open("", &e);
-    EXPECT_TRUE(e.isError());
 }
 
 TEST(SqliteDriver, ALockedDatabaseReportsBusyAfterItsTimeout)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath("locked.db");
-    auto writer = db::DriverRegistry::create("SQLite", {{"Database", path}, {"OpenMode", "CreateUTF8"}});
-    ASSERT_FALSE(writer->open());
+    auto writer = db::DriverRegistry::create("SQLite", {{"Database", path}, {"OpenMode", "CreateUTF8"}}).value();
+    ASSERT_OK(writer->open());
     db::Query w(writer.get());
-    ASSERT_FALSE(w.exec("CREATE TABLE t (x); BEGIN EXCLUSIVE; INSERT INTO t VALUES (1)"));
-    auto other = db::DriverRegistry::create("SQLite", {{"Database", path}, {"BusyTimeout", "200"}});
-    db::Error e = other->open();
-    if (!e) {
+    ASSERT_OK(w.exec("CREATE TABLE t (x); BEGIN EXCLUSIVE; INSERT INTO t VALUES (1)"));
+    auto other = db::DriverRegistry::create("SQLite", {{"Database", path}, {"BusyTimeout", "200"}}).value();
+    db::Result<> e = other->open();
+    if (e.ok()) {
         db::Query q(other.get());
         e = q.exec("SELECT * FROM t");
     }
-    ASSERT_TRUE(e);
-    EXPECT_TRUE(e.message.contains("locked")) << e.message.toStdString();
+    ASSERT_FALSE(e.ok());
+    EXPECT_TRUE(e.message().contains("locked")) << e.message().toStdString();
 }
 
 TEST(SqliteDriver, DeclaredTypesMapToFieldTypes)
@@ -92,7 +95,7 @@ TEST(SqliteDriver, DynamicTypingKeepsEveryValue)
 {
     auto c = open(":memory:");
     db::Query q(c.get());
-    ASSERT_FALSE(q.exec("CREATE TABLE t (n INTEGER, d DATE, x);"
+    ASSERT_OK(q.exec("CREATE TABLE t (n INTEGER, d DATE, x);"
                         "INSERT INTO t VALUES (1, '2024-01-02', 1), ('text', 'not a date', 'a'), "
                         "(2.5, 20240102, x'00ff');"
                         "SELECT n, d, x, n + 1 AS expr FROM t"));
@@ -146,17 +149,17 @@ TEST(SqliteDriver, BulkInsertStoresWhatParameterInsertsStore)
     for (const db::FieldDef& f : fields)
         columns << f.name;
     const QString list = columns.join(", ");
-    ASSERT_FALSE(q.exec(QStringLiteral("CREATE TABLE bulk (%1); CREATE TABLE plain (%1)").arg(list)));
+    ASSERT_OK(q.exec(QStringLiteral("CREATE TABLE bulk (%1); CREATE TABLE plain (%1)").arg(list)));
     const QList<int> all = {0, 1, 2, 3, 4, 5, 6, 7, 8};
-    ASSERT_FALSE(c->insertRows("bulk", columns, m, all, 1, m.recordCount()));
-    ASSERT_FALSE(c->insertRowsByParameters("plain", columns, m, all, 1, m.recordCount()));
+    ASSERT_OK(c->insertRows("bulk", columns, m, all, 1, m.recordCount()));
+    ASSERT_OK(c->insertRowsByParameters("plain", columns, m, all, 1, m.recordCount()));
 
     QStringList quoted;
     for (const QString& name : columns)
         quoted << QStringLiteral("typeof(%1) || ':' || quote(%1)").arg(name);
     const auto dump = [&](const QString& table) {
         db::Query d(c.get());
-        EXPECT_FALSE(d.exec(QStringLiteral("SELECT %1 FROM %2 ORDER BY rowid").arg(quoted.join(", "), table)));
+        EXPECT_OK(d.exec(QStringLiteral("SELECT %1 FROM %2 ORDER BY rowid").arg(quoted.join(", "), table)));
         QStringList out;
         for (int row = 0; row < d.table()->rowCount(); ++row)
             for (int col = 0; col < d.table()->fieldCount(); ++col)
@@ -174,7 +177,7 @@ TEST(SqliteDriver, UserConnectionsHaveTheSearchFunctions)
 {
     auto c = open(":memory:");
     db::Query q(c.get());
-    ASSERT_FALSE(q.exec("SELECT 'Order Details' REGEXP 'Order\\s+D', DoFindRegEx('details', 'Order Details', 0, 0, 1)"));
+    ASSERT_OK(q.exec("SELECT 'Order Details' REGEXP 'Order\\s+D', DoFindRegEx('details', 'Order Details', 0, 0, 1)"));
     EXPECT_EQ(q.value(0).toInt(), 1);
     EXPECT_EQ(q.value(1).toInt(), 1);
 }
@@ -184,20 +187,19 @@ TEST(SqliteDriver, AttachedDatabasesAreCatalogs)
     QTemporaryDir dir;
     auto c = open(":memory:");
     db::Query q(c.get());
-    ASSERT_FALSE(q.exec(QString("ATTACH DATABASE '%1' AS other; CREATE TABLE other.t (a INT)").arg(dir.filePath("o.db"))));
-    db::Error e;
-    auto cats = c->metadata({db::MetaKind::Catalogs}, &e);
+    ASSERT_OK(q.exec(QString("ATTACH DATABASE '%1' AS other; CREATE TABLE other.t (a INT)").arg(dir.filePath("o.db"))));
+    auto cats = c->metadata({db::MetaKind::Catalogs}).value();
     ASSERT_EQ(cats->rowCount(), 2);
     EXPECT_EQ(cats->value(0, 1).toString(), "MAIN");
     EXPECT_EQ(cats->value(1, 1).toString(), "other");
     db::MetaRequest r;
     r.kind = db::MetaKind::Tables;
     r.catalog = "other";
-    auto tables = c->metadata(r, &e);
+    auto tables = c->metadata(r).value();
     ASSERT_EQ(tables->rowCount(), 1);
     EXPECT_EQ(tables->value(0, tables->fieldIndex("TABLE_NAME")).toString(), "t");
-    EXPECT_EQ(c->metadata({db::MetaKind::Schemas}, &e)->rowCount(), 0);
-    EXPECT_EQ(c->metadata({db::MetaKind::Procedures}, &e)->rowCount(), 0);
+    EXPECT_EQ(c->metadata({db::MetaKind::Schemas}).value()->rowCount(), 0);
+    EXPECT_EQ(c->metadata({db::MetaKind::Procedures}).value()->rowCount(), 0);
 }
 
 } // namespace

@@ -42,11 +42,11 @@ db::MemTablePtr SampleResult(int rows, bool edited)
     }
     t->finishAppend();
     if (edited && rows >= 6) {
-        t->setValue(3, 1, QStringLiteral("modified"));
-        t->deleteRecord(5);
+        (void)t->setValue(3, 1, QStringLiteral("modified"));
+        (void)t->deleteRecord(5);
         const int added = t->appendRecord();
-        t->setValue(added, 0, 999);
-        t->setValue(added, 1, QStringLiteral("inserted"));
+        (void)t->setValue(added, 0, 999);
+        (void)t->setValue(added, 1, QStringLiteral("inserted"));
     }
     return t;
 }

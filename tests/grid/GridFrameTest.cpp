@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "TestEnv.h"
 #include "GridFrameFixture.h"
 #include "app/Theme.h"
 #include "controls/TQoGridHeader.h"
@@ -31,7 +32,7 @@ struct ShownFrame {
     explicit ShownFrame(db::MemTablePtr table, QSize size = QSize(1000, 500))
     {
         frame.resize(size);
-        EXPECT_FALSE(frame.ShowDataset(std::move(table)));
+        EXPECT_OK(frame.ShowDataset(std::move(table)));
         frame.show();
         QApplication::setActiveWindow(&frame);
         frame.Grid->setFocus();
@@ -105,7 +106,7 @@ TEST(GridFrame, UpdateGridBuildsColumnsStatusBarAndLocalSql)
     EXPECT_EQ(s.value(g, 2, 0).Value, "a  b");
 
     db::Query q(s.frame.fdcLocal.get());
-    ASSERT_FALSE(q.exec("SELECT count(*), sum(Num) FROM fdmtQuery"));
+    ASSERT_OK(q.exec("SELECT count(*), sum(Num) FROM fdmtQuery"));
     EXPECT_EQ(q.value(0).toInt(), 5);
     EXPECT_EQ(q.value(1).toInt(), 10);
     QLocale::setDefault(saved);
@@ -555,10 +556,10 @@ TEST(GridFrame, HeaderMarksEditableColumnsWhileTheEditPanelIsOpen)
     const int square = hh + hh / 5; // the chevron's square ends hh/5 before the right edge
     EXPECT_EQ(marks(square, hh), 0);
     name->SortDirection = sdAsc;
-    ASSERT_FALSE(g->Query()->setSort("Name:A"));
+    ASSERT_OK(g->Query()->setSort("Name:A"));
     EXPECT_GT(marks(square, hh), 3) << "chevron";
     EXPECT_EQ(marks(square + hh, hh), 0) << "no number for a single sort column";
-    ASSERT_FALSE(g->Query()->setSort("Name:A;Id:D"));
+    ASSERT_OK(g->Query()->setSort("Name:A;Id:D"));
     name->SetSortIndex(0);
     EXPECT_GT(marks(square + hh, hh), 3) << "sort number";
 }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "TestEnv.h"
 #include "datamodule/ColumnWidthFit.h"
 #include "datamodule/FlowCells.h"
 #include "datamodule/GridCellValue.h"
@@ -295,9 +296,9 @@ TEST(GridCellValueTest, NullBinaryTextAndErrors)
 TEST(GridCellValueTest, UpdateStatusOfEditedRecords)
 {
     auto t = sampleTable();
-    ASSERT_FALSE(t->setValue(1, 1, QStringLiteral("Bea")));
+    ASSERT_OK(t->setValue(1, 1, QStringLiteral("Bea")));
     const int inserted = t->appendRecord();
-    ASSERT_FALSE(t->deleteRecord(3));
+    ASSERT_OK(t->deleteRecord(3));
     EXPECT_EQ(ReadCellVal(*t, 0, 1).UpdateStatus, 1);
     EXPECT_EQ(ReadCellVal(*t, 0, 1).Value, "Bea");
     EXPECT_EQ(ReadCellVal(*t, 1, 1).UpdateStatus, 0);

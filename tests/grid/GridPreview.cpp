@@ -22,9 +22,9 @@ void prepare(TfraGridFrame& frame, int rows)
 {
     frame.resize(1100, 520);
     frame.show();
-    if (db::Error e = frame.ShowDataset(SampleResult(rows, true)))
-        std::fprintf(stderr, "local SQL: %s\n", qPrintable(e.message));
-    // Sort marks as a two-column sort shows them.
+    if (db::Result<> e = frame.ShowDataset(SampleResult(rows, true)); !e.ok())
+        std::fprintf(stderr, "local SQL: %s\n", qPrintable(e.message()));
+    (void)// Sort marks as a two-column sort shows them.
     frame.fdmtQuery->setSort(QStringLiteral("Active:D;Id:A"));
     frame.Grid->GetColumn(7)->SortDirection = sdDesc;
     frame.Grid->GetColumn(7)->SetSortIndex(0);

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "TestEnv.h"
 #include "SqlTabFixture.h"
 #include "controls/QoSystem.h"
 #include "controls/TQoGridStatusBar.h"
@@ -70,10 +71,10 @@ QVariant Cell(TfraSQLFrame& f, int n, int row, int col)
 
 qint64 Count(const QString& sqlitePath, const QString& sql)
 {
-    auto c = db::DriverRegistry::create("SQLite", {{"Database", sqlitePath}});
-    EXPECT_FALSE(c->open());
+    auto c = db::DriverRegistry::create("SQLite", {{"Database", sqlitePath}}).value();
+    EXPECT_OK(c->open());
     db::Query q(c.get());
-    EXPECT_FALSE(q.exec(sql));
+    EXPECT_OK(q.exec(sql));
     return q.value(0).toLongLong();
 }
 
@@ -333,8 +334,8 @@ TEST_F(SqlFrame, InternalTabRunsLocalSqlOverItsCopy)
         table->addInt(i);
         table->endRow();
     }
-    ASSERT_EQ(f->OpenInternal(table, "DriverID=SQLite;Database=:memory:"), "");
-    f->SetDatabase("Local Dataset", true, true);
+    ASSERT_OK(f->OpenInternal(table, "DriverID=SQLite;Database=:memory:"));
+    EXPECT_OK(f->SetDatabase("Local Dataset", true, true));
     EXPECT_TRUE(f->Internal());
     EXPECT_EQ(f->ceDatabase->count(), 1);
     EXPECT_EQ(f->ceDatabase->currentText(), "Local Dataset");
@@ -346,7 +347,7 @@ TEST_F(SqlFrame, InternalTabRunsLocalSqlOverItsCopy)
     // Picking the only item keeps the connection.
     Q_EMIT f->ceDatabase->picked("Local Dataset");
     EXPECT_EQ(f->DBConnState(), dbcsConnected);
-    table->setValue(1, 0, 100);
+    EXPECT_OK(table->setValue(1, 0, 100));
     ASSERT_TRUE(RunAndWait(*f, "SELECT sum(n) FROM MemTable"));
     EXPECT_EQ(Cell(*f, 1, 0, 0).toInt(), 6) << "the tab queries its own copy";
 }
@@ -494,7 +495,7 @@ TEST_F(SqlFrame, IndicatorFollowsTheConnectionAndClicksToggleIt)
     f->show();
     EXPECT_EQ(f->DBConnState(), dbcsConnecting) << "a new tab starts gold";
     EXPECT_EQ(TDBStateIndicator::StateColor(dbcsConnecting), QColor::fromRgba(0xFFFFD700));
-    f->SetDatabase(SqlTabEnv::localPath(), true, true);
+    EXPECT_OK(f->SetDatabase(SqlTabEnv::localPath(), true, true));
     ASSERT_TRUE(WaitUntil([&] { return f->pbDBState->State() == dbcsConnected; }));
     EXPECT_EQ(f->pbDBState->toolTip(), "Connected. Click to disconnect.");
     EXPECT_EQ(f->BaseDriverID(), "SQLite");
@@ -507,13 +508,13 @@ TEST_F(SqlFrame, IndicatorFollowsTheConnectionAndClicksToggleIt)
     EXPECT_EQ(f->pbDBState->grab().toImage().pixelColor(7, 7), QColor::fromRgba(0xFFFF0000));
     QTest::mouseClick(f->pbDBState, Qt::LeftButton);
     ASSERT_TRUE(WaitUntil([&] { return f->pbDBState->State() == dbcsConnected; }));
-
+(void)
     // A failing open: red, the error as hint.
     f->SetDatabase(SqlTabEnv::nowherePath(), true, true);
     ASSERT_TRUE(WaitUntil([&] { return f->pbDBState->State() == dbcsDisconnected; }));
     EXPECT_TRUE(f->pbDBState->toolTip().startsWith("[PG]")) << f->pbDBState->toolTip().toStdString();
     // An empty connection name.
-    EXPECT_EQ(f->ConnectToDB("PG", "", "x"), "Empty connection name is not allowed");
+    EXPECT_EQ(f->ConnectToDB("PG", "", "x").message(), "Empty connection name is not allowed");
     ASSERT_TRUE(WaitUntil([&] { return f->pbDBState->toolTip() == "Empty connection name is not allowed"; }));
 }
 
@@ -604,12 +605,12 @@ TEST_F(SqlFrame, ClosingTheTabDuringARunIsSafe)
     ASSERT_TRUE(f->QueryInProgress());
     f.reset();
     // The statement was interrupted and its read lock is gone: another connection can write.
-    auto writer = db::DriverRegistry::create("SQLite", {{"Database", env.localFile()}, {"BusyTimeout", "100"}});
-    ASSERT_FALSE(writer->open());
+    auto writer = db::DriverRegistry::create("SQLite", {{"Database", env.localFile()}, {"BusyTimeout", "100"}}).value();
+    ASSERT_OK(writer->open());
     EXPECT_TRUE(WaitUntil(
         [&] {
             db::Query q(writer.get());
-            return !q.exec("INSERT INTO w VALUES (1)");
+            return q.exec("INSERT INTO w VALUES (1)").ok();
         },
         5000));
     // And a tab closed while its stop is being served.
@@ -623,7 +624,7 @@ TEST_F(SqlFrame, ClosingTheTabDuringARunIsSafe)
     EXPECT_TRUE(WaitUntil(
         [&] {
             db::Query q(writer.get());
-            return !q.exec("INSERT INTO w VALUES (2)");
+            return q.exec("INSERT INTO w VALUES (2)").ok();
         },
         5000));
 }

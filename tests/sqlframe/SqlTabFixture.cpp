@@ -67,7 +67,7 @@ std::unique_ptr<TfraSQLFrame> OpenSqlTab(const QString& path, bool waitConnected
     auto frame = std::make_unique<TfraSQLFrame>();
     frame->resize(1000, 600);
     frame->show();
-    frame->SetDatabase(path, true, true);
+    (void)frame->SetDatabase(path, true, true);
     if (waitConnected) {
         EXPECT_TRUE(WaitUntil([&] {
             return frame->DBConnState() == dbcsConnected && frame->pbDBState->State() == dbcsConnected;

@@ -6,6 +6,8 @@
 
 #include <memory>
 
+#include <gtest/gtest.h>
+
 // Points the settings directory ($XDG_CONFIG_HOME and $HOME) at a fresh temporary folder for the
 // lifetime of the object, so no test touches the real user's files. Restores the previous values.
 class IsolatedSettings {
@@ -74,3 +76,14 @@ inline void PrintTo(const QStringList& l, std::ostream* os)
         *os << (i ? ", " : "") << '"' << l[i].toStdString() << '"';
     *os << "}";
 }
+
+// Checks on db::Result values (any Result<T>): the error's message is printed on failure.
+template <typename R>
+::testing::AssertionResult IsOk(const R& result)
+{
+    if (result.ok())
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << result.message().toStdString();
+}
+#define ASSERT_OK(expr) ASSERT_TRUE(IsOk(expr))
+#define EXPECT_OK(expr) EXPECT_TRUE(IsOk(expr))

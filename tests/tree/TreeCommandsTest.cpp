@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "TestEnv.h"
 #include "TreeViewFixture.h"
 #include "controls/TQoMemo.h"
 #include "controls/TfMessageDlg.h"
@@ -34,7 +35,7 @@ struct Answers {
 void select(TreeViewEnv& e, const QString& path)
 {
     if (!e.view->LocateTreeId(path)) {
-        e.m.dm->ExecIntQuery("UPDATE Tree SET Visible = 1");
+        EXPECT_OK(e.m.dm->ExecIntQuery("UPDATE Tree SET Visible = 1"));
         e.view->ReInitTree(TreeViewSql::VisibleRows());
         ASSERT_TRUE(e.view->LocateTreeId(path)) << path.toStdString();
     }
@@ -162,12 +163,12 @@ TEST(TreeCommands, OpenTableRunsItsSelectOnceConnected)
     IsolatedSettings dbDir;
     const QString file = dbDir.root() + "/shop.db";
     {
-        db::Error err;
-        auto c = db::DriverRegistry::create("SQLite", db::ConnectionParams{{"Database", file}, {"OpenMode", "CreateUTF8"}}, &err);
+        db::Result<> err;
+        auto c = db::DriverRegistry::create("SQLite", db::ConnectionParams{{"Database", file}, {"OpenMode", "CreateUTF8"}}).value();
         ASSERT_TRUE(c);
-        ASSERT_FALSE(c->open());
+        ASSERT_OK(c->open());
         db::Query q(c.get());
-        ASSERT_FALSE(q.exec("CREATE TABLE items (id INTEGER, name TEXT); INSERT INTO items VALUES (1, 'a'), (2, 'b'), (3, 'c');"));
+        ASSERT_OK(q.exec("CREATE TABLE items (id INTEGER, name TEXT); INSERT INTO items VALUES (1, 'a'), (2, 'b'), (3, 'c');"));
     }
     TreeViewEnv e(QString("[Shop]\nDriverID=SQLite\nDatabase=%1\n").arg(file).toUtf8());
     e.host.connectTabs = true;

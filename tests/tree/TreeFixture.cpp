@@ -1,3 +1,4 @@
+#include "TestEnv.h"
 #include "TreeFixture.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +14,7 @@ TreeModule::TreeModule(const QByteArray& connections, const QByteArray& drivers)
     writeFile(iso.settingsDir() + "Connections.ini", connections);
     dm = std::make_unique<TDM>(TDM::Environment{binDir(), [this](const QString& m) { errors << m; }});
     EXPECT_TRUE(dm->DataModuleCreate());
-    // Start from an empty tree: the definition rows of the start are not what a test looks at.
+    (void)// Start from an empty tree: the definition rows of the start are not what a test looks at.
     dm->ExecIntQuery("DELETE FROM Tree");
 }
 
@@ -27,7 +28,7 @@ QStringList TreeModule::rows(const QString& path)
                    .arg(QString(path).replace("'", "''"),
                         QString(path).replace("'", "''").replace("\\", "\\\\").replace("%", "\\%").replace("_", "\\_"));
     sql += " ORDER BY FullName, Type, Info";
-    EXPECT_FALSE(q.exec(sql));
+    EXPECT_OK(q.exec(sql));
     QStringList out;
     for (; !q.eof(); q.next())
         out << q.value(0).toString();
@@ -38,7 +39,7 @@ QStringList TreeModule::rows(const QString& path)
 int TreeModule::count(const QString& where)
 {
     db::Query& q = dm->fdqInt();
-    EXPECT_FALSE(q.exec("SELECT count(*) FROM Tree WHERE " + where));
+    EXPECT_OK(q.exec("SELECT count(*) FROM Tree WHERE " + where));
     const int n = q.value(0).toInt();
     q.close();
     return n;
@@ -56,16 +57,16 @@ public:
     QString clientVersion() const override { return "fake"; }
     QString serverVersion() const override { return "fake"; }
     const db::Dialect& dialect() const override { return m_dialect; }
-    db::MemTablePtr metadata(const db::MetaRequest& request, db::Error* error) override
+    db::Result<db::MemTablePtr> metadata(const db::MetaRequest& request) override
     {
         m_server.requests << request;
         if (m_server.onMetadata)
-            return m_server.onMetadata(request, error);
+            return m_server.onMetadata(request);
         return db::makeMetaTable(request.kind);
     }
 
 protected:
-    db::Error doOpen() override
+    db::Result<> doOpen() override
     {
         m_server.openedDatabases << params().value("Database");
         if (!m_server.openError.isEmpty())
@@ -73,7 +74,7 @@ protected:
         return {};
     }
     void doClose() override {}
-    db::Error doExecute(const QString& sql, const QVariantList*, db::ResultSink& sink) override
+    db::Result<> doExecute(const QString& sql, const QVariantList*, db::ResultSink& sink) override
     {
         m_server.executed << sql;
         if (m_server.onExecute)

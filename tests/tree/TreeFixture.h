@@ -33,9 +33,9 @@ struct FakeServer {
     QStringList openedDatabases;      // "Database" parameter of every open
     QString openError;                // non-empty: every open fails with it
     // Answers a command; by default a statement without rows.
-    std::function<db::Error(const QString& sql, db::ResultSink& sink)> onExecute;
+    std::function<db::Result<>(const QString& sql, db::ResultSink& sink)> onExecute;
     // Answers a metadata request; by default an empty table of the kind.
-    std::function<db::MemTablePtr(const db::MetaRequest& request, db::Error* error)> onMetadata;
+    std::function<db::Result<db::MemTablePtr>(const db::MetaRequest& request)> onMetadata;
 
     void reset();
     // Makes connections of `driverId` talk to this server.

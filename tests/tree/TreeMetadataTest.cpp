@@ -1,6 +1,7 @@
 // The metadata loaders on SQLite and on a stand-in driver that answers every metadata kind.
 #include <gtest/gtest.h>
 
+#include "TestEnv.h"
 #include "TreeFixture.h"
 #include "datamodule/ErrorText.h"
 #include "datamodule/TreeMetaReader.h"
@@ -12,10 +13,10 @@ namespace {
 // A user SQLite database with keys, an index, a view and a table name with a blank.
 QString makeShopDb(const QString& path)
 {
-    auto c = db::DriverRegistry::create("SQLite", {{"Database", path}, {"OpenMode", "CreateUTF8"}});
-    EXPECT_FALSE(c->open());
+    auto c = db::DriverRegistry::create("SQLite", {{"Database", path}, {"OpenMode", "CreateUTF8"}}).value();
+    EXPECT_OK(c->open());
     db::Query q(c.get());
-    const db::Error e = q.exec(
+    const db::Result<> e = q.exec(
         "CREATE TABLE customers (id INTEGER PRIMARY KEY, name varchar(50) NOT NULL, "
         "  balance numeric(10,2), notes TEXT);"
         "CREATE TABLE orders (id INTEGER PRIMARY KEY, "
@@ -25,7 +26,7 @@ QString makeShopDb(const QString& path)
         "  memo varchar(2147483647), PRIMARY KEY (order_id, line));"
         "CREATE VIEW big_orders AS SELECT id FROM orders WHERE id > 100;"
         "CREATE TABLE \"50%2 off\" (id INT REFERENCES customers (id));");
-    EXPECT_FALSE(e) << e.message.toStdString();
+    EXPECT_OK(e);
     c->close();
     return path;
 }
@@ -34,7 +35,7 @@ TEST(MetadataLoader, SqliteConnectionLoadsMainWithoutSchemas)
 {
     TreeModule m("[Shop]\nDriverID=SQLite\nDatabase=shop.db\n");
     makeShopDb(m.settingsDir() + "shop.db");
-    EXPECT_EQ(m.dm->FillTree_Conn("SQLite > ", "Shop", true, true, true), "");
+    EXPECT_OK(m.dm->FillTree_Conn("SQLite > ", "Shop", true, true, true));
     const QString s = "SQLite > Shop > MAIN > NO_SCHEMA";
     EXPECT_EQ(m.rows("SQLite > Shop"), (QStringList{
         "SQLite > Shop|1|1|1|1|",
@@ -88,16 +89,16 @@ TEST(MetadataLoader, SqliteConnectionLoadsMainWithoutSchemas)
     }));
 
     // A reload replaces the branch instead of adding to it; a database reload keeps its node.
-    EXPECT_EQ(m.dm->FillTree_Conn("SQLite > ", "Shop", true, true, true), "");
+    EXPECT_OK(m.dm->FillTree_Conn("SQLite > ", "Shop", true, true, true));
     EXPECT_EQ(m.count("FullName LIKE 'SQLite > Shop%'"), 48);
-    EXPECT_EQ(m.dm->FillTree_DB("SQLite > Shop > ", "MAIN", true, true, false), "");
+    EXPECT_OK(m.dm->FillTree_DB("SQLite > Shop > ", "MAIN", true, true, false));
     EXPECT_EQ(m.count("FullName LIKE 'SQLite > Shop%'"), 48);
 }
 
 TEST(MetadataLoader, EmptySchemaStillHasItsCategories)
 {
     TreeModule m("[Empty]\nDriverID=SQLite\nDatabase=empty.db\nOpenMode=CreateUTF8\n");
-    EXPECT_EQ(m.dm->FillTree_Conn("SQLite > ", "Empty", false, true, true), "");
+    EXPECT_OK(m.dm->FillTree_Conn("SQLite > ", "Empty", false, true, true));
     EXPECT_EQ(m.rows("SQLite > Empty > MAIN > NO_SCHEMA > Tables"),
               QStringList{"SQLite > Empty > MAIN > NO_SCHEMA > Tables|-1|4|0|0| (0)"});
     EXPECT_EQ(m.count("Type = -1"), 4);
@@ -109,20 +110,22 @@ TEST(MetadataLoader, ConnectionErrorsAndLoadToTree)
                  "[Hidden]\nDriverID=SQLite\nDatabase=/no/such/dir/y.db\nLoadToTree=0\n"
                  "[Other]\nDriverID=PG\n");
     // A connection that cannot be opened keeps its node and returns the connection error.
-    const QString error = m.dm->FillTree_Conn("SQLite > ", "Gone", true, true, true);
-    EXPECT_TRUE(error.startsWith("Could not establish connection \"Gone\":")) << error.toStdString();
+    const db::Result<> error = m.dm->FillTree_Conn("SQLite > ", "Gone", true, true, true);
+    ASSERT_FALSE(error.ok());
+    EXPECT_TRUE(error.message().startsWith("Could not establish connection \"Gone\":")) << error.message().toStdString();
     EXPECT_EQ(m.rows("SQLite > Gone"), QStringList{"SQLite > Gone|1|1|1|1|"});
 
     // "LoadToTree" 0: a refresh writes nothing at all (the connection is not even opened).
     m.dm->AppendRecordToTree({"Hidden", "SQLite > Hidden", true, 1, 1, true, "kept"});
-    EXPECT_EQ(m.dm->FillTree_Conn("SQLite > ", "Hidden", true, true, true), "");
+    EXPECT_OK(m.dm->FillTree_Conn("SQLite > ", "Hidden", true, true, true));
     EXPECT_EQ(m.rows("SQLite > Hidden"), QStringList{"SQLite > Hidden|1|1|1|1|kept"});
 
     // Reloading the DBMS kind: every connection of that kind, errors joined; the node of a
     // connection that is not loaded comes back without its databases.
-    const QString all = m.dm->FillTree_BaseDriver("SQLite", true, true, true);
-    EXPECT_TRUE(all.startsWith("Could not establish connection \"Gone\":")) << all.toStdString();
-    EXPECT_EQ(all.count("Could not establish"), 1);
+    const db::Result<> all = m.dm->FillTree_BaseDriver("SQLite", true, true, true);
+    ASSERT_FALSE(all.ok());
+    EXPECT_TRUE(all.message().startsWith("Could not establish connection \"Gone\":")) << all.message().toStdString();
+    EXPECT_EQ(all.message().count("Could not establish"), 1);
     EXPECT_EQ(m.rows("SQLite"), (QStringList{"SQLite|0|0|1|1|", "SQLite > Gone|1|1|1|1|",
                                              "SQLite > Hidden|1|1|1|1|"}));
     EXPECT_EQ(m.count("FullName LIKE 'PostgreSQL%'"), 0) << "other kinds are not touched";
@@ -132,9 +135,9 @@ TEST(MetadataLoader, LoadingEveryKindWritesNoRowTwice)
 {
     TreeModule m("[A]\nDriverID=SQLite\nDatabase=a.db\nOpenMode=CreateUTF8\n"
                  "[B]\nDriverID=SQLite\nDatabase=b.db\nOpenMode=CreateUTF8\n");
-    EXPECT_EQ(m.dm->FillTree_BaseDriver("", true, true, true), "");
+    EXPECT_OK(m.dm->FillTree_BaseDriver("", true, true, true));
     const int rows = m.count("1");
-    EXPECT_EQ(m.dm->FillTree_BaseDriver("", true, true, true), "");
+    EXPECT_OK(m.dm->FillTree_BaseDriver("", true, true, true));
     EXPECT_EQ(m.count("1"), rows);
     EXPECT_EQ(m.count("FullName = 'SQLite'"), 1);
 }
@@ -143,17 +146,18 @@ TEST(MetadataLoader, QuotedNameIsTriedUnquotedOnce)
 {
     TreeModule m("[Shop]\nDriverID=SQLite\nDatabase=shop.db\n");
     makeShopDb(m.settingsDir() + "shop.db");
-    ASSERT_EQ(m.dm->ReConnect("SQLite", "Shop", ""), "");
+    ASSERT_OK(m.dm->ReConnect("SQLite", "Shop", ""));
     TreeMetaReader& meta = m.dm->TreeMeta();
-    EXPECT_EQ(meta.ConnectToMetaData(db::MetaKind::TableFields, "\"Order Details\"", ""), "");
+    EXPECT_OK(meta.ConnectToMetaData(db::MetaKind::TableFields, "\"Order Details\"", ""));
     ASSERT_TRUE(meta.fdMIQ());
     EXPECT_EQ(meta.fdMIQ()->rowCount(), 3);
-    const QString missing = meta.ConnectToMetaData(db::MetaKind::TableFields, "\"No\"\"pe\"", "");
-    EXPECT_EQ(missing, "[SQLite] Object \"No\"pe\" is not found") << "the unquoted name was asked";
+    const db::Result<> missing = meta.ConnectToMetaData(db::MetaKind::TableFields, "\"No\"\"pe\"", "");
+    ASSERT_FALSE(missing.ok());
+    EXPECT_EQ(missing.message(), "[SQLite] Object \"No\"pe\" is not found") << "the unquoted name was asked";
     EXPECT_FALSE(meta.fdMIQ());
-    EXPECT_EQ(meta.GetMetaData(db::MetaKind::Catalogs, "SELECT GROUP_CONCAT(catalog_name) FROM fdMIQ", "", ""),
+    EXPECT_EQ(meta.GetMetaData(db::MetaKind::Catalogs, "SELECT GROUP_CONCAT(catalog_name) FROM fdMIQ", "", "").value(),
               "MAIN");
-    EXPECT_EQ(meta.GetMetaData(db::MetaKind::Schemas, "SELECT GROUP_CONCAT(schema_name) FROM fdMIQ", "", ""), "");
+    EXPECT_EQ(meta.GetMetaData(db::MetaKind::Schemas, "SELECT GROUP_CONCAT(schema_name) FROM fdMIQ", "", "").value(), "");
 }
 
 // A driver that answers every metadata kind: a catalogue with schemas, a synonym, a temporary
@@ -162,7 +166,7 @@ struct MetaServer : FakeServer {
     MetaServer()
     {
         install("IB");
-        onMetadata = [this](const db::MetaRequest& r, db::Error* error) {
+        onMetadata = [this](const db::MetaRequest& r) -> db::Result<db::MemTablePtr> {
             auto t = db::makeMetaTable(r.kind);
             using K = db::MetaKind;
             switch (r.kind) {
@@ -183,8 +187,7 @@ struct MetaServer : FakeServer {
                 break;
             case K::TableFields:
                 if (r.object == "TMP") {
-                    *error = db::Error::make("[FireDAC][Phys][IB] table TMP is gone; try again");
-                    return t;
+                    return db::Error::make("[FireDAC][Phys][IB] table TMP is gone; try again");
                 }
                 db::appendMetaRow(*t, {"EMP", r.schema, r.object, "ID", 1, 0, "INTEGER", 0, 0, 0, 0});
                 db::appendMetaRow(*t, {"EMP", r.schema, r.object, "NAME", 2, 0, "VARCHAR", 2, 0, 0, 40});
@@ -217,7 +220,7 @@ TEST(MetadataLoader, EveryKindOfObjectFromTheLayer)
 {
     MetaServer server;
     TreeModule m("[Fake]\nDriverID=IB\nDatabase=emp.fdb\n");
-    EXPECT_EQ(m.dm->FillTree_Conn("InterBase > ", "Fake", false, true, true), "");
+    EXPECT_OK(m.dm->FillTree_Conn("InterBase > ", "Fake", false, true, true));
     EXPECT_EQ(m.count("Type = 2"), 2) << "one database per catalogue";
     EXPECT_EQ(m.count("Type = 3 AND FullName LIKE '%SALES DB%'"), 3) << "schemas split at commas only";
     const QString s = "InterBase > Fake > EMP > dbo";
@@ -236,10 +239,8 @@ TEST(MetadataLoader, EveryKindOfObjectFromTheLayer)
         s + " > Tables > S_CUST (Synonym) > Indexes|-1|6|0|0| (0)",
         s + " > Tables > S_CUST (Synonym) > Keys|-1|6|0|0|",
         s + " > Tables > TMP (TempTable)|4|5|0|0|",
-        // A failed request does not stop the load: its cleaned error text is written as entries.
-        s + " > Tables > TMP (TempTable) > Columns|-1|6|0|0| (2)",
-        s + " > Tables > TMP (TempTable) > Columns >  try again|9|7|0|0|",
-        s + " > Tables > TMP (TempTable) > Columns > [IB] table TMP is gone|9|7|0|0|",
+        // A failed request does not stop the load; its error never becomes rows.
+        s + " > Tables > TMP (TempTable) > Columns|-1|6|0|0| (0)",
         s + " > Tables > TMP (TempTable) > Indexes|-1|6|0|0| (0)",
         s + " > Tables > TMP (TempTable) > Keys|-1|6|0|0|",
     }));
@@ -270,6 +271,12 @@ TEST(MetadataLoader, EveryKindOfObjectFromTheLayer)
             fieldObjects << r.object;
     EXPECT_EQ(fieldObjects.mid(0, 4), (QStringList{"CUSTOMER", "S_CUST", "TMP", "V_CUST"}));
     EXPECT_EQ(server.openedDatabases.mid(0, 3), (QStringList{"emp.fdb", "EMP", "SALES DB"}));
+
+    // Loading the database alone reports the failed request, after writing everything else.
+    const db::Result<> reloaded = m.dm->FillTree_DB("InterBase > Fake > ", "EMP", true, true, false);
+    ASSERT_FALSE(reloaded.ok());
+    EXPECT_EQ(reloaded.message(), "[IB] table TMP is gone; try again");
+    EXPECT_EQ(m.count("FullName LIKE '" + s + " > Views > V_CUST > Columns > %'"), 2);
 }
 
 TEST(MetadataLoader, ExceptionRollsTheStoreBack)
@@ -280,22 +287,22 @@ TEST(MetadataLoader, ExceptionRollsTheStoreBack)
     // An exception from the layer in the middle of the second schema ends the load; the store
     // is as it was before, including what else was written meanwhile.
     auto answer = server.onMetadata;
-    server.onMetadata = [&](const db::MetaRequest& r, db::Error* e) {
+    server.onMetadata = [&](const db::MetaRequest& r) {
         if (r.kind == db::MetaKind::Generators)
-            m.dm->ExecIntQuery("CREATE TABLE IF NOT EXISTS written_meanwhile(x)");
+            (void)m.dm->ExecIntQuery("CREATE TABLE IF NOT EXISTS written_meanwhile(x)");
         if (r.kind == db::MetaKind::Generators && r.schema == "hr")
             throw std::runtime_error("driver crashed");
-        return answer(r, e);
+        return answer(r);
     };
     EXPECT_THROW(m.dm->FillTree_Conn("InterBase > ", "Fake", true, true, true), std::runtime_error);
     EXPECT_EQ(m.rows("InterBase"), QStringList{"InterBase > Fake|1|1|1|1|old"});
     db::Query& q = m.dm->fdqInt();
-    EXPECT_TRUE(q.exec("SELECT * FROM written_meanwhile"));
+    EXPECT_FALSE(q.exec("SELECT * FROM written_meanwhile").ok());
     q.close();
 
     // The next load works on a clean store.
     server.onMetadata = answer;
-    EXPECT_EQ(m.dm->FillTree_Conn("InterBase > ", "Fake", true, true, true), "");
+    EXPECT_OK(m.dm->FillTree_Conn("InterBase > ", "Fake", true, true, true));
     EXPECT_EQ(m.count("Type = 2"), 2);
 }
 

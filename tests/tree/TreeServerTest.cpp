@@ -40,17 +40,15 @@ struct ServerDb {
         p.setValue("Database", database);
         return p;
     }
-    QString run(const QString& database, const QString& sql) const
+    db::Result<> run(const QString& database, const QString& sql) const
     {
-        db::Error e;
-        auto c = db::DriverRegistry::create(driver, params(database), &e);
-        if (c)
-            e = c->open();
-        if (!e) {
-            db::Query q(c.get());
-            e = q.exec(sql);
-        }
-        return e.message;
+        auto c = db::DriverRegistry::create(driver, params(database));
+        if (!c.ok())
+            return c;
+        if (db::Result<> e = c.value()->open(); !e.ok())
+            return e;
+        db::Query q(c.value().get());
+        return q.exec(sql);
     }
     // Creates the database once; empty when it can be used, else why not.
     QString prepare()
@@ -59,11 +57,13 @@ struct ServerDb {
             return error;
         if (!s.started)
             return error = QString("the %1 test server is not running").arg(server);
-        run(s.database, QString(dropText).arg(testDatabase()));
-        error = run(s.database, "CREATE DATABASE " + testDatabase());
-        if (error.isEmpty())
-            error = run(testDatabase(), fixture(fixtureFile));
-        created = error.isEmpty();
+        (void)run(s.database, QString(dropText).arg(testDatabase()));
+        db::Result<> made = run(s.database, "CREATE DATABASE " + testDatabase());
+        if (made.ok())
+            made = run(testDatabase(), fixture(fixtureFile));
+        created = made.ok();
+        if (!created)
+            error = made.message();
         return error;
     }
     QByteArray definition(const QString& name) const
@@ -75,7 +75,7 @@ struct ServerDb {
     void drop()
     {
         if (created)
-            run(s.database, QString(dropText).arg(testDatabase()));
+            (void)run(s.database, QString(dropText).arg(testDatabase()));
         created = false;
     }
 };
@@ -125,7 +125,7 @@ TEST(ServerTree, PostgresNative)
     TreeModule m(pg().definition("Local"));
     const QString db = "PostgreSQL > Local > " + testDatabase();
     const QString s = db + " > public";
-    EXPECT_EQ(m.dm->FillTree_DB_Native("PostgreSQL > Local > ", testDatabase(), true, true, false), "");
+    EXPECT_OK(m.dm->FillTree_DB_Native("PostgreSQL > Local > ", testDatabase(), true, true, false));
     const QStringList rows = m.rows(db);
     const QStringList expected{
         db + "|2|2|1|0|",
@@ -165,18 +165,19 @@ TEST(ServerTree, PostgresNative)
     const int loaded = int(rows.size());
 
     // A reload replaces the branch; system schemas come with the option.
-    EXPECT_EQ(m.dm->FillTree_DB_Native("PostgreSQL > Local > ", testDatabase(), true, true, false), "");
+    EXPECT_OK(m.dm->FillTree_DB_Native("PostgreSQL > Local > ", testDatabase(), true, true, false));
     EXPECT_EQ(m.rows(db).size(), loaded);
     m.dm->settings().showSystemObjects = true;
-    EXPECT_EQ(m.dm->FillTree_DB_Native("PostgreSQL > Local > ", testDatabase(), true, true, false), "");
+    EXPECT_OK(m.dm->FillTree_DB_Native("PostgreSQL > Local > ", testDatabase(), true, true, false));
     EXPECT_EQ(m.count("FullName = '" + db + " > pg_catalog > Tables > pg_class'"), 1);
 
     // A query the server refuses keeps the branch.
     m.dm->settings().showSystemObjects = false;
     const int before = m.count("1");
     writeFile(m.settingsDir() + "dbpg.sql", "SELECT '%s' AS x FROM no_such_table %s");
-    const QString error = m.dm->FillTree_DB_Native("PostgreSQL > Local > ", testDatabase(), true, true, false);
-    EXPECT_TRUE(error.contains("no_such_table")) << error.toStdString();
+    const db::Result<> error = m.dm->FillTree_DB_Native("PostgreSQL > Local > ", testDatabase(), true, true, false);
+    ASSERT_FALSE(error.ok());
+    EXPECT_TRUE(error.message().contains("no_such_table")) << error.message().toStdString();
     EXPECT_EQ(m.count("1"), before);
 }
 
@@ -188,7 +189,7 @@ TEST(ServerTree, PostgresThroughMetadata)
     const QString s = db + " > public";
     // An empty replacement file sends the databases of the connection through metadata.
     writeFile(m.settingsDir() + "dbpg.sql", "");
-    EXPECT_EQ(m.dm->FillTree_Conn("PostgreSQL > ", "Local", true, true, true), "");
+    EXPECT_OK(m.dm->FillTree_Conn("PostgreSQL > ", "Local", true, true, true));
     const QStringList rows = m.rows(db);
     for (const QString& row : QStringList{
              db + "|2|2|1|0|",
@@ -218,7 +219,7 @@ TEST(ServerTree, PostgresListsTheMaintenanceDatabaseWhenItIsTheConnections)
         QByteArray definition = pg().definition("Local");
         definition.replace(QByteArray("Database=" + pg().s.database.toUtf8()), QByteArray("Database=" + database.toUtf8()));
         TreeModule m(definition);
-        EXPECT_EQ(m.dm->FillTree_Conn("PostgreSQL > ", "Local", true, true, true), "");
+        EXPECT_OK(m.dm->FillTree_Conn("PostgreSQL > ", "Local", true, true, true));
         EXPECT_EQ(m.count("FullName = 'PostgreSQL > Local > " + testDatabase() + "'"), 1);
         EXPECT_EQ(m.count("FullName = 'PostgreSQL > Local > postgres'"), database == "postgres" ? 1 : 0)
             << database.toStdString();
@@ -230,9 +231,9 @@ TEST(ServerTree, ARefreshLeavesNoSessionBehind)
 {
     REQUIRE_SERVER(pg());
     const QString scratch = testDatabase() + "_rename";
-    pg().run(pg().s.database, "DROP DATABASE IF EXISTS " + scratch + "_done WITH (FORCE)");
-    pg().run(pg().s.database, "DROP DATABASE IF EXISTS " + scratch + " WITH (FORCE)");
-    ASSERT_EQ(pg().run(pg().s.database, "CREATE DATABASE " + scratch), "");
+    (void)pg().run(pg().s.database, "DROP DATABASE IF EXISTS " + scratch + "_done WITH (FORCE)");
+    (void)pg().run(pg().s.database, "DROP DATABASE IF EXISTS " + scratch + " WITH (FORCE)");
+    ASSERT_OK(pg().run(pg().s.database, "CREATE DATABASE " + scratch));
     {
         TreeModule m(pg().definition("Local"));
         const QString path = "PostgreSQL > Local > " + scratch;
@@ -240,12 +241,12 @@ TEST(ServerTree, ARefreshLeavesNoSessionBehind)
         TTreeItem item = TTreeItem::FromRow(path, scratch, {}, 2, TreeType::Database);
         item.BaseDriverID = "PG";
         const TreeRefreshPlan plan = TreeRefreshPlan::For(item, [](const QString&) { return int(TreeType::Table); });
-        EXPECT_EQ(plan.Run(*m.dm), "");
+        EXPECT_OK(plan.Run(*m.dm));
         EXPECT_EQ(m.count("FullName = '" + path + "'"), 1);
-        EXPECT_EQ(pg().run(pg().s.database, "ALTER DATABASE " + scratch + " RENAME TO " + scratch + "_done"), "");
+        EXPECT_OK(pg().run(pg().s.database, "ALTER DATABASE " + scratch + " RENAME TO " + scratch + "_done"));
     }
-    pg().run(pg().s.database, "DROP DATABASE IF EXISTS " + scratch + "_done WITH (FORCE)");
-    pg().run(pg().s.database, "DROP DATABASE IF EXISTS " + scratch + " WITH (FORCE)");
+    (void)pg().run(pg().s.database, "DROP DATABASE IF EXISTS " + scratch + "_done WITH (FORCE)");
+    (void)pg().run(pg().s.database, "DROP DATABASE IF EXISTS " + scratch + " WITH (FORCE)");
 }
 
 TEST(ServerTree, MariaDbNative)
@@ -255,7 +256,7 @@ TEST(ServerTree, MariaDbNative)
     TreeModule m(maria().definition("My\\Local"));
     const QString db = "MySQL > My\\Local > " + testDatabase();
     const QString s = db + " > NO_SCHEMA";
-    EXPECT_EQ(m.dm->FillTree_DB_Native("MySQL > My\\Local > ", testDatabase(), true, true, false), "");
+    EXPECT_OK(m.dm->FillTree_DB_Native("MySQL > My\\Local > ", testDatabase(), true, true, false));
     const QStringList rows = m.rows(db);
     for (const QString& row : QStringList{
              db + "|2|2|1|0|",
@@ -296,14 +297,14 @@ TEST(ServerTree, MariaDbSystemDatabasesAndMetadata)
                 names << row.section('|', 0, 0).section(" > ", 2);
         return names;
     };
-    EXPECT_EQ(m.dm->FillTree_Conn("MySQL > ", "Local", true, true, true), "");
+    EXPECT_OK(m.dm->FillTree_Conn("MySQL > ", "Local", true, true, true));
     QStringList names = databases();
     EXPECT_TRUE(names.contains(testDatabase()));
     for (const char* system : {"information_schema", "mysql", "performance_schema", "sys"})
         EXPECT_FALSE(names.contains(system)) << system;
 
     m.dm->settings().showSystemObjects = true;
-    EXPECT_EQ(m.dm->FillTree_Conn("MySQL > ", "Local", true, true, true), "");
+    EXPECT_OK(m.dm->FillTree_Conn("MySQL > ", "Local", true, true, true));
     names = databases();
     for (const char* system : {"information_schema", "mysql", "performance_schema", "sys"})
         EXPECT_TRUE(names.contains(system)) << system;
@@ -314,7 +315,7 @@ TEST(ServerTree, MariaDbSystemDatabasesAndMetadata)
 
     // Through metadata: one catalogue per database, no schemas.
     const QString db = "MySQL > Local > " + testDatabase();
-    EXPECT_EQ(m.dm->FillTree_DB("MySQL > Local > ", testDatabase(), true, true, false), "");
+    EXPECT_OK(m.dm->FillTree_DB("MySQL > Local > ", testDatabase(), true, true, false));
     EXPECT_EQ(m.count("FullName = '" + db + " > NO_SCHEMA > Tables > Order Details > Columns' AND Info = ' (4)'"), 1);
     EXPECT_EQ(m.count("FullName = '" + db + " > NO_SCHEMA > Views > big_orders' AND Type = 4"), 1);
     EXPECT_EQ(m.count("FullName LIKE '" + db + " > NO_SCHEMA > Procedures / Functions > close_order > Parameters > %'"), 2);

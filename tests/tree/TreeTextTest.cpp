@@ -44,20 +44,18 @@ TEST(TreeText, EntryNameAndInfo)
 
 TEST(TreeText, FormatSqlText)
 {
-    QString out, error;
-    ASSERT_TRUE(FormatSqlText("SET x = '%s'; SELECT 1 %s;", {"A > B > ", " WHERE y"}, &out, &error));
-    EXPECT_EQ(out, "SET x = 'A > B > '; SELECT 1  WHERE y;");
-    ASSERT_TRUE(FormatSqlText("LIKE 'a%%' %1:s %0:s %s", {"x", "y"}, &out, &error));
-    EXPECT_EQ(out, "LIKE 'a%' y x y") << "an index sets where the next %s continues";
-    ASSERT_TRUE(FormatSqlText("%s only", {"one", "unused"}, &out, &error));
-    EXPECT_EQ(out, "one only");
-    ASSERT_TRUE(FormatSqlText("'%s'", {"50%s and %d"}, &out, &error));
-    EXPECT_EQ(out, "'50%s and %d'") << "arguments are not formatted again";
+    EXPECT_EQ(FormatSqlText("SET x = '%s'; SELECT 1 %s;", {"A > B > ", " WHERE y"}).value(),
+              "SET x = 'A > B > '; SELECT 1  WHERE y;");
+    EXPECT_EQ(FormatSqlText("LIKE 'a%%' %1:s %0:s %s", {"x", "y"}).value(), "LIKE 'a%' y x y")
+        << "an index sets where the next %s continues";
+    EXPECT_EQ(FormatSqlText("%s only", {"one", "unused"}).value(), "one only");
+    EXPECT_EQ(FormatSqlText("'%s'", {"50%s and %d"}).value(), "'50%s and %d'")
+        << "arguments are not formatted again";
 
     for (const char* bad : {"%s %s", "LIKE 'a%'", "%d", "100%", "%2:s", "%1x"}) {
-        error.clear();
-        EXPECT_FALSE(FormatSqlText(bad, {"only"}, &out, &error)) << bad;
-        EXPECT_TRUE(error.startsWith("Format '")) << bad;
+        const db::Result<QString> out = FormatSqlText(bad, {"only"});
+        ASSERT_FALSE(out.ok()) << bad;
+        EXPECT_TRUE(out.message().startsWith("Format '")) << bad;
     }
 }
 
@@ -76,12 +74,11 @@ TEST(TreeText, BuiltInQueriesTakeTheirParameters)
     for (const Case& c : cases) {
         const QString text = BuiltInCatalogQuery(c.id);
         ASSERT_FALSE(text.isEmpty()) << c.id;
-        QString out, error;
-        ASSERT_TRUE(FormatSqlText(text, c.args, &out, &error)) << c.id << error.toStdString();
+        const db::Result<QString> out = FormatSqlText(text, c.args);
+        ASSERT_OK(out) << c.id;
         for (const QString& a : c.args)
-            EXPECT_EQ(out.count(a), 1) << c.id << " " << a.toStdString();
-        QString more;
-        EXPECT_FALSE(FormatSqlText(text, c.args.mid(0, c.args.size() - 1), &more, &error)) << c.id;
+            EXPECT_EQ(out->count(a), 1) << c.id << " " << a.toStdString();
+        EXPECT_FALSE(FormatSqlText(text, c.args.mid(0, c.args.size() - 1)).ok()) << c.id;
     }
     const QString ora = BuiltInCatalogQuery("Ora");
     EXPECT_TRUE(ora.startsWith("-- Since in Oracle each user account owns a single schema"));
@@ -111,7 +108,10 @@ TEST(TreeText, StagingSendsBatchesOf500)
                              QString("A > B > c%1").arg(i)};
     const auto table = catalogueTable(rows);
     QStringList statements;
-    TreeStaging::StageRows(*table, [&](const QString& sql) { statements << sql; });
+    (void)TreeStaging::StageRows(*table, [&](const QString& sql) -> db::Result<> {
+        statements << sql;
+        return {};
+    });
     ASSERT_EQ(statements.size(), 3);
     const QString head = "INSERT INTO tree_tmp (Name, FullName, Visible, Type, Expanded, Info) VALUES ";
     QList<int> lines;
@@ -125,7 +125,10 @@ TEST(TreeText, StagingSendsBatchesOf500)
     EXPECT_TRUE(statements[0].contains("('c7', 'A > B > c7', 0, 9, 0, ''),")) << "NULL reads as empty text";
 
     statements.clear();
-    TreeStaging::StageRows(*catalogueTable({}), [&](const QString& sql) { statements << sql; });
+    (void)TreeStaging::StageRows(*catalogueTable({}), [&](const QString& sql) -> db::Result<> {
+        statements << sql;
+        return {};
+    });
     EXPECT_TRUE(statements.isEmpty());
 }
 

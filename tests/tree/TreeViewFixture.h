@@ -40,7 +40,7 @@ struct FakeTreeHost : TTreeHost {
         opened << dbPath + "|" + fileName;
         frames.push_back(std::make_unique<TfraSQLFrame>());
         if (connectTabs)
-            frames.back()->SetDatabase(dbPath, true, true);
+            (void)frames.back()->SetDatabase(dbPath, true, true);
         captions << (fileName.isEmpty() ? QString("Query%1").arg(frames.size()) : fileName);
         return frames.back().get();
     }

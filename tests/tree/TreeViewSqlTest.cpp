@@ -1,6 +1,7 @@
 // The store statements of the tree view, run on a real store.
 #include <gtest/gtest.h>
 
+#include "TestEnv.h"
 #include "TreeSample.h"
 #include "datamodule/TreeViewSql.h"
 #include "db/Query.h"
@@ -18,7 +19,7 @@ struct TreeSql : ::testing::Test {
     {
         QStringList out;
         db::Query& q = m.dm->fdqInt();
-        EXPECT_FALSE(q.exec(TreeViewSql::VisibleRows()));
+        EXPECT_OK(q.exec(TreeViewSql::VisibleRows()));
         for (; !q.eof(); q.next())
             out << q.value("FullName").toString();
         q.close();
@@ -27,13 +28,13 @@ struct TreeSql : ::testing::Test {
     // Filters like the view does; returns the count of "Items found".
     int filter(const QString& text, const TreeFilterOptions& o, const QString& scope = {})
     {
-        m.dm->ExecIntQuery(TreeViewSql::HideAll());
-        m.dm->ExecIntQuery(TreeViewSql::ApplyFilter(text, o, scope));
+        EXPECT_OK(m.dm->ExecIntQuery(TreeViewSql::HideAll()));
+        EXPECT_OK(m.dm->ExecIntQuery(TreeViewSql::ApplyFilter(text, o, scope)));
         db::Query& q = m.dm->fdqInt();
-        EXPECT_FALSE(q.exec(TreeViewSql::FilterCount(text, o)));
+        EXPECT_OK(q.exec(TreeViewSql::FilterCount(text, o)));
         const int n = q.value(0).toInt();
         q.close();
-        m.dm->ExecIntQuery(TreeViewSql::CaseInsensitiveLike());
+        EXPECT_OK(m.dm->ExecIntQuery(TreeViewSql::CaseInsensitiveLike()));
         return n;
     }
 };
@@ -116,10 +117,10 @@ TEST_F(TreeSql, CollapseThenExpandShowsDirectChildrenOnly)
 {
     const auto toggle = [&](const QString& path, int level) {
         db::Query& q = m.dm->fdqInt();
-        EXPECT_FALSE(q.exec(QString("SELECT Expanded FROM Tree WHERE FullName = '%1'").arg(QString(path).replace("'", "''"))));
+        EXPECT_OK(q.exec(QString("SELECT Expanded FROM Tree WHERE FullName = '%1'").arg(QString(path).replace("'", "''"))));
         const bool expanded = q.value(0).toInt() != 0;
         q.close();
-        m.dm->ExecIntQuery(TreeViewSql::ToggleExpand(path, level, expanded));
+        EXPECT_OK(m.dm->ExecIntQuery(TreeViewSql::ToggleExpand(path, level, expanded)));
     };
     toggle(kSales, 2);                 // expand the database
     toggle(kSales + " > NO_SCHEMA", 3); // and its schema
@@ -136,16 +137,16 @@ TEST_F(TreeSql, CollapseThenExpandShowsDirectChildrenOnly)
 TEST_F(TreeSql, ResetShowsTopThreeLevelsAndDbmsBranchCounts)
 {
     filter("Orders", opts(false, false, true, false));
-    m.dm->ExecIntQuery(TreeViewSql::HideAll() + TreeViewSql::ShowTopLevels());
+    EXPECT_OK(m.dm->ExecIntQuery(TreeViewSql::HideAll() + TreeViewSql::ShowTopLevels()));
     EXPECT_EQ(visible(), QStringList({"SQLite", "SQLite > Demo", kSales, "SQLite > Demo > SalesArchive",
                                       "SQLite > Other", "SQLite > Other > main"}));
     EXPECT_EQ(m.count("Level = 2 AND Expanded <> 0"), 0);
 
     db::Query& q = m.dm->fdqInt();
-    ASSERT_FALSE(q.exec(TreeViewSql::DbmsBranchRows("sqlite")));
+    ASSERT_OK(q.exec(TreeViewSql::DbmsBranchRows("sqlite")));
     EXPECT_EQ(q.table()->recordCount(), 22); // every row of the sample
     q.close();
-    ASSERT_FALSE(q.exec(TreeViewSql::DatabasePaths()));
+    ASSERT_OK(q.exec(TreeViewSql::DatabasePaths()));
     EXPECT_EQ(TDM::FieldValuesToList(q, ",", true, {}, 0),
               "SQLite > Demo > Sales,SQLite > Demo > SalesArchive,SQLite > Other > main");
 }

@@ -7,6 +7,7 @@
 
 #include <ostream>
 
+#include "TestEnv.h"
 #include "CancelledRun.h"
 #include "ConformanceTarget.h"
 #include "db/BatchMove.h"
@@ -31,37 +32,37 @@ protected:
         }
         conn = t.make();
         ASSERT_TRUE(conn);
-        const db::Error e = conn->open();
-        ASSERT_FALSE(e) << e.message.toStdString();
+        const db::Result<> e = conn->open();
+        ASSERT_OK(e);
         for (const QString& s : t.cleanup)
-            run(s);
+            (void)run(s);
     }
     void TearDown() override
     {
         if (conn && conn->isOpen())
             for (const QString& s : GetParam().cleanup)
-                run(s);
+                (void)run(s);
     }
 
-    db::Error run(const QString& sql)
+    db::Result<> run(const QString& sql)
     {
         db::Query q(conn.get());
         return q.exec(sql);
     }
     void mustRun(const QString& sql)
     {
-        const db::Error e = run(sql);
-        ASSERT_FALSE(e) << sql.toStdString() << ": " << e.message.toStdString();
+        const db::Result<> e = run(sql);
+        ASSERT_OK(e) << sql.toStdString();
     }
     // Runs statements in one text when the kind allows it, else one by one.
-    db::Error runAll(const QStringList& statements, db::Query& q)
+    db::Result<> runAll(const QStringList& statements, db::Query& q)
     {
         if (GetParam().multiStatement)
             return q.exec(statements.join(";\n"));
-        db::Error e;
+        db::Result<> e;
         for (const QString& s : statements) {
             e = q.exec(s);
-            if (e)
+            if (!e.ok())
                 break;
         }
         return e;
@@ -83,11 +84,11 @@ TEST_P(Conformance, ResultSetsAndRowCountsArriveInOrder)
     const QString insert = t.multiRowValues ? QString("INSERT INTO conf_batch VALUES (1, 'a'), (2, 'b'), (3, 'c')")
                                             : "INSERT INTO conf_batch " + select("1, 'a'") + " UNION ALL " +
                                                   select("2, 'b'") + " UNION ALL " + select("3, 'c'");
-    const db::Error e = q.exec(insert + ";\n"
+    const db::Result<> e = q.exec(insert + ";\n"
                                "UPDATE conf_batch SET name = 'x' WHERE id < 3;\n"
                                "SELECT id, name FROM conf_batch ORDER BY id;\n"
                                "SELECT count(*) AS n FROM conf_batch WHERE name = 'x'");
-    ASSERT_FALSE(e) << e.message.toStdString();
+    ASSERT_OK(e);
     const auto& r = q.results();
     ASSERT_EQ(r.size(), 4u);
     EXPECT_FALSE(r[0].table);
@@ -111,17 +112,17 @@ TEST_P(Conformance, AnErrorKeepsEarlierResultsAndNamesTheDriver)
     if (!t.multiStatement)
         GTEST_SKIP() << "one statement per execute";
     db::Query q(conn.get());
-    const db::Error e =
+    const db::Result<> e =
         q.exec(select("1 AS one") + ";\nSELECT * FROM conf_no_such_table;\n" + select("2 AS two"));
-    ASSERT_TRUE(e);
-    EXPECT_TRUE(e.message.startsWith(conn->tag())) << e.message.toStdString();
+    ASSERT_FALSE(e.ok());
+    EXPECT_TRUE(e.message().startsWith(conn->tag())) << e.message().toStdString();
     if (t.keepsResultsBeforeAnError) {
         ASSERT_GE(q.results().size(), 1u);
         ASSERT_TRUE(q.results()[0].table);
         EXPECT_EQ(q.results()[0].table->value(0, 0).toInt(), 1);
     }
     // The connection stays usable.
-    EXPECT_FALSE(run(select("3")));
+    EXPECT_OK(run(select("3")));
 }
 
 TEST_P(Conformance, ValuesRoundTripWithTheirTypes)
@@ -137,15 +138,15 @@ TEST_P(Conformance, ValuesRoundTripWithTheirTypes)
     ins.setSql("INSERT INTO conf_values (id, i, t, d, f, b, dt, ts, ok) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
     ins.setParams({1, qint64(9007199254740993LL), text, "12345678.91", 2.5, blob, QDate(1999, 12, 31), ts,
                    true});
-    db::Error e = ins.exec();
-    ASSERT_FALSE(e) << e.message.toStdString();
+    db::Result<> e = ins.exec();
+    ASSERT_OK(e);
     ins.setParams({2, QVariant(), "", QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), false});
     e = ins.exec();
-    ASSERT_FALSE(e) << e.message.toStdString();
+    ASSERT_OK(e);
 
     db::Query q(conn.get());
     e = q.exec("SELECT id, i, t, d, f, b, dt, ts, ok FROM conf_values ORDER BY id");
-    ASSERT_FALSE(e) << e.message.toStdString();
+    ASSERT_OK(e);
     ASSERT_TRUE(q.isActive());
     const db::MemTable& m = *q.table();
     ASSERT_EQ(m.recordCount(), 2);
@@ -207,11 +208,11 @@ TEST_P(Conformance, DialectColumnTypesHoldTheirValues)
     db::Query ins(conn.get());
     ins.setSql("INSERT INTO conf_batch (" + names.join(", ") + ") VALUES (" + marks.join(", ") + ")");
     ins.setParams(values);
-    db::Error e = ins.exec();
-    ASSERT_FALSE(e) << e.message.toStdString();
+    db::Result<> e = ins.exec();
+    ASSERT_OK(e);
     db::Query q(conn.get());
     e = q.exec("SELECT " + names.join(", ") + " FROM conf_batch");
-    ASSERT_FALSE(e) << e.message.toStdString();
+    ASSERT_OK(e);
     const db::MemTable& m = *q.table();
     for (int i = 0; i < int(std::size(cols)); ++i) {
         EXPECT_EQ(m.field(i).name, cols[i].name);
@@ -231,11 +232,11 @@ TEST_P(Conformance, CancelFromAnotherThreadStopsALongStatement)
 {
     const CancelledRun cancelled = runAndCancel(*conn, GetParam().longRunningSql, 400);
     ASSERT_TRUE(cancelled.ended) << "cancel did not stop it";
-    const db::Error& e = cancelled.error;
+    const db::Result<>& e = cancelled.error;
     EXPECT_LT(cancelled.msAfterCancel, 3000);
-    ASSERT_TRUE(e);
-    EXPECT_EQ(e.layerCode, db::Error::Cancelled) << e.message.toStdString();
-    EXPECT_FALSE(run(select("1"))) << "the connection is usable after a cancel";
+    ASSERT_FALSE(e.ok());
+    EXPECT_EQ(e.error().layerCode, db::Error::Cancelled) << e.message().toStdString();
+    EXPECT_OK(run(select("1"))) << "the connection is usable after a cancel";
 }
 
 TEST_P(Conformance, CommandTimeoutCancelsTheStatement)
@@ -244,12 +245,12 @@ TEST_P(Conformance, CommandTimeoutCancelsTheStatement)
     QElapsedTimer timer;
     timer.start();
     db::Query q(conn.get());
-    const db::Error e = q.exec(GetParam().longRunningSql);
-    ASSERT_TRUE(e);
-    EXPECT_EQ(e.layerCode, db::Error::Cancelled) << e.message.toStdString();
+    const db::Result<> e = q.exec(GetParam().longRunningSql);
+    ASSERT_FALSE(e.ok());
+    EXPECT_EQ(e.error().layerCode, db::Error::Cancelled) << e.message().toStdString();
     EXPECT_LT(timer.elapsed(), 8000);
     conn->setCommandTimeout(0);
-    EXPECT_FALSE(run(select("1")));
+    EXPECT_OK(run(select("1")));
 }
 
 TEST_P(Conformance, ServerMessagesAreCollected)
@@ -258,8 +259,8 @@ TEST_P(Conformance, ServerMessagesAreCollected)
     if (t.messageSql.isEmpty())
         GTEST_SKIP() << "this kind sends no messages";
     db::Query q(conn.get());
-    const db::Error e = q.exec(t.messageSql);
-    ASSERT_FALSE(e) << e.message.toStdString();
+    const db::Result<> e = q.exec(t.messageSql);
+    ASSERT_OK(e);
     EXPECT_TRUE(q.messages().join('\n').contains(t.expectedMessage)) << q.messages().join('\n').toStdString();
 }
 
@@ -269,8 +270,8 @@ TEST_P(Conformance, FieldsKnowTheirBaseTable)
     for (const QString& s : t.fixtureDdl)
         mustRun(s);
     db::Query q(conn.get());
-    db::Error e = q.exec("SELECT c.id, c.name, c.id + 1 AS calc FROM conf_customers c");
-    ASSERT_FALSE(e) << e.message.toStdString();
+    db::Result<> e = q.exec("SELECT c.id, c.name, c.id + 1 AS calc FROM conf_customers c");
+    ASSERT_OK(e);
     const db::MemTable& m = *q.table();
     EXPECT_EQ(m.field(0).baseTable.toLower(), "conf_customers");
     EXPECT_EQ(m.field(1).baseColumn.toLower(), "name");
@@ -279,7 +280,7 @@ TEST_P(Conformance, FieldsKnowTheirBaseTable)
     EXPECT_EQ(m.field(2).name.toLower(), "calc");
 
     e = q.exec("SELECT o.id, c.name FROM conf_orders o JOIN conf_customers c ON c.id = o.customer_id");
-    ASSERT_FALSE(e) << e.message.toStdString();
+    ASSERT_OK(e);
     EXPECT_TRUE(q.table()->field(0).readOnly && q.table()->field(1).readOnly)
         << "columns of a join are not updatable";
 }
@@ -292,20 +293,20 @@ TEST_P(Conformance, CachedUpdatesApplyInOneTransaction)
     mustRun("INSERT INTO conf_batch (id, name, note) VALUES (2, 'two', 'x')");
     mustRun("INSERT INTO conf_batch (id, name, note) VALUES (3, 'three', NULL)");
     db::Query q(conn.get());
-    ASSERT_FALSE(q.exec("SELECT id, name, note FROM conf_batch ORDER BY id"));
+    ASSERT_OK(q.exec("SELECT id, name, note FROM conf_batch ORDER BY id"));
     db::MemTable& m = *q.table();
-    ASSERT_FALSE(m.setValue(1, 1, "uno"));  // a row whose note is NULL: found by IS NULL
-    ASSERT_FALSE(m.deleteRecord(2));
+    ASSERT_OK(m.setValue(1, 1, "uno"));  // a row whose note is NULL: found by IS NULL
+    ASSERT_OK(m.deleteRecord(2));
     const int added = m.appendRecord();
-    ASSERT_FALSE(m.setValue(added, 0, "4"));
-    ASSERT_FALSE(m.setValue(added, 1, "four"));
-    db::Error e = db::UpdateApplier::apply(m, *conn);
-    ASSERT_FALSE(e) << e.message.toStdString();
+    ASSERT_OK(m.setValue(added, 0, "4"));
+    ASSERT_OK(m.setValue(added, 1, "four"));
+    db::Result<> e = db::UpdateApplier::apply(m, *conn);
+    ASSERT_OK(e);
     EXPECT_EQ(m.changeCount(), 0);
     EXPECT_EQ(m.recordCount(), 3);
 
     db::Query check(conn.get());
-    ASSERT_FALSE(check.exec("SELECT id, name FROM conf_batch ORDER BY id"));
+    ASSERT_OK(check.exec("SELECT id, name FROM conf_batch ORDER BY id"));
     const db::MemTable& c = *check.table();
     ASSERT_EQ(c.recordCount(), 3);
     EXPECT_EQ(c.value(0, 1).toString(), "uno");
@@ -313,24 +314,24 @@ TEST_P(Conformance, CachedUpdatesApplyInOneTransaction)
     EXPECT_EQ(c.value(2, 1).toString(), "four");
 
     // A row changed behind our back: that record's error, nothing written, the changes kept.
-    ASSERT_FALSE(m.setValue(1, 1, "mine"));
-    ASSERT_FALSE(m.setValue(2, 1, "also mine"));
+    ASSERT_OK(m.setValue(1, 1, "mine"));
+    ASSERT_OK(m.setValue(2, 1, "also mine"));
     mustRun("UPDATE conf_batch SET name = 'theirs' WHERE id = 3");
     e = db::UpdateApplier::apply(m, *conn);
-    ASSERT_TRUE(e);
-    EXPECT_TRUE(e.message.contains("Record 2")) << e.message.toStdString();
+    ASSERT_FALSE(e.ok());
+    EXPECT_TRUE(e.message().contains("Record 2")) << e.message().toStdString();
     EXPECT_EQ(m.changeCount(), 2);
-    ASSERT_FALSE(check.exec("SELECT name FROM conf_batch WHERE id = 1"));
+    ASSERT_OK(check.exec("SELECT name FROM conf_batch WHERE id = 1"));
     EXPECT_EQ(check.value(0).toString(), "uno") << "the first update was rolled back";
     EXPECT_FALSE(conn->inTransaction());
 }
 
 TEST_P(Conformance, BatchMoveCreatesAndFillsATableFromAnotherKind)
 {
-    auto source = db::DriverRegistry::create("SQLite", {{"Database", ":memory:"}});
-    ASSERT_FALSE(source->open());
+    auto source = db::DriverRegistry::create("SQLite", {{"Database", ":memory:"}}).value();
+    ASSERT_OK(source->open());
     db::Query src(source.get());
-    ASSERT_FALSE(src.exec("CREATE TABLE src (id INTEGER PRIMARY KEY, name VARCHAR(30) NOT NULL, price NUMERIC(10,2), "
+    ASSERT_OK(src.exec("CREATE TABLE src (id INTEGER PRIMARY KEY, name VARCHAR(30) NOT NULL, price NUMERIC(10,2), "
                           "ratio REAL, data BLOB, day DATE, at DATETIME, ok BOOLEAN, note TEXT);"
                           "CREATE UNIQUE INDEX src_name ON src (name);"
                           "WITH RECURSIVE s(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM s WHERE n < 2500) "
@@ -338,8 +339,8 @@ TEST_P(Conformance, BatchMoveCreatesAndFillsATableFromAnotherKind)
                           "date('2024-01-01', '+' || (n % 300) || ' days'), datetime('2024-01-01 10:00:00', '+' || n || ' minutes'), "
                           "n % 2, CASE WHEN n % 3 = 0 THEN NULL ELSE 'Grüße ' || n END FROM s;"));
     for (const QString& s : GetParam().cleanup)
-        run(s);
-    run("DROP TABLE conf_moved");
+        (void)run(s);
+    (void)run("DROP TABLE conf_moved");
     db::BatchMove move(*source, *conn);
     move.setSourceSql("SELECT * FROM src");
     move.setTargetTable("conf_moved");
@@ -349,10 +350,9 @@ TEST_P(Conformance, BatchMoveCreatesAndFillsATableFromAnotherKind)
         progress << done;
         return total == 2500;
     });
-    qint64 moved = 0;
-    db::Error e = move.execute(&moved);
-    ASSERT_FALSE(e) << e.message.toStdString();
-    EXPECT_EQ(moved, 2500);
+    const db::Result<qint64> moved = move.execute();
+    ASSERT_OK(moved);
+    EXPECT_EQ(moved.value(), 2500);
     EXPECT_EQ(progress, (QList<qint64>{1000, 2000, 2500}));
 
     // The names as the target stores and quotes them ("at" is a reserved word in Firebird).
@@ -361,7 +361,7 @@ TEST_P(Conformance, BatchMoveCreatesAndFillsATableFromAnotherKind)
     for (const char* c : {"id", "name", "price", "ratio", "data", "day", "at", "ok", "note"})
         columns << d.quoteIdentifier(d.storedName(c));
     db::Query q(conn.get());
-    ASSERT_FALSE(q.exec("SELECT " + columns.join(", ") + " FROM " + d.quoteIdentifier(d.storedName("conf_moved")) +
+    ASSERT_OK(q.exec("SELECT " + columns.join(", ") + " FROM " + d.quoteIdentifier(d.storedName("conf_moved")) +
                         " ORDER BY " + columns[0]));
     const db::MemTable& m = *q.table();
     ASSERT_EQ(m.recordCount(), 2500);
@@ -377,8 +377,8 @@ TEST_P(Conformance, BatchMoveCreatesAndFillsATableFromAnotherKind)
     EXPECT_TRUE(m.isNull(5, 8));
 
     // The unique index came along.
-    EXPECT_TRUE(run("INSERT INTO conf_moved (id, name) VALUES (9999, 'name 7')")) << "duplicate name accepted";
-    run("DROP TABLE conf_moved");
+    EXPECT_FALSE(run("INSERT INTO conf_moved (id, name) VALUES (9999, 'name 7')").ok()) << "duplicate name accepted";
+    (void)run("DROP TABLE conf_moved");
 
     // An abort leaves no table behind.
     db::BatchMove aborted(*source, *conn);
@@ -386,9 +386,10 @@ TEST_P(Conformance, BatchMoveCreatesAndFillsATableFromAnotherKind)
     aborted.setTargetTable("conf_moved");
     aborted.setBatchSize(1000);
     aborted.setProgress([](qint64, qint64) { return false; });
-    e = aborted.execute();
-    EXPECT_EQ(e.layerCode, db::Error::Cancelled);
-    EXPECT_TRUE(run("SELECT * FROM conf_moved")) << "the aborted table still exists";
+    const db::Result<qint64> abortedMove = aborted.execute();
+    ASSERT_FALSE(abortedMove.ok());
+    EXPECT_EQ(abortedMove.error().layerCode, db::Error::Cancelled);
+    EXPECT_FALSE(run("SELECT * FROM conf_moved").ok()) << "the aborted table still exists";
 }
 
 TEST_P(Conformance, MetadataOfTheFixture)
@@ -402,9 +403,9 @@ TEST_P(Conformance, MetadataOfTheFixture)
         r.catalog = t.metaCatalog;
         r.schema = t.metaSchema;
         r.object = object.isEmpty() ? object : n(object);
-        db::Error e;
-        db::MemTablePtr table = conn->metadata(r, &e);
-        EXPECT_FALSE(e) << e.message.toStdString();
+        db::Result<> e;
+        db::MemTablePtr table = conn->metadata(r).value();
+        EXPECT_OK(e);
         return table;
     };
     auto rowsWhere = [](const db::MemTablePtr& m, const QString& column, const QString& value) {
@@ -459,9 +460,9 @@ TEST_P(Conformance, MetadataOfTheFixture)
     missing.catalog = t.metaCatalog;
     missing.schema = t.metaSchema;
     missing.object = "conf_no_such_table";
-    db::Error e;
-    conn->metadata(missing, &e);
-    EXPECT_EQ(e.layerCode, db::Error::ObjectNotFound) << e.message.toStdString();
+    db::Result<> e;
+    e = conn->metadata(missing);
+    EXPECT_EQ(e.error().layerCode, db::Error::ObjectNotFound) << e.message().toStdString();
 }
 
 TEST_P(Conformance, VersionsNotificationsAndClose)
@@ -474,12 +475,12 @@ TEST_P(Conformance, VersionsNotificationsAndClose)
                             [&] { events << "disconnected"; }});
     conn->close();
     EXPECT_FALSE(conn->isOpen());
-    EXPECT_TRUE(run(select("1"))) << "a closed connection refuses commands";
-    ASSERT_FALSE(conn->open());
+    EXPECT_FALSE(run(select("1")).ok()) << "a closed connection refuses commands";
+    ASSERT_OK(conn->open());
     conn->close();
     EXPECT_EQ(events, (QStringList{"disconnected", "before", "after", "disconnected"}));
     conn->setNotifications({});
-    ASSERT_FALSE(conn->open());
+    ASSERT_OK(conn->open());
 }
 
 } // namespace

@@ -14,7 +14,7 @@ ConformanceRegistration firebird{[] {
         return FbTestServer::embeddedUnavailable();
     };
     t.make = [] {
-        return db::DriverRegistry::create("FB", FbTestServer::embeddedParams());
+        return db::DriverRegistry::create("FB", FbTestServer::embeddedParams()).value();
     };
     // Constants are selected from a table; INSERT takes one row per VALUES; Firebird has no
     // messages of the server.

@@ -17,7 +17,7 @@ ConformanceRegistration sqlite{[] {
     t.name = "SQLite";
     t.make = [] {
         return db::DriverRegistry::create(
-            "SQLite", {{"Database", scratch().filePath("conformance.db")}, {"OpenMode", "CreateUTF8"}});
+            "SQLite", {{"Database", scratch().filePath("conformance.db")}, {"OpenMode", "CreateUTF8"}}).value();
     };
     t.longRunningSql = "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) "
                        "SELECT count(*) FROM c";

@@ -154,7 +154,7 @@ Error FbConnection::statusError(const void* statusVector, const QString& what) c
 // ---------------------------------------------------------------------------------------------
 // open, close, cancel
 
-Error FbConnection::doOpen()
+Result<> FbConnection::doOpen()
 {
     auto param = [&](const char* name) {
         return params().value(QLatin1String(name)).trimmed();
@@ -264,8 +264,9 @@ void FbConnection::cancel()
         m_watchdog.requestStop();
 }
 
-Error FbConnection::stoppedError(const Error& cause) const
+Error FbConnection::stoppedError(const Result<>& outcome) const
 {
+    const Error cause = outcome.ok() ? Error{} : outcome.error();
     if (m_watchdog.aborted())
         return makeError(QStringLiteral("The server did not answer the cancel request within %1 s; "
                                         "the connection was closed")
@@ -279,7 +280,7 @@ Error FbConnection::stoppedError(const Error& cause) const
 // ---------------------------------------------------------------------------------------------
 // transactions
 
-Error FbConnection::startTransactionHandle()
+Result<> FbConnection::startTransactionHandle()
 {
     static const char tpb[] = {isc_tpb_version3, isc_tpb_write, isc_tpb_read_committed,
                                isc_tpb_rec_version, isc_tpb_wait};
@@ -290,7 +291,7 @@ Error FbConnection::startTransactionHandle()
     return {};
 }
 
-Error FbConnection::endTransaction(bool commitIt, bool retaining)
+Result<> FbConnection::endTransaction(bool commitIt, bool retaining)
 {
     if (!m_tr)
         return {};
@@ -308,54 +309,54 @@ Error FbConnection::endTransaction(bool commitIt, bool retaining)
     return {};
 }
 
-Error FbConnection::beginWork()
+Result<> FbConnection::beginWork()
 {
     if (m_inTransaction || m_tr)
         return {};
-    if (Error e = startTransactionHandle())
+    if (auto e = startTransactionHandle(); !e.ok())
         return e;
     m_ownTransaction = true;
     return {};
 }
 
-Error FbConnection::finishWork(bool ok)
+Result<> FbConnection::finishWork(bool ok)
 {
     if (!m_ownTransaction)
         return {};
     m_ownTransaction = false;
-    Error e = endTransaction(ok);
-    if (e && ok)
-        endTransaction(false);
+    Result<> e = endTransaction(ok);
+    if (!e.ok() && ok)
+        (void)endTransaction(false); // the commit's error is the one to report
     return e;
 }
 
-Error FbConnection::startTransaction()
+Result<> FbConnection::startTransaction()
 {
     if (!m_db)
         return makeError(QStringLiteral("Connection is not open"), 0, {}, Error::NotConnected);
     if (m_inTransaction)
         return makeError(QStringLiteral("A transaction is already active"));
-    if (Error e = startTransactionHandle())
+    if (auto e = startTransactionHandle(); !e.ok())
         return e;
     m_inTransaction = true;
     return {};
 }
 
-Error FbConnection::commit()
+Result<> FbConnection::commit()
 {
     if (!m_db)
         return makeError(QStringLiteral("Connection is not open"), 0, {}, Error::NotConnected);
-    if (Error e = endTransaction(true))
+    if (auto e = endTransaction(true); !e.ok())
         return e; // still in the transaction: the caller may roll back
     m_inTransaction = false;
     return {};
 }
 
-Error FbConnection::rollback()
+Result<> FbConnection::rollback()
 {
     if (!m_db)
         return makeError(QStringLiteral("Connection is not open"), 0, {}, Error::NotConnected);
-    const Error e = endTransaction(false);
+    const Result<> e = endTransaction(false);
     m_tr = 0;
     m_inTransaction = false;
     return e;
@@ -364,7 +365,7 @@ Error FbConnection::rollback()
 // ---------------------------------------------------------------------------------------------
 // executing
 
-Error FbConnection::runStatement(const QString& sql, const QVariantList* params, ResultSink& sink)
+Result<> FbConnection::runStatement(const QString& sql, const QVariantList* params, ResultSink& sink)
 {
     static const QRegularExpression setTransaction(QStringLiteral("^SET\\s+TRANSACTION\\b"),
                                                    QRegularExpression::CaseInsensitiveOption);
@@ -381,20 +382,20 @@ Error FbConnection::runStatement(const QString& sql, const QVariantList* params,
         return {};
     }
 
-    if (Error e = beginWork())
+    if (auto e = beginWork(); !e.ok())
         return e;
     int type = 0;
-    Error e;
+    Result<> e;
     {
         FbStatement st(*this);
         e = st.prepare(sql);
         type = st.type();
-        if (!e && type != isc_info_sql_stmt_commit && type != isc_info_sql_stmt_rollback) {
+        if (e.ok() && type != isc_info_sql_stmt_commit && type != isc_info_sql_stmt_rollback) {
             if (params)
                 e = st.bind(*params);
-            if (!e)
+            if (e.ok())
                 e = st.execute();
-            if (!e && st.returnsRows()) {
+            if (e.ok() && st.returnsRows()) {
                 MemTablePtr table = sink.beginResultSet(st.fields());
                 e = st.fetchAll(*table, [&] {
                     if (m_watchdog.stopRequested())
@@ -406,12 +407,12 @@ Error FbConnection::runStatement(const QString& sql, const QVariantList* params,
                     return false;
                 });
                 sink.endResultSet(table);
-            } else if (!e) {
+            } else if (e.ok()) {
                 sink.statementDone(st.rowsAffected());
             }
         }
     }
-    if (!e && (type == isc_info_sql_stmt_commit || type == isc_info_sql_stmt_rollback)) {
+    if (e.ok() && (type == isc_info_sql_stmt_commit || type == isc_info_sql_stmt_rollback)) {
         // COMMIT and ROLLBACK end the open transaction (RETAIN keeps it going).
         const bool commitIt = type == isc_info_sql_stmt_commit;
         static const QRegularExpression retain(QStringLiteral("\\bRETAIN\\b"),
@@ -421,30 +422,30 @@ Error FbConnection::runStatement(const QString& sql, const QVariantList* params,
         } else {
             const bool retaining = retain.match(sql).hasMatch();
             e = endTransaction(commitIt, retaining);
-            if (!e && !retaining)
+            if (e.ok() && !retaining)
                 m_inTransaction = false;
         }
-        if (!e)
+        if (e.ok())
             sink.statementDone(0);
         return e;
     }
-    const Error end = finishWork(!e);
-    return e ? e : end;
+    const Result<> end = finishWork(e.ok());
+    return !e.ok() ? e : end;
 }
 
-Error FbConnection::doExecute(const QString& sql, const QVariantList* params, ResultSink& sink)
+Result<> FbConnection::doExecute(const QString& sql, const QVariantList* params, ResultSink& sink)
 {
     if (!m_db)
         return makeError(QStringLiteral("Connection is not open"), 0, {}, Error::NotConnected);
     const QStringList statements = params ? QStringList{sql} : FbStatementSplitter::split(sql);
     m_executing = true;
     m_watchdog.start(commandTimeout());
-    Error first;
+    Result<> first;
     for (const QString& s : statements) {
         if (m_watchdog.stopRequested())
             break;
         first = runStatement(s, params, sink);
-        if (first)
+        if (!first.ok())
             break;
     }
     m_watchdog.finish();
@@ -458,30 +459,30 @@ Error FbConnection::doExecute(const QString& sql, const QVariantList* params, Re
     return first;
 }
 
-Error FbConnection::query(const QString& sql, const QVariantList& params, MemTablePtr* rows)
+Result<> FbConnection::query(const QString& sql, const QVariantList& params, MemTablePtr* rows)
 {
     rows->reset();
     if (!m_db)
         return makeError(QStringLiteral("Connection is not open"), 0, {}, Error::NotConnected);
     m_executing = true;
     m_watchdog.start(commandTimeout());
-    Error e = beginWork();
-    if (!e) {
+    Result<> e = beginWork();
+    if (e.ok()) {
         FbStatement st(*this);
         e = st.prepare(sql);
-        if (!e)
+        if (e.ok())
             e = st.bind(params);
-        if (!e)
+        if (e.ok())
             e = st.execute();
-        if (!e && st.returnsRows()) {
+        if (e.ok() && st.returnsRows()) {
             *rows = std::make_shared<MemTable>(st.fields());
             e = st.fetchAll(**rows, [&] { return m_watchdog.stopRequested(); });
             (*rows)->finishAppend();
         }
         st.closeCursor();
     }
-    const Error end = finishWork(!e);
-    if (!e)
+    const Result<> end = finishWork(e.ok());
+    if (e.ok())
         e = end;
     m_watchdog.finish();
     m_executing = false;
@@ -492,7 +493,7 @@ Error FbConnection::query(const QString& sql, const QVariantList& params, MemTab
     return e;
 }
 
-Error FbConnection::doInsertRows(const QString& quotedTable, const QStringList& quotedColumns,
+Result<> FbConnection::doInsertRows(const QString& quotedTable, const QStringList& quotedColumns,
                                  const MemTable& source, const QList<int>& sourceColumns, int firstRecNo,
                                  int count)
 {
@@ -500,11 +501,11 @@ Error FbConnection::doInsertRows(const QString& quotedTable, const QStringList& 
     const QString sql = singleRowInsert(quotedTable, quotedColumns);
     m_executing = true;
     m_watchdog.start(commandTimeout());
-    Error e = beginWork();
-    if (!e) {
+    Result<> e = beginWork();
+    if (e.ok()) {
         FbStatement st(*this);
         e = st.prepare(sql);
-        for (int r = 0; !e && r < count; ++r) {
+        for (int r = 0; e.ok() && r < count; ++r) {
             if (m_watchdog.stopRequested())
                 break;
             const int row = source.storedRow(firstRecNo + r);
@@ -513,12 +514,12 @@ Error FbConnection::doInsertRows(const QString& quotedTable, const QStringList& 
             for (int c : sourceColumns)
                 values << source.value(row, c);
             e = st.bind(values);
-            if (!e)
+            if (e.ok())
                 e = st.execute();
         }
     }
-    const Error end = finishWork(!e);
-    if (!e)
+    const Result<> end = finishWork(e.ok());
+    if (e.ok())
         e = end;
     m_watchdog.finish();
     m_executing = false;
@@ -529,10 +530,10 @@ Error FbConnection::doInsertRows(const QString& quotedTable, const QStringList& 
     return e;
 }
 
-MemTablePtr FbConnection::metadata(const MetaRequest& request, Error* error)
+Result<MemTablePtr> FbConnection::metadata(const MetaRequest& request)
 {
     FbMetadata reader(*this);
-    return reader.read(request, error);
+    return reader.read(request);
 }
 
 } // namespace db

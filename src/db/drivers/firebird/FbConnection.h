@@ -38,14 +38,14 @@ public:
     QString serverVersion() const override { return m_serverVersion; }
     const Dialect& dialect() const override { return m_dialect; }
     QString currentCatalog() const override;
-    MemTablePtr metadata(const MetaRequest& request, Error* error) override;
-    Error startTransaction() override;
-    Error commit() override;
-    Error rollback() override;
+    Result<MemTablePtr> metadata(const MetaRequest& request) override;
+    Result<> startTransaction() override;
+    Result<> commit() override;
+    Result<> rollback() override;
 
     // Runs one statement for the layer's own use (metadata): its rows into `*rows` (null when
     // it returned none). Obeys the command time-out and cancel().
-    Error query(const QString& sql, const QVariantList& params, MemTablePtr* rows);
+    Result<> query(const QString& sql, const QVariantList& params, MemTablePtr* rows);
 
     // Handles for FbStatement: the attachment and the transaction of the running command.
     unsigned int* dbHandle() { return &m_db; }
@@ -58,21 +58,22 @@ public:
     Error statusError(const void* status, const QString& what) const;
 
 protected:
-    Error doInsertRows(const QString& quotedTable, const QStringList& quotedColumns,
+    Result<> doInsertRows(const QString& quotedTable, const QStringList& quotedColumns,
                        const MemTable& source, const QList<int>& sourceColumns, int firstRecNo,
                        int count) override;
-    Error doOpen() override;
+    Result<> doOpen() override;
     void doClose() override;
-    Error doExecute(const QString& sql, const QVariantList* params, ResultSink& sink) override;
+    Result<> doExecute(const QString& sql, const QVariantList* params, ResultSink& sink) override;
 
 private:
     // Runs one statement in the current transaction.
-    Error runStatement(const QString& sql, const QVariantList* params, ResultSink& sink);
-    Error beginWork(); // a transaction of its own when none is open
-    Error finishWork(bool ok);
-    Error startTransactionHandle();
-    Error endTransaction(bool commitIt, bool retaining = false);
-    Error stoppedError(const Error& cause) const;
+    Result<> runStatement(const QString& sql, const QVariantList* params, ResultSink& sink);
+    Result<> beginWork(); // a transaction of its own when none is open
+    Result<> finishWork(bool ok);
+    Result<> startTransactionHandle();
+    Result<> endTransaction(bool commitIt, bool retaining = false);
+    // The error of a stopped command; `outcome` (what the command gave) lends its codes.
+    Error stoppedError(const Result<>& outcome) const;
     void interrupt(bool abort);
 
     FbDialect m_dialect;

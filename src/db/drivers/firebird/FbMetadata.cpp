@@ -93,15 +93,15 @@ bool FbMetadata::firebird3() const
     return m_c.driverId() == QLatin1String("FB") && m_c.serverVersion().section(QLatin1Char('.'), 0, 0).toInt() >= 3;
 }
 
-Error FbMetadata::rows(const QString& sql, const QVariantList& params, MemTablePtr* out)
+Result<> FbMetadata::rows(const QString& sql, const QVariantList& params, MemTablePtr* out)
 {
-    Error e = m_c.query(sql, params, out);
-    if (!e && !*out)
+    Result<> e = m_c.query(sql, params, out);
+    if (e.ok() && !*out)
         *out = std::make_shared<MemTable>();
     return e;
 }
 
-bool FbMetadata::findRelation(const QString& object, QString* name, Error& e)
+bool FbMetadata::findRelation(const QString& object, QString* name, Result<>& e)
 {
     QStringList spellings{object};
     if (object.toUpper() != object)
@@ -110,7 +110,7 @@ bool FbMetadata::findRelation(const QString& object, QString* name, Error& e)
         MemTablePtr t;
         e = rows(QStringLiteral("SELECT TRIM(RDB$RELATION_NAME) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = ?"),
                  {s}, &t);
-        if (e)
+        if (!e.ok())
             return false;
         if (t->rowCount() > 0) {
             *name = text(*t, 0, 0);
@@ -122,11 +122,11 @@ bool FbMetadata::findRelation(const QString& object, QString* name, Error& e)
     return false;
 }
 
-MemTablePtr FbMetadata::read(const MetaRequest& r, Error* error)
+Result<MemTablePtr> FbMetadata::read(const MetaRequest& r)
 {
     MemTablePtr t = makeMetaTable(r.kind);
     m_catalog = m_c.currentCatalog();
-    Error e;
+    Result<> e;
     switch (r.kind) {
     case MetaKind::Catalogs:
         appendMetaRow(*t, {m_catalog});
@@ -159,24 +159,24 @@ MemTablePtr FbMetadata::read(const MetaRequest& r, Error* error)
         e = generators(r, *t);
         break;
     }
+    if (!e.ok())
+        return e.error();
     t->finishAppend();
     t->first();
-    if (error)
-        *error = e;
     return t;
 }
 
-Error FbMetadata::tables(const MetaRequest& r, MemTable& t)
+Result<> FbMetadata::tables(const MetaRequest& r, MemTable& t)
 {
     MemTablePtr found;
     const QString relationType = firebird3() ? QStringLiteral("COALESCE(r.RDB$RELATION_TYPE, 0)")
                                              : QStringLiteral("0");
-    Error e = rows(QStringLiteral("SELECT TRIM(r.RDB$RELATION_NAME), "
+    Result<> e = rows(QStringLiteral("SELECT TRIM(r.RDB$RELATION_NAME), "
                                   "CASE WHEN r.RDB$VIEW_BLR IS NOT NULL THEN 1 ELSE 0 END, %1, "
                                   "COALESCE(r.RDB$SYSTEM_FLAG, 0) FROM RDB$RELATIONS r ORDER BY 1")
                        .arg(relationType),
                    {}, &found);
-    if (e)
+    if (!e.ok())
         return e;
     for (int row = 0; row < found->rowCount(); ++row) {
         const bool system = number(*found, row, 3) != 0;
@@ -196,10 +196,10 @@ Error FbMetadata::tables(const MetaRequest& r, MemTable& t)
     return {};
 }
 
-Error FbMetadata::tableFields(const MetaRequest& r, MemTable& t)
+Result<> FbMetadata::tableFields(const MetaRequest& r, MemTable& t)
 {
     QString name;
-    Error e;
+    Result<> e;
     if (!findRelation(r.object, &name, e))
         return e;
     const QString identity = firebird3() ? QStringLiteral("CASE WHEN x.RDB$IDENTITY_TYPE IS NOT NULL THEN 1 ELSE 0 END")
@@ -210,7 +210,7 @@ Error FbMetadata::tableFields(const MetaRequest& r, MemTable& t)
                             "WHERE x.RDB$RELATION_NAME = ? ORDER BY x.RDB$FIELD_POSITION")
                  .arg(QLatin1String(kTypeColumns), identity),
              {name}, &found);
-    if (e)
+    if (!e.ok())
         return e;
     for (int row = 0; row < found->rowCount(); ++row) {
         TypeInfo info = typeOf(*found, row, 2);
@@ -222,10 +222,10 @@ Error FbMetadata::tableFields(const MetaRequest& r, MemTable& t)
     return {};
 }
 
-Error FbMetadata::indexes(const MetaRequest& r, MemTable& t)
+Result<> FbMetadata::indexes(const MetaRequest& r, MemTable& t)
 {
     QString name;
-    Error e;
+    Result<> e;
     if (!findRelation(r.object, &name, e))
         return e;
     MemTablePtr found;
@@ -237,7 +237,7 @@ Error FbMetadata::indexes(const MetaRequest& r, MemTable& t)
                  "LEFT JOIN RDB$INDEX_SEGMENTS s ON s.RDB$INDEX_NAME = i.RDB$INDEX_NAME "
                  "WHERE i.RDB$RELATION_NAME = ? ORDER BY 1, 7"),
              {name}, &found);
-    if (e)
+    if (!e.ok())
         return e;
     const bool pkOnly = r.kind == MetaKind::PrimaryKey || r.kind == MetaKind::PrimaryKeyFields;
     const bool columns = r.kind == MetaKind::IndexFields || r.kind == MetaKind::PrimaryKeyFields;
@@ -270,10 +270,10 @@ Error FbMetadata::indexes(const MetaRequest& r, MemTable& t)
     return {};
 }
 
-Error FbMetadata::foreignKeys(const MetaRequest& r, MemTable& t)
+Result<> FbMetadata::foreignKeys(const MetaRequest& r, MemTable& t)
 {
     QString name;
-    Error e;
+    Result<> e;
     if (!findRelation(r.object, &name, e))
         return e;
     MemTablePtr found;
@@ -288,7 +288,7 @@ Error FbMetadata::foreignKeys(const MetaRequest& r, MemTable& t)
                  "AND ps.RDB$FIELD_POSITION = fs.RDB$FIELD_POSITION "
                  "WHERE rc.RDB$CONSTRAINT_TYPE = 'FOREIGN KEY' AND rc.RDB$RELATION_NAME = ? ORDER BY 1, 7"),
              {name}, &found);
-    if (e)
+    if (!e.ok())
         return e;
     QString last;
     for (int row = 0; row < found->rowCount(); ++row) {
@@ -309,7 +309,7 @@ Error FbMetadata::foreignKeys(const MetaRequest& r, MemTable& t)
     return {};
 }
 
-Error FbMetadata::procedures(const MetaRequest& r, MemTable& t)
+Result<> FbMetadata::procedures(const MetaRequest& r, MemTable& t)
 {
     const QString system = r.withSystem ? QStringLiteral("1 = 1") : QStringLiteral("COALESCE(RDB$SYSTEM_FLAG, 0) = 0");
     QString sql;
@@ -331,7 +331,7 @@ Error FbMetadata::procedures(const MetaRequest& r, MemTable& t)
                   .arg(system);
     }
     MemTablePtr found;
-    if (Error e = rows(sql, {}, &found))
+    if (auto e = rows(sql, {}, &found); !e.ok())
         return e;
     for (int row = 0; row < found->rowCount(); ++row) {
         const QString package = text(*found, row, 0);
@@ -350,14 +350,14 @@ Error FbMetadata::procedures(const MetaRequest& r, MemTable& t)
     return {};
 }
 
-Error FbMetadata::procArgs(const MetaRequest& r, MemTable& t)
+Result<> FbMetadata::procArgs(const MetaRequest& r, MemTable& t)
 {
     // Which routine: a plain one named by `object`, or routine `subObject` of package `object`.
     MetaRequest which = r;
     which.kind = MetaKind::Procedures;
     which.withSystem = true;
     MemTablePtr routines = makeMetaTable(MetaKind::Procedures);
-    if (Error e = procedures(which, *routines))
+    if (auto e = procedures(which, *routines); !e.ok())
         return e;
     if (routines->rowCount() == 0)
         return Error::make(m_c.tag() + QStringLiteral(" Routine \"%1\" is not found").arg(r.object), 0, {},
@@ -375,7 +375,7 @@ Error FbMetadata::procArgs(const MetaRequest& r, MemTable& t)
         if (firebird3())
             params << package;
         MemTablePtr found;
-        Error e;
+        Result<> e;
         if (!function) {
             e = rows(QStringLiteral("SELECT TRIM(x.RDB$PARAMETER_NAME), x.RDB$PARAMETER_TYPE, "
                                     "x.RDB$PARAMETER_NUMBER, %1 FROM RDB$PROCEDURE_PARAMETERS x "
@@ -405,7 +405,7 @@ Error FbMetadata::procArgs(const MetaRequest& r, MemTable& t)
                          .arg(packageCond),
                      params, &found);
         }
-        if (e)
+        if (!e.ok())
             return e;
         int position = 0;
         for (int row = 0; row < found->rowCount(); ++row) {
@@ -426,13 +426,14 @@ Error FbMetadata::procArgs(const MetaRequest& r, MemTable& t)
     return {};
 }
 
-Error FbMetadata::generators(const MetaRequest& r, MemTable& t)
+Result<> FbMetadata::generators(const MetaRequest& r, MemTable& t)
 {
     MemTablePtr found;
     const QString system = r.withSystem ? QStringLiteral("1 = 1") : QStringLiteral("COALESCE(RDB$SYSTEM_FLAG, 0) = 0");
-    if (Error e = rows(QStringLiteral("SELECT TRIM(RDB$GENERATOR_NAME) FROM RDB$GENERATORS WHERE %1 ORDER BY 1")
-                           .arg(system),
-                       {}, &found))
+    if (Result<> e = rows(QStringLiteral("SELECT TRIM(RDB$GENERATOR_NAME) FROM RDB$GENERATORS WHERE %1 ORDER BY 1")
+                              .arg(system),
+                          {}, &found);
+        !e.ok())
         return e;
     for (int row = 0; row < found->rowCount(); ++row)
         appendMetaRow(t, {m_catalog, QVariant(), text(*found, row, 0), 0});

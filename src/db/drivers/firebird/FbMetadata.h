@@ -2,7 +2,7 @@
 
 #include <QStringList>
 
-#include "db/Error.h"
+#include "db/Result.h"
 #include "db/MemTable.h"
 #include "db/MetaKind.h"
 
@@ -19,21 +19,21 @@ class FbMetadata {
 public:
     explicit FbMetadata(FbConnection& connection) : m_c(connection) {}
 
-    MemTablePtr read(const MetaRequest& request, Error* error);
+    Result<MemTablePtr> read(const MetaRequest& request);
 
 private:
     bool firebird3() const;
     // The stored name of the relation a request names; false (with `e`) when there is none.
-    bool findRelation(const QString& object, QString* name, Error& e);
-    Error rows(const QString& sql, const QVariantList& params, MemTablePtr* out);
+    bool findRelation(const QString& object, QString* name, Result<>& e);
+    Result<> rows(const QString& sql, const QVariantList& params, MemTablePtr* out);
 
-    Error tables(const MetaRequest& r, MemTable& t);
-    Error tableFields(const MetaRequest& r, MemTable& t);
-    Error indexes(const MetaRequest& r, MemTable& t);
-    Error foreignKeys(const MetaRequest& r, MemTable& t);
-    Error procedures(const MetaRequest& r, MemTable& t);
-    Error procArgs(const MetaRequest& r, MemTable& t);
-    Error generators(const MetaRequest& r, MemTable& t);
+    Result<> tables(const MetaRequest& r, MemTable& t);
+    Result<> tableFields(const MetaRequest& r, MemTable& t);
+    Result<> indexes(const MetaRequest& r, MemTable& t);
+    Result<> foreignKeys(const MetaRequest& r, MemTable& t);
+    Result<> procedures(const MetaRequest& r, MemTable& t);
+    Result<> procArgs(const MetaRequest& r, MemTable& t);
+    Result<> generators(const MetaRequest& r, MemTable& t);
 
     FbConnection& m_c;
     QString m_catalog;

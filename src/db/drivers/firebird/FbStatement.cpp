@@ -97,7 +97,7 @@ void FbStatement::allocate(XSQLDA*& da, std::vector<Slot>& slots, int count)
     }
 }
 
-Error FbStatement::prepare(const QString& sql)
+Result<> FbStatement::prepare(const QString& sql)
 {
     ISC_STATUS_ARRAY status;
     if (isc_dsql_allocate_statement(status, m_c.dbHandle(), &m_stmt))
@@ -169,7 +169,7 @@ FieldDefs FbStatement::fields() const
     return out;
 }
 
-Error FbStatement::writeBlob(const QByteArray& bytes, ISC_QUAD* id)
+Result<> FbStatement::writeBlob(const QByteArray& bytes, ISC_QUAD* id)
 {
     ISC_STATUS_ARRAY status;
     isc_blob_handle blob = 0;
@@ -178,7 +178,7 @@ Error FbStatement::writeBlob(const QByteArray& bytes, ISC_QUAD* id)
     for (qsizetype done = 0; done < bytes.size();) {
         const int n = int(std::min<qsizetype>(kMaxSegment, bytes.size() - done));
         if (isc_put_segment(status, &blob, (unsigned short)n, bytes.constData() + done)) {
-            const Error e = m_c.statusError(status, QStringLiteral("A blob could not be written"));
+            const Result<> e = m_c.statusError(status, QStringLiteral("A blob could not be written"));
             isc_cancel_blob(status, &blob);
             return e;
         }
@@ -189,7 +189,7 @@ Error FbStatement::writeBlob(const QByteArray& bytes, ISC_QUAD* id)
     return {};
 }
 
-Error FbStatement::bind(const QVariantList& values)
+Result<> FbStatement::bind(const QVariantList& values)
 {
     const int count = parameterCount();
     if (values.size() != count)
@@ -214,7 +214,7 @@ Error FbStatement::bind(const QVariantList& values)
             v.sqldata = s.data.data();
             s.indicator = 0;
         };
-        auto putText = [&](const QByteArray& bytes, short subType) -> Error {
+        auto putText = [&](const QByteArray& bytes, short subType) -> Result<> {
             if (bytes.size() > kMaxSegment - 2)
                 return m_c.statusError(nullptr, QStringLiteral("Parameter %1 is too long for a text "
                                                                "parameter (%2 bytes)")
@@ -239,7 +239,7 @@ Error FbStatement::bind(const QVariantList& values)
             const QByteArray bytes = value.metaType().id() == QMetaType::QByteArray
                                          ? value.toByteArray()
                                          : m_c.encode(value.toString());
-            if (Error e = writeBlob(bytes, &s.blob))
+            if (auto e = writeBlob(bytes, &s.blob); !e.ok())
                 return e;
             v.sqltype = SQL_BLOB | 1;
             v.sqllen = short(sizeof(ISC_QUAD));
@@ -277,7 +277,7 @@ Error FbStatement::bind(const QVariantList& values)
             break;
         }
         case QMetaType::QByteArray:
-            if (Error e = putText(value.toByteArray(), 1)) // OCTETS
+            if (auto e = putText(value.toByteArray(), 1); !e.ok()) // OCTETS
                 return e;
             break;
         case QMetaType::QDate: {
@@ -303,7 +303,7 @@ Error FbStatement::bind(const QVariantList& values)
             const short charset = (described == SQL_TEXT || described == SQL_VARYING)
                                       ? m_inDescribed[size_t(i)].sqlsubtype
                                       : 0;
-            if (Error e = putText(m_c.encode(value.toString()), charset))
+            if (auto e = putText(m_c.encode(value.toString()), charset); !e.ok())
                 return e;
             break;
         }
@@ -312,7 +312,7 @@ Error FbStatement::bind(const QVariantList& values)
     return {};
 }
 
-Error FbStatement::execute()
+Result<> FbStatement::execute()
 {
     ISC_STATUS_ARRAY status;
     const XSQLDA* in = parameterCount() > 0 ? m_in : nullptr;
@@ -338,7 +338,7 @@ void FbStatement::closeCursor()
     m_cursorOpen = false;
 }
 
-Error FbStatement::fetchAll(MemTable& table, const std::function<bool()>& stop)
+Result<> FbStatement::fetchAll(MemTable& table, const std::function<bool()>& stop)
 {
     m_blobError = {};
     auto appendRow = [&] {
@@ -352,7 +352,7 @@ Error FbStatement::fetchAll(MemTable& table, const std::function<bool()>& stop)
         return m_blobError;
     }
     ISC_STATUS_ARRAY status;
-    Error e;
+    Result<> e;
     for (;;) {
         const ISC_STATUS rc = isc_dsql_fetch(status, &m_stmt, SQLDA_VERSION1, m_out);
         if (rc == 100)
@@ -362,7 +362,7 @@ Error FbStatement::fetchAll(MemTable& table, const std::function<bool()>& stop)
             break;
         }
         appendRow();
-        if (m_blobError) {
+        if (!m_blobError.ok()) {
             e = m_blobError;
             break;
         }
@@ -373,29 +373,30 @@ Error FbStatement::fetchAll(MemTable& table, const std::function<bool()>& stop)
     return e;
 }
 
-bool FbStatement::readBlob(const ISC_QUAD& id, QByteArray* out, Error* error)
+Result<QByteArray> FbStatement::readBlob(const ISC_QUAD& id)
 {
     ISC_STATUS_ARRAY status;
     isc_blob_handle blob = 0;
     ISC_QUAD blobId = id;
-    if (isc_open_blob2(status, m_c.dbHandle(), m_c.trHandle(), &blob, &blobId, 0, nullptr)) {
-        *error = m_c.statusError(status, QStringLiteral("A blob could not be read"));
-        return false;
-    }
-    out->clear();
+    if (isc_open_blob2(status, m_c.dbHandle(), m_c.trHandle(), &blob, &blobId, 0, nullptr))
+        return m_c.statusError(status, QStringLiteral("A blob could not be read"));
+    QByteArray out;
     char buf[kMaxSegment];
     for (;;) {
         unsigned short got = 0;
         const ISC_STATUS rc = isc_get_segment(status, &blob, &got, sizeof buf, buf);
         if (rc && rc != isc_segment) {
-            if (rc != isc_segstr_eof)
-                *error = m_c.statusError(status, QStringLiteral("A blob could not be read"));
+            if (rc != isc_segstr_eof) {
+                const Error e = m_c.statusError(status, QStringLiteral("A blob could not be read"));
+                isc_close_blob(status, &blob);
+                return e;
+            }
             break;
         }
-        out->append(buf, got);
+        out.append(buf, got);
     }
     isc_close_blob(status, &blob);
-    return !*error;
+    return out;
 }
 
 void FbStatement::appendValue(MemTable& table, const XSQLVAR& v)
@@ -507,30 +508,28 @@ void FbStatement::appendValue(MemTable& table, const XSQLVAR& v)
     case SQL_BLOB: {
         ISC_QUAD id;
         std::memcpy(&id, data, sizeof id);
-        QByteArray bytes;
-        Error e;
-        if (!readBlob(id, &bytes, &e)) {
-            if (!m_blobError)
-                m_blobError = e;
+        const Result<QByteArray> bytes = readBlob(id);
+        if (!bytes.ok()) {
+            if (m_blobError.ok())
+                m_blobError = bytes.error();
             table.addNull();
         } else if (v.sqlsubtype == 1) {
-            m_c.appendText(table, bytes.constData(), bytes.size());
+            m_c.appendText(table, bytes->constData(), bytes->size());
         } else {
-            table.addBytes(bytes.constData(), bytes.size());
+            table.addBytes(bytes->constData(), bytes->size());
         }
         break;
     }
     case SQL_ARRAY: {
         ISC_QUAD id;
         std::memcpy(&id, data, sizeof id);
-        QString text;
-        Error e;
-        if (!readArray(v, id, &text, &e)) {
-            if (!m_blobError)
-                m_blobError = e;
+        const Result<QString> text = readArray(v, id);
+        if (!text.ok()) {
+            if (m_blobError.ok())
+                m_blobError = text.error();
             table.addNull();
         } else {
-            table.addText(text);
+            table.addText(text.value());
         }
         break;
     }
@@ -540,15 +539,14 @@ void FbStatement::appendValue(MemTable& table, const XSQLVAR& v)
     }
 }
 
-bool FbStatement::readArray(const XSQLVAR& v, const ISC_QUAD& id, QString* out, Error* error)
+Result<QString> FbStatement::readArray(const XSQLVAR& v, const ISC_QUAD& id)
 {
     ISC_STATUS_ARRAY status;
     ISC_ARRAY_DESC desc;
     const QByteArray relation(v.relname, v.relname_length), field(v.sqlname, v.sqlname_length);
     if (isc_array_lookup_bounds(status, m_c.dbHandle(), m_c.trHandle(), relation.constData(),
                                 field.constData(), &desc)) {
-        *error = m_c.statusError(status, QStringLiteral("An array could not be read"));
-        return false;
+        return m_c.statusError(status, QStringLiteral("An array could not be read"));
     }
     const int dims = std::clamp<int>(desc.array_desc_dimensions, 1, 16);
     qint64 count = 1;
@@ -560,8 +558,7 @@ bool FbStatement::readArray(const XSQLVAR& v, const ISC_QUAD& id, QString* out, 
     ISC_LONG length = ISC_LONG(buf.size() - 1);
     ISC_QUAD arrayId = id;
     if (isc_array_get_slice(status, m_c.dbHandle(), m_c.trHandle(), &arrayId, &desc, buf.data(), &length)) {
-        *error = m_c.statusError(status, QStringLiteral("An array could not be read"));
-        return false;
+        return m_c.statusError(status, QStringLiteral("An array could not be read"));
     }
     auto elementText = [&](const char* p) -> QString {
         switch (desc.array_desc_dtype) {
@@ -646,8 +643,7 @@ bool FbStatement::readArray(const XSQLVAR& v, const ISC_QUAD& id, QString* out, 
         if (i + 1 < count)
             text += QStringLiteral(", ");
     }
-    *out = text;
-    return true;
+    return text;
 }
 
 qint64 FbStatement::rowsAffected()

@@ -7,7 +7,7 @@
 
 #include <ibase.h>
 
-#include "db/Error.h"
+#include "db/Result.h"
 #include "db/MemTable.h"
 
 namespace db {
@@ -23,7 +23,7 @@ public:
     FbStatement(const FbStatement&) = delete;
     FbStatement& operator=(const FbStatement&) = delete;
 
-    Error prepare(const QString& sql);
+    Result<> prepare(const QString& sql);
     // isc_info_sql_stmt_* of the prepared statement.
     int type() const { return m_type; }
     // Whether executing gives rows (a SELECT, or a procedure with output parameters).
@@ -32,10 +32,10 @@ public:
     int parameterCount() const { return m_in ? m_in->sqld : 0; }
 
     // Binds the values (as MemTable::value() gives them; invalid = NULL) to the parameters.
-    Error bind(const QVariantList& values);
-    Error execute();
+    Result<> bind(const QVariantList& values);
+    Result<> execute();
     // Appends the rows to `table`; `stop` is polled between rows (true ends the fetch).
-    Error fetchAll(MemTable& table, const std::function<bool()>& stop);
+    Result<> fetchAll(MemTable& table, const std::function<bool()>& stop);
     // Rows inserted, updated and deleted by the last execution.
     qint64 rowsAffected();
     // Closes an open cursor so that the statement can run again.
@@ -50,10 +50,10 @@ private:
 
     void allocate(XSQLDA*& da, std::vector<Slot>& slots, int count);
     void appendValue(MemTable& table, const XSQLVAR& v);
-    bool readBlob(const ISC_QUAD& id, QByteArray* out, Error* error);
+    Result<QByteArray> readBlob(const ISC_QUAD& id);
     // An array value as text: "{1, 2, 3}", "{{a, b}, {c, d}}" for two dimensions.
-    bool readArray(const XSQLVAR& v, const ISC_QUAD& id, QString* out, Error* error);
-    Error writeBlob(const QByteArray& bytes, ISC_QUAD* id);
+    Result<QString> readArray(const XSQLVAR& v, const ISC_QUAD& id);
+    Result<> writeBlob(const QByteArray& bytes, ISC_QUAD* id);
 
     FbConnection& m_c;
     isc_stmt_handle m_stmt = 0;
@@ -65,7 +65,7 @@ private:
     std::vector<int> m_bytesPerChar;    // per output column
     bool m_singleton = false;           // EXECUTE PROCEDURE: one row from execute2
     bool m_cursorOpen = false;
-    Error m_blobError;
+    Result<> m_blobError;
 };
 
 } // namespace db

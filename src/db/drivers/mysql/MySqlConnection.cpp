@@ -121,7 +121,7 @@ bool MySqlConnection::connectionLost() const
 // ---------------------------------------------------------------------------------------------
 // open, close, cancel
 
-Error MySqlConnection::doOpen()
+Result<> MySqlConnection::doOpen()
 {
     initLibrary();
     const QString charsetParam = params().value(QStringLiteral("CharacterSet")).trimmed();
@@ -322,13 +322,14 @@ void MySqlConnection::reportWarnings(ResultSink& sink, const QList<unsigned int>
                 QStringLiteral("Statement %1 gave %2 warning(s)").arg(i + 1).arg(counts[i]));
     if (counts.isEmpty() || counts.last() == 0)
         return;
-    queryRows(QStringLiteral("SHOW WARNINGS"), {}, [&](const QStringList& row) {
+    // Warnings that cannot be read are left out; the statements themselves succeeded.
+    (void)queryRows(QStringLiteral("SHOW WARNINGS"), {}, [&](const QStringList& row) {
         if (row.size() >= 3)
             sink.serverMessage(row[0] + QLatin1Char(' ') + row[1] + QStringLiteral(": ") + row[2]);
     });
 }
 
-Error MySqlConnection::doExecute(const QString& sql, const QVariantList* params, ResultSink& sink)
+Result<> MySqlConnection::doExecute(const QString& sql, const QVariantList* params, ResultSink& sink)
 {
     if (!m_mysql)
         return makeError(QStringLiteral("Connection is not open"), 0, {}, Error::NotConnected);
@@ -340,7 +341,7 @@ Error MySqlConnection::doExecute(const QString& sql, const QVariantList* params,
 
     m_executing = true;
     m_killTimer.start(commandTimeout());
-    Error first;
+    Result<> first;
     QList<unsigned int> warnings;
     if (mysql_real_query(m_mysql, text.constData(), text.size()) != 0) {
         first = lastError();
@@ -375,41 +376,41 @@ Error MySqlConnection::doExecute(const QString& sql, const QVariantList* params,
     m_killTimer.finish();
     m_executing = false;
 
-    const bool lost = first && connectionLost();
+    const bool lost = !first.ok() && connectionLost();
     const bool stopped = m_killTimer.stopRequested();
     bool interrupted = stopped;
-    if (first)
+    if (!first.ok())
         for (unsigned int code : kInterruptedCodes)
-            if (first.nativeCode == int(code))
+            if (first.error().nativeCode == int(code))
                 interrupted = true;
-    if (interrupted && (first || stopped)) {
-        const int code = first.nativeCode;
+    if (interrupted && (!first.ok() || stopped)) {
+        const int code = first.error().nativeCode;
         first =
             m_killTimer.timedOut()
                 ? makeError(QStringLiteral("Command timed out after %1 s").arg(commandTimeout()),
                             code, {}, Error::Cancelled)
             : stopped ? makeError(QStringLiteral("Command cancelled"), code, {}, Error::Cancelled)
-                      : makeError(first.message, code, first.sqlState, Error::Cancelled);
+                      : makeError(first.error().message, code, first.error().sqlState, Error::Cancelled);
     }
     if (m_killTimer.aborted()) {
         close();
         return makeError(QStringLiteral("The server did not answer the cancel request within %1 s; "
                                         "the connection was closed")
                              .arg(m_killTimer.graceMs() / 1000),
-                         first.nativeCode, {}, Error::Cancelled);
+                         first.error().nativeCode, {}, Error::Cancelled);
     }
     if (lost) {
-        first.message += QStringLiteral("\nThe connection to the server was lost");
+        first.error().message += QStringLiteral("\nThe connection to the server was lost");
         close();
         return first;
     }
-    if (!first)
+    if (first.ok())
         reportWarnings(sink, warnings);
     m_dialect.setNoBackslashEscapes(m_mysql->server_status & SERVER_STATUS_NO_BACKSLASH_ESCAPES);
     return first;
 }
 
-Error MySqlConnection::queryRows(const QString& sql, const QStringList& params,
+Result<> MySqlConnection::queryRows(const QString& sql, const QStringList& params,
                                  const std::function<void(const QStringList&)>& onRow)
 {
     if (!m_mysql)
@@ -422,7 +423,7 @@ Error MySqlConnection::queryRows(const QString& sql, const QStringList& params,
         [this](const QByteArray& b) { return escape(b); });
     m_executing = true;
     m_killTimer.start(commandTimeout());
-    Error e;
+    Result<> e;
     if (mysql_real_query(m_mysql, text.constData(), text.size()) != 0) {
         e = lastError();
     } else {
@@ -434,33 +435,33 @@ Error MySqlConnection::queryRows(const QString& sql, const QStringList& params,
                     QStringList values;
                     for (unsigned int i = 0; i < cols; ++i)
                         values << (row[i] ? decode(row[i], qsizetype(lengths[i])) : QString());
-                    if (!e)
+                    if (e.ok())
                         onRow(values);
                 }
                 mysql_free_result(res);
-            } else if (mysql_field_count(m_mysql) != 0 && !e) {
+            } else if (mysql_field_count(m_mysql) != 0 && e.ok()) {
                 e = lastError();
             }
         } while (mysql_next_result(m_mysql) == 0);
-        if (!e && mysql_errno(m_mysql))
+        if (e.ok() && mysql_errno(m_mysql))
             e = lastError();
     }
     m_killTimer.finish();
     m_executing = false;
-    if (e && (m_killTimer.stopRequested() || m_killTimer.aborted()))
+    if (!e.ok() && (m_killTimer.stopRequested() || m_killTimer.aborted()))
         e = makeError(m_killTimer.timedOut()
                           ? QStringLiteral("Command timed out after %1 s").arg(commandTimeout())
                           : QStringLiteral("Command cancelled"),
-                      e.nativeCode, {}, Error::Cancelled);
-    if ((e && connectionLost()) || m_killTimer.aborted())
+                      e.error().nativeCode, {}, Error::Cancelled);
+    if ((!e.ok() && connectionLost()) || m_killTimer.aborted())
         close();
     return e;
 }
 
-MemTablePtr MySqlConnection::metadata(const MetaRequest& request, Error* error)
+Result<MemTablePtr> MySqlConnection::metadata(const MetaRequest& request)
 {
     MySqlMetadata reader(*this);
-    return reader.read(request, error);
+    return reader.read(request);
 }
 
 } // namespace db

@@ -37,19 +37,19 @@ public:
     QString serverVersion() const override { return m_serverVersion; }
     const Dialect& dialect() const override { return m_dialect; }
     QString currentCatalog() const override;
-    MemTablePtr metadata(const MetaRequest& request, Error* error) override;
+    Result<MemTablePtr> metadata(const MetaRequest& request) override;
 
     MYSQL* handle() const { return m_mysql; }
 
     // Runs one statement for the layer's own use ("?" parameters as text values): messages
     // dropped, every row (values as text, NULL as a null QString) to `onRow`.
-    Error queryRows(const QString& sql, const QStringList& params,
+    Result<> queryRows(const QString& sql, const QStringList& params,
                     const std::function<void(const QStringList&)>& onRow);
 
 protected:
-    Error doOpen() override;
+    Result<> doOpen() override;
     void doClose() override;
-    Error doExecute(const QString& sql, const QVariantList* params, ResultSink& sink) override;
+    Result<> doExecute(const QString& sql, const QVariantList* params, ResultSink& sink) override;
 
 private:
     struct Endpoint { // what a second connection needs to reach the same server

@@ -59,11 +59,11 @@ QString unquoted(const QString& name)
 
 } // namespace
 
-MemTablePtr MySqlMetadata::read(const MetaRequest& r, Error* error)
+Result<MemTablePtr> MySqlMetadata::read(const MetaRequest& r)
 {
     MemTablePtr t = makeMetaTable(r.kind);
     m_catalog = r.catalog.isEmpty() ? m_c.currentCatalog() : unquoted(r.catalog);
-    Error e;
+    Result<> e;
     switch (r.kind) {
     case MetaKind::Catalogs:
         e = m_c.queryRows(
@@ -112,21 +112,21 @@ MemTablePtr MySqlMetadata::read(const MetaRequest& r, Error* error)
             });
         break;
     }
+    if (!e.ok())
+        return e.error();
     t->finishAppend();
     t->first();
-    if (error)
-        *error = e;
     return t;
 }
 
-bool MySqlMetadata::tableExists(const MetaRequest& r, Error& e)
+bool MySqlMetadata::tableExists(const MetaRequest& r, Result<>& e)
 {
     bool found = false;
     e = m_c.queryRows(
         QStringLiteral("SELECT 1 FROM information_schema.TABLES WHERE TABLE_SCHEMA = ? "
                        "AND TABLE_NAME = ?"),
         {m_catalog, unquoted(r.object)}, [&](const QStringList&) { found = true; });
-    if (e)
+    if (!e.ok())
         return false;
     if (!found)
         e = Error::make(m_c.tag() + QStringLiteral(" Object \"%1\" is not found").arg(r.object), 0,
@@ -134,7 +134,7 @@ bool MySqlMetadata::tableExists(const MetaRequest& r, Error& e)
     return found;
 }
 
-Error MySqlMetadata::tables(const MetaRequest& r, MemTable& t)
+Result<> MySqlMetadata::tables(const MetaRequest& r, MemTable& t)
 {
     return m_c.queryRows(
         QStringLiteral(
@@ -159,9 +159,9 @@ Error MySqlMetadata::tables(const MetaRequest& r, MemTable& t)
         });
 }
 
-Error MySqlMetadata::tableFields(const MetaRequest& r, MemTable& t)
+Result<> MySqlMetadata::tableFields(const MetaRequest& r, MemTable& t)
 {
-    Error e;
+    Result<> e;
     if (!tableExists(r, e))
         return e;
     int position = 0;
@@ -206,9 +206,9 @@ Error MySqlMetadata::tableFields(const MetaRequest& r, MemTable& t)
         });
 }
 
-Error MySqlMetadata::indexes(const MetaRequest& r, MemTable& t)
+Result<> MySqlMetadata::indexes(const MetaRequest& r, MemTable& t)
 {
-    Error e;
+    Result<> e;
     if (!tableExists(r, e))
         return e;
     const bool pkOnly = r.kind == MetaKind::PrimaryKey;
@@ -227,9 +227,9 @@ Error MySqlMetadata::indexes(const MetaRequest& r, MemTable& t)
         });
 }
 
-Error MySqlMetadata::indexFields(const MetaRequest& r, MemTable& t)
+Result<> MySqlMetadata::indexFields(const MetaRequest& r, MemTable& t)
 {
-    Error e;
+    Result<> e;
     if (!tableExists(r, e))
         return e;
     const bool pkOnly = r.kind == MetaKind::PrimaryKeyFields;
@@ -248,9 +248,9 @@ Error MySqlMetadata::indexFields(const MetaRequest& r, MemTable& t)
         });
 }
 
-Error MySqlMetadata::foreignKeys(const MetaRequest& r, MemTable& t)
+Result<> MySqlMetadata::foreignKeys(const MetaRequest& r, MemTable& t)
 {
-    Error e;
+    Result<> e;
     if (!tableExists(r, e))
         return e;
     const QString table = unquoted(r.object);
@@ -266,9 +266,9 @@ Error MySqlMetadata::foreignKeys(const MetaRequest& r, MemTable& t)
         });
 }
 
-Error MySqlMetadata::foreignKeyFields(const MetaRequest& r, MemTable& t)
+Result<> MySqlMetadata::foreignKeyFields(const MetaRequest& r, MemTable& t)
 {
-    Error e;
+    Result<> e;
     if (!tableExists(r, e))
         return e;
     const QString table = unquoted(r.object);
@@ -283,7 +283,7 @@ Error MySqlMetadata::foreignKeyFields(const MetaRequest& r, MemTable& t)
         });
 }
 
-Error MySqlMetadata::procedures(const MetaRequest& r, MemTable& t)
+Result<> MySqlMetadata::procedures(const MetaRequest& r, MemTable& t)
 {
     const QString name = unquoted(r.object);
     return m_c.queryRows(
@@ -307,15 +307,15 @@ Error MySqlMetadata::procedures(const MetaRequest& r, MemTable& t)
         });
 }
 
-Error MySqlMetadata::procArgs(const MetaRequest& r, MemTable& t)
+Result<> MySqlMetadata::procArgs(const MetaRequest& r, MemTable& t)
 {
     const QString name = unquoted(r.object);
     int routines = 0;
-    Error e =
+    Result<> e =
         m_c.queryRows(QStringLiteral("SELECT COUNT(*) FROM information_schema.ROUTINES "
                                      "WHERE ROUTINE_SCHEMA = ? AND ROUTINE_NAME = ?"),
                       {m_catalog, name}, [&](const QStringList& row) { routines = toInt(row[0]); });
-    if (e)
+    if (!e.ok())
         return e;
     if (routines == 0)
         return Error::make(m_c.tag() + QStringLiteral(" Routine \"%1\" is not found").arg(r.object),

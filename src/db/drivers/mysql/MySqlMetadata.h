@@ -1,6 +1,6 @@
 #pragma once
 
-#include "db/Error.h"
+#include "db/Result.h"
 #include "db/MemTable.h"
 #include "db/MetaKind.h"
 
@@ -15,20 +15,20 @@ class MySqlMetadata {
 public:
     explicit MySqlMetadata(MySqlConnection& connection) : m_c(connection) {}
 
-    MemTablePtr read(const MetaRequest& request, Error* error);
+    Result<MemTablePtr> read(const MetaRequest& request);
 
 private:
     // Checks that the table or view a request names exists; sets `e` when not.
-    bool tableExists(const MetaRequest& r, Error& e);
+    bool tableExists(const MetaRequest& r, Result<>& e);
 
-    Error tables(const MetaRequest& r, MemTable& t);
-    Error tableFields(const MetaRequest& r, MemTable& t);
-    Error indexes(const MetaRequest& r, MemTable& t);
-    Error indexFields(const MetaRequest& r, MemTable& t);
-    Error foreignKeys(const MetaRequest& r, MemTable& t);
-    Error foreignKeyFields(const MetaRequest& r, MemTable& t);
-    Error procedures(const MetaRequest& r, MemTable& t);
-    Error procArgs(const MetaRequest& r, MemTable& t);
+    Result<> tables(const MetaRequest& r, MemTable& t);
+    Result<> tableFields(const MetaRequest& r, MemTable& t);
+    Result<> indexes(const MetaRequest& r, MemTable& t);
+    Result<> indexFields(const MetaRequest& r, MemTable& t);
+    Result<> foreignKeys(const MetaRequest& r, MemTable& t);
+    Result<> foreignKeyFields(const MetaRequest& r, MemTable& t);
+    Result<> procedures(const MetaRequest& r, MemTable& t);
+    Result<> procArgs(const MetaRequest& r, MemTable& t);
 
     MySqlConnection& m_c;
     QString m_catalog;

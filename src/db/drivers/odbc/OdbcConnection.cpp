@@ -191,7 +191,7 @@ Error OdbcConnection::handleError(short handleType, void* handle, const QString&
 // ---------------------------------------------------------------------------------------------
 // connection string
 
-Error OdbcConnection::buildConnectionString(OdbcConnectionString* out, QString* driverName) const
+Result<> OdbcConnection::buildConnectionString(OdbcConnectionString* out, QString* driverName) const
 {
     *out = OdbcConnectionString();
     driverName->clear();
@@ -263,16 +263,16 @@ Error OdbcConnection::buildConnectionString(OdbcConnectionString* out, QString* 
     out->set(QStringLiteral("UID"), params().value(QStringLiteral("User_Name")).trimmed());
     out->set(QStringLiteral("PWD"), params().value(QStringLiteral("Password")));
     const QString advanced = params().value(QStringLiteral("ODBCAdvanced"));
-    QString why;
-    if (!advanced.trimmed().isEmpty() && !out->addText(advanced, &why))
-        return makeError(QStringLiteral("The ODBCAdvanced parameter is malformed: %1").arg(why));
+    if (!advanced.trimmed().isEmpty())
+        if (auto added = out->addText(advanced); !added.ok())
+            return makeError(QStringLiteral("The ODBCAdvanced parameter is malformed: %1").arg(added.message()));
     return {};
 }
 
 // ---------------------------------------------------------------------------------------------
 // open, close, cancel
 
-Error OdbcConnection::doOpen()
+Result<> OdbcConnection::doOpen()
 {
     SQLHENV env = OdbcEnvironment::handle();
     if (!env)
@@ -280,7 +280,7 @@ Error OdbcConnection::doOpen()
                          Error::DriverUnavailable);
     OdbcConnectionString cs;
     QString driverName;
-    if (Error e = buildConnectionString(&cs, &driverName))
+    if (auto e = buildConnectionString(&cs, &driverName); !e.ok())
         return e;
 
     SQLHDBC dbc = SQL_NULL_HDBC;
@@ -339,8 +339,8 @@ Error OdbcConnection::doOpen()
                                       "loaded; reinstall it or name another driver with the "
                                       "ODBCDriver parameter")
                            .arg(driverName.isEmpty() ? cs.value(QStringLiteral("DSN")) : driverName);
-            Error e = errorFrom(d, {});
-            e.layerCode = Error::DriverUnavailable;
+            Result<> e = errorFrom(d, {});
+            e.error().layerCode = Error::DriverUnavailable;
             return e;
         }
         return errorFrom(d, QStringLiteral("The ODBC driver refused the connection without saying why "
@@ -405,7 +405,7 @@ void OdbcConnection::cancel()
         m_watchdog.requestStop();
 }
 
-Error OdbcConnection::beginStatement(void** stmt)
+Result<> OdbcConnection::beginStatement(void** stmt)
 {
     *stmt = nullptr;
     if (!m_dbc)
@@ -434,19 +434,19 @@ void OdbcConnection::endStatement(void* stmt)
     SQLFreeHandle(SQL_HANDLE_STMT, stmt);
 }
 
-Error OdbcConnection::stoppedError(const Error& cause) const
+Error OdbcConnection::stoppedError(const Result<>& outcome) const
 {
-    Error e = makeError(m_watchdog.timedOut()
-                            ? QStringLiteral("Command timed out after %1 s").arg(commandTimeout())
-                            : QStringLiteral("Command cancelled"),
-                        cause.nativeCode, cause.sqlState, Error::Cancelled);
-    return e;
+    const Error cause = outcome.ok() ? Error{} : outcome.error();
+    return makeError(m_watchdog.timedOut()
+                         ? QStringLiteral("Command timed out after %1 s").arg(commandTimeout())
+                         : QStringLiteral("Command cancelled"),
+                     cause.nativeCode, cause.sqlState, Error::Cancelled);
 }
 
 // ---------------------------------------------------------------------------------------------
 // parameters
 
-Error OdbcConnection::bindParameters(void* stmt, const QVariantList& values,
+Result<> OdbcConnection::bindParameters(void* stmt, const QVariantList& values,
                                      std::vector<std::vector<char>>& buffers, std::vector<long>& indicators)
 {
     buffers.assign(size_t(values.size()), {});
@@ -598,20 +598,20 @@ Error OdbcConnection::bindParameters(void* stmt, const QVariantList& values,
 // ---------------------------------------------------------------------------------------------
 // executing
 
-Error OdbcConnection::doExecute(const QString& sql, const QVariantList* params, ResultSink& sink)
+Result<> OdbcConnection::doExecute(const QString& sql, const QVariantList* params, ResultSink& sink)
 {
     void* stmt = nullptr;
-    if (Error e = beginStatement(&stmt))
+    if (auto e = beginStatement(&stmt); !e.ok())
         return e;
     std::vector<std::vector<char>> buffers;
     std::vector<long> indicators;
-    Error first;
+    Result<> first;
     SQLRETURN rc;
     if (params) {
         rc = SQLPrepareW(stmt, wide(sql), SQLINTEGER(sql.size()));
         if (SQL_SUCCEEDED(rc)) {
             first = bindParameters(stmt, *params, buffers, indicators);
-            rc = first ? SQLRETURN(SQL_ERROR) : SQLExecute(stmt);
+            rc = !first.ok() ? SQLRETURN(SQL_ERROR) : SQLExecute(stmt);
         }
     } else {
         rc = SQLExecDirectW(stmt, wide(sql), SQLINTEGER(sql.size()));
@@ -626,7 +626,7 @@ Error OdbcConnection::doExecute(const QString& sql, const QVariantList* params, 
             break;
         }
         if (!SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA) {
-            if (!first) {
+            if (first.ok()) {
                 const Diagnostics d = diagnostics(SQL_HANDLE_STMT, stmt);
                 for (const QString& m : d.messages)
                     sink.serverMessage(m);
@@ -677,7 +677,7 @@ Error OdbcConnection::doExecute(const QString& sql, const QVariantList* params, 
                     break;
             }
             if (!SQL_SUCCEEDED(frc)) {
-                if (!first)
+                if (first.ok())
                     first = handleError(SQL_HANDLE_STMT, stmt, QStringLiteral("Fetching the rows failed"));
                 break;
             }
@@ -701,13 +701,13 @@ Error OdbcConnection::doExecute(const QString& sql, const QVariantList* params, 
     return first;
 }
 
-Error OdbcConnection::catalogRows(const std::function<short(void*)>& call,
+Result<> OdbcConnection::catalogRows(const std::function<short(void*)>& call,
                                   const std::function<void(const QStringList&)>& onRow)
 {
     void* stmt = nullptr;
-    if (Error e = beginStatement(&stmt))
+    if (auto e = beginStatement(&stmt); !e.ok())
         return e;
-    Error e;
+    Result<> e;
     SQLRETURN rc = call(stmt);
     if (!SQL_SUCCEEDED(rc)) {
         e = handleError(SQL_HANDLE_STMT, stmt, QStringLiteral("The catalog request failed"));
@@ -741,23 +741,23 @@ Error OdbcConnection::catalogRows(const std::function<short(void*)>& call,
     return e;
 }
 
-Error OdbcConnection::doInsertRows(const QString& quotedTable, const QStringList& quotedColumns,
+Result<> OdbcConnection::doInsertRows(const QString& quotedTable, const QStringList& quotedColumns,
                                    const MemTable& source, const QList<int>& sourceColumns, int firstRecNo,
                                    int count)
 {
     // One prepared single-row INSERT run per row: every ODBC driver has that, unlike multi-row
     // VALUES lists.
     void* stmt = nullptr;
-    if (Error e = beginStatement(&stmt))
+    if (auto e = beginStatement(&stmt); !e.ok())
         return e;
     const QString sql = singleRowInsert(quotedTable, quotedColumns);
-    Error e;
+    Result<> e;
     SQLRETURN rc = SQLPrepareW(stmt, wide(sql), SQLINTEGER(sql.size()));
     if (!SQL_SUCCEEDED(rc))
         e = handleError(SQL_HANDLE_STMT, stmt, QStringLiteral("The insert could not be prepared"));
     std::vector<std::vector<char>> buffers;
     std::vector<long> indicators;
-    for (int r = 0; !e && r < count; ++r) {
+    for (int r = 0; e.ok() && r < count; ++r) {
         if (m_watchdog.stopRequested())
             break;
         const int row = source.storedRow(firstRecNo + r);
@@ -766,7 +766,7 @@ Error OdbcConnection::doInsertRows(const QString& quotedTable, const QStringList
         for (int c : sourceColumns)
             values << source.value(row, c);
         e = bindParameters(stmt, values, buffers, indicators);
-        if (e)
+        if (!e.ok())
             break;
         rc = SQLExecute(stmt);
         if (!SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA)
@@ -783,7 +783,7 @@ Error OdbcConnection::doInsertRows(const QString& quotedTable, const QStringList
 // ---------------------------------------------------------------------------------------------
 // transactions
 
-Error OdbcConnection::setAutocommit(bool on)
+Result<> OdbcConnection::setAutocommit(bool on)
 {
     const SQLRETURN rc = SQLSetConnectAttrW(
         m_dbc, SQL_ATTR_AUTOCOMMIT,
@@ -793,47 +793,47 @@ Error OdbcConnection::setAutocommit(bool on)
     return {};
 }
 
-Error OdbcConnection::startTransaction()
+Result<> OdbcConnection::startTransaction()
 {
     if (!m_dbc)
         return makeError(QStringLiteral("Connection is not open"), 0, {}, Error::NotConnected);
     if (m_inTransaction)
         return makeError(QStringLiteral("A transaction is already active"));
-    if (Error e = setAutocommit(false))
+    if (auto e = setAutocommit(false); !e.ok())
         return e;
     m_inTransaction = true;
     return {};
 }
 
-Error OdbcConnection::commit()
+Result<> OdbcConnection::commit()
 {
     if (!m_dbc)
         return makeError(QStringLiteral("Connection is not open"), 0, {}, Error::NotConnected);
-    Error e;
+    Result<> e;
     if (!SQL_SUCCEEDED(SQLEndTran(SQL_HANDLE_DBC, m_dbc, SQL_COMMIT)))
         e = handleError(SQL_HANDLE_DBC, m_dbc, QStringLiteral("The commit failed"));
-    if (e)
+    if (!e.ok())
         return e; // still in the transaction: the caller may roll back
     m_inTransaction = false;
     return setAutocommit(true);
 }
 
-Error OdbcConnection::rollback()
+Result<> OdbcConnection::rollback()
 {
     if (!m_dbc)
         return makeError(QStringLiteral("Connection is not open"), 0, {}, Error::NotConnected);
-    Error e;
+    Result<> e;
     if (!SQL_SUCCEEDED(SQLEndTran(SQL_HANDLE_DBC, m_dbc, SQL_ROLLBACK)))
         e = handleError(SQL_HANDLE_DBC, m_dbc, QStringLiteral("The rollback failed"));
     m_inTransaction = false;
-    const Error a = setAutocommit(true);
-    return e ? e : a;
+    const Result<> a = setAutocommit(true);
+    return !e.ok() ? e : a;
 }
 
-MemTablePtr OdbcConnection::metadata(const MetaRequest& request, Error* error)
+Result<MemTablePtr> OdbcConnection::metadata(const MetaRequest& request)
 {
     OdbcMetadata reader(*this);
-    return reader.read(request, error);
+    return reader.read(request);
 }
 
 } // namespace db

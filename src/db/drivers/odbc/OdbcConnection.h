@@ -42,10 +42,10 @@ public:
     QString serverVersion() const override { return m_dbmsVersion; }
     const Dialect& dialect() const override { return *m_dialect; }
     QString currentCatalog() const override;
-    MemTablePtr metadata(const MetaRequest& request, Error* error) override;
-    Error startTransaction() override;
-    Error commit() override;
-    Error rollback() override;
+    Result<MemTablePtr> metadata(const MetaRequest& request) override;
+    Result<> startTransaction() override;
+    Result<> commit() override;
+    Result<> rollback() override;
 
     // The database behind the connection (known for a kind; read from the driver when open).
     OdbcFamily family() const { return m_family; }
@@ -58,21 +58,21 @@ public:
     // The connection string the parameters give, or the error that opening would report (a
     // missing driver or data source, malformed ODBCAdvanced). `driverName` receives the ODBC
     // driver chosen (empty for a data source).
-    Error buildConnectionString(OdbcConnectionString* out, QString* driverName) const;
+    Result<> buildConnectionString(OdbcConnectionString* out, QString* driverName) const;
 
     // Runs `call` (a catalog function or SQL of the layer's own) on a new statement and gives
     // every row of its result to `onRow`, values as text (NULL as a null QString). Obeys the
     // command time-out and cancel().
-    Error catalogRows(const std::function<short(void* stmt)>& call,
+    Result<> catalogRows(const std::function<short(void* stmt)>& call,
                       const std::function<void(const QStringList&)>& onRow);
 
 protected:
-    Error doInsertRows(const QString& quotedTable, const QStringList& quotedColumns,
+    Result<> doInsertRows(const QString& quotedTable, const QStringList& quotedColumns,
                        const MemTable& source, const QList<int>& sourceColumns, int firstRecNo,
                        int count) override;
-    Error doOpen() override;
+    Result<> doOpen() override;
     void doClose() override;
-    Error doExecute(const QString& sql, const QVariantList* params, ResultSink& sink) override;
+    Result<> doExecute(const QString& sql, const QVariantList* params, ResultSink& sink) override;
 
 private:
     struct Diagnostics {
@@ -85,13 +85,14 @@ private:
     Error errorFrom(const Diagnostics& d, const QString& fallback) const;
     Error handleError(short handleType, void* handle, const QString& fallback) const;
     // Allocates a statement that cancel() and the watchdog reach; freed by endStatement().
-    Error beginStatement(void** stmt);
+    Result<> beginStatement(void** stmt);
     void endStatement(void* stmt);
     void interrupt();
-    Error stoppedError(const Error& cause) const;
-    Error bindParameters(void* stmt, const QVariantList& values,
+    // The error of a stopped command; `outcome` (what the command gave) lends its codes.
+    Error stoppedError(const Result<>& outcome) const;
+    Result<> bindParameters(void* stmt, const QVariantList& values,
                          std::vector<std::vector<char>>& buffers, std::vector<long>& indicators);
-    Error setAutocommit(bool on);
+    Result<> setAutocommit(bool on);
 
     void* m_dbc = nullptr;
     std::unique_ptr<OdbcDialect> m_dialect;

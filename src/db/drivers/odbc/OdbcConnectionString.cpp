@@ -40,14 +40,14 @@ bool OdbcConnectionString::contains(const QString& key) const
     return false;
 }
 
-bool OdbcConnectionString::addText(const QString& text, QString* error)
+Result<> OdbcConnectionString::addText(const QString& text)
 {
-    QList<QPair<QString, QString>> pairs;
-    if (!parse(text, &pairs, error))
-        return false;
-    for (const auto& [k, v] : pairs)
+    const Result<QList<QPair<QString, QString>>> pairs = parse(text);
+    if (!pairs.ok())
+        return pairs.error();
+    for (const auto& [k, v] : pairs.value())
         set(k, v);
-    return true;
+    return {};
 }
 
 QString OdbcConnectionString::escape(const QString& value)
@@ -85,18 +85,12 @@ QString OdbcConnectionString::maskedText() const
     return masked.text();
 }
 
-bool OdbcConnectionString::parse(const QString& text, QList<QPair<QString, QString>>* out,
-                                 QString* error)
+Result<QList<QPair<QString, QString>>> OdbcConnectionString::parse(const QString& text)
 {
-    out->clear();
+    QList<QPair<QString, QString>> out;
     qsizetype i = 0;
     const qsizetype n = text.size();
-    auto fail = [&](const QString& why) {
-        if (error)
-            *error = why;
-        out->clear();
-        return false;
-    };
+    auto fail = [](const QString& why) { return Error::make(why); };
     while (i < n) {
         while (i < n && (text[i] == QLatin1Char(';') || text[i].isSpace()))
             ++i;
@@ -142,9 +136,9 @@ bool OdbcConnectionString::parse(const QString& text, QList<QPair<QString, QStri
                 ++i;
             value = text.mid(valueStart, i - valueStart).trimmed();
         }
-        out->append({key, value});
+        out.append({key, value});
     }
-    return true;
+    return out;
 }
 
 } // namespace db

@@ -4,6 +4,8 @@
 #include <QPair>
 #include <QString>
 
+#include "db/Result.h"
+
 namespace db {
 
 // An ODBC connection string: "KEY=value;" pairs in the order they were set, keys compared
@@ -18,9 +20,9 @@ public:
     const QList<QPair<QString, QString>>& items() const { return m_items; }
 
     // Adds attributes written as a user writes them ("A=1;B={x;y}"), later ones replacing
-    // earlier ones. False with `error` (nothing added) when the text is malformed: a part without
-    // "=", an empty key, or a brace left open.
-    bool addText(const QString& text, QString* error);
+    // earlier ones. Nothing is added when the text is malformed: a part without "=", an empty
+    // key, or a brace left open; the error's message says which.
+    Result<> addText(const QString& text);
 
     // The whole string, "DRIVER={...};SERVER=...;".
     QString text() const;
@@ -29,8 +31,8 @@ public:
 
     // A value as it must be written after "KEY=".
     static QString escape(const QString& value);
-    // Splits `text` into pairs; false with `error` when it is malformed (see addText()).
-    static bool parse(const QString& text, QList<QPair<QString, QString>>* out, QString* error);
+    // Splits `text` into pairs; an error when it is malformed (see addText()).
+    static Result<QList<QPair<QString, QString>>> parse(const QString& text);
 
 private:
     QList<QPair<QString, QString>> m_items;

@@ -136,10 +136,10 @@ QString OdbcMetadata::pattern(const QString& name) const
     return out;
 }
 
-MemTablePtr OdbcMetadata::read(const MetaRequest& r, Error* error)
+Result<MemTablePtr> OdbcMetadata::read(const MetaRequest& r)
 {
     MemTablePtr t = makeMetaTable(r.kind);
-    Error e;
+    Result<> e;
     switch (r.kind) {
     case MetaKind::Catalogs:
         e = catalogs(*t);
@@ -175,18 +175,18 @@ MemTablePtr OdbcMetadata::read(const MetaRequest& r, Error* error)
         e = generators(r, *t);
         break;
     }
+    if (!e.ok())
+        return e.error();
     t->finishAppend();
     t->first();
-    if (error)
-        *error = e;
     return t;
 }
 
-Error OdbcMetadata::catalogs(MemTable& t)
+Result<> OdbcMetadata::catalogs(MemTable& t)
 {
     QStringList names;
     const Arg all(QStringLiteral(SQL_ALL_CATALOGS)), empty(QStringLiteral(""));
-    const Error e = m_c.catalogRows(
+    const Result<> e = m_c.catalogRows(
         [&](void* stmt) {
             return SQLTablesW(stmt, all.ptr(), all.len(), empty.ptr(), empty.len(), empty.ptr(),
                               empty.len(), empty.ptr(), empty.len());
@@ -195,7 +195,7 @@ Error OdbcMetadata::catalogs(MemTable& t)
             if (!row.value(0).isEmpty() && !names.contains(row.value(0)))
                 names << row.value(0);
         });
-    if (e && e.layerCode == Error::Cancelled)
+    if (!e.ok() && e.error().layerCode == Error::Cancelled)
         return e;
     // A driver without catalogs (or without the listing) still has the database it is on.
     if (names.isEmpty() && !m_c.currentCatalog().isEmpty())
@@ -205,7 +205,7 @@ Error OdbcMetadata::catalogs(MemTable& t)
     return {};
 }
 
-Error OdbcMetadata::schemas(const MetaRequest& r, MemTable& t)
+Result<> OdbcMetadata::schemas(const MetaRequest& r, MemTable& t)
 {
     const Arg all(QStringLiteral(SQL_ALL_SCHEMAS)), empty(QStringLiteral(""));
     QStringList seen;
@@ -228,7 +228,7 @@ Error OdbcMetadata::schemas(const MetaRequest& r, MemTable& t)
         });
 }
 
-Error OdbcMetadata::tables(const MetaRequest& r, MemTable& t)
+Result<> OdbcMetadata::tables(const MetaRequest& r, MemTable& t)
 {
     QStringList types;
     if (r.withTables)
@@ -273,7 +273,7 @@ Error OdbcMetadata::tables(const MetaRequest& r, MemTable& t)
 }
 
 bool OdbcMetadata::findTable(const MetaRequest& r, QString* catalog, QString* schema, QString* name,
-                             Error& e)
+                             Result<>& e)
 {
     const Arg cat(orNull(r.catalog)), sch(r.schema.isEmpty() ? QString() : pattern(r.schema)),
         types(QStringLiteral("TABLE,VIEW,SYSTEM TABLE,GLOBAL TEMPORARY,LOCAL TEMPORARY,SYNONYM,ALIAS"));
@@ -295,7 +295,7 @@ bool OdbcMetadata::findTable(const MetaRequest& r, QString* catalog, QString* sc
                 *schema = row.value(1);
                 *name = row.value(2);
             });
-        if (e)
+        if (!e.ok())
             return false;
         if (found)
             return true;
@@ -304,10 +304,10 @@ bool OdbcMetadata::findTable(const MetaRequest& r, QString* catalog, QString* sc
     return false;
 }
 
-Error OdbcMetadata::tableFields(const MetaRequest& r, MemTable& t)
+Result<> OdbcMetadata::tableFields(const MetaRequest& r, MemTable& t)
 {
     QString catalog, schema, name;
-    Error e;
+    Result<> e;
     if (!findTable(r, &catalog, &schema, &name, e))
         return e;
     const Arg cat(orNull(catalog)), sch(schema.isEmpty() ? QString() : pattern(schema)),
@@ -358,10 +358,10 @@ Error OdbcMetadata::tableFields(const MetaRequest& r, MemTable& t)
         });
 }
 
-Error OdbcMetadata::primaryKey(const MetaRequest& r, MemTable& t)
+Result<> OdbcMetadata::primaryKey(const MetaRequest& r, MemTable& t)
 {
     QString catalog, schema, name;
-    Error e;
+    Result<> e;
     if (!findTable(r, &catalog, &schema, &name, e))
         return e;
     const Arg cat(orNull(catalog)), sch(orNull(schema)), table(name);
@@ -383,7 +383,7 @@ Error OdbcMetadata::primaryKey(const MetaRequest& r, MemTable& t)
                 keyName = row.value(5);
             columns << Column{row.value(4).toInt(), row.value(3)};
         });
-    if (e || columns.isEmpty())
+    if (!e.ok() || columns.isEmpty())
         return e;
     if (keyName.isEmpty())
         keyName = QStringLiteral("PK_") + name; // drivers of kinds without key names
@@ -401,10 +401,10 @@ Error OdbcMetadata::primaryKey(const MetaRequest& r, MemTable& t)
     return {};
 }
 
-Error OdbcMetadata::indexes(const MetaRequest& r, MemTable& t)
+Result<> OdbcMetadata::indexes(const MetaRequest& r, MemTable& t)
 {
     QString catalog, schema, name;
-    Error e;
+    Result<> e;
     if (!findTable(r, &catalog, &schema, &name, e))
         return e;
     // The primary key's name and columns tell its index apart.
@@ -412,7 +412,7 @@ Error OdbcMetadata::indexes(const MetaRequest& r, MemTable& t)
     pkRequest.kind = MetaKind::PrimaryKeyFields;
     pkRequest.subObject.clear();
     MemTablePtr pk = makeMetaTable(MetaKind::PrimaryKeyFields);
-    primaryKey(pkRequest, *pk);
+    (void)primaryKey(pkRequest, *pk); // without a readable key, no index is marked as the key
     QString pkName;
     QStringList pkColumns;
     for (int row = 0; row < pk->rowCount(); ++row) {
@@ -446,7 +446,7 @@ Error OdbcMetadata::indexes(const MetaRequest& r, MemTable& t)
                                                                 ? QStringLiteral("D")
                                                                 : QStringLiteral("A")));
         });
-    if (e)
+    if (!e.ok())
         return e;
     bool pkListed = false;
     for (const QString& index : order) {
@@ -480,10 +480,10 @@ Error OdbcMetadata::indexes(const MetaRequest& r, MemTable& t)
     return {};
 }
 
-Error OdbcMetadata::foreignKeys(const MetaRequest& r, MemTable& t)
+Result<> OdbcMetadata::foreignKeys(const MetaRequest& r, MemTable& t)
 {
     QString catalog, schema, name;
-    Error e;
+    Result<> e;
     if (!findTable(r, &catalog, &schema, &name, e))
         return e;
     const Arg none, cat(orNull(catalog)), sch(orNull(schema)), table(name);
@@ -516,7 +516,7 @@ Error OdbcMetadata::foreignKeys(const MetaRequest& r, MemTable& t)
             k.onDelete = ruleOf(row.value(10));
             k.columns << qMakePair(row.value(8).toInt(), qMakePair(row.value(7), row.value(3)));
         });
-    if (e)
+    if (!e.ok())
         return e;
     for (const QString& keyName : order) {
         if (!r.subObject.isEmpty() && r.subObject != keyName)
@@ -534,7 +534,7 @@ Error OdbcMetadata::foreignKeys(const MetaRequest& r, MemTable& t)
     return {};
 }
 
-Error OdbcMetadata::procedures(const MetaRequest& r, MemTable& t)
+Result<> OdbcMetadata::procedures(const MetaRequest& r, MemTable& t)
 {
     const Arg cat(orNull(r.catalog)), sch(r.schema.isEmpty() ? QString() : pattern(r.schema)),
         proc(r.object.isEmpty() ? QStringLiteral("%") : pattern(r.object));
@@ -557,7 +557,7 @@ Error OdbcMetadata::procedures(const MetaRequest& r, MemTable& t)
         });
 }
 
-Error OdbcMetadata::procArgs(const MetaRequest& r, MemTable& t)
+Result<> OdbcMetadata::procArgs(const MetaRequest& r, MemTable& t)
 {
     // No column pattern: null means every column (psqlODBC finds none for "%").
     const Arg cat(orNull(r.catalog)), sch(r.schema.isEmpty() ? QString() : pattern(r.schema)), column;
@@ -567,7 +567,7 @@ Error OdbcMetadata::procArgs(const MetaRequest& r, MemTable& t)
         p.kind = MetaKind::Procedures;
         p.object = spelling;
         MemTablePtr found = makeMetaTable(MetaKind::Procedures);
-        if (Error e = procedures(p, *found))
+        if (auto e = procedures(p, *found); !e.ok())
             return e;
         if (found->rowCount() == 0)
             continue;
@@ -608,7 +608,7 @@ Error OdbcMetadata::procArgs(const MetaRequest& r, MemTable& t)
     return notFound(QStringLiteral("Routine"), r.object);
 }
 
-Error OdbcMetadata::generators(const MetaRequest& r, MemTable& t)
+Result<> OdbcMetadata::generators(const MetaRequest& r, MemTable& t)
 {
     QString sql;
     switch (m_c.family()) {

@@ -2,7 +2,7 @@
 
 #include <QStringList>
 
-#include "db/Error.h"
+#include "db/Result.h"
 #include "db/MemTable.h"
 #include "db/MetaKind.h"
 
@@ -20,26 +20,26 @@ class OdbcMetadata {
 public:
     explicit OdbcMetadata(OdbcConnection& connection) : m_c(connection) {}
 
-    MemTablePtr read(const MetaRequest& request, Error* error);
+    Result<MemTablePtr> read(const MetaRequest& request);
 
 private:
     // The names of a request's table as the database may store it.
     QStringList spellings(const QString& name) const;
     QString pattern(const QString& name) const;
     // Finds the table a request names: its catalog, schema and stored name.
-    bool findTable(const MetaRequest& r, QString* catalog, QString* schema, QString* name, Error& e);
+    bool findTable(const MetaRequest& r, QString* catalog, QString* schema, QString* name, Result<>& e);
     Error notFound(const QString& what, const QString& name) const;
 
-    Error catalogs(MemTable& t);
-    Error schemas(const MetaRequest& r, MemTable& t);
-    Error tables(const MetaRequest& r, MemTable& t);
-    Error tableFields(const MetaRequest& r, MemTable& t);
-    Error indexes(const MetaRequest& r, MemTable& t);
-    Error primaryKey(const MetaRequest& r, MemTable& t);
-    Error foreignKeys(const MetaRequest& r, MemTable& t);
-    Error procedures(const MetaRequest& r, MemTable& t);
-    Error procArgs(const MetaRequest& r, MemTable& t);
-    Error generators(const MetaRequest& r, MemTable& t);
+    Result<> catalogs(MemTable& t);
+    Result<> schemas(const MetaRequest& r, MemTable& t);
+    Result<> tables(const MetaRequest& r, MemTable& t);
+    Result<> tableFields(const MetaRequest& r, MemTable& t);
+    Result<> indexes(const MetaRequest& r, MemTable& t);
+    Result<> primaryKey(const MetaRequest& r, MemTable& t);
+    Result<> foreignKeys(const MetaRequest& r, MemTable& t);
+    Result<> procedures(const MetaRequest& r, MemTable& t);
+    Result<> procArgs(const MetaRequest& r, MemTable& t);
+    Result<> generators(const MetaRequest& r, MemTable& t);
 
     OdbcConnection& m_c;
 };

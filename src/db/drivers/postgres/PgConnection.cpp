@@ -172,7 +172,7 @@ Error PgConnection::connectionError(const QString& what) const
 // ---------------------------------------------------------------------------------------------
 // open, close, cancel
 
-Error PgConnection::doOpen()
+Result<> PgConnection::doOpen()
 {
     const QByteArray charset = codecName(params().value(QStringLiteral("CharacterSet")));
     m_utf8 = charset.isEmpty();
@@ -528,7 +528,7 @@ void PgConnection::appendRows(Running& run, const PGresult* r)
     }
 }
 
-Error PgConnection::doExecute(const QString& sql, const QVariantList* params, ResultSink& sink)
+Result<> PgConnection::doExecute(const QString& sql, const QVariantList* params, ResultSink& sink)
 {
     if (!m_conn)
         return makeError(QStringLiteral("Connection is not open"), 0, {}, Error::NotConnected);
@@ -565,7 +565,7 @@ Error PgConnection::doExecute(const QString& sql, const QVariantList* params, Re
     }
     if (!sent) {
         m_executing = false;
-        Error e = connectionError(QStringLiteral("Could not send the command"));
+        Result<> e = connectionError(QStringLiteral("Could not send the command"));
         if (PQstatus(m_conn) == CONNECTION_BAD)
             close();
         return e;
@@ -578,7 +578,7 @@ Error PgConnection::doExecute(const QString& sql, const QVariantList* params, Re
     if (commandTimeout() > 0)
         run.deadline = nowMs() + qint64(commandTimeout()) * 1000;
     m_messageSink = &sink;
-    Error first;
+    Result<> first;
     auto endTable = [&] {
         if (run.table) {
             sink.endResultSet(run.table);
@@ -623,7 +623,7 @@ Error PgConnection::doExecute(const QString& sql, const QVariantList* params, Re
                 m_tableCache.clear();
             if (isTransactionTag(tag))
                 transactionControl = true;
-            else if (!first && !isReadOnlyTag(tag))
+            else if (first.ok() && !isReadOnlyTag(tag))
                 changedBeforeError = true;
             break;
         }
@@ -636,12 +636,12 @@ Error PgConnection::doExecute(const QString& sql, const QVariantList* params, Re
             char* buf = nullptr;
             while (PQgetCopyData(m_conn, &buf, 0) > 0)
                 PQfreemem(buf);
-            if (!first)
+            if (first.ok())
                 first = makeError(QStringLiteral("COPY TO STDOUT is not supported here"));
             break;
         }
         case PGRES_COPY_BOTH:
-            if (!first)
+            if (first.ok())
                 first = makeError(QStringLiteral("Replication commands are not supported here"));
             break;
         case PGRES_NONFATAL_ERROR:
@@ -649,10 +649,10 @@ Error PgConnection::doExecute(const QString& sql, const QVariantList* params, Re
         case PGRES_BAD_RESPONSE:
         default:
             endTable();
-            if (!first) {
+            if (first.ok()) {
                 first = resultError(r);
                 if (implicitTransaction && changedBeforeError && !transactionControl)
-                    first.message += QStringLiteral("\nThe changes of the statements before it in "
+                    first.error().message += QStringLiteral("\nThe changes of the statements before it in "
                                                     "the same text were rolled back");
             }
             break;
@@ -671,7 +671,7 @@ Error PgConnection::doExecute(const QString& sql, const QVariantList* params, Re
                          0, QLatin1String(kQueryCanceled), Error::Cancelled);
     }
 
-    if (!first && (m_cancelRequested || m_timedOut)) {
+    if (first.ok() && (m_cancelRequested || m_timedOut)) {
         // The statement ended on its own before the request took effect, or the sink stopped
         // the fetch: the caller still asked to stop.
         first =
@@ -682,10 +682,10 @@ Error PgConnection::doExecute(const QString& sql, const QVariantList* params, Re
                             Error::Cancelled);
     }
     if (PQstatus(m_conn) == CONNECTION_BAD) {
-        if (!first)
+        if (first.ok())
             first = connectionError(QStringLiteral("The connection to the server was lost"));
-        else if (!first.message.contains(QLatin1String("connection"), Qt::CaseInsensitive))
-            first.message += QStringLiteral("\nThe connection to the server was lost");
+        else if (!first.error().message.contains(QLatin1String("connection"), Qt::CaseInsensitive))
+            first.error().message += QStringLiteral("\nThe connection to the server was lost");
         close();
         return first;
     }
@@ -718,7 +718,7 @@ bool PgConnection::Row::toBool(int col) const
     return PQgetvalue(m_r, m_row, col)[0] == 't';
 }
 
-Error PgConnection::queryRows(const QString& sql, const QStringList& params,
+Result<> PgConnection::queryRows(const QString& sql, const QStringList& params,
                               const std::function<void(const Row&)>& onRow)
 {
     if (!m_conn)
@@ -749,13 +749,13 @@ Error PgConnection::queryRows(const QString& sql, const QStringList& params,
     Running run(noSink);
     if (commandTimeout() > 0)
         run.deadline = nowMs() + qint64(commandTimeout()) * 1000;
-    Error e;
+    Result<> e;
     while (PGresult* r = nextResult(run)) {
         const ExecStatusType st = PQresultStatus(r);
         if (st == PGRES_TUPLES_OK) {
             for (int i = 0; i < PQntuples(r); ++i)
                 onRow(Row(*this, r, i));
-        } else if (st != PGRES_COMMAND_OK && !e) {
+        } else if (st != PGRES_COMMAND_OK && e.ok()) {
             e = resultError(r);
         }
         PQclear(r);
@@ -768,7 +768,7 @@ Error PgConnection::queryRows(const QString& sql, const QStringList& params,
                          0, {}, Error::Cancelled);
     }
     if (PQstatus(m_conn) == CONNECTION_BAD) {
-        if (!e)
+        if (e.ok())
             e = connectionError(QStringLiteral("The connection to the server was lost"));
         close();
     }
@@ -785,7 +785,7 @@ void PgConnection::resolveOrigins()
             oids << QString::number(o.tableOid);
     if (!oids.isEmpty()) {
         QHash<unsigned int, TableInfo> found;
-        const Error e = queryRows(
+        const Result<> e = queryRows(
             QStringLiteral(
                 "SELECT c.oid, n.nspname, c.relname, a.attnum, a.attname, a.attnotnull, "
                 "COALESCE(a.attnum = ANY (i.indkey::int2[]), false), "
@@ -807,7 +807,7 @@ void PgConnection::resolveOrigins()
                 t.inKey.insert(attnum, row.toBool(6));
                 t.autoInc.insert(attnum, row.toBool(7));
             });
-        if (e) {
+        if (!e.ok()) {
             m_pendingOrigins.clear();
             return; // names stay unknown; the results themselves are complete
         }
@@ -822,10 +822,10 @@ void PgConnection::resolveOrigins()
     m_pendingOrigins.clear();
 }
 
-MemTablePtr PgConnection::metadata(const MetaRequest& request, Error* error)
+Result<MemTablePtr> PgConnection::metadata(const MetaRequest& request)
 {
     PgMetadata reader(*this);
-    return reader.read(request, error);
+    return reader.read(request);
 }
 
 } // namespace db
@@ -886,7 +886,7 @@ bool appendStoredNumber(QByteArray& out, const MemTable& source, int row, int co
 }
 } // namespace
 
-Error PgConnection::doInsertRows(const QString& quotedTable, const QStringList& quotedColumns,
+Result<> PgConnection::doInsertRows(const QString& quotedTable, const QStringList& quotedColumns,
                                  const MemTable& source, const QList<int>& sourceColumns, int firstRecNo,
                                  int count)
 {
@@ -894,7 +894,7 @@ Error PgConnection::doInsertRows(const QString& quotedTable, const QStringList& 
     const QString sql = QStringLiteral("COPY %1 (%2) FROM STDIN").arg(quotedTable, quotedColumns.join(QStringLiteral(", ")));
     PGresult* r = PQexec(m_conn, encode(sql).constData());
     if (PQresultStatus(r) != PGRES_COPY_IN) {
-        Error e = resultError(r);
+        Result<> e = resultError(r);
         PQclear(r);
         return e;
     }
@@ -943,13 +943,13 @@ Error PgConnection::doInsertRows(const QString& quotedTable, const QStringList& 
     if (!sendFailed && !buffer.isEmpty())
         sendFailed = PQputCopyData(m_conn, buffer.constData(), static_cast<int>(buffer.size())) != 1;
     PQputCopyEnd(m_conn, sendFailed ? "sending the rows failed" : nullptr);
-    Error result;
+    Result<> result;
     while (PGresult* done = PQgetResult(m_conn)) {
-        if (!result && PQresultStatus(done) != PGRES_COMMAND_OK)
+        if (result.ok() && PQresultStatus(done) != PGRES_COMMAND_OK)
             result = resultError(done);
         PQclear(done);
     }
-    if (!result && sendFailed)
+    if (result.ok() && sendFailed)
         result = connectionError(QStringLiteral("COPY"));
     return result;
 }

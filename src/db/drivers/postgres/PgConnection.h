@@ -45,7 +45,7 @@ public:
     QString serverVersion() const override { return m_serverVersion; }
     const Dialect& dialect() const override { return m_dialect; }
     QString currentCatalog() const override;
-    MemTablePtr metadata(const MetaRequest& request, Error* error) override;
+    Result<MemTablePtr> metadata(const MetaRequest& request) override;
 
     PGconn* handle() const { return m_conn; }
 
@@ -68,17 +68,17 @@ public:
     };
     // Runs one statement for the layer's own use ($1... parameters as text): no base-table
     // lookup, messages dropped. Every row goes to `onRow`.
-    Error queryRows(const QString& sql, const QStringList& params,
+    Result<> queryRows(const QString& sql, const QStringList& params,
                     const std::function<void(const Row&)>& onRow);
 
 protected:
     // Bulk insert through COPY ... FROM STDIN.
-    Error doInsertRows(const QString& quotedTable, const QStringList& quotedColumns,
+    Result<> doInsertRows(const QString& quotedTable, const QStringList& quotedColumns,
                        const MemTable& source, const QList<int>& sourceColumns, int firstRecNo,
                        int count) override;
-    Error doOpen() override;
+    Result<> doOpen() override;
     void doClose() override;
-    Error doExecute(const QString& sql, const QVariantList* params, ResultSink& sink) override;
+    Result<> doExecute(const QString& sql, const QVariantList* params, ResultSink& sink) override;
 
 private:
     struct ColumnOrigin {

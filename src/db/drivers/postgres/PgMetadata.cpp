@@ -57,7 +57,7 @@ QString PgMetadata::schemaCondition(const MetaRequest& r, QStringList& args) con
 }
 
 bool PgMetadata::findRelation(const MetaRequest& r, QString* oid, QString* schema, QString* name,
-                              Error& e)
+                              Result<>& e)
 {
     const QString object = r.object;
     QStringList candidates{object};
@@ -84,7 +84,7 @@ bool PgMetadata::findRelation(const MetaRequest& r, QString* oid, QString* schem
                 *schema = row.text(1);
                 *name = row.text(2);
             });
-        if (e)
+        if (!e.ok())
             return false;
         if (found)
             return true;
@@ -94,11 +94,11 @@ bool PgMetadata::findRelation(const MetaRequest& r, QString* oid, QString* schem
     return false;
 }
 
-MemTablePtr PgMetadata::read(const MetaRequest& r, Error* error)
+Result<MemTablePtr> PgMetadata::read(const MetaRequest& r)
 {
     MemTablePtr t = makeMetaTable(r.kind);
     m_catalog = m_c.currentCatalog();
-    Error e;
+    Result<> e;
     QStringList args;
     switch (r.kind) {
     case MetaKind::Catalogs:
@@ -153,14 +153,14 @@ MemTablePtr PgMetadata::read(const MetaRequest& r, Error* error)
         break;
     }
     }
+    if (!e.ok())
+        return e.error();
     t->finishAppend();
     t->first();
-    if (error)
-        *error = e;
     return t;
 }
 
-Error PgMetadata::tables(const MetaRequest& r, MemTable& t)
+Result<> PgMetadata::tables(const MetaRequest& r, MemTable& t)
 {
     QStringList args;
     const QString cond = schemaCondition(r, args);
@@ -184,10 +184,10 @@ Error PgMetadata::tables(const MetaRequest& r, MemTable& t)
         });
 }
 
-Error PgMetadata::tableFields(const MetaRequest& r, MemTable& t)
+Result<> PgMetadata::tableFields(const MetaRequest& r, MemTable& t)
 {
     QString oid, schema, name;
-    Error e;
+    Result<> e;
     if (!findRelation(r, &oid, &schema, &name, e))
         return e;
     const int v = m_c.serverVersionNumber();
@@ -239,10 +239,10 @@ Error PgMetadata::tableFields(const MetaRequest& r, MemTable& t)
         });
 }
 
-Error PgMetadata::indexes(const MetaRequest& r, MemTable& t)
+Result<> PgMetadata::indexes(const MetaRequest& r, MemTable& t)
 {
     QString oid, schema, name;
-    Error e;
+    Result<> e;
     if (!findRelation(r, &oid, &schema, &name, e))
         return e;
     const bool pkOnly = r.kind == MetaKind::PrimaryKey;
@@ -264,10 +264,10 @@ Error PgMetadata::indexes(const MetaRequest& r, MemTable& t)
         });
 }
 
-Error PgMetadata::indexFields(const MetaRequest& r, MemTable& t)
+Result<> PgMetadata::indexFields(const MetaRequest& r, MemTable& t)
 {
     QString oid, schema, name;
-    Error e;
+    Result<> e;
     if (!findRelation(r, &oid, &schema, &name, e))
         return e;
     const bool pkOnly = r.kind == MetaKind::PrimaryKeyFields;
@@ -295,10 +295,10 @@ Error PgMetadata::indexFields(const MetaRequest& r, MemTable& t)
         });
 }
 
-Error PgMetadata::foreignKeys(const MetaRequest& r, MemTable& t)
+Result<> PgMetadata::foreignKeys(const MetaRequest& r, MemTable& t)
 {
     QString oid, schema, name;
-    Error e;
+    Result<> e;
     if (!findRelation(r, &oid, &schema, &name, e))
         return e;
     return m_c.queryRows(
@@ -314,10 +314,10 @@ Error PgMetadata::foreignKeys(const MetaRequest& r, MemTable& t)
         });
 }
 
-Error PgMetadata::foreignKeyFields(const MetaRequest& r, MemTable& t)
+Result<> PgMetadata::foreignKeyFields(const MetaRequest& r, MemTable& t)
 {
     QString oid, schema, name;
-    Error e;
+    Result<> e;
     if (!findRelation(r, &oid, &schema, &name, e))
         return e;
     return m_c.queryRows(
@@ -357,7 +357,7 @@ QString routinesSql(int serverVersion, const QString& schemaCond, int nameParam)
 }
 } // namespace
 
-Error PgMetadata::procedures(const MetaRequest& r, MemTable& t)
+Result<> PgMetadata::procedures(const MetaRequest& r, MemTable& t)
 {
     QStringList args;
     const QString cond = schemaCondition(r, args);
@@ -380,7 +380,7 @@ Error PgMetadata::procedures(const MetaRequest& r, MemTable& t)
     });
 }
 
-Error PgMetadata::procArgs(const MetaRequest& r, MemTable& t)
+Result<> PgMetadata::procArgs(const MetaRequest& r, MemTable& t)
 {
     QStringList args;
     const QString cond = schemaCondition(r, args);
@@ -405,7 +405,7 @@ Error PgMetadata::procArgs(const MetaRequest& r, MemTable& t)
                 "WITH ORDINALITY AS a(typ, mode, ord) ON true "
                 "WHERE q.kind IN ('f','p') ORDER BY q.nspname, q.overload, a.ord NULLS FIRST");
         QString lastRoutine;
-        const Error e = m_c.queryRows(sql, a, [&](const Row& row) {
+        const Result<> e = m_c.queryRows(sql, a, [&](const Row& row) {
             const QString routine =
                 row.text(0) + QLatin1Char('.') + row.text(1) + QLatin1Char('#') + row.text(2);
             if (routine != lastRoutine) {
@@ -433,7 +433,7 @@ Error PgMetadata::procArgs(const MetaRequest& r, MemTable& t)
                               row.text(5), row.toInt(4), int(directionOf(row.text(6))), int(f.type),
                               row.text(8), int(AttrAllowNull), 0, 0, 0});
         });
-        if (e)
+        if (!e.ok())
             return e;
         if (routines > 0)
             return {};

@@ -2,7 +2,7 @@
 
 #include <QStringList>
 
-#include "db/Error.h"
+#include "db/Result.h"
 #include "db/MemTable.h"
 #include "db/MetaKind.h"
 
@@ -18,22 +18,22 @@ class PgMetadata {
 public:
     explicit PgMetadata(PgConnection& connection) : m_c(connection) {}
 
-    MemTablePtr read(const MetaRequest& request, Error* error);
+    Result<MemTablePtr> read(const MetaRequest& request);
 
 private:
     // The schema condition on namespace alias `n`, adding its parameter to `args`.
     QString schemaCondition(const MetaRequest& r, QStringList& args) const;
     // Finds the relation a request names; false (with `e` set) when there is none.
-    bool findRelation(const MetaRequest& r, QString* oid, QString* schema, QString* name, Error& e);
+    bool findRelation(const MetaRequest& r, QString* oid, QString* schema, QString* name, Result<>& e);
 
-    Error tables(const MetaRequest& r, MemTable& t);
-    Error tableFields(const MetaRequest& r, MemTable& t);
-    Error indexes(const MetaRequest& r, MemTable& t);
-    Error indexFields(const MetaRequest& r, MemTable& t);
-    Error foreignKeys(const MetaRequest& r, MemTable& t);
-    Error foreignKeyFields(const MetaRequest& r, MemTable& t);
-    Error procedures(const MetaRequest& r, MemTable& t);
-    Error procArgs(const MetaRequest& r, MemTable& t);
+    Result<> tables(const MetaRequest& r, MemTable& t);
+    Result<> tableFields(const MetaRequest& r, MemTable& t);
+    Result<> indexes(const MetaRequest& r, MemTable& t);
+    Result<> indexFields(const MetaRequest& r, MemTable& t);
+    Result<> foreignKeys(const MetaRequest& r, MemTable& t);
+    Result<> foreignKeyFields(const MetaRequest& r, MemTable& t);
+    Result<> procedures(const MetaRequest& r, MemTable& t);
+    Result<> procArgs(const MetaRequest& r, MemTable& t);
 
     PgConnection& m_c;
     QString m_catalog;

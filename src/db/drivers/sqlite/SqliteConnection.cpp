@@ -163,7 +163,7 @@ Error SqliteConnection::lastError(int rc) const
     return makeError(msg, code);
 }
 
-Error SqliteConnection::doOpen()
+Result<> SqliteConnection::doOpen()
 {
     const QString path = params().value(QStringLiteral("Database"));
     if (path.trimmed().isEmpty())
@@ -193,7 +193,7 @@ Error SqliteConnection::doOpen()
     sqlite3* handle = nullptr;
     int rc = sqlite3_open_v2(path.toUtf8().constData(), &handle, flags, nullptr);
     if (rc != SQLITE_OK) {
-        Error e = makeError(QStringLiteral("Cannot open \"%1\": %2")
+        Result<> e = makeError(QStringLiteral("Cannot open \"%1\": %2")
                                 .arg(path, handle ? QString::fromUtf8(sqlite3_errmsg(handle))
                                                   : QString::fromUtf8(sqlite3_errstr(rc))),
                             rc);
@@ -213,7 +213,7 @@ Error SqliteConnection::doOpen()
     if (rc == SQLITE_OK && params().boolValue(QStringLiteral("ForeignKeys"), true))
         rc = sqlite3_exec(handle, "PRAGMA foreign_keys = ON", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) {
-        Error e = makeError(QStringLiteral("Cannot open \"%1\": %2")
+        Result<> e = makeError(QStringLiteral("Cannot open \"%1\": %2")
                                 .arg(path, QString::fromUtf8(sqlite3_errmsg(handle))),
                             sqlite3_extended_errcode(handle));
         sqlite3_close_v2(handle);
@@ -327,7 +327,7 @@ void SqliteConnection::mapDeclaredType(const QString& declared, FieldDef& f)
     }
 }
 
-Error SqliteConnection::bindParams(sqlite3_stmt* stmt, const QVariantList& params)
+Result<> SqliteConnection::bindParams(sqlite3_stmt* stmt, const QVariantList& params)
 {
     const int n = std::min<int>(params.size(), sqlite3_bind_parameter_count(stmt));
     for (int i = 0; i < n; ++i)
@@ -416,7 +416,7 @@ int SqliteConnection::bindCell(sqlite3_stmt* stmt, int index, const MemTable& so
     return sqlite3_bind_text(stmt, index, text, int(end - text), SQLITE_TRANSIENT);
 }
 
-Error SqliteConnection::doInsertRows(const QString& quotedTable, const QStringList& quotedColumns,
+Result<> SqliteConnection::doInsertRows(const QString& quotedTable, const QStringList& quotedColumns,
                                      const MemTable& source, const QList<int>& sourceColumns, int firstRecNo,
                                      int count)
 {
@@ -424,9 +424,9 @@ Error SqliteConnection::doInsertRows(const QString& quotedTable, const QStringLi
     sqlite3_stmt* stmt = nullptr;
     if (const int rc = sqlite3_prepare_v2(m_db, sql.toUtf8().constData(), -1, &stmt, nullptr); rc != SQLITE_OK)
         return lastError(rc);
-    Error result;
+    Result<> result;
     const int columns = std::min<int>(int(sourceColumns.size()), sqlite3_bind_parameter_count(stmt));
-    for (int r = 0; r < count && !result; ++r) {
+    for (int r = 0; r < count && result.ok(); ++r) {
         const int row = source.storedRow(firstRecNo + r);
         int rc = SQLITE_OK;
         for (int i = 0; i < columns && rc == SQLITE_OK; ++i)
@@ -441,7 +441,7 @@ Error SqliteConnection::doInsertRows(const QString& quotedTable, const QStringLi
     return result;
 }
 
-Error SqliteConnection::doExecute(const QString& sql, const QVariantList* params,
+Result<> SqliteConnection::doExecute(const QString& sql, const QVariantList* params,
                                   ResultSink& sink)
 {
     const QByteArray utf8 = sql.toUtf8();
@@ -450,7 +450,7 @@ Error SqliteConnection::doExecute(const QString& sql, const QVariantList* params
     m_activeSink = &sink;
     m_timedOut = false;
     m_deadlineMs = commandTimeout() > 0 ? nowMs() + qint64(commandTimeout()) * 1000 : 0;
-    Error result;
+    Result<> result;
     bool first = true;
     while (p < end) {
         sqlite3_stmt* stmt = nullptr;
@@ -466,21 +466,21 @@ Error SqliteConnection::doExecute(const QString& sql, const QVariantList* params
         if (params && first)
             result = bindParams(stmt, *params);
         first = false;
-        if (!result)
+        if (result.ok())
             result = runStatement(stmt, sink);
         sqlite3_finalize(stmt);
-        if (result)
+        if (!result.ok())
             break;
     }
     m_activeSink = nullptr;
     m_deadlineMs = 0;
-    if (!result && sink.shouldStop())
+    if (result.ok() && sink.shouldStop())
         result = makeError(QStringLiteral("Command cancelled"), SQLITE_INTERRUPT, {},
                            Error::Cancelled);
     return result;
 }
 
-Error SqliteConnection::runStatement(sqlite3_stmt* stmt, ResultSink& sink)
+Result<> SqliteConnection::runStatement(sqlite3_stmt* stmt, ResultSink& sink)
 {
     const int cols = sqlite3_column_count(stmt);
     int rc = sqlite3_step(stmt);
@@ -615,7 +615,7 @@ Error SqliteConnection::runStatement(sqlite3_stmt* stmt, ResultSink& sink)
 // ---------------------------------------------------------------------------------------------
 // metadata
 
-Error SqliteConnection::metaQuery(const QString& sql, const QStringList& args,
+Result<> SqliteConnection::metaQuery(const QString& sql, const QStringList& args,
                                   const std::function<void(sqlite3_stmt*)>& onRow)
 {
     if (!m_db)
@@ -630,15 +630,15 @@ Error SqliteConnection::metaQuery(const QString& sql, const QStringList& args,
     }
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
         onRow(stmt);
-    Error e = rc == SQLITE_DONE ? Error{} : lastError(rc);
+    Result<> e = rc == SQLITE_DONE ? Result<>() : Result<>(lastError(rc));
     sqlite3_finalize(stmt);
     return e;
 }
 
-MemTablePtr SqliteConnection::metadata(const MetaRequest& req, Error* error)
+Result<MemTablePtr> SqliteConnection::metadata(const MetaRequest& req)
 {
     MemTablePtr t = makeMetaTable(req.kind);
-    Error e;
+    Result<> e;
     const QString catalog = req.catalog.isEmpty() ? currentCatalog() : req.catalog;
     const QString schema = metaSchema(catalog);
     const QString shownCatalog =
@@ -652,12 +652,12 @@ MemTablePtr SqliteConnection::metadata(const MetaRequest& req, Error* error)
                                            "WHERE type IN ('table','view') AND name = ?1 "
                                            "COLLATE NOCASE")
                                 .arg(m_dialect.quoteIdentifier(schema));
-        Error qe = metaQuery(sql, {req.object}, [&](sqlite3_stmt* s) {
+        Result<> qe = metaQuery(sql, {req.object}, [&](sqlite3_stmt* s) {
             found = true;
             if (type)
                 *type = columnText(s, 0);
         });
-        if (qe) {
+        if (!qe.ok()) {
             e = qe;
             return false;
         }
@@ -710,7 +710,7 @@ MemTablePtr SqliteConnection::metadata(const MetaRequest& req, Error* error)
             "SELECT cid, name, type, \"notnull\", dflt_value, pk, hidden FROM pragma_table_xinfo(?1, ?2)");
         // A single INTEGER PRIMARY KEY column is the rowid: not null, auto-incremented.
         int pkCount = 0;
-        metaQuery(QStringLiteral("SELECT count(*) FROM pragma_table_info(?1, ?2) WHERE pk > 0"),
+        (void)metaQuery(QStringLiteral("SELECT count(*) FROM pragma_table_info(?1, ?2) WHERE pk > 0"),
                   {req.object, schema}, [&](sqlite3_stmt* s) { pkCount = sqlite3_column_int(s, 0); });
         int position = 0;
         e = metaQuery(sql, {req.object, schema}, [&](sqlite3_stmt* s) {
@@ -765,10 +765,10 @@ MemTablePtr SqliteConnection::metadata(const MetaRequest& req, Error* error)
                           appendMetaRow(*t, {shownCatalog, QString(), req.object, columnText(s, 0),
                                              columnText(s, 0), int(kind)});
                       });
-        if (!e && !pkIndexSeen) {
+        if (e.ok() && !pkIndexSeen) {
             // A rowid primary key has no index of its own.
             int pkCols = 0;
-            metaQuery(QStringLiteral("SELECT count(*) FROM pragma_table_info(?1, ?2) WHERE pk > 0"),
+            (void)metaQuery(QStringLiteral("SELECT count(*) FROM pragma_table_info(?1, ?2) WHERE pk > 0"),
                       {req.object, schema}, [&](sqlite3_stmt* s) { pkCols = sqlite3_column_int(s, 0); });
             const QString name = QString(QStringLiteral("PK_") + req.object);
             if (pkCols > 0 && (req.subObject.isEmpty() ||
@@ -837,10 +837,10 @@ MemTablePtr SqliteConnection::metadata(const MetaRequest& req, Error* error)
         break;
     }
     }
+    if (!e.ok())
+        return e.error();
     t->finishAppend();
     t->first();
-    if (error)
-        *error = e;
     return t;
 }
 

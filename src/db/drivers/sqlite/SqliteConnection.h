@@ -24,7 +24,7 @@ public:
     QString serverVersion() const override;
     const Dialect& dialect() const override { return m_dialect; }
     QString currentCatalog() const override { return QStringLiteral("MAIN"); }
-    MemTablePtr metadata(const MetaRequest& request, Error* error) override;
+    Result<MemTablePtr> metadata(const MetaRequest& request) override;
 
     // The native handle, for code that needs SQLite's own API (functions, virtual tables).
     sqlite3* handle() const { return m_db; }
@@ -34,23 +34,23 @@ public:
 
 protected:
     // One prepared single-row INSERT, bound straight from the table's storage for every row.
-    Error doInsertRows(const QString& quotedTable, const QStringList& quotedColumns,
+    Result<> doInsertRows(const QString& quotedTable, const QStringList& quotedColumns,
                        const MemTable& source, const QList<int>& sourceColumns, int firstRecNo,
                        int count) override;
-    Error doOpen() override;
+    Result<> doOpen() override;
     void doClose() override;
-    Error doExecute(const QString& sql, const QVariantList* params, ResultSink& sink) override;
+    Result<> doExecute(const QString& sql, const QVariantList* params, ResultSink& sink) override;
 
 private:
     Error lastError(int rc) const;
-    Error runStatement(sqlite3_stmt* stmt, ResultSink& sink);
-    Error bindParams(sqlite3_stmt* stmt, const QVariantList& params);
+    Result<> runStatement(sqlite3_stmt* stmt, ResultSink& sink);
+    Result<> bindParams(sqlite3_stmt* stmt, const QVariantList& params);
     // Binds `value` to parameter `index` (1-based) as bindParams does.
     int bindValue(sqlite3_stmt* stmt, int index, const QVariant& value);
     // Binds cell (row, col) of `source` to parameter `index` as bindValue would bind its value.
     int bindCell(sqlite3_stmt* stmt, int index, const MemTable& source, int row, int col);
     // Runs a query for metadata; rows come back through `onRow`.
-    Error metaQuery(const QString& sql, const QStringList& args,
+    Result<> metaQuery(const QString& sql, const QStringList& args,
                     const std::function<void(sqlite3_stmt*)>& onRow);
     static int progressHandler(void* self);
 
