@@ -1,24 +1,28 @@
 // The console script runner.
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 
+#include <climits>
+
 #include "ConsoleRoad.h"
 #include "ErrorText.h"
+#include "ScriptPrecheck.h"
+#include "Settings.h"
 #include "SettingsDir.h"
 #include "SqlCommands.h"
 #include "TreePath.h"
 #include "db/ConnectionManager.h"
 #include "db/ScriptEngine.h"
 #include "text/IniFile.h"
-#include "text/TextCodec.h"
 
 namespace {
 
 // The runner's single connection, moved from database to database by CONNECT.
 class RunnerConnection {
 public:
-    RunnerConnection(db::ConnectionManager& manager, int loginTimeout)
-        : m_manager(manager), m_loginTimeout(loginTimeout)
+    RunnerConnection(db::ConnectionManager& manager, int loginTimeout, int commandTimeout)
+        : m_manager(manager), m_loginTimeout(loginTimeout), m_commandTimeout(commandTimeout)
     {
     }
 
@@ -39,6 +43,7 @@ public:
         if (!c)
             return NormalizeErrorText(e.message);
         c->setLoginTimeout(m_loginTimeout);
+        c->setCommandTimeout(m_commandTimeout);
         e = c->open();
         if (e)
             return NormalizeErrorText(e.message);
@@ -56,7 +61,55 @@ public:
 private:
     db::ConnectionManager& m_manager;
     int m_loginTimeout;
+    int m_commandTimeout;
     db::ConnectionPtr m_conn;
+};
+
+// The runner's side of a run: statements go to the current connection, CONNECT moves it, every
+// other command ends the run.
+class RunnerHost : public db::ScriptEngine::Host {
+public:
+    RunnerHost(RunnerConnection& conn, QTextStream& out) : m_conn(conn), m_out(out) {}
+
+    db::Connection* acquireConnection() override { return m_conn.get(); }
+
+    bool runCommand(const QString& text, int line) override
+    {
+        QStringList tokens = CommandTokens(CommandText(text));
+        if (tokens.isEmpty()) {
+            m_endText = QStringLiteral("Empty command");
+            return false;
+        }
+        tokens << QString() << QString();
+        if (tokens[0].compare(QLatin1String("CONNECT"), Qt::CaseInsensitive) != 0) {
+            m_endText = QStringLiteral("Unknow command: \"%1\"").arg(tokens[0]);
+            return false;
+        }
+        const QString path = tokens[1].trimmed();
+        if (path.isEmpty()) {
+            m_endText = QStringLiteral("No parameters supplied");
+            return false;
+        }
+        const QString error = m_conn.connect(path);
+        if (error.isEmpty()) {
+            m_out << QStringLiteral("Successfully connected to \"%1\"\r\n").arg(path) << '\n';
+        } else {
+            m_connectError = error;
+            m_out << QStringLiteral("Error at line %1: %2").arg(line).arg(error) << '\n';
+        }
+        return true;
+    }
+
+    // The message of a command that ended the run, empty when none did.
+    const QString& endText() const { return m_endText; }
+    // The error of the last CONNECT that failed, empty when none did.
+    const QString& connectError() const { return m_connectError; }
+
+private:
+    RunnerConnection& m_conn;
+    QTextStream& m_out;
+    QString m_endText;
+    QString m_connectError;
 };
 
 } // namespace
@@ -73,13 +126,6 @@ ScriptRunResult DoRunScriptFile(const QString& fileName, const QString& database
         result.text = QStringLiteral("File \"%1\" not found").arg(fileName);
         return result;
     }
-    const QStringList pieces = SplitCommandText(text::decodeFileText(file.readAll()), QString());
-    file.close();
-    if (pieces.isEmpty()) {
-        result.success = true;
-        result.text = QStringLiteral("Empty SQL text");
-        return result;
-    }
 
     try {
         const QString settingsDir = ForceSettingsDir(ApplicationTitle());
@@ -92,62 +138,77 @@ ScriptRunResult DoRunScriptFile(const QString& fileName, const QString& database
         }
         const IniFile settings(settingsDir + QStringLiteral("Settings.ini"));
         const int loginTimeout = static_cast<int>(std::clamp<qint64>(
-            settings.readInteger(QStringLiteral("Options"), QStringLiteral("ConnTO"), 20), 1, 1200));
+            settings.readInteger(QStringLiteral("Options"), QStringLiteral("ConnTO"), 20), Settings::kConnTOMin,
+            Settings::kConnTOMax));
+        const int commandTimeout = static_cast<int>(std::min<qint64>(
+            std::clamp<qint64>(settings.readInteger(QStringLiteral("Options"), QStringLiteral("QueryExecTO"), 3600),
+                               Settings::kQueryExecTOMin, Settings::kQueryExecTOMax),
+            INT_MAX));
 
-        RunnerConnection conn(manager, loginTimeout);
+        // The whole script is read once before anything runs: a script that cannot be read to
+        // its end (a NUL character, a literal left open) runs not at all. The file is read as a
+        // stream, both times.
+        auto familyOfPath = [&manager](const QString& path) {
+            return SqlFamilyOfPath(path, [&manager](const QString& c) { return manager.baseDriverOfConnection(c); });
+        };
+        ScriptPrecheck check;
+        {
+            db::ScriptSource source(&file);
+            check = PrecheckScript(source, familyOfPath(databasePath), familyOfPath);
+            if (source.failed() && check.problem.isEmpty())
+                check.problem = QStringLiteral("The file could not be read: %1").arg(file.errorString());
+        }
+        if (!check.problem.isEmpty()) {
+            result.text = ScriptNotRunText(check.problem);
+            return result;
+        }
+        if (check.items == 0) {
+            result.success = true;
+            result.text = QStringLiteral("Empty SQL text");
+            return result;
+        }
+
+        RunnerConnection conn(manager, loginTimeout, commandTimeout);
         const QString firstError = conn.connect(databasePath);
         if (!firstError.isEmpty()) {
             result.text = firstError;
             return result;
         }
 
-        db::ScriptEngine engine(conn.get());
+        db::ScriptEngine engine;
         engine.options().echo = true;
         engine.options().echoLength = 200;
         engine.options().maxStringWidth = 30;
         engine.options().pageSize = 100;
+        // Lines are flushed a few times a second rather than one by one: a script of many short
+        // statements would otherwise spend its time writing to the console.
+        QElapsedTimer sinceFlush;
+        sinceFlush.start();
         engine.setOutput([&](const QString& line, db::ScriptEngine::Kind) {
-            out << NormalizeErrorText(line) << Qt::endl;
+            out << NormalizeErrorText(line) << '\n';
+            if (sinceFlush.elapsed() >= 200) {
+                out.flush();
+                sinceFlush.restart();
+            }
         });
 
-        for (const QString& piece : pieces) {
-            if (TextIsSKVOCommand(piece)) {
-                QStringList tokens = CommandTokens(CommandText(piece));
-                if (tokens.isEmpty()) {
-                    result.text = QStringLiteral("Empty command");
-                    conn.close();
-                    return result;
-                }
-                tokens << QString() << QString();
-                if (tokens[0].compare(QLatin1String("CONNECT"), Qt::CaseInsensitive) != 0) {
-                    result.text = QStringLiteral("Unknow command: \"%1\"").arg(tokens[0]);
-                    conn.close();
-                    return result;
-                }
-                const QString path = tokens[1].trimmed();
-                if (path.isEmpty()) {
-                    result.text = QStringLiteral("No parameters supplied");
-                    conn.close();
-                    return result;
-                }
-                const QString error = conn.connect(path);
-                if (error.isEmpty())
-                    out << QStringLiteral("Successfully connected to \"%1\"\r\n").arg(path) << Qt::endl;
-                else
-                    result.text = error;
-                engine.setConnection(conn.get());
-                continue;
-            }
-            const QString problem = engine.validate(piece);
-            if (!problem.isEmpty()) {
-                result.text = NormalizeErrorText(problem);
-                conn.close();
-                return result;
-            }
-            engine.execute(piece);
-        }
-        result.success = true;
+        RunnerHost host(conn, out);
+        file.seek(0);
+        db::ScriptSource source(&file);
+        db::ScriptReader reader(source, db::sqlFamilyOf(*conn.get()), ScriptRunReaderOptions());
+        const bool clean = engine.run(reader, host);
+        out << QStringLiteral("%1 statement(s) run, %2 failed").arg(engine.statementCount()).arg(engine.errorCount())
+            << Qt::endl;
         conn.close();
+
+        // Exit code 1 only when every statement and every CONNECT succeeded.
+        result.success = clean && host.endText().isEmpty() && host.connectError().isEmpty();
+        if (!host.endText().isEmpty())
+            result.text = host.endText();
+        else if (!engine.endReason().isEmpty())
+            result.text = NormalizeErrorText(engine.endReason());
+        else
+            result.text = host.connectError();
     } catch (const std::exception& e) {
         result.text = NormalizeErrorText(QString::fromLocal8Bit(e.what()));
         result.success = false;

@@ -99,6 +99,8 @@ protected:
     virtual Error doOpen() = 0;
     virtual void doClose() = 0;
     virtual Error doExecute(const QString& sql, const QVariantList* params, ResultSink& sink) = 0;
+    // The error for a command text holding a NUL character; none when it holds none.
+    Error nulCharacterError(const QString& sql) const;
     // Builds an error whose message starts with tag().
     Error makeError(const QString& text, int nativeCode = 0, const QString& sqlState = {},
                     int layerCode = 0) const;

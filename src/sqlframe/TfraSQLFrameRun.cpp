@@ -17,6 +17,7 @@
 #include "controls/TQoGridStatusBar.h"
 #include "datamodule/ErrorText.h"
 #include "datamodule/ReturnData.h"
+#include "datamodule/ScriptPrecheck.h"
 #include "datamodule/SqlCommands.h"
 #include "datamodule/SqlRunMessages.h"
 #include "datamodule/TDM.h"
@@ -94,7 +95,6 @@ void TfraSQLFrame::ExecuteSQL()
 
     // 4. Script mode.
     if (ctx->Mode == rmScript) {
-        ctx->Statements = RunStatementList(ctx->SourceText, rmScript, QString());
         ctx->ViewportPos = ViewportPos();
         SetQueryInProgress(true);
         FQueryTask = ctx;
@@ -113,8 +113,17 @@ void TfraSQLFrame::ExecuteSQL()
         return;
     }
 
-    // 5. Statements.
-    ctx->Statements = RunStatementList(ctx->SourceText, ctx->Mode, edQueryDelimiter->text());
+    // 5. Statements, cut as the tab's database writes them. A NUL character would cut a
+    // statement short on the server: such a text runs not at all.
+    if (const QString problem = NulCharacterProblem(ctx->SourceText); !problem.isEmpty()) {
+        FSQLError = ScriptNotRunText(problem);
+        AddMessage(FSQLError);
+        ShowRSPanel();
+        tcRS->setCurrentIndex(1);
+        return;
+    }
+    ctx->Statements = RunStatementList(ctx->SourceText, ctx->Mode, edQueryDelimiter->text(),
+                                       db::sqlFamilyOfDriverId(ConnectTargetOfPath(FDatabase).baseDriver));
     if (ctx->Statements.isEmpty())
         return;
 
@@ -275,7 +284,8 @@ void TfraSQLFrame::ExecuteSQLReturnData(const QString& ASQLText, int AFieldIndex
     m_engine->Connection().SetCommandTimeout(int(std::min<qint64>(settings.queryExecTO, INT_MAX)));
     MemoCode->clear();
 
-    ctx->Statements = SplitCommandText(ASQLText, QStringLiteral("{$CMD DELIMITER}"));
+    ctx->Statements = SplitCommandText(ASQLText, QStringLiteral("{$CMD DELIMITER}"),
+                                       db::sqlFamilyOfDriverId(ConnectTargetOfPath(FDatabase).baseDriver));
     if (ctx->Statements.isEmpty())
         return;
     ctx->FieldIndex = AFieldIndex;

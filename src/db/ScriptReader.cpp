@@ -1,0 +1,613 @@
+#include "ScriptReader.h"
+
+namespace db {
+
+namespace {
+
+// The buffer is cut back once this much of it has been read.
+constexpr qsizetype kCompactAt = 1 << 18;
+// A COPY data chunk ends at the first line end after this many characters.
+constexpr qsizetype kDataChunk = 1 << 19;
+
+bool isWordChar(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u < 128)
+        return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '_' ||
+               u == '$';
+    return c.isLetterOrNumber();
+}
+
+// Blanks and control characters other than the line feed (and NUL) separate tokens.
+bool isBlank(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u < 32 && u != '\n' && u != 0) || u == ' ' || (u > 127 && c.isSpace());
+}
+
+QChar closingOf(QChar open)
+{
+    switch (open.unicode()) {
+    case '(':
+        return QLatin1Char(')');
+    case '[':
+        return QLatin1Char(']');
+    case '{':
+        return QLatin1Char('}');
+    case '<':
+        return QLatin1Char('>');
+    default:
+        return open;
+    }
+}
+
+bool isCopyFromStdin(const QString& statement)
+{
+    if (!statement.startsWith(QLatin1String("COPY"), Qt::CaseInsensitive))
+        return false;
+    static const QRegularExpression re(QStringLiteral("^COPY\\b.*\\bFROM\\s+STDIN\\b"),
+                                       QRegularExpression::CaseInsensitiveOption |
+                                           QRegularExpression::DotMatchesEverythingOption);
+    return re.match(statement).hasMatch();
+}
+
+} // namespace
+
+struct ScriptReader::Statement {
+    qsizetype codeStart = -1;
+    qsizetype codeEnd = -1;
+    QStringList words; // the first words, upper case, until a body rule matches
+    int rule = -1;     // the body rule of the statement
+    bool inBody = false;
+    bool opened = false; // the body's first BEGIN (or CASE) was seen
+    int depth = 0;
+    int parens = 0;
+
+    bool empty() const { return codeStart < 0; }
+    void code(qsizetype from, qsizetype to)
+    {
+        if (codeStart < 0)
+            codeStart = from;
+        codeEnd = to;
+    }
+};
+
+QString ScriptReader::nulCharacterText(int line)
+{
+    return QStringLiteral("NUL character at line %1 (the file is not text, or UTF-16 text without a "
+                          "byte-order mark)")
+        .arg(line);
+}
+
+ScriptReader::ScriptReader(ScriptSource& source, SqlFamily family, Options options)
+    : m_source(source), m_lex(&sqlLexicon(family)), m_options(std::move(options))
+{
+    m_delimiter = m_options.delimiter.value_or(m_lex->delimiter);
+}
+
+void ScriptReader::setFamily(SqlFamily family)
+{
+    if (m_lex->family == family)
+        return;
+    m_lex = &sqlLexicon(family);
+    m_delimiter = m_options.delimiter.value_or(m_lex->delimiter);
+    m_backslash = true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// the buffer
+
+bool ScriptReader::has(qsizetype i)
+{
+    while (i >= m_buf.size()) {
+        if (m_eof)
+            return false;
+        if (!m_source.read(m_buf)) {
+            m_eof = true;
+            return false;
+        }
+    }
+    return true;
+}
+
+void ScriptReader::compact()
+{
+    if (m_pos < kCompactAt)
+        return;
+    lineOf(m_pos);
+    m_buf.remove(0, m_pos);
+    m_bufStart += m_pos;
+    m_lineIdx -= m_pos;
+    m_pos = 0;
+}
+
+int ScriptReader::lineOf(qsizetype i)
+{
+    const QChar* d = m_buf.constData();
+    for (; m_lineIdx < i; ++m_lineIdx)
+        if (d[m_lineIdx] == QLatin1Char('\n'))
+            ++m_line;
+    for (; m_lineIdx > i; --m_lineIdx)
+        if (d[m_lineIdx - 1] == QLatin1Char('\n'))
+            --m_line;
+    return m_line;
+}
+
+qsizetype ScriptReader::lineEnd(qsizetype i)
+{
+    qsizetype from = i;
+    for (;;) {
+        const qsizetype at = m_buf.indexOf(QLatin1Char('\n'), from);
+        if (at >= 0)
+            return at;
+        from = std::max(from, m_buf.size());
+        if (!has(from))
+            return m_buf.size();
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// tokens
+
+qsizetype ScriptReader::quotedEnd(qsizetype i, QChar close, bool backslash)
+{
+    qsizetype j = i + 1;
+    for (;;) {
+        if (!has(j))
+            return -1;
+        const QChar ch = m_buf[j];
+        if (backslash && ch == QLatin1Char('\\')) {
+            j += 2;
+            continue;
+        }
+        if (ch == close) {
+            if (has(j + 1) && m_buf[j + 1] == close) {
+                j += 2;
+                continue;
+            }
+            return j + 1;
+        }
+        ++j;
+    }
+}
+
+qsizetype ScriptReader::dollarTagLength(qsizetype i)
+{
+    qsizetype j = i + 1;
+    if (!has(j))
+        return 0;
+    if (m_buf[j] == QLatin1Char('$'))
+        return 2;
+    if (!(m_buf[j].isLetter() || m_buf[j] == QLatin1Char('_')))
+        return 0; // "$1" is a parameter
+    while (has(j) && (m_buf[j].isLetterOrNumber() || m_buf[j] == QLatin1Char('_')))
+        ++j;
+    return has(j) && m_buf[j] == QLatin1Char('$') ? j - i + 1 : 0;
+}
+
+qsizetype ScriptReader::blockCommentEnd(qsizetype i)
+{
+    if (!m_lex->nestedComments) {
+        qsizetype from = i + 2;
+        for (;;) {
+            const qsizetype at = m_buf.indexOf(QLatin1String("*/"), from);
+            if (at >= 0)
+                return at + 2;
+            from = std::max(from, m_buf.size() - 1);
+            if (!has(m_buf.size()))
+                return -1;
+        }
+    }
+    int depth = 1;
+    qsizetype j = i + 2;
+    while (has(j + 1)) {
+        if (m_buf[j] == QLatin1Char('*') && m_buf[j + 1] == QLatin1Char('/')) {
+            j += 2;
+            if (--depth == 0)
+                return j;
+        } else if (m_buf[j] == QLatin1Char('/') && m_buf[j + 1] == QLatin1Char('*')) {
+            j += 2;
+            ++depth;
+        } else {
+            ++j;
+        }
+    }
+    return -1;
+}
+
+ScriptReader::Scan ScriptReader::scan(qsizetype i, qsizetype& end, const char** open)
+{
+    const QChar c = m_buf[i];
+    const QChar next = has(i + 1) ? m_buf[i + 1] : QChar();
+    const bool tokenStart = i == 0 || !isWordChar(m_buf[i - 1]);
+    auto result = [&](qsizetype e, const char* what, Scan kind) {
+        if (e < 0) {
+            *open = what;
+            return Scan::Open;
+        }
+        end = e;
+        return kind;
+    };
+
+    if ((c == QLatin1Char('-') && next == QLatin1Char('-') &&
+         (!m_lex->dashCommentNeedsBlank || !has(i + 2) || m_buf[i + 2].unicode() <= ' ')) ||
+        (c == QLatin1Char('#') && m_lex->hashComments)) {
+        end = lineEnd(i);
+        return Scan::Comment;
+    }
+    if (c == QLatin1Char('/') && next == QLatin1Char('*')) {
+        const bool executable =
+            m_lex->executableComments && has(i + 2) &&
+            (m_buf[i + 2] == QLatin1Char('!') ||
+             (m_buf[i + 2] == QLatin1Char('M') && has(i + 3) && m_buf[i + 3] == QLatin1Char('!')));
+        return result(blockCommentEnd(i), "comment", executable ? Scan::Code : Scan::Comment);
+    }
+    if (m_lex->quotes.contains(c)) {
+        const bool backslash = m_lex->backslashEscapes && m_backslash && c != QLatin1Char('`');
+        return result(quotedEnd(i, c, backslash), c == QLatin1Char('\'') ? "string literal" : "quoted name",
+                      Scan::Code);
+    }
+    if (c == QLatin1Char('[') && m_lex->bracketNames)
+        return result(quotedEnd(i, QLatin1Char(']'), false), "quoted name", Scan::Code);
+    if (c == QLatin1Char('$') && m_lex->dollarQuotes && tokenStart) {
+        if (const qsizetype tag = dollarTagLength(i)) {
+            const QString tagText = m_buf.mid(i, tag);
+            qsizetype from = i + tag;
+            for (;;) {
+                const qsizetype at = m_buf.indexOf(tagText, from);
+                if (at >= 0)
+                    return result(at + tag, "dollar-quoted body", Scan::Code);
+                from = std::max(from, m_buf.size() - tag + 1);
+                if (!has(m_buf.size()))
+                    return result(-1, "dollar-quoted body", Scan::Code);
+            }
+        }
+    }
+    if (tokenStart && next == QLatin1Char('\'')) {
+        if (m_lex->escapeStrings && (c == QLatin1Char('E') || c == QLatin1Char('e')))
+            return result(quotedEnd(i + 1, QLatin1Char('\''), true), "string literal", Scan::Code);
+        if (m_lex->qQuotes && (c == QLatin1Char('Q') || c == QLatin1Char('q')) && has(i + 2)) {
+            const QChar close = closingOf(m_buf[i + 2]);
+            qsizetype j = i + 3;
+            while (has(j + 1) && !(m_buf[j] == close && m_buf[j + 1] == QLatin1Char('\'')))
+                ++j;
+            return result(has(j + 1) ? j + 2 : -1, "string literal", Scan::Code);
+        }
+    }
+    if (isWordChar(c)) {
+        qsizetype j = i + 1;
+        while (has(j) && isWordChar(m_buf[j]))
+            ++j;
+        end = j;
+        return Scan::Code;
+    }
+    end = i + 1;
+    return Scan::Code;
+}
+
+// ---------------------------------------------------------------------------------------------
+// statements
+
+bool ScriptReader::delimiterAt(qsizetype i)
+{
+    if (m_buf[i] != m_delimiter[0])
+        return false;
+    const qsizetype n = m_delimiter.size();
+    return n == 1 || (has(i + n - 1) && QStringView(m_buf).mid(i, n) == m_delimiter);
+}
+
+bool ScriptReader::protectedDelimiter(const Statement& st) const
+{
+    if (!m_options.directives)
+        return false;
+    if (m_lex->parenthesesProtect && st.parens > 0)
+        return true;
+    if (st.rule < 0)
+        return false;
+    if (m_lex->bodies[st.rule].start == SqlLexicon::BodyRule::Start::Head)
+        return true;
+    return st.inBody && (!st.opened || st.depth > 0);
+}
+
+void ScriptReader::addWord(Statement& st, const QString& word)
+{
+    if (st.rule < 0) {
+        if (st.words.size() >= 6)
+            return;
+        st.words << word.toUpper();
+        const QString heads = st.words.join(QLatin1Char(' '));
+        for (int r = 0; r < m_lex->bodies.size(); ++r)
+            if (m_lex->bodies[r].head.match(heads).hasMatch()) {
+                st.rule = r;
+                break;
+            }
+        if (st.rule < 0)
+            return;
+        st.words.clear();
+    }
+    auto is = [&](const char* w) { return word.compare(QLatin1String(w), Qt::CaseInsensitive) == 0; };
+    if (!st.inBody) {
+        const SqlLexicon::BodyRule::Start start = m_lex->bodies[st.rule].start;
+        if (start == SqlLexicon::BodyRule::Start::As && st.parens == 0 && is("AS"))
+            st.inBody = true;
+        else if (start == SqlLexicon::BodyRule::Start::Begin && is("BEGIN"))
+            st.inBody = true;
+        else
+            return;
+        if (is("AS"))
+            return;
+    }
+    if (is("BEGIN") || is("CASE")) {
+        ++st.depth;
+        st.opened = true;
+    } else if (is("END")) {
+        st.depth = std::max(0, st.depth - 1);
+    }
+}
+
+bool ScriptReader::finish(Statement& st, Item& item)
+{
+    if (st.empty())
+        return false;
+    QString text = m_buf.mid(st.codeStart, st.codeEnd - st.codeStart);
+    const qsizetype start = st.codeStart;
+    st = Statement();
+    if ((m_lex->directives & SqlLexicon::SetTerm) && m_options.directives &&
+        text.startsWith(QLatin1String("SET"), Qt::CaseInsensitive)) {
+        static const QRegularExpression setTerm(QStringLiteral("^SET\\s+TERM\\s+(\\S+)(\\s+\\S+)?\\s*$"),
+                                                QRegularExpression::CaseInsensitiveOption);
+        const QRegularExpressionMatch m = setTerm.match(text);
+        if (m.hasMatch()) {
+            m_delimiter = m.captured(1);
+            return false;
+        }
+    }
+    item = Item();
+    item.kind = Item::Kind::Statement;
+    item.line = lineOf(start);
+    item.offset = m_bufStart + start;
+    if (m_lex->copyData && m_options.directives && isCopyFromStdin(text)) {
+        item.copyData = true;
+        m_inData = true;
+        m_dataStarted = false;
+    }
+    item.text = std::move(text);
+    return true;
+}
+
+bool ScriptReader::problem(Item& item, const QString& text)
+{
+    item = Item();
+    item.kind = Item::Kind::Problem;
+    item.text = text;
+    item.line = lineOf(std::min(m_pos, m_buf.size()));
+    item.offset = m_bufStart + m_pos;
+    m_ended = true;
+    m_inData = false;
+    return true;
+}
+
+bool ScriptReader::directiveLine(Statement& st, Item& item, bool& yielded)
+{
+    const QChar c = m_buf[m_pos];
+    const unsigned directives = m_lex->directives;
+    const bool go = (directives & SqlLexicon::GoLines) && (c == QLatin1Char('G') || c == QLatin1Char('g'));
+    const bool slash = (directives & SqlLexicon::SlashLines) && c == QLatin1Char('/');
+    const bool delimiter = (directives & SqlLexicon::DelimiterLines) && st.empty() &&
+                           (c == QLatin1Char('D') || c == QLatin1Char('d'));
+    if (!go && !slash && !delimiter)
+        return false;
+    const qsizetype end = lineEnd(m_pos);
+    const QString line = m_buf.mid(m_pos, end - m_pos);
+    if (go || slash) {
+        static const QRegularExpression goLine(QStringLiteral("^GO(\\s+\\d+)?\\s*(--.*)?$"),
+                                               QRegularExpression::CaseInsensitiveOption);
+        const bool matched = go ? goLine.match(line).hasMatch() : line.mid(1).trimmed().isEmpty();
+        if (!matched)
+            return false;
+        m_pos = end;
+        yielded = finish(st, item);
+        return true;
+    }
+    static const QRegularExpression delimiterLine(QStringLiteral("^DELIMITER[ \\t]+(\\S+)"),
+                                                  QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = delimiterLine.match(line);
+    if (!m.hasMatch())
+        return false;
+    m_delimiter = m.captured(1);
+    m_pos = end;
+    return true;
+}
+
+bool ScriptReader::next(Item& item)
+{
+    if (m_pending) {
+        item = std::move(*m_pending);
+        m_pending.reset();
+        return true;
+    }
+    if (m_ended)
+        return false;
+    if (m_inData) {
+        QString skipped, why;
+        for (Data d; (d = readData(skipped, &why)) != Data::End;)
+            if (d == Data::Problem)
+                return problem(item, why);
+    }
+    compact();
+    Statement st;
+    for (;;) {
+        if (!has(m_pos)) {
+            if (finish(st, item))
+                return true;
+            m_ended = true;
+            return false;
+        }
+        const QChar c = m_buf[m_pos];
+        if (c.unicode() == 0 && m_options.strict)
+            return problem(item, nulCharacterText(lineOf(m_pos)));
+        if (m_options.directives && m_lineBlank && m_lex->directives && !isBlank(c) && c != QLatin1Char('\n')) {
+            bool yielded = false;
+            if (directiveLine(st, item, yielded)) {
+                if (yielded)
+                    return true;
+                continue;
+            }
+        }
+        if (!m_delimiter.isEmpty() && delimiterAt(m_pos) && !protectedDelimiter(st)) {
+            m_pos += m_delimiter.size();
+            m_lineBlank = m_delimiter.endsWith(QLatin1Char('\n'));
+            if (finish(st, item))
+                return true;
+            continue;
+        }
+        if (c == QLatin1Char('\n')) {
+            m_lineBlank = true;
+            ++m_pos;
+            continue;
+        }
+        if (isBlank(c)) {
+            ++m_pos;
+            continue;
+        }
+        m_lineBlank = false;
+        if (c == QLatin1Char('{') && m_options.command.isValid()) {
+            // The command's text may run to the end of the line after the next one.
+            const qsizetype eol = lineEnd(m_pos);
+            if (has(eol + 1))
+                lineEnd(eol + 1);
+            const QRegularExpressionMatch m = m_options.command.match(
+                m_buf, m_pos, QRegularExpression::NormalMatch, QRegularExpression::AnchorAtOffsetMatchOption);
+            if (m.hasMatch()) {
+                Item command;
+                command.kind = Item::Kind::Command;
+                command.text = m.captured(0).trimmed();
+                command.line = lineOf(m_pos);
+                command.offset = m_bufStart + m_pos;
+                m_pos = m.capturedEnd(0);
+                if (finish(st, item)) {
+                    m_pending = std::move(command);
+                    return true;
+                }
+                item = std::move(command);
+                return true;
+            }
+        }
+        qsizetype end = m_pos + 1;
+        const char* open = nullptr;
+        switch (scan(m_pos, end, &open)) {
+        case Scan::Comment:
+            m_pos = end;
+            break;
+        case Scan::Open:
+            if (m_options.strict)
+                return problem(item, QStringLiteral("Unterminated %1 starting at line %2")
+                                         .arg(QLatin1String(open))
+                                         .arg(lineOf(m_pos)));
+            if (qstrcmp(open, "comment") == 0) {
+                st.code(m_pos, m_pos + 2); // an open block comment is text
+                m_pos += 2;
+            } else {
+                st.code(m_pos, m_buf.size());
+                m_pos = m_buf.size();
+            }
+            break;
+        case Scan::Code:
+            if (c == QLatin1Char('('))
+                ++st.parens;
+            else if (c == QLatin1Char(')'))
+                st.parens = std::max(0, st.parens - 1);
+            else if (m_options.directives && !m_lex->bodies.isEmpty() && end - m_pos > 1 && c.isLetter() &&
+                     (st.rule >= 0 || st.words.size() < 6))
+                addWord(st, m_buf.mid(m_pos, end - m_pos));
+            st.code(m_pos, end);
+            m_pos = end;
+            break;
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// COPY data
+
+bool ScriptReader::skipToDataStart(QString* why)
+{
+    // The data starts on the line after the statement; the rest of its line must be empty.
+    const qsizetype end = lineEnd(m_pos);
+    const QString rest = m_buf.mid(m_pos, end - m_pos).trimmed();
+    if (!rest.isEmpty() && !rest.startsWith(QLatin1String("--"))) {
+        if (why)
+            *why = QStringLiteral("Text after COPY ... FROM STDIN at line %1 (its data must start on the next line)")
+                       .arg(lineOf(m_pos));
+        return false;
+    }
+    m_pos = has(end) ? end + 1 : end;
+    m_lineBlank = true;
+    return true;
+}
+
+ScriptReader::Data ScriptReader::readData(QString& chunk, QString* why)
+{
+    chunk.clear();
+    if (!m_inData)
+        return Data::End;
+    if (!m_dataStarted) {
+        m_dataStarted = true;
+        if (!skipToDataStart(why)) {
+            m_inData = false;
+            m_ended = true;
+            return Data::Problem;
+        }
+    }
+    for (;;) {
+        compact();
+        if (!has(m_pos)) {
+            m_inData = false;
+            return chunk.isEmpty() ? Data::End : Data::Chunk;
+        }
+        const qsizetype end = lineEnd(m_pos);
+        QStringView line = QStringView(m_buf).mid(m_pos, end - m_pos);
+        if (line.contains(QChar(0))) {
+            m_pos += line.indexOf(QChar(0));
+            if (why)
+                *why = nulCharacterText(lineOf(m_pos));
+            m_inData = false;
+            m_ended = true;
+            return Data::Problem;
+        }
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+        const qsizetype after = has(end) ? end + 1 : end;
+        if (line == QLatin1String("\\.")) {
+            m_pos = after;
+            m_inData = false;
+            return chunk.isEmpty() ? Data::End : Data::Chunk;
+        }
+        chunk += QStringView(m_buf).mid(m_pos, after - m_pos);
+        m_pos = after;
+        if (chunk.size() >= kDataChunk)
+            return Data::Chunk;
+    }
+}
+
+QString ScriptReader::findProblem(ScriptReader& reader, const std::function<void(const QString&)>& onCommand,
+                                  int* items)
+{
+    Item item;
+    QString chunk, why;
+    while (reader.next(item)) {
+        if (item.kind == Item::Kind::Problem)
+            return item.text;
+        if (items)
+            ++*items;
+        if (item.kind == Item::Kind::Command && onCommand)
+            onCommand(item.text);
+        if (item.copyData)
+            for (Data d; (d = reader.readData(chunk, &why)) != Data::End;)
+                if (d == Data::Problem)
+                    return why;
+    }
+    return {};
+}
+
+} // namespace db

@@ -1,0 +1,131 @@
+#pragma once
+
+#include <QRegularExpression>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+#include "ScriptSource.h"
+#include "SqlLexicon.h"
+
+namespace db {
+
+// Cuts a script into statements as the command-line client of its family does, reading the
+// source as it goes: one lexer for every family, driven by the family's SqlLexicon.
+//
+// A statement ends at the delimiter (";" at first) outside literals, quoted names, comments and
+// bodies, and at the family's directive lines (GO, "/"). Directives that set the delimiter
+// (DELIMITER, SET TERM) are acted on and not returned. Comments between statements are dropped;
+// a statement's text runs from its first to its last character of code, so comments inside it
+// reach the server. Inline commands (a pattern such as "{$CMD ...}") become items of their own,
+// also in the middle of a statement, which is then cut in two. Lines and offsets are those of the
+// whole text (1-based lines, line feeds counted).
+//
+// After a PostgreSQL "COPY ... FROM STDIN" statement the lines up to "\." are its data, read
+// with readData() (or skipped by the next call of next()).
+class ScriptReader {
+public:
+    struct Options {
+        // The delimiter at the start; empty = the family's (none for families that end
+        // statements by directive lines only). "\n" cuts at every line feed.
+        std::optional<QString> delimiter;
+        // Directive lines and statements, routine bodies and COPY data are recognised.
+        bool directives = true;
+        // Inline commands: a match starting at "{" (an invalid pattern: none).
+        QRegularExpression command;
+        // A NUL character, or a literal, name, comment or body still open at the end, is a
+        // problem item. Otherwise a NUL is text, an open literal, name or body runs to the end
+        // of the text and an open block comment is text.
+        bool strict = true;
+    };
+
+    struct Item {
+        enum class Kind {
+            Statement,
+            Command, // an inline command, its whole matched text
+            Problem, // the script cannot be read on from here (text: what is wrong)
+        };
+        Kind kind = Kind::Statement;
+        QString text;
+        int line = 0;     // 1-based line where the item starts
+        qint64 offset = 0; // character offset in the whole text
+        bool copyData = false; // data lines follow the statement
+    };
+
+    enum class Data { Chunk, End, Problem };
+
+    ScriptReader(ScriptSource& source, SqlFamily family, Options options);
+
+    // The next item; false at the end of the script (also after a problem item).
+    bool next(Item& item);
+
+    // The next piece of a COPY statement's data, whole lines with their line ends (at most about
+    // a megabyte), without the closing "\.". End when the data is over (or none follows),
+    // Problem with `problem` set when it cannot be read.
+    Data readData(QString& chunk, QString* problem = nullptr);
+
+    // The family from the next item on; another family starts with its own delimiter.
+    void setFamily(SqlFamily family);
+    SqlFamily family() const { return m_lex->family; }
+    // Whether a backslash escapes in literals of families that allow it (a session setting).
+    void setBackslashEscapes(bool on) { m_backslash = on; }
+    const QString& delimiter() const { return m_delimiter; }
+
+    // The problem text of a NUL character at `line`.
+    static QString nulCharacterText(int line);
+
+    // The first problem of a whole script, empty when it can be read to its end; commands are
+    // passed to `onCommand`, which may switch the family; `items` counts the statements and
+    // commands read. Runs nothing.
+    static QString findProblem(ScriptReader& reader,
+                               const std::function<void(const QString& command)>& onCommand = {},
+                               int* items = nullptr);
+
+private:
+    struct Statement;
+    enum class Scan { Code, Comment, Open };
+
+    bool has(qsizetype i);
+    void compact();
+    int lineOf(qsizetype i);
+    bool atLineEnd(qsizetype i);
+    qsizetype lineEnd(qsizetype i);
+
+    // What starts at i: code (a token), a comment, or a construct open at the end; `end`
+    // receives the index after it, `open` what stayed open.
+    Scan scan(qsizetype i, qsizetype& end, const char** open);
+    qsizetype quotedEnd(qsizetype i, QChar close, bool backslash);
+    qsizetype dollarTagLength(qsizetype i);
+    qsizetype blockCommentEnd(qsizetype i);
+
+    bool directiveLine(Statement& st, Item& item, bool& yielded);
+    bool delimiterAt(qsizetype i);
+    bool protectedDelimiter(const Statement& st) const;
+    void addWord(Statement& st, const QString& word);
+    bool finish(Statement& st, Item& item);
+    bool problem(Item& item, const QString& text);
+    bool skipToDataStart(QString* problem);
+
+    ScriptSource& m_source;
+    const SqlLexicon* m_lex;
+    Options m_options;
+    QString m_delimiter;
+    bool m_backslash = true;
+
+    QString m_buf;
+    qint64 m_bufStart = 0; // offset of m_buf[0] in the whole text
+    qsizetype m_pos = 0;
+    bool m_eof = false;
+    bool m_ended = false;
+    bool m_lineBlank = true; // only blanks since the last line feed before m_pos
+    qsizetype m_lineIdx = 0;  // lines are counted up to this index
+    int m_line = 1;           // the line of m_lineIdx
+
+    std::optional<Item> m_pending;
+    bool m_inData = false;
+    bool m_dataStarted = false;
+};
+
+} // namespace db
