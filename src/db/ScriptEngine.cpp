@@ -150,8 +150,12 @@ void ScriptEngine::printTable(const MemTable& t)
 
 void ScriptEngine::runStatement(Connection* connection, const ScriptReader::Item& item, ScriptReader& reader)
 {
-    if (m_options.echo)
-        out(item.text.left(m_options.echoLength), Kind::Command);
+    if (m_options.echo) {
+        QString echo = item.text.left(m_options.echoLength);
+        while (!echo.isEmpty() && echo.back().isSpace())
+            echo.chop(1);
+        out(echo, Kind::Command);
+    }
     if (!connection) {
         ++m_errors;
         out(QStringLiteral("Error at line %1: [Script] No connection assigned").arg(item.line), Kind::Error);
@@ -191,6 +195,14 @@ bool ScriptEngine::run(ScriptReader& reader, Host& host)
             out(QStringLiteral("Error at line %1: %2").arg(item.line).arg(item.text), Kind::Error);
             m_endReason = item.text;
             ended = true;
+            break;
+        case ScriptReader::Item::Kind::ClientCommand:
+            ++m_errors;
+            out(QStringLiteral("Error at line %1: \"%2\" is a command of the database's own client, not SQL; "
+                               "it was not run")
+                    .arg(item.line)
+                    .arg(item.text),
+                Kind::Error);
             break;
         case ScriptReader::Item::Kind::Command: {
             if (!host.runCommand(item.text, item.line)) {

@@ -55,7 +55,6 @@ bool isCopyFromStdin(const QString& statement)
 
 struct ScriptReader::Statement {
     qsizetype codeStart = -1;
-    qsizetype codeEnd = -1;
     QStringList words; // the first words, upper case, until a body rule matches
     int rule = -1;     // the body rule of the statement
     bool inBody = false;
@@ -64,11 +63,10 @@ struct ScriptReader::Statement {
     int parens = 0;
 
     bool empty() const { return codeStart < 0; }
-    void code(qsizetype from, qsizetype to)
+    void code(qsizetype from)
     {
         if (codeStart < 0)
             codeStart = from;
-        codeEnd = to;
     }
 };
 
@@ -345,11 +343,13 @@ void ScriptReader::addWord(Statement& st, const QString& word)
     }
 }
 
-bool ScriptReader::finish(Statement& st, Item& item)
+bool ScriptReader::finish(Statement& st, Item& item, qsizetype end)
 {
     if (st.empty())
         return false;
-    QString text = m_buf.mid(st.codeStart, st.codeEnd - st.codeStart);
+    // Up to where the statement ends, blanks and comments before its end included: a server may
+    // keep the text as it came (SQLite's schema does).
+    QString text = m_buf.mid(st.codeStart, end - st.codeStart);
     const qsizetype start = st.codeStart;
     st = Statement();
     if ((m_lex->directives & SqlLexicon::SetTerm) && m_options.directives &&
@@ -395,10 +395,36 @@ bool ScriptReader::directiveLine(Statement& st, Item& item, bool& yielded)
     const bool slash = (directives & SqlLexicon::SlashLines) && c == QLatin1Char('/');
     const bool delimiter = (directives & SqlLexicon::DelimiterLines) && st.empty() &&
                            (c == QLatin1Char('D') || c == QLatin1Char('d'));
-    if (!go && !slash && !delimiter)
+    const bool client = (directives & SqlLexicon::BackslashLines) && c == QLatin1Char('\\');
+    if (!go && !slash && !delimiter && !client)
         return false;
     const qsizetype end = lineEnd(m_pos);
     const QString line = m_buf.mid(m_pos, end - m_pos);
+    // A statement ended by the line ends before the line's leading blanks.
+    qsizetype lineStart = m_pos;
+    while (lineStart > 0 && isBlank(m_buf[lineStart - 1]))
+        --lineStart;
+    if (client) {
+        // The line ends a statement in progress (which comes first).
+        const QString text = line.trimmed();
+        const qsizetype start = m_pos;
+        m_pos = end;
+        Item command;
+        command.kind = Item::Kind::ClientCommand;
+        command.text = text;
+        command.line = lineOf(start);
+        command.offset = m_bufStart + start;
+        const bool harmless = m_lex->harmlessClientCommands.contains(text.section(QLatin1Char(' '), 0, 0));
+        yielded = finish(st, item, lineStart);
+        if (!harmless) {
+            if (yielded)
+                m_pending = std::move(command);
+            else
+                item = std::move(command);
+            yielded = true;
+        }
+        return true;
+    }
     if (go || slash) {
         static const QRegularExpression goLine(QStringLiteral("^GO(\\s+\\d+)?\\s*(--.*)?$"),
                                                QRegularExpression::CaseInsensitiveOption);
@@ -406,7 +432,7 @@ bool ScriptReader::directiveLine(Statement& st, Item& item, bool& yielded)
         if (!matched)
             return false;
         m_pos = end;
-        yielded = finish(st, item);
+        yielded = finish(st, item, lineStart);
         return true;
     }
     static const QRegularExpression delimiterLine(QStringLiteral("^DELIMITER[ \\t]+(\\S+)"),
@@ -438,7 +464,7 @@ bool ScriptReader::next(Item& item)
     Statement st;
     for (;;) {
         if (!has(m_pos)) {
-            if (finish(st, item))
+            if (finish(st, item, m_buf.size()))
                 return true;
             m_ended = true;
             return false;
@@ -455,9 +481,10 @@ bool ScriptReader::next(Item& item)
             }
         }
         if (!m_delimiter.isEmpty() && delimiterAt(m_pos) && !protectedDelimiter(st)) {
+            const qsizetype end = m_pos;
             m_pos += m_delimiter.size();
             m_lineBlank = m_delimiter.endsWith(QLatin1Char('\n'));
-            if (finish(st, item))
+            if (finish(st, item, end))
                 return true;
             continue;
         }
@@ -484,8 +511,9 @@ bool ScriptReader::next(Item& item)
                 command.text = m.captured(0).trimmed();
                 command.line = lineOf(m_pos);
                 command.offset = m_bufStart + m_pos;
+                const qsizetype start = m_pos;
                 m_pos = m.capturedEnd(0);
-                if (finish(st, item)) {
+                if (finish(st, item, start)) {
                     m_pending = std::move(command);
                     return true;
                 }
@@ -505,10 +533,10 @@ bool ScriptReader::next(Item& item)
                                          .arg(QLatin1String(open))
                                          .arg(lineOf(m_pos)));
             if (qstrcmp(open, "comment") == 0) {
-                st.code(m_pos, m_pos + 2); // an open block comment is text
+                st.code(m_pos); // an open block comment is text
                 m_pos += 2;
             } else {
-                st.code(m_pos, m_buf.size());
+                st.code(m_pos);
                 m_pos = m_buf.size();
             }
             break;
@@ -520,7 +548,7 @@ bool ScriptReader::next(Item& item)
             else if (m_options.directives && !m_lex->bodies.isEmpty() && end - m_pos > 1 && c.isLetter() &&
                      (st.rule >= 0 || st.words.size() < 6))
                 addWord(st, m_buf.mid(m_pos, end - m_pos));
-            st.code(m_pos, end);
+            st.code(m_pos);
             m_pos = end;
             break;
         }

@@ -18,8 +18,9 @@ namespace db {
 // A statement ends at the delimiter (";" at first) outside literals, quoted names, comments and
 // bodies, and at the family's directive lines (GO, "/"). Directives that set the delimiter
 // (DELIMITER, SET TERM) are acted on and not returned. Comments between statements are dropped;
-// a statement's text runs from its first to its last character of code, so comments inside it
-// reach the server. Inline commands (a pattern such as "{$CMD ...}") become items of their own,
+// a statement's text runs from its first character of code to its end (the delimiter, the
+// directive line, the command or the end of the script, none of them included), so comments
+// inside it reach the server, and so does the text exactly as the family's client sends it. Inline commands (a pattern such as "{$CMD ...}") become items of their own,
 // also in the middle of a statement, which is then cut in two. Lines and offsets are those of the
 // whole text (1-based lines, line feeds counted).
 //
@@ -45,6 +46,7 @@ public:
         enum class Kind {
             Statement,
             Command, // an inline command, its whole matched text
+            ClientCommand, // a command of the family's own client (psql's "\connect ..."): its line
             Problem, // the script cannot be read on from here (text: what is wrong)
         };
         Kind kind = Kind::Statement;
@@ -104,7 +106,7 @@ private:
     bool delimiterAt(qsizetype i);
     bool protectedDelimiter(const Statement& st) const;
     void addWord(Statement& st, const QString& word);
-    bool finish(Statement& st, Item& item);
+    bool finish(Statement& st, Item& item, qsizetype end);
     bool problem(Item& item, const QString& text);
     bool skipToDataStart(QString* problem);
 

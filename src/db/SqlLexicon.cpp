@@ -23,6 +23,9 @@ SqlLexicon postgres()
     l.nestedComments = true;
     l.parenthesesProtect = true;
     l.copyData = true;
+    // psql's meta-commands; a dump fences itself with \restrict ... \unrestrict.
+    l.directives = SqlLexicon::BackslashLines;
+    l.harmlessClientCommands = {QStringLiteral("\\restrict"), QStringLiteral("\\unrestrict")};
     // Function bodies in standard SQL: BEGIN ATOMIC ... END.
     l.bodies = {{head("^CREATE( OR REPLACE)? (FUNCTION|PROCEDURE)\\b"), SqlLexicon::BodyRule::Start::Begin}};
     return l;

@@ -19,6 +19,7 @@ struct SqlLexicon {
         SetTerm = 2,        // the statement "SET TERM <new> [<old>]" sets the delimiter
         GoLines = 4,        // a line "GO" ends the statement (batch)
         SlashLines = 8,     // a line "/" ends the statement (block)
+        BackslashLines = 16, // a line starting with "\" between statements is a client command
     };
 
     // A statement with a body: while its body is open, the delimiter does not end it.
@@ -51,6 +52,9 @@ struct SqlLexicon {
     bool parenthesesProtect = false;  // the delimiter inside parentheses does not end a statement
     bool copyData = false;            // COPY ... FROM STDIN is followed by data lines up to "\."
     unsigned directives = 0;
+    // Client commands (BackslashLines) that change nothing the server receives, passed over;
+    // every other client command is reported, not run.
+    QStringList harmlessClientCommands;
     QList<BodyRule> bodies;
 };
 

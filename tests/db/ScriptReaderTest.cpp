@@ -29,6 +29,8 @@ QStringList items(const QString& script, SqlFamily family, ScriptReader::Options
             text = "CMD " + text;
         else if (item.kind == ScriptReader::Item::Kind::Problem)
             text = "PROBLEM " + text;
+        else if (item.kind == ScriptReader::Item::Kind::ClientCommand)
+            text = "CLIENT " + text;
         if (withLines)
             text = QString::number(item.line) + ": " + text;
         out << text;
@@ -55,7 +57,7 @@ const Case kCases[] = {
     {SqlFamily::Standard,
      "-- lead; in\nselect 'a;b', \"c;d\" -- x;y\n from t; /* between; */ select 2 /* in; */ + 1; -- trail;",
      {"select 'a;b', \"c;d\" -- x;y\n from t", "select 2 /* in; */ + 1"}},
-    {SqlFamily::Standard, "select 'it''s;' ; y", {"select 'it''s;'", "y"}},
+    {SqlFamily::Standard, "select 'it''s;' ; y", {"select 'it''s;' ", "y"}},
     {SqlFamily::Standard, "select `a;b`", {"select `a", "b`"}},
     {SqlFamily::PostgreSQL,
      "create function f() returns int as $$ begin return 1; end $$ language plpgsql; select f()",
@@ -74,7 +76,7 @@ const Case kCases[] = {
      {"create procedure p() language sql begin atomic insert into t values (1); select case when true then 1 end; end",
       "call p()"}},
     {SqlFamily::MySQL, "DELIMITER $$\nCREATE PROCEDURE p() BEGIN SELECT 1; END $$\nDELIMITER ;\nCALL p();",
-     {"CREATE PROCEDURE p() BEGIN SELECT 1; END", "CALL p()"}},
+     {"CREATE PROCEDURE p() BEGIN SELECT 1; END ", "CALL p()"}},
     {SqlFamily::MySQL,
      "DELIMITER ;;\n/*!50003 CREATE*/ /*!50003 TRIGGER t BEFORE INSERT ON x FOR EACH ROW BEGIN SET NEW.a = 1; END */;;\n"
      "DELIMITER ;\n/*!40101 SET NAMES utf8mb4 */;\n/*M!999999\\- enable the sandbox mode */\nselect 1;",
@@ -82,7 +84,7 @@ const Case kCases[] = {
       "/*!40101 SET NAMES utf8mb4 */", "/*M!999999\\- enable the sandbox mode */\nselect 1"}},
     {SqlFamily::MySQL, "insert into t values ('O\\'Brien;'), (\"a\\\"b;\");\n# comment; here\nselect 2--1;",
      {"insert into t values ('O\\'Brien;'), (\"a\\\"b;\")", "select 2--1"}},
-    {SqlFamily::MySQL, "select 1 -- c;\n; select 2", {"select 1", "select 2"}},
+    {SqlFamily::MySQL, "select 1 -- c;\n; select 2", {"select 1 -- c;\n", "select 2"}},
     {SqlFamily::SQLite,
      "CREATE TRIGGER tr AFTER INSERT ON t BEGIN UPDATE t SET a = CASE WHEN 1 THEN 2 END; INSERT INTO u VALUES (1); END;"
      " select [a;b], `c;d` from t",
@@ -93,15 +95,18 @@ const Case kCases[] = {
      {"CREATE PROCEDURE p AS BEGIN x = 1; END", "SELECT 1 FROM RDB$DATABASE"}},
     {SqlFamily::SqlServer,
      "select 1; select 2\nGO\ncreate procedure p as begin select 1; end\n  go  \nselect [a;b]\nGO 2 -- twice\ngoto_x",
-     {"select 1; select 2", "create procedure p as begin select 1; end", "select [a;b]", "goto_x"}},
+     {"select 1; select 2\n", "create procedure p as begin select 1; end\n", "select [a;b]\n", "goto_x"}},
     {SqlFamily::Oracle,
      "create table t (a int);\nCREATE OR REPLACE PROCEDURE p IS BEGIN x := 1; y := q'[it's; ok]'; END;\n/\n"
      "select 1 from dual;\n/\nBEGIN p; END;\n/\n",
-     {"create table t (a int)", "CREATE OR REPLACE PROCEDURE p IS BEGIN x := 1; y := q'[it's; ok]'; END;",
-      "select 1 from dual", "BEGIN p; END;"}},
+     {"create table t (a int)", "CREATE OR REPLACE PROCEDURE p IS BEGIN x := 1; y := q'[it's; ok]'; END;\n",
+      "select 1 from dual", "BEGIN p; END;\n"}},
+    // A dump fences itself with psql's \restrict; other meta-commands are the client's, not SQL.
+    {SqlFamily::PostgreSQL, "\\restrict k3y\nselect 1;\n\\connect other\nselect 2\n\\unrestrict k3y\n",
+     {"select 1", "CLIENT \\connect other", "select 2\n"}},
     {SqlFamily::PostgreSQL, "COPY t (a, b) FROM stdin;\n1\tx;y\r\n2\t'q\n\\.\nselect 1;",
      {"COPY t (a, b) FROM stdin", "DATA 1\tx;y\r\n2\t'q\n", "select 1"}},
-    {SqlFamily::PostgreSQL, "copy t from STDIN with (format csv) ;\n\\.\n", {"copy t from STDIN with (format csv)", "DATA "}},
+    {SqlFamily::PostgreSQL, "copy t from STDIN with (format csv) ;\n\\.\n", {"copy t from STDIN with (format csv) ", "DATA "}},
 };
 
 TEST(ScriptReader, CutsAsEachFamilysClient)
@@ -124,7 +129,7 @@ TEST(ScriptReader, LinesAreThoseOfTheWholeText)
     options.command = QRegularExpression("{\\$CMD\\s+(.*)}", QRegularExpression::CaseInsensitiveOption);
     const QString script = "\n-- header\n\nselect 1;\n  select\n 2; /* x\n */ select {$CMD CONNECT \"a > b\"} 3;\n"
                            "COPY t FROM stdin;\n1\n2\n\\.\nselect 'a\nb' as c;";
-    const QStringList expected{"4: select 1", "5: select\n 2", "7: select", "7: CMD {$CMD CONNECT \"a > b\"}",
+    const QStringList expected{"4: select 1", "5: select\n 2", "7: select ", "7: CMD {$CMD CONNECT \"a > b\"}",
                                "7: 3", "8: COPY t FROM stdin", "DATA 1\n2\n", "12: select 'a\nb' as c"};
     EXPECT_EQ(items(script, SqlFamily::PostgreSQL, options, 0, true), expected);
     EXPECT_EQ(items(script, SqlFamily::PostgreSQL, options, 5, true), expected);

@@ -14,7 +14,7 @@ QStringList FbStatementSplitter::split(const QString& text)
     ScriptReader::Item item;
     while (reader.next(item))
         if (item.kind == ScriptReader::Item::Kind::Statement)
-            out << item.text;
+            out << item.text.trimmed();
     return out;
 }
 
