@@ -145,26 +145,33 @@ ScriptRunResult DoRunScriptFile(const QString& fileName, const QString& database
                                Settings::kQueryExecTOMin, Settings::kQueryExecTOMax),
             INT_MAX));
 
-        // The whole script is read once before anything runs: a script that cannot be read to
-        // its end (a NUL character, a literal left open) runs not at all. The file is read as a
-        // stream, both times.
-        auto familyOfPath = [&manager](const QString& path) {
-            return SqlFamilyOfPath(path, [&manager](const QString& c) { return manager.baseDriverOfConnection(c); });
-        };
-        ScriptPrecheck check;
-        {
-            db::ScriptSource source(&file);
-            check = PrecheckScript(source, familyOfPath(databasePath), familyOfPath);
-            if (source.failed() && check.problem.isEmpty())
-                check.problem = QStringLiteral("The file could not be read: %1").arg(file.errorString());
-        }
-        if (!check.problem.isEmpty()) {
-            result.text = ScriptNotRunText(check.problem);
+        // A NUL character is never SQL (a binary file, UTF-16 text without a byte-order mark):
+        // such a file runs not at all. The file is read as a stream.
+        if (const QString nul = NulCharacterProblem(file); !nul.isEmpty()) {
+            result.text = ScriptNotRunText(nul);
             return result;
         }
-        if (check.items == 0) {
-            result.success = true;
-            result.text = QStringLiteral("Empty SQL text");
+        if (!file.seek(0)) {
+            result.text = QStringLiteral("The file could not be read: %1").arg(file.errorString());
+            return result;
+        }
+        // The script is read as the database of the path writes it, statement by statement while
+        // it runs; the first item is read before connecting.
+        db::ScriptSource source(&file);
+        db::ScriptReader reader(source,
+                                SqlFamilyOfPath(databasePath, [&manager](const QString& c) {
+                                    return manager.baseDriverOfConnection(c);
+                                }),
+                                ScriptRunReaderOptions());
+        const db::ScriptReader::Item* first = reader.peek();
+        if (!first) {
+            result.success = !source.failed();
+            result.text = source.failed() ? QStringLiteral("The file could not be read: %1").arg(file.errorString())
+                                          : QStringLiteral("Empty SQL text");
+            return result;
+        }
+        if (first->kind == db::ScriptReader::Item::Kind::Problem) {
+            result.text = ScriptNotRunText(first->text);
             return result;
         }
 
@@ -184,25 +191,26 @@ ScriptRunResult DoRunScriptFile(const QString& fileName, const QString& database
         // statements would otherwise spend its time writing to the console.
         QElapsedTimer sinceFlush;
         sinceFlush.start();
+        int lines = 0;
         engine.setOutput([&](const QString& line, db::ScriptEngine::Kind) {
             out << NormalizeErrorText(line) << '\n';
-            if (sinceFlush.elapsed() >= 200) {
+            if (++lines % 64 == 0 && sinceFlush.elapsed() >= 200) {
                 out.flush();
                 sinceFlush.restart();
             }
         });
 
         RunnerHost host(conn, out);
-        file.seek(0);
-        db::ScriptSource source(&file);
-        db::ScriptReader reader(source, db::sqlFamilyOf(*conn.get()), ScriptRunReaderOptions());
+        reader.setFamily(db::sqlFamilyOf(*conn.get()));
         const bool clean = engine.run(reader, host);
         out << QStringLiteral("%1 statement(s) run, %2 failed").arg(engine.statementCount()).arg(engine.errorCount())
             << Qt::endl;
         conn.close();
 
         // Exit code 1 only when every statement and every CONNECT succeeded.
-        result.success = clean && host.endText().isEmpty() && host.connectError().isEmpty();
+        result.success = clean && host.endText().isEmpty() && host.connectError().isEmpty() && !source.failed();
+        if (source.failed())
+            out << QStringLiteral("The file could not be read to its end: %1").arg(file.errorString()) << Qt::endl;
         if (!host.endText().isEmpty())
             result.text = host.endText();
         else if (!engine.endReason().isEmpty())

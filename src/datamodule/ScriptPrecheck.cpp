@@ -1,5 +1,11 @@
 #include "ScriptPrecheck.h"
 
+#include <QIODevice>
+#include <QStringConverter>
+
+#include <algorithm>
+#include <cstring>
+
 #include "DriverCatalog.h"
 #include "SqlCommands.h"
 #include "TreePath.h"
@@ -23,26 +29,38 @@ db::SqlFamily SqlFamilyOfPath(const QString& path,
     return db::sqlFamilyOfDriverId(driver);
 }
 
-ScriptPrecheck PrecheckScript(db::ScriptSource& source, db::SqlFamily family,
-                              const std::function<db::SqlFamily(const QString& path)>& familyOfPath)
+QString NulCharacterProblem(QIODevice& device)
 {
-    ScriptPrecheck result;
-    db::ScriptReader reader(source, family, ScriptRunReaderOptions());
-    result.problem = db::ScriptReader::findProblem(reader, [&](const QString& command) {
-        if (result.items == 1)
-            result.firstCommand = command;
-        if (!familyOfPath || !SKVOCommandIs(command, QStringLiteral("CONNECT")))
-            return;
-        const QStringList tokens = CommandTokens(CommandText(command));
-        if (tokens.size() > 1 && !tokens[1].trimmed().isEmpty())
-            reader.setFamily(familyOfPath(tokens[1].trimmed()));
-    }, &result.items);
-    return result;
-}
-
-QString ScriptNotRunText(const QString& problem)
-{
-    return QStringLiteral("The script cannot be run: %1. Nothing was run.").arg(problem);
+    constexpr qint64 kChunk = 1 << 20;
+    device.seek(0);
+    const QByteArray head = device.peek(4);
+    if (QStringConverter::encodingForData(head)) {
+        // UTF-16 and UTF-32 hold zero bytes: their characters are looked at.
+        db::ScriptSource source(&device, kChunk);
+        QString text;
+        int line = 1;
+        while (source.read(text)) {
+            const qsizetype at = text.indexOf(QChar(0));
+            if (at >= 0)
+                return db::ScriptReader::nulCharacterText(line + int(QStringView(text).left(at).count(QLatin1Char('\n'))));
+            line += int(text.count(QLatin1Char('\n')));
+            text.clear();
+        }
+        return {};
+    }
+    // Without a byte-order mark (UTF-8 or the locale's encoding) a zero byte is a NUL character.
+    int line = 1;
+    for (;;) {
+        const QByteArray bytes = device.read(kChunk);
+        if (bytes.isEmpty())
+            return {};
+        const char* data = bytes.constData();
+        const char* end = data + bytes.size();
+        const char* nul = static_cast<const char*>(std::memchr(data, 0, size_t(bytes.size())));
+        line += int(std::count(data, nul ? nul : end, '\n'));
+        if (nul)
+            return db::ScriptReader::nulCharacterText(line);
+    }
 }
 
 QString NulCharacterProblem(const QString& text)
@@ -51,4 +69,9 @@ QString NulCharacterProblem(const QString& text)
     if (at < 0)
         return {};
     return db::ScriptReader::nulCharacterText(1 + int(QStringView(text).left(at).count(QLatin1Char('\n'))));
+}
+
+QString ScriptNotRunText(const QString& problem)
+{
+    return QStringLiteral("The script cannot be run: %1. Nothing was run.").arg(problem);
 }

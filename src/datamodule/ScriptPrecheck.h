@@ -6,6 +6,8 @@
 
 #include "db/ScriptReader.h"
 
+class QIODevice;
+
 // How the console runner and a tab's Script mode read a script: the family's delimiter and
 // directives, "{$CMD ...}" commands as items, problems reported.
 db::ScriptReader::Options ScriptRunReaderOptions();
@@ -16,20 +18,11 @@ db::ScriptReader::Options ScriptRunReaderOptions();
 db::SqlFamily SqlFamilyOfPath(const QString& path,
                               const std::function<QString(const QString& connection)>& baseDriverOfConnection);
 
-// What a run learns from reading the whole script once without running anything.
-struct ScriptPrecheck {
-    QString problem; // the first thing that keeps the script from running, with its line
-    int items = 0;   // statements and commands
-    QString firstCommand; // the first item's text when it is a command
-};
-
-// Reads `source` as a run would, starting with `family`; a CONNECT command switches the family
-// to its path's (`familyOfPath`).
-ScriptPrecheck PrecheckScript(db::ScriptSource& source, db::SqlFamily family,
-                              const std::function<db::SqlFamily(const QString& path)>& familyOfPath);
+// The first NUL character of a script, as a problem text with its line; empty when it has none.
+// A NUL is never SQL: the file is binary, or UTF-16 text without a byte-order mark, and nothing
+// of it is to run. The device is read from its start to its end, as a stream.
+QString NulCharacterProblem(QIODevice& device);
+QString NulCharacterProblem(const QString& text);
 
 // The text shown for a script that cannot run: the problem, and that nothing was run.
 QString ScriptNotRunText(const QString& problem);
-
-// The NUL-character problem of `text` (with its line), empty when it has none.
-QString NulCharacterProblem(const QString& text);

@@ -19,7 +19,7 @@ public:
     void statementDone(qint64 rowsAffected) override
     {
         if (rowsAffected > 0)
-            m_engine.out(QStringLiteral("%1 row(s) affected").arg(rowsAffected), Kind::Info);
+            m_engine.out(QString::number(rowsAffected) + QStringLiteral(" row(s) affected"), Kind::Info);
     }
     void serverMessage(const QString& text) override { m_engine.out(text, Kind::Info); }
     bool shouldStop() const override { return m_engine.m_aborted.load(); }

@@ -1,15 +1,19 @@
 #include "ScriptReader.h"
 
+#include <algorithm>
+
 namespace db {
 
 namespace {
 
 // The buffer is cut back once this much of it has been read.
 constexpr qsizetype kCompactAt = 1 << 18;
+// A statement's body rule is chosen by its first words, at most this many.
+constexpr int kHeadWords = 6;
 // A COPY data chunk ends at the first line end after this many characters.
 constexpr qsizetype kDataChunk = 1 << 19;
 
-bool isWordChar(QChar c)
+inline bool isWordChar(QChar c)
 {
     const char16_t u = c.unicode();
     if (u < 128)
@@ -19,7 +23,7 @@ bool isWordChar(QChar c)
 }
 
 // Blanks and control characters other than the line feed (and NUL) separate tokens.
-bool isBlank(QChar c)
+inline bool isBlank(QChar c)
 {
     const char16_t u = c.unicode();
     return (u < 32 && u != '\n' && u != 0) || u == ' ' || (u > 127 && c.isSpace());
@@ -41,14 +45,14 @@ QChar closingOf(QChar open)
     }
 }
 
-bool isCopyFromStdin(const QString& statement)
+bool isCopyFromStdin(QStringView statement)
 {
     if (!statement.startsWith(QLatin1String("COPY"), Qt::CaseInsensitive))
         return false;
     static const QRegularExpression re(QStringLiteral("^COPY\\b.*\\bFROM\\s+STDIN\\b"),
                                        QRegularExpression::CaseInsensitiveOption |
                                            QRegularExpression::DotMatchesEverythingOption);
-    return re.match(statement).hasMatch();
+    return re.match(statement.toString()).hasMatch();
 }
 
 } // namespace
@@ -78,24 +82,32 @@ QString ScriptReader::nulCharacterText(int line)
 }
 
 ScriptReader::ScriptReader(ScriptSource& source, SqlFamily family, Options options)
-    : m_source(source), m_lex(&sqlLexicon(family)), m_options(std::move(options))
+    : m_source(source), m_options(std::move(options))
 {
-    m_delimiter = m_options.delimiter.value_or(m_lex->delimiter);
+    useLexicon(family);
 }
 
 void ScriptReader::setFamily(SqlFamily family)
 {
-    if (m_lex->family == family)
-        return;
+    if (m_lex->family != family)
+        useLexicon(family);
+}
+
+void ScriptReader::useLexicon(SqlFamily family)
+{
     m_lex = &sqlLexicon(family);
     m_delimiter = m_options.delimiter.value_or(m_lex->delimiter);
     m_backslash = true;
+    m_quoteChar.fill(false);
+    for (QChar q : m_lex->quotes)
+        if (q.unicode() < 128)
+            m_quoteChar[q.unicode()] = true;
 }
 
 // ---------------------------------------------------------------------------------------------
 // the buffer
 
-bool ScriptReader::has(qsizetype i)
+bool ScriptReader::fill(qsizetype i)
 {
     while (i >= m_buf.size()) {
         if (m_eof)
@@ -121,12 +133,13 @@ void ScriptReader::compact()
 
 int ScriptReader::lineOf(qsizetype i)
 {
-    const QChar* d = m_buf.constData();
-    for (; m_lineIdx < i; ++m_lineIdx)
-        if (d[m_lineIdx] == QLatin1Char('\n'))
-            ++m_line;
+    const char16_t* d = reinterpret_cast<const char16_t*>(m_buf.constData());
+    if (m_lineIdx < i) {
+        m_line += int(std::count(d + m_lineIdx, d + i, u'\n'));
+        m_lineIdx = i;
+    }
     for (; m_lineIdx > i; --m_lineIdx)
-        if (d[m_lineIdx - 1] == QLatin1Char('\n'))
+        if (d[m_lineIdx - 1] == u'\n')
             --m_line;
     return m_line;
 }
@@ -216,6 +229,16 @@ qsizetype ScriptReader::blockCommentEnd(qsizetype i)
 ScriptReader::Scan ScriptReader::scan(qsizetype i, qsizetype& end, const char** open)
 {
     const QChar c = m_buf[i];
+    // Words are most of a script: they go first unless they may open something.
+    if (const char16_t u = c.unicode(); u < 128 && u != '$' && isWordChar(c) &&
+                                        !(m_lex->escapeStrings && (u == 'E' || u == 'e')) &&
+                                        !(m_lex->qQuotes && (u == 'Q' || u == 'q'))) {
+        qsizetype j = i + 1;
+        while (has(j) && isWordChar(m_buf[j]))
+            ++j;
+        end = j;
+        return Scan::Code;
+    }
     const QChar next = has(i + 1) ? m_buf[i + 1] : QChar();
     const bool tokenStart = i == 0 || !isWordChar(m_buf[i - 1]);
     auto result = [&](qsizetype e, const char* what, Scan kind) {
@@ -240,7 +263,7 @@ ScriptReader::Scan ScriptReader::scan(qsizetype i, qsizetype& end, const char** 
              (m_buf[i + 2] == QLatin1Char('M') && has(i + 3) && m_buf[i + 3] == QLatin1Char('!')));
         return result(blockCommentEnd(i), "comment", executable ? Scan::Code : Scan::Comment);
     }
-    if (m_lex->quotes.contains(c)) {
+    if (c.unicode() < 128 ? m_quoteChar[c.unicode()] : m_lex->quotes.contains(c)) {
         const bool backslash = m_lex->backslashEscapes && m_backslash && c != QLatin1Char('`');
         return result(quotedEnd(i, c, backslash), c == QLatin1Char('\'') ? "string literal" : "quoted name",
                       Scan::Code);
@@ -286,10 +309,8 @@ ScriptReader::Scan ScriptReader::scan(qsizetype i, qsizetype& end, const char** 
 // ---------------------------------------------------------------------------------------------
 // statements
 
-bool ScriptReader::delimiterAt(qsizetype i)
+bool ScriptReader::delimiterTail(qsizetype i)
 {
-    if (m_buf[i] != m_delimiter[0])
-        return false;
     const qsizetype n = m_delimiter.size();
     return n == 1 || (has(i + n - 1) && QStringView(m_buf).mid(i, n) == m_delimiter);
 }
@@ -310,8 +331,17 @@ bool ScriptReader::protectedDelimiter(const Statement& st) const
 void ScriptReader::addWord(Statement& st, const QString& word)
 {
     if (st.rule < 0) {
-        if (st.words.size() >= 6)
+        if (st.words.size() >= kHeadWords)
             return;
+        if (st.words.isEmpty()) {
+            bool possible = false;
+            for (const SqlLexicon::BodyRule& r : m_lex->bodies)
+                possible = possible || r.firstWords.contains(word, Qt::CaseInsensitive);
+            if (!possible) {
+                st.words.resize(kHeadWords); // no body: the words are not looked at again
+                return;
+            }
+        }
         st.words << word.toUpper();
         const QString heads = st.words.join(QLatin1Char(' '));
         for (int r = 0; r < m_lex->bodies.size(); ++r)
@@ -349,29 +379,31 @@ bool ScriptReader::finish(Statement& st, Item& item, qsizetype end)
         return false;
     // Up to where the statement ends, blanks and comments before its end included: a server may
     // keep the text as it came (SQLite's schema does).
-    QString text = m_buf.mid(st.codeStart, end - st.codeStart);
     const qsizetype start = st.codeStart;
+    const QStringView view = QStringView(m_buf).mid(start, end - start);
     st = Statement();
     if ((m_lex->directives & SqlLexicon::SetTerm) && m_options.directives &&
-        text.startsWith(QLatin1String("SET"), Qt::CaseInsensitive)) {
+        view.startsWith(QLatin1String("SET"), Qt::CaseInsensitive)) {
         static const QRegularExpression setTerm(QStringLiteral("^SET\\s+TERM\\s+(\\S+)(\\s+\\S+)?\\s*$"),
                                                 QRegularExpression::CaseInsensitiveOption);
-        const QRegularExpressionMatch m = setTerm.match(text);
+        const QRegularExpressionMatch m = setTerm.match(view.toString());
         if (m.hasMatch()) {
             m_delimiter = m.captured(1);
             return false;
         }
     }
-    item = Item();
     item.kind = Item::Kind::Statement;
     item.line = lineOf(start);
     item.offset = m_bufStart + start;
-    if (m_lex->copyData && m_options.directives && isCopyFromStdin(text)) {
-        item.copyData = true;
+    item.copyData = m_lex->copyData && m_options.directives && isCopyFromStdin(view);
+    if (item.copyData) {
         m_inData = true;
         m_dataStarted = false;
     }
-    item.text = std::move(text);
+    if (m_options.statementText)
+        item.text = view.toString();
+    else
+        item.text.clear();
     return true;
 }
 
@@ -445,8 +477,24 @@ bool ScriptReader::directiveLine(Statement& st, Item& item, bool& yielded)
     return true;
 }
 
+const ScriptReader::Item* ScriptReader::peek()
+{
+    if (!m_peeked) {
+        Item item;
+        if (!next(item))
+            return nullptr;
+        m_peeked = std::move(item);
+    }
+    return &*m_peeked;
+}
+
 bool ScriptReader::next(Item& item)
 {
+    if (m_peeked) {
+        item = std::move(*m_peeked);
+        m_peeked.reset();
+        return true;
+    }
     if (m_pending) {
         item = std::move(*m_pending);
         m_pending.reset();
@@ -546,7 +594,7 @@ bool ScriptReader::next(Item& item)
             else if (c == QLatin1Char(')'))
                 st.parens = std::max(0, st.parens - 1);
             else if (m_options.directives && !m_lex->bodies.isEmpty() && end - m_pos > 1 && c.isLetter() &&
-                     (st.rule >= 0 || st.words.size() < 6))
+                     (st.rule >= 0 || st.words.size() < kHeadWords))
                 addWord(st, m_buf.mid(m_pos, end - m_pos));
             st.code(m_pos);
             m_pos = end;
@@ -618,16 +666,13 @@ ScriptReader::Data ScriptReader::readData(QString& chunk, QString* why)
     }
 }
 
-QString ScriptReader::findProblem(ScriptReader& reader, const std::function<void(const QString&)>& onCommand,
-                                  int* items)
+QString ScriptReader::findProblem(ScriptReader& reader, const std::function<void(const QString&)>& onCommand)
 {
     Item item;
     QString chunk, why;
     while (reader.next(item)) {
         if (item.kind == Item::Kind::Problem)
             return item.text;
-        if (items)
-            ++*items;
         if (item.kind == Item::Kind::Command && onCommand)
             onCommand(item.text);
         if (item.copyData)

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <array>
 #include <functional>
 #include <optional>
 
@@ -36,6 +37,8 @@ public:
         bool directives = true;
         // Inline commands: a match starting at "{" (an invalid pattern: none).
         QRegularExpression command;
+        // Statements come with their text (without it, when only their places matter).
+        bool statementText = true;
         // A NUL character, or a literal, name, comment or body still open at the end, is a
         // problem item. Otherwise a NUL is text, an open literal, name or body runs to the end
         // of the text and an open block comment is text.
@@ -62,6 +65,8 @@ public:
 
     // The next item; false at the end of the script (also after a problem item).
     bool next(Item& item);
+    // The next item without taking it (next() returns it); null at the end of the script.
+    const Item* peek();
 
     // The next piece of a COPY statement's data, whole lines with their line ends (at most about
     // a megabyte), without the closing "\.". End when the data is over (or none follows),
@@ -79,17 +84,17 @@ public:
     static QString nulCharacterText(int line);
 
     // The first problem of a whole script, empty when it can be read to its end; commands are
-    // passed to `onCommand`, which may switch the family; `items` counts the statements and
-    // commands read. Runs nothing.
+    // passed to `onCommand`, which may switch the family. Runs nothing.
     static QString findProblem(ScriptReader& reader,
-                               const std::function<void(const QString& command)>& onCommand = {},
-                               int* items = nullptr);
+                               const std::function<void(const QString& command)>& onCommand = {});
 
 private:
     struct Statement;
     enum class Scan { Code, Comment, Open };
 
-    bool has(qsizetype i);
+    // Whether index i of the buffer holds a character, reading on as needed.
+    bool has(qsizetype i) { return i < m_buf.size() || fill(i); }
+    bool fill(qsizetype i);
     void compact();
     int lineOf(qsizetype i);
     bool atLineEnd(qsizetype i);
@@ -103,15 +108,19 @@ private:
     qsizetype blockCommentEnd(qsizetype i);
 
     bool directiveLine(Statement& st, Item& item, bool& yielded);
-    bool delimiterAt(qsizetype i);
+    bool delimiterAt(qsizetype i) { return m_buf[i] == m_delimiter[0] && delimiterTail(i); }
+    bool delimiterTail(qsizetype i);
     bool protectedDelimiter(const Statement& st) const;
     void addWord(Statement& st, const QString& word);
     bool finish(Statement& st, Item& item, qsizetype end);
     bool problem(Item& item, const QString& text);
     bool skipToDataStart(QString* problem);
 
+    void useLexicon(SqlFamily family);
+
     ScriptSource& m_source;
-    const SqlLexicon* m_lex;
+    const SqlLexicon* m_lex = nullptr;
+    std::array<bool, 128> m_quoteChar{}; // the lexicon's quote characters
     Options m_options;
     QString m_delimiter;
     bool m_backslash = true;
@@ -125,7 +134,8 @@ private:
     qsizetype m_lineIdx = 0;  // lines are counted up to this index
     int m_line = 1;           // the line of m_lineIdx
 
-    std::optional<Item> m_pending;
+    std::optional<Item> m_peeked;  // read by peek(), returned by the next next()
+    std::optional<Item> m_pending; // a command found inside a statement, returned after it
     bool m_inData = false;
     bool m_dataStarted = false;
 };

@@ -27,7 +27,8 @@ SqlLexicon postgres()
     l.directives = SqlLexicon::BackslashLines;
     l.harmlessClientCommands = {QStringLiteral("\\restrict"), QStringLiteral("\\unrestrict")};
     // Function bodies in standard SQL: BEGIN ATOMIC ... END.
-    l.bodies = {{head("^CREATE( OR REPLACE)? (FUNCTION|PROCEDURE)\\b"), SqlLexicon::BodyRule::Start::Begin}};
+    l.bodies = {{head("^CREATE( OR REPLACE)? (FUNCTION|PROCEDURE)\\b"), {QStringLiteral("CREATE")},
+                 SqlLexicon::BodyRule::Start::Begin}};
     return l;
 }
 
@@ -50,7 +51,8 @@ SqlLexicon sqlite()
     l.family = SqlFamily::SQLite;
     l.quotes = QStringLiteral("'\"`");
     l.bracketNames = true;
-    l.bodies = {{head("^CREATE( TEMP| TEMPORARY)? TRIGGER\\b"), SqlLexicon::BodyRule::Start::Begin}};
+    l.bodies = {{head("^CREATE( TEMP| TEMPORARY)? TRIGGER\\b"), {QStringLiteral("CREATE")},
+                 SqlLexicon::BodyRule::Start::Begin}};
     return l;
 }
 
@@ -61,6 +63,7 @@ SqlLexicon firebird()
     l.qQuotes = true;
     l.directives = SqlLexicon::SetTerm;
     l.bodies = {{head("^((CREATE( OR ALTER)?|ALTER|RECREATE) (PROCEDURE|TRIGGER|FUNCTION|PACKAGE)|EXECUTE BLOCK)\\b"),
+                 {QStringLiteral("CREATE"), QStringLiteral("ALTER"), QStringLiteral("RECREATE"), QStringLiteral("EXECUTE")},
                  SqlLexicon::BodyRule::Start::As}};
     return l;
 }
@@ -83,6 +86,7 @@ SqlLexicon oracle()
     l.qQuotes = true;
     l.directives = SqlLexicon::SlashLines;
     l.bodies = {{head("^(CREATE( OR REPLACE)?( EDITIONABLE| NONEDITIONABLE)? (PROCEDURE|FUNCTION|PACKAGE|TRIGGER|TYPE|LIBRARY|JAVA)|DECLARE|BEGIN)\\b"),
+                 {QStringLiteral("CREATE"), QStringLiteral("DECLARE"), QStringLiteral("BEGIN")},
                  SqlLexicon::BodyRule::Start::Head}};
     return l;
 }

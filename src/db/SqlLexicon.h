@@ -32,6 +32,8 @@ struct SqlLexicon {
         };
         // Matched against the statement's first words, upper case, joined by single blanks.
         QRegularExpression head;
+        // The words a matching statement can start with (the rest are not looked at).
+        QStringList firstWords;
         Start start = Start::Begin;
     };
 

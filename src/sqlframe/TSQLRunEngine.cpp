@@ -11,7 +11,6 @@
 #include "controls/QoSystem.h"
 #include "datamodule/ErrorText.h"
 #include "datamodule/ScriptPrecheck.h"
-#include "datamodule/TDM.h"
 #include "datamodule/SqlRunMessages.h"
 #include "datamodule/TreePath.h"
 
@@ -279,14 +278,6 @@ private:
     std::optional<TTabConnection::TUse> m_use;
 };
 
-db::SqlFamily FamilyOfPath(const QString& path)
-{
-    return SqlFamilyOfPath(path, [](const QString& connection) {
-        TDM* dm = TDM::instance();
-        return dm ? dm->FDManager().baseDriverOfConnection(connection) : QString();
-    });
-}
-
 } // namespace
 
 void TSQLRunEngine::StartScriptRun(std::shared_ptr<TRunContext> ctx, TConnectTarget reconnect,
@@ -297,26 +288,25 @@ void TSQLRunEngine::StartScriptRun(std::shared_ptr<TRunContext> ctx, TConnectTar
     auto self = shared_from_this();
     StartTask([self, ctx, reconnect, commandStep, itemFailed, endStep] {
         TDoneGuard done{self, *ctx};
-        // The whole text is read once before anything runs: a text that cannot be read to its
-        // end (a NUL character, a literal left open) runs not at all.
+        // A NUL character is never SQL: such a text runs not at all. The rest is read as the
+        // tab's database writes it, statement by statement while it runs.
         const db::SqlFamily pathFamily = db::sqlFamilyOfDriverId(reconnect.baseDriver);
-        ScriptPrecheck check;
-        {
-            db::ScriptSource source(ctx->SourceText);
-            check = PrecheckScript(source, pathFamily, FamilyOfPath);
-        }
-        if (!check.problem.isEmpty()) {
-            const QString error = ScriptNotRunText(check.problem);
+        db::ScriptSource source(ctx->SourceText);
+        db::ScriptReader reader(source, pathFamily, ScriptRunReaderOptions());
+        const QString nul = NulCharacterProblem(ctx->SourceText);
+        const db::ScriptReader::Item* first = nul.isEmpty() ? reader.peek() : nullptr;
+        if (!nul.isEmpty() || (first && first->kind == db::ScriptReader::Item::Kind::Problem)) {
+            const QString error = ScriptNotRunText(nul.isEmpty() ? first->text : nul);
             self->HandOff([itemFailed, error] { itemFailed(error); });
-        } else if (check.items > 0) {
-            if (!SKVOCommandIs(check.firstCommand, QStringLiteral("CONNECT")) &&
-                self->Connection().State() == dbcsDisconnected)
+        } else if (first) {
+            const bool firstIsConnect = first->kind == db::ScriptReader::Item::Kind::Command &&
+                                        SKVOCommandIs(first->text, QStringLiteral("CONNECT"));
+            if (!firstIsConnect && self->Connection().State() == dbcsDisconnected)
                 self->Connection().ConnectToDB(reconnect.baseDriver, reconnect.connName, reconnect.dbName);
-            db::SqlFamily family = pathFamily;
             {
                 TTabConnection::TUse use(self->Connection());
                 if (use.get())
-                    family = db::sqlFamilyOf(*use.get());
+                    reader.setFamily(db::sqlFamilyOf(*use.get()));
             }
             db::ScriptEngine script;
             db::ScriptEngine::Options& o = script.options();
@@ -332,8 +322,6 @@ void TSQLRunEngine::StartScriptRun(std::shared_ptr<TRunContext> ctx, TConnectTar
                             engine->ScriptSpoolPut(line, kind);
                     });
             });
-            db::ScriptSource source(ctx->SourceText);
-            db::ScriptReader reader(source, family, ScriptRunReaderOptions());
             TScriptRunHost host(*self, commandStep);
             {
                 std::lock_guard lock(self->m_scriptMutex);

@@ -90,8 +90,8 @@ public:
                            std::function<void(TRunContext&)> resultStep);
     // Script mode: the run context's source text through the script engine, read as the tab's
     // database writes it; commands through DoRunCommand (their message to `commandStep`); a text
-    // that cannot be read to its end runs not at all (the reason to `itemFailed`); then
-    // `endStep`. A disconnected tab is first connected to `reconnect` unless the first item is
+    // holding a NUL character or starting with a literal left open runs not at all (the reason
+    // to `itemFailed`); then `endStep`. A disconnected tab is first connected to `reconnect` unless the first item is
     // CONNECT.
     void StartScriptRun(std::shared_ptr<TRunContext> ctx, TConnectTarget reconnect,
                         std::function<void(const QString& message)> commandStep,

@@ -79,8 +79,7 @@ TEST_F(ConsoleRunner, EndsOnTheRunnerMessages)
         {"{$CMD CONNECT}\n", "No parameters supplied", 0},
         {"{$CMD CONNECT \"SQLite > Nobody > x\"}\nselect 'still runs';", "\"Nobody\" is not found", 0},
         {"select 'open", "Unterminated string literal starting at line 1. Nothing was run.", 0},
-        // Nothing runs from a script that cannot be read to its end.
-        {"create table after (a int);\nselect 'open\n", "Unterminated string literal starting at line 2", 0},
+        // Nothing runs from a script holding a NUL character, wherever it is.
         {QByteArray("create table after (a int);\ninsert into nt values (1);@NUL@insert into nt values (2);\n")
              .replace("@NUL@", QByteArray(1, '\0')),
          "NUL character at line 2", 0},
@@ -93,6 +92,14 @@ TEST_F(ConsoleRunner, EndsOnTheRunnerMessages)
     }
     EXPECT_FALSE(QFile::exists(iso.settingsDir() + "scratch.db") && readFile(iso.settingsDir() + "scratch.db").contains("after"))
         << "no table was created by a refused script";
+
+    // A literal left open further on ends the run there, naming its line.
+    const ScriptRun r = runScript({script("select 'ran' as a;\n\nselect 'open;\nselect 2;\n"), "SQLite > Scratch > x"});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_TRUE(r.out.contains("ran")) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains("Error at line 3: Unterminated string literal starting at line 3\n1 statement(s) run, 1 failed"))
+        << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains("\nUnterminated string literal starting at line 3\n")) << "the run's ending message";
 }
 
 TEST_F(ConsoleRunner, FileAndPathProblems)

@@ -174,13 +174,19 @@ TEST_F(SqlFrame, ScriptModeWritesTheEngineOutputToMessages)
     EXPECT_FALSE(f->QueryInProgress());
     EXPECT_TRUE(env.mainWindow().notices.isEmpty()) << "errors the engine handles are output";
 
-    // A text that cannot be read to its end runs not at all, commands included; the refusal is
+    // A text that cannot even be read to its first statement runs not at all; the refusal is
     // reported like an exception.
-    ASSERT_TRUE(RunAndWait(*f, "SELECT 1; /* never closed\n{$CMD DISCONNECT}"));
+    ASSERT_TRUE(RunAndWait(*f, "/* never closed\nSELECT 1; {$CMD DISCONNECT}"));
     EXPECT_EQ(MessageLines(*f).value(0),
               "The script cannot be run: Unterminated comment starting at line 1. Nothing was run.");
     EXPECT_FALSE(f->MessagesText().contains("SELECT 1")) << f->MessagesText().toStdString();
     EXPECT_EQ(env.mainWindow().notices, QList<int>{1});
+    EXPECT_EQ(f->DBConnState(), dbcsConnected);
+    // Met later, it ends the run there, naming its line; the command inside the comment is text.
+    ASSERT_TRUE(RunAndWait(*f, "SELECT 1;\nSELECT 2 /* never closed\n{$CMD DISCONNECT}"));
+    EXPECT_TRUE(f->MessagesText().contains("SELECT 1\n")) << f->MessagesText().toStdString();
+    EXPECT_TRUE(f->MessagesText().endsWith("Error at line 2: Unterminated comment starting at line 2"))
+        << f->MessagesText().toStdString();
     EXPECT_EQ(f->DBConnState(), dbcsConnected);
     ASSERT_TRUE(RunAndWait(*f, "SELECT 1;\n{$CMD DISCONNECT}"));
     EXPECT_TRUE(f->MessagesText().contains("Successfully disconnected")) << f->MessagesText().toStdString();
