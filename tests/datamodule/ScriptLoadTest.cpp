@@ -468,7 +468,7 @@ TEST_F(ScriptLoad, PostgreSQLSakilaSchema)
 {
     Postgres pg;
     REQUIRE_KIND(pg);
-    const Snapshot s = loadBothWays(pg, "dl_load", corpus("sakila/postgres-sakila-schema.sql"));
+    const Snapshot s = loadBothWays(pg, "dl_sakila", corpus("sakila/postgres-sakila-schema.sql"));
     EXPECT_GE(s.keys().filter("trigger ").size(), 10);
     EXPECT_GE(s.keys().filter("view ").size(), 5);
 }

@@ -11,9 +11,9 @@ TEST(SplitCommandText, Cases)
     const Case cases[] = {
         // Empty pieces and lone delimiters are dropped.
         {"select 1; ; select 2;", ";", {"select 1", "select 2"}},
-        // Comments between statements go, those inside one stay; string literals stay whole (a
+        // Comments between statements go, those inside one (up to its delimiter) stay; string literals stay whole (a
         // delimiter or comment mark inside is text).
-        {"select 1 -- one; two\n; select '--;/*' /* c;\nd */ from t", ";", {"select 1", "select '--;/*' /* c;\nd */ from t"}},
+        {"select 1 -- one; two\n; select '--;/*' /* c;\nd */ from t", ";", {"select 1 -- one; two", "select '--;/*' /* c;\nd */ from t"}},
         {"insert into t values ('a;b', \"x;y\")", ";", {"insert into t values ('a;b', \"x;y\")"}},
         {"select 'it''s; fine'; x", ";", {"select 'it''s; fine'", "x"}},
         // A block comment holding "--" does not swallow the code after it.
