@@ -400,10 +400,7 @@ bool ScriptReader::finish(Statement& st, Item& item, qsizetype end)
         m_inData = true;
         m_dataStarted = false;
     }
-    if (m_options.statementText)
-        item.text = view.toString();
-    else
-        item.text.clear();
+    item.text = view.toString();
     return true;
 }
 
@@ -664,6 +661,38 @@ ScriptReader::Data ScriptReader::readData(QString& chunk, QString* why)
         if (chunk.size() >= kDataChunk)
             return Data::Chunk;
     }
+}
+
+QString ScriptReader::withoutComments(const QString& text, SqlFamily family)
+{
+    ScriptSource source(text);
+    ScriptReader reader(source, family, {});
+    QString out;
+    out.reserve(text.size());
+    qsizetype i = 0;
+    while (reader.has(i)) {
+        const QChar c = reader.m_buf[i];
+        if (isBlank(c) || c == QLatin1Char('\n') || c.unicode() == 0) {
+            out += c;
+            ++i;
+            continue;
+        }
+        qsizetype end = i + 1;
+        const char* open = nullptr;
+        switch (reader.scan(i, end, &open)) {
+        case Scan::Comment:
+            out += QLatin1Char(' ');
+            break;
+        case Scan::Open:
+            end = reader.m_buf.size();
+            Q_FALLTHROUGH();
+        case Scan::Code:
+            out += QStringView(reader.m_buf).mid(i, end - i);
+            break;
+        }
+        i = end;
+    }
+    return out;
 }
 
 QString ScriptReader::findProblem(ScriptReader& reader, const std::function<void(const QString&)>& onCommand)

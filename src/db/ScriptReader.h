@@ -20,25 +20,25 @@ namespace db {
 // bodies, and at the family's directive lines (GO, "/"). Directives that set the delimiter
 // (DELIMITER, SET TERM) are acted on and not returned. Comments between statements are dropped;
 // a statement's text runs from its first character of code to its end (the delimiter, the
-// directive line, the command or the end of the script, none of them included), so comments
-// inside it reach the server, and so does the text exactly as the family's client sends it. Inline commands (a pattern such as "{$CMD ...}") become items of their own,
-// also in the middle of a statement, which is then cut in two. Lines and offsets are those of the
-// whole text (1-based lines, line feeds counted).
+// directive line, the command or the end of the script, none of them included), so the comments
+// inside it reach the server, which gets the text as the family's client sends it. Inline
+// commands (a pattern such as "{$CMD ...}") become items of their own, also in the middle of a
+// statement, which is then cut in two. Lines and offsets are those of the whole text (1-based
+// lines, line feeds counted).
 //
 // After a PostgreSQL "COPY ... FROM STDIN" statement the lines up to "\." are its data, read
 // with readData() (or skipped by the next call of next()).
 class ScriptReader {
 public:
     struct Options {
-        // The delimiter at the start; empty = the family's (none for families that end
-        // statements by directive lines only). "\n" cuts at every line feed.
+        // The delimiter at the start and after every change of family; unset: the family's
+        // own (empty for families that end statements by directive lines only). Empty: none.
+        // "\n" cuts at every line feed.
         std::optional<QString> delimiter;
         // Directive lines and statements, routine bodies and COPY data are recognised.
         bool directives = true;
         // Inline commands: a match starting at "{" (an invalid pattern: none).
         QRegularExpression command;
-        // Statements come with their text (without it, when only their places matter).
-        bool statementText = true;
         // A NUL character, or a literal, name, comment or body still open at the end, is a
         // problem item. Otherwise a NUL is text, an open literal, name or body runs to the end
         // of the text and an open block comment is text.
@@ -80,6 +80,10 @@ public:
     void setBackslashEscapes(bool on) { m_backslash = on; }
     const QString& delimiter() const { return m_delimiter; }
 
+    // `text` with each comment replaced by one blank, read as `family` writes it (executable
+    // comments are code). A construct left open stays as it is.
+    static QString withoutComments(const QString& text, SqlFamily family);
+
     // The problem text of a NUL character at `line`.
     static QString nulCharacterText(int line);
 
@@ -97,7 +101,6 @@ private:
     bool fill(qsizetype i);
     void compact();
     int lineOf(qsizetype i);
-    bool atLineEnd(qsizetype i);
     qsizetype lineEnd(qsizetype i);
 
     // What starts at i: code (a token), a comment, or a construct open at the end; `end`

@@ -21,6 +21,7 @@
 #include "datamodule/SqlCommands.h"
 #include "datamodule/SqlRunMessages.h"
 #include "datamodule/TDM.h"
+#include "db/ScriptReader.h"
 #include "grid/TfraGridFrame.h"
 
 namespace {
@@ -122,14 +123,14 @@ void TfraSQLFrame::ExecuteSQL()
         tcRS->setCurrentIndex(1);
         return;
     }
-    ctx->Statements = RunStatementList(ctx->SourceText, ctx->Mode, edQueryDelimiter->text(),
-                                       db::sqlFamilyOfDriverId(ConnectTargetOfPath(FDatabase).baseDriver));
+    const db::SqlFamily family = db::sqlFamilyOfDriverId(ConnectTargetOfPath(FDatabase).baseDriver);
+    ctx->Statements = RunStatementList(ctx->SourceText, ctx->Mode, edQueryDelimiter->text(), family);
     if (ctx->Statements.isEmpty())
         return;
 
-    // 6. Delete-all guard.
+    // 6. Delete-all guard, on the statements' code (their comments go to the server too).
     for (const QString& statement : std::as_const(ctx->Statements)) {
-        const QString table = DeleteAllTableName(statement);
+        const QString table = DeleteAllTableName(db::ScriptReader::withoutComments(statement, family));
         if (table.isEmpty() || FHideDeleteAllWarning)
             continue;
         const int answer = ShowMessageDlg(DeleteAllQuestion(table), mtWarning, mbOKCancel,

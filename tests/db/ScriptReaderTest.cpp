@@ -202,4 +202,12 @@ TEST(ScriptReader, SessionSettingsAndFamilyChangesApplyFromTheNextStatement)
     EXPECT_FALSE(reader.next(item));
 }
 
+TEST(ScriptReader, CommentsGoFromCodeAsTheFamilyWritesThem)
+{
+    EXPECT_EQ(ScriptReader::withoutComments("DELETE FROM t -- x\n/* y; */;", SqlFamily::Standard), "DELETE FROM t  \n ;");
+    EXPECT_EQ(ScriptReader::withoutComments("select '--' /* a /* b */ c */ x", SqlFamily::PostgreSQL), "select '--'   x");
+    EXPECT_EQ(ScriptReader::withoutComments("/*!40101 SET x */ # c\nselect 1--1", SqlFamily::MySQL),
+              "/*!40101 SET x */  \nselect 1--1");
+}
+
 } // namespace

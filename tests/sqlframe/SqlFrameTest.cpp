@@ -245,7 +245,8 @@ TEST_F(SqlFrame, DeleteAllGuardAsksOnceAndCancelRunsNothing)
         EXPECT_EQ(r.CheckText, "Don't show for this tab again");
         return reply;
     });
-    ASSERT_TRUE(RunAndWait(*f, "INSERT INTO t VALUES (3); DELETE FROM t WHERE a = 1; DELETE FROM t;"));
+    // The statement reaches the server with its comment; the guard looks at its code.
+    ASSERT_TRUE(RunAndWait(*f, "INSERT INTO t VALUES (3); DELETE FROM t WHERE a = 1; DELETE FROM t -- every row\n;"));
     EXPECT_EQ(asked, QStringList{"Are you sure you want to delete ALL records from t table?"});
     EXPECT_EQ(Count(env.localFile(), "SELECT count(*) FROM t"), 2) << "Cancel: not even the INSERT ran";
 
