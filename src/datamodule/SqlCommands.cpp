@@ -15,6 +15,17 @@ const QRegularExpression& commandRegex()
     return re;
 }
 
+// The command an item of the splitter is: a match at its start (blanks aside). A statement that
+// merely holds the pattern in a literal or comment is no command.
+QRegularExpressionMatch commandMatch(const QString& text)
+{
+    qsizetype start = 0;
+    while (start < text.size() && text[start].unicode() <= 32)
+        ++start;
+    return commandRegex().match(text, start, QRegularExpression::NormalMatch,
+                                QRegularExpression::AnchorAtOffsetMatchOption);
+}
+
 } // namespace
 
 QString SKVOCommandPattern()
@@ -61,18 +72,18 @@ QStringList SplitCommandText(const QString& input, const QString& delimiter, db:
 
 bool TextIsSKVOCommand(const QString& text)
 {
-    return commandRegex().match(text).hasMatch();
+    return commandMatch(text).hasMatch();
 }
 
 QString CommandText(const QString& text)
 {
-    const QRegularExpressionMatch m = commandRegex().match(text);
+    const QRegularExpressionMatch m = commandMatch(text);
     return m.hasMatch() ? m.captured(1).trimmed() : QString();
 }
 
 bool SKVOCommandIs(const QString& text, const QString& command)
 {
-    const QRegularExpressionMatch m = commandRegex().match(text);
+    const QRegularExpressionMatch m = commandMatch(text);
     return m.hasMatch() && m.captured(1).trimmed().startsWith(command, Qt::CaseInsensitive);
 }
 

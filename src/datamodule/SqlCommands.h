@@ -38,17 +38,18 @@ QRegularExpression SKVOCommandExpression();
 QStringList SplitCommandText(const QString& text, const QString& delimiter,
                              db::SqlFamily family = db::SqlFamily::Standard);
 
-// True when `text` contains a script command.
+// True when `text` is a script command: it starts with one (blanks aside), as the command items
+// of the splitter do. A statement holding the pattern in a literal or a comment is none.
 bool TextIsSKVOCommand(const QString& text);
 
-// True when `text` contains a script command whose text starts with `command` (ignoring case).
+// True when `text` is a script command whose text starts with `command` (ignoring case).
 bool SKVOCommandIs(const QString& text, const QString& command);
 
 // The command's tokens: blank-separated, double quotes group a token (a doubled quote inside is
 // one quote), every character up to the space character separates.
 QStringList CommandTokens(const QString& commandText);
 
-// The command text of the first command in `text` (group 1 of the pattern), trimmed.
+// The command text of the command `text` is (group 1 of the pattern), trimmed.
 QString CommandText(const QString& text);
 
 // Runs one command on `target` and returns its message: "Successfully connected to "<path>"\r\n",

@@ -69,6 +69,12 @@ TEST(ScriptCommands, RecognitionAndTokens)
 {
     EXPECT_TRUE(TextIsSKVOCommand("{$cmd connect x}"));
     EXPECT_FALSE(TextIsSKVOCommand("{$CMD}"));
+    // A statement whose comment or literal holds the pattern is no command (it reaches the server
+    // with its comments).
+    for (const char* statement : {"select 1 -- {$CMD CONNECT x}", "select '{$CMD DISCONNECT}'"}) {
+        EXPECT_FALSE(TextIsSKVOCommand(statement)) << statement;
+        EXPECT_EQ(SplitCommandText(statement, ";"), QStringList{statement});
+    }
     EXPECT_TRUE(SKVOCommandIs("{$CMD  CONNECT \"a > b\"}", "connect"));
     EXPECT_FALSE(SKVOCommandIs("{$CMD DISCONNECT}", "CONNECT"));
     EXPECT_EQ(CommandTokens("CONNECT \"A > B > C\" extra"), (QStringList{"CONNECT", "A > B > C", "extra"}));
