@@ -1,4 +1,6 @@
 #include <QBuffer>
+#include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -208,6 +210,53 @@ TEST(ScriptReader, CommentsGoFromCodeAsTheFamilyWritesThem)
     EXPECT_EQ(ScriptReader::withoutComments("select '--' /* a /* b */ c */ x", SqlFamily::PostgreSQL), "select '--'   x");
     EXPECT_EQ(ScriptReader::withoutComments("/*!40101 SET x */ # c\nselect 1--1", SqlFamily::MySQL),
               "/*!40101 SET x */  \nselect 1--1");
+}
+
+// The corpus's scripts of every family read to their end; the families without a server here are
+// checked against their own clients' rules: SQL Server batches end at GO lines, Oracle's PL/SQL
+// blocks and types at "/" lines.
+TEST(ScriptReader, CorpusScriptsOfEveryFamily)
+{
+    if (!QFileInfo(corpusPath("")).isDir())
+        GTEST_SKIP() << "the SQL corpus (../shared/corpus) is not there";
+    auto read = [](const QString& relative, SqlFamily family) {
+        QFile f(corpusPath(relative));
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << relative.toStdString();
+        db::ScriptSource source(&f);
+        ScriptReader reader(source, family, {});
+        QStringList out;
+        ScriptReader::Item item;
+        while (reader.next(item)) {
+            EXPECT_NE(item.kind, ScriptReader::Item::Kind::Problem) << relative.toStdString() << ": " << item.text.toStdString();
+            out << item.text.trimmed();
+        }
+        return out;
+    };
+    const struct {
+        const char* file;
+        SqlFamily family;
+    } files[] = {
+        {"chinook/Chinook_PostgreSql.sql", SqlFamily::PostgreSQL}, {"chinook/Chinook_MySql.sql", SqlFamily::MySQL},
+        {"chinook/Chinook_Sqlite.sql", SqlFamily::SQLite},         {"chinook/Chinook_SqlServer.sql", SqlFamily::SqlServer},
+        {"chinook/Chinook_Oracle.sql", SqlFamily::Oracle},         {"chinook/Chinook_Db2.sql", SqlFamily::Standard},
+        {"sakila/postgres-sakila-schema.sql", SqlFamily::PostgreSQL}, {"sakila/mysql-sakila-schema.sql", SqlFamily::MySQL},
+        {"sakila/sqlite-sakila-schema.sql", SqlFamily::SQLite},    {"sakila/sql-server-sakila-schema.sql", SqlFamily::SqlServer},
+        {"sakila/oracle-sakila-schema.sql", SqlFamily::Oracle},    {"sakila/db2-sakila-schema.sql", SqlFamily::Standard},
+    };
+    for (const auto& f : files)
+        EXPECT_FALSE(read(f.file, f.family).isEmpty()) << f.file;
+
+    const QStringList batches = read("chinook/Chinook_SqlServer.sql", SqlFamily::SqlServer);
+    const QRegularExpression goLine("^\\s*GO\\s*$", QRegularExpression::MultilineOption | QRegularExpression::CaseInsensitiveOption);
+    EXPECT_GE(batches.size(), 30);
+    for (const QString& b : batches)
+        EXPECT_FALSE(goLine.match(b).hasMatch()) << b.left(200).toStdString();
+
+    const QStringList blocks = read("sakila/oracle-sakila-schema-pl-sql.sql", SqlFamily::Oracle);
+    EXPECT_EQ(blocks.size(), 20);
+    for (const QString& b : blocks)
+        EXPECT_TRUE(b.endsWith(';')) << b.left(200).toStdString();
+    EXPECT_TRUE(blocks.value(0).startsWith("BEGIN\n  FOR r IN")) << blocks.value(0).toStdString();
 }
 
 } // namespace
