@@ -1,17 +1,21 @@
 // Dumps of at least 10 MB made by the servers' own tools (pg_dump's plain format with COPY data,
 // mariadb-dump with its extended INSERTs, sqlite3's .dump with one INSERT per row), loaded into a
 // fresh database by the console runner and by the server's own command-line client, in the same
-// run. The dumps are of the Chinook corpus database, its tables copied until the dump is large
-// enough. The PostgreSQL and MariaDB pairs need scripts/test-servers; the SQLite pair always runs.
+// run, taking turns. The dumps are of the Chinook corpus database, its tables copied until the
+// dump is large enough. The PostgreSQL and MariaDB pairs need scripts/test-servers; the SQLite
+// pair always runs.
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <cstdio>
+#include <functional>
 
 #include "BenchSupport.h"
 
@@ -209,12 +213,11 @@ QString settingsRoot()
     return root;
 }
 
-void runner(benchmark::State& state, const QString& script, const QString& dbPath)
+bool runner(const QString& script, const QString& dbPath)
 {
     const Result r = run(QStringLiteral(SKARVO_BIN_DIR "/skarvo"), {"-scriptfile", script, dbPath}, writeText("enter", "\n"),
                          {}, {{"XDG_CONFIG_HOME", settingsRoot()}});
-    if (r.exitCode != 1)
-        state.SkipWithError("the runner reported a failure");
+    return r.exitCode == 1;
 }
 
 QMap<QString, QString>& dumps()
@@ -223,93 +226,88 @@ QMap<QString, QString>& dumps()
     return d;
 }
 
-void setCounters(benchmark::State& state, const QString& dump)
+// One load into a fresh database, timed; the server settles first (a dropped database is purged
+// in the background), which is not timed.
+double timedLoad(const std::function<void()>& recreate, const std::function<bool()>& load, bool* ok)
 {
+    recreate();
+    QThread::msleep(1500);
+    QElapsedTimer t;
+    t.start();
+    *ok = load() && *ok;
+    return double(t.nsecsElapsed()) / 1e9;
+}
+
+// The runner and the native client take turns, each round in the other order, so that neither
+// meets the server's background work more often. The benchmark's time is the runner's; the
+// client's is a counter, and the ratio of their sums is printed.
+void loadPair(benchmark::State& state, const char* name, const QString& dump, const std::function<void()>& recreate,
+              const std::function<bool()>& runnerLoad, const std::function<bool()>& nativeLoad)
+{
+    double runnerTotal = 0, nativeTotal = 0;
+    bool ok = true;
+    int round = 0;
+    for (auto _ : state) {
+        double runnerTime = 0;
+        if (round++ % 2 == 0) {
+            nativeTotal += timedLoad(recreate, nativeLoad, &ok);
+            runnerTotal += runnerTime = timedLoad(recreate, runnerLoad, &ok);
+        } else {
+            runnerTotal += runnerTime = timedLoad(recreate, runnerLoad, &ok);
+            nativeTotal += timedLoad(recreate, nativeLoad, &ok);
+        }
+        state.SetIterationTime(runnerTime);
+    }
+    if (!ok)
+        return state.SkipWithError("the runner reported a failure");
     state.counters["dump_MB"] = double(QFileInfo(dump).size()) / (1 << 20);
+    state.counters["native_ms"] = nativeTotal * 1000 / round;
+    state.counters["runner_ms"] = runnerTotal * 1000 / round;
+    std::printf("ratio runner / %s = %.3f\n", name, runnerTotal / nativeTotal);
 }
 
-void BM_RunnerPgDump(benchmark::State& state)
+void BM_PgDump(benchmark::State& state)
 {
     if (server("postgres").isEmpty())
         return state.SkipWithError("the PostgreSQL test server is not running");
-    for (auto _ : state) {
-        state.PauseTiming();
-        pgRecreate("dl_bench_load");
-        state.ResumeTiming();
-        runner(state, dumps().value("pg"), "PostgreSQL > BenchPG > dl_bench_load");
-    }
-    setCounters(state, dumps().value("pg"));
+    const QString dump = dumps().value("pg");
+    loadPair(
+        state, "psql (pg_dump)", dump, [] { pgRecreate("dl_bench_load"); },
+        [&] { return runner(dump, "PostgreSQL > BenchPG > dl_bench_load"); },
+        [&] {
+            return run("psql", pgAddress() + QStringList{"-d", "dl_bench_load", "-f", dump}, {}, {}, pgEnv()).exitCode == 0;
+        });
 }
 
-void BM_PsqlPgDump(benchmark::State& state)
-{
-    if (server("postgres").isEmpty())
-        return state.SkipWithError("the PostgreSQL test server is not running");
-    for (auto _ : state) {
-        state.PauseTiming();
-        pgRecreate("dl_bench_load");
-        state.ResumeTiming();
-        run("psql", pgAddress() + QStringList{"-d", "dl_bench_load", "-f", dumps().value("pg")}, {}, {}, pgEnv());
-    }
-    setCounters(state, dumps().value("pg"));
-}
-
-void BM_RunnerMariaDbDump(benchmark::State& state)
+void BM_MariaDbDump(benchmark::State& state)
 {
     if (server("mariadb").isEmpty())
         return state.SkipWithError("the MariaDB test server is not running");
-    for (auto _ : state) {
-        state.PauseTiming();
-        myRecreate("dl_bench_load");
-        state.ResumeTiming();
-        runner(state, dumps().value("my"), "MySQL > BenchMy > dl_bench_load");
-    }
-    setCounters(state, dumps().value("my"));
+    const QString dump = dumps().value("my");
+    loadPair(
+        state, "mariadb (mariadb-dump)", dump, [] { myRecreate("dl_bench_load"); },
+        [&] { return runner(dump, "MySQL > BenchMy > dl_bench_load"); },
+        [&] { return run("mariadb", myAddress() + QStringList{"dl_bench_load"}, dump).exitCode == 0; });
 }
 
-void BM_MariadbMariaDbDump(benchmark::State& state)
+void BM_SqliteDump(benchmark::State& state)
 {
-    if (server("mariadb").isEmpty())
-        return state.SkipWithError("the MariaDB test server is not running");
-    for (auto _ : state) {
-        state.PauseTiming();
-        myRecreate("dl_bench_load");
-        state.ResumeTiming();
-        run("mariadb", myAddress() + QStringList{"dl_bench_load"}, dumps().value("my"));
-    }
-    setCounters(state, dumps().value("my"));
-}
-
-void BM_RunnerSqliteDump(benchmark::State& state)
-{
-    for (auto _ : state) {
-        state.PauseTiming();
-        QFile::remove(path("runner.db"));
-        state.ResumeTiming();
-        runner(state, dumps().value("lite"), "SQLite > BenchLite > x");
-    }
-    setCounters(state, dumps().value("lite"));
-}
-
-void BM_Sqlite3SqliteDump(benchmark::State& state)
-{
-    for (auto _ : state) {
-        state.PauseTiming();
-        QFile::remove(path("cli.db"));
-        state.ResumeTiming();
-        run("sqlite3", {path("cli.db")}, dumps().value("lite"));
-    }
-    setCounters(state, dumps().value("lite"));
+    const QString dump = dumps().value("lite");
+    loadPair(
+        state, "sqlite3 (.dump)", dump,
+        [] {
+            QFile::remove(path("runner.db"));
+            QFile::remove(path("cli.db"));
+        },
+        [&] { return runner(dump, "SQLite > BenchLite > x"); },
+        [&] { return run("sqlite3", {path("cli.db")}, dump).exitCode == 0; });
 }
 
 } // namespace
 
-BENCHMARK(BM_RunnerPgDump)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_PsqlPgDump)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_RunnerMariaDbDump)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_MariadbMariaDbDump)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_RunnerSqliteDump)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_Sqlite3SqliteDump)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PgDump)->Unit(benchmark::kMillisecond)->Iterations(4)->UseManualTime();
+BENCHMARK(BM_MariaDbDump)->Unit(benchmark::kMillisecond)->Iterations(4)->UseManualTime();
+BENCHMARK(BM_SqliteDump)->Unit(benchmark::kMillisecond)->Iterations(4)->UseManualTime();
 
 int main(int argc, char** argv)
 {
@@ -320,8 +318,5 @@ int main(int argc, char** argv)
     dumps().insert("lite", liteDump());
     for (auto it = dumps().cbegin(); it != dumps().cend(); ++it)
         std::printf("dump %s: %.1f MB\n", qPrintable(it.key()), double(QFileInfo(it.value()).size()) / (1 << 20));
-    return runBenchmarksWithRatios(argc, argv,
-                                   {{"BM_RunnerPgDump", "BM_PsqlPgDump"},
-                                    {"BM_RunnerMariaDbDump", "BM_MariadbMariaDbDump"},
-                                    {"BM_RunnerSqliteDump", "BM_Sqlite3SqliteDump"}});
+    return runBenchmarksWithRatios(argc, argv, {});
 }
