@@ -4,7 +4,8 @@
 
 #include "CommandLine.h"
 
-// Result of the console script runner: the text to print and whether the script succeeded.
+// Result of the console script runner: the text to print and whether the script succeeded
+// (every statement and every CONNECT did, and the run reached the end of the script).
 struct ScriptRunResult {
     bool success = false;
     QString text;
@@ -12,8 +13,11 @@ struct ScriptRunResult {
 
 // Runs a script file against a database tree path (DBMS > connection > database) without the
 // data module or any window: its own connection manager on the settings directory's definition
-// files, its own connection and script engine. Engine output lines are written to `out`. Only the
-// script command CONNECT is understood.
+// files, its own connection and script engine. Engine output lines are written to `out`, then a
+// closing line with the number of statements run and failed. Only the script command CONNECT is
+// understood. The file is read as a stream: once to find what would keep it from running (a NUL
+// character, a literal left open; then nothing runs), once to run it. A lost connection ends the
+// run. The settings' connection and command time-outs apply.
 ScriptRunResult DoRunScriptFile(const QString& scriptFile, const QString& databasePath, QTextStream& out);
 
 // The console road of the program: runs the runner, prints its result text, prints "Press Enter

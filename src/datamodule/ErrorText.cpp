@@ -16,6 +16,9 @@ std::function<void(const QString&)>& errorLogObserver()
 
 QString NormalizeErrorText(const QString& text)
 {
+    // Every line a script run prints passes here: most hold no tag at all.
+    if (!text.contains(QLatin1Char('[')))
+        return text;
     QString result = text;
     result.remove(QStringLiteral("[FireDAC]"), Qt::CaseInsensitive);
     result.remove(QStringLiteral("[Phys]"), Qt::CaseInsensitive);

@@ -1,24 +1,28 @@
 // The console script runner.
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 
+#include <climits>
+
 #include "ConsoleRoad.h"
 #include "ErrorText.h"
+#include "ScriptPrecheck.h"
+#include "Settings.h"
 #include "SettingsDir.h"
 #include "SqlCommands.h"
 #include "TreePath.h"
 #include "db/ConnectionManager.h"
 #include "db/ScriptEngine.h"
 #include "text/IniFile.h"
-#include "text/TextCodec.h"
 
 namespace {
 
 // The runner's single connection, moved from database to database by CONNECT.
 class RunnerConnection {
 public:
-    RunnerConnection(db::ConnectionManager& manager, int loginTimeout)
-        : m_manager(manager), m_loginTimeout(loginTimeout)
+    RunnerConnection(db::ConnectionManager& manager, int loginTimeout, int commandTimeout)
+        : m_manager(manager), m_loginTimeout(loginTimeout), m_commandTimeout(commandTimeout)
     {
     }
 
@@ -39,6 +43,7 @@ public:
         if (!c.ok())
             return db::Error::make(NormalizeErrorText(c.message()));
         c.value()->setLoginTimeout(m_loginTimeout);
+        c.value()->setCommandTimeout(m_commandTimeout);
         if (auto e = c.value()->open(); !e.ok())
             return db::Error::make(NormalizeErrorText(e.message()));
         m_conn = std::move(c).value();
@@ -55,7 +60,54 @@ public:
 private:
     db::ConnectionManager& m_manager;
     int m_loginTimeout;
+    int m_commandTimeout;
     db::ConnectionPtr m_conn;
+};
+
+// The runner's side of a run: statements go to the current connection, CONNECT moves it, every
+// other command ends the run.
+class RunnerHost : public db::ScriptEngine::Host {
+public:
+    RunnerHost(RunnerConnection& conn, QTextStream& out) : m_conn(conn), m_out(out) {}
+
+    db::Connection* acquireConnection() override { return m_conn.get(); }
+
+    bool runCommand(const QString& text, int line) override
+    {
+        QStringList tokens = CommandTokens(CommandText(text));
+        if (tokens.isEmpty()) {
+            m_endText = QStringLiteral("Empty command");
+            return false;
+        }
+        tokens << QString() << QString();
+        if (tokens[0].compare(QLatin1String("CONNECT"), Qt::CaseInsensitive) != 0) {
+            m_endText = QStringLiteral("Unknow command: \"%1\"").arg(tokens[0]);
+            return false;
+        }
+        const QString path = tokens[1].trimmed();
+        if (path.isEmpty()) {
+            m_endText = QStringLiteral("No parameters supplied");
+            return false;
+        }
+        if (const db::Result<> connected = m_conn.connect(path); connected.ok()) {
+            m_out << QStringLiteral("Successfully connected to \"%1\"\r\n").arg(path) << '\n';
+        } else {
+            m_connectError = connected.message();
+            m_out << QStringLiteral("Error at line %1: %2").arg(line).arg(m_connectError) << '\n';
+        }
+        return true;
+    }
+
+    // The message of a command that ended the run, empty when none did.
+    const QString& endText() const { return m_endText; }
+    // The error of the last CONNECT that failed, empty when none did.
+    const QString& connectError() const { return m_connectError; }
+
+private:
+    RunnerConnection& m_conn;
+    QTextStream& m_out;
+    QString m_endText;
+    QString m_connectError;
 };
 
 } // namespace
@@ -72,13 +124,6 @@ ScriptRunResult DoRunScriptFile(const QString& fileName, const QString& database
         result.text = QStringLiteral("File \"%1\" not found").arg(fileName);
         return result;
     }
-    const QStringList pieces = SplitCommandText(text::decodeFileText(file.readAll()), QString());
-    file.close();
-    if (pieces.isEmpty()) {
-        result.success = true;
-        result.text = QStringLiteral("Empty SQL text");
-        return result;
-    }
 
     try {
         const QString settingsDir = ForceSettingsDir(ApplicationTitle());
@@ -91,60 +136,84 @@ ScriptRunResult DoRunScriptFile(const QString& fileName, const QString& database
         }
         const IniFile settings(settingsDir + QStringLiteral("Settings.ini"));
         const int loginTimeout = static_cast<int>(std::clamp<qint64>(
-            settings.readInteger(QStringLiteral("Options"), QStringLiteral("ConnTO"), 20), 1, 1200));
+            settings.readInteger(QStringLiteral("Options"), QStringLiteral("ConnTO"), 20), Settings::kConnTOMin,
+            Settings::kConnTOMax));
+        const int commandTimeout = static_cast<int>(std::min<qint64>(
+            std::clamp<qint64>(settings.readInteger(QStringLiteral("Options"), QStringLiteral("QueryExecTO"), 3600),
+                               Settings::kQueryExecTOMin, Settings::kQueryExecTOMax),
+            INT_MAX));
 
-        RunnerConnection conn(manager, loginTimeout);
-        if (auto e = conn.connect(databasePath); !e.ok()) {
-            result.text = e.message();
+        // A NUL character is never SQL (a binary file, UTF-16 text without a byte-order mark):
+        // such a file runs not at all. The file is read as a stream.
+        if (const db::Result<> noNul = CheckNoNulCharacter(file); !noNul.ok()) {
+            result.text = ScriptNotRunText(noNul.message());
+            return result;
+        }
+        if (!file.seek(0)) {
+            result.text = QStringLiteral("The file could not be read: %1").arg(file.errorString());
+            return result;
+        }
+        // The script is read as the database of the path writes it, statement by statement while
+        // it runs; the first item is read before connecting.
+        db::ScriptSource source(&file);
+        db::ScriptReader reader(source,
+                                SqlFamilyOfPath(databasePath, [&manager](const QString& c) {
+                                    return manager.baseDriverOfConnection(c);
+                                }),
+                                ScriptRunReaderOptions());
+        const db::ScriptReader::Item* first = reader.peek();
+        if (!first) {
+            result.success = !source.failed();
+            result.text = source.failed() ? QStringLiteral("The file could not be read: %1").arg(file.errorString())
+                                          : QStringLiteral("Empty SQL text");
+            return result;
+        }
+        if (first->kind == db::ScriptReader::Item::Kind::Problem) {
+            result.text = ScriptNotRunText(first->text);
             return result;
         }
 
-        db::ScriptEngine engine(conn.get());
+        RunnerConnection conn(manager, loginTimeout, commandTimeout);
+        if (const db::Result<> connected = conn.connect(databasePath); !connected.ok()) {
+            result.text = connected.message();
+            return result;
+        }
+
+        db::ScriptEngine engine;
         engine.options().echo = true;
         engine.options().echoLength = 200;
         engine.options().maxStringWidth = 30;
         engine.options().pageSize = 100;
+        // Lines are flushed a few times a second rather than one by one: a script of many short
+        // statements would otherwise spend its time writing to the console.
+        QElapsedTimer sinceFlush;
+        sinceFlush.start();
+        int lines = 0;
         engine.setOutput([&](const QString& line, db::ScriptEngine::Kind) {
-            out << NormalizeErrorText(line) << Qt::endl;
+            out << NormalizeErrorText(line) << '\n';
+            if (++lines % 64 == 0 && sinceFlush.elapsed() >= 200) {
+                out.flush();
+                sinceFlush.restart();
+            }
         });
 
-        for (const QString& piece : pieces) {
-            if (TextIsSKVOCommand(piece)) {
-                QStringList tokens = CommandTokens(CommandText(piece));
-                if (tokens.isEmpty()) {
-                    result.text = QStringLiteral("Empty command");
-                    conn.close();
-                    return result;
-                }
-                tokens << QString() << QString();
-                if (tokens[0].compare(QLatin1String("CONNECT"), Qt::CaseInsensitive) != 0) {
-                    result.text = QStringLiteral("Unknow command: \"%1\"").arg(tokens[0]);
-                    conn.close();
-                    return result;
-                }
-                const QString path = tokens[1].trimmed();
-                if (path.isEmpty()) {
-                    result.text = QStringLiteral("No parameters supplied");
-                    conn.close();
-                    return result;
-                }
-                if (auto e = conn.connect(path); e.ok())
-                    out << QStringLiteral("Successfully connected to \"%1\"\r\n").arg(path) << Qt::endl;
-                else
-                    result.text = e.message();
-                engine.setConnection(conn.get());
-                continue;
-            }
-            const QString problem = engine.validate(piece);
-            if (!problem.isEmpty()) {
-                result.text = NormalizeErrorText(problem);
-                conn.close();
-                return result;
-            }
-            engine.execute(piece);
-        }
-        result.success = true;
+        RunnerHost host(conn, out);
+        reader.setFamily(db::sqlFamilyOf(*conn.get()));
+        const bool clean = engine.run(reader, host);
+        out << QStringLiteral("%1 statement(s) run, %2 failed").arg(engine.statementCount()).arg(engine.errorCount())
+            << Qt::endl;
         conn.close();
+
+        // Exit code 1 only when every statement and every CONNECT succeeded.
+        result.success = clean && host.endText().isEmpty() && host.connectError().isEmpty() && !source.failed();
+        if (source.failed())
+            out << QStringLiteral("The file could not be read to its end: %1").arg(file.errorString()) << Qt::endl;
+        if (!host.endText().isEmpty())
+            result.text = host.endText();
+        else if (!engine.endReason().isEmpty())
+            result.text = NormalizeErrorText(engine.endReason());
+        else
+            result.text = host.connectError();
     } catch (const std::exception& e) {
         result.text = NormalizeErrorText(QString::fromLocal8Bit(e.what()));
         result.success = false;

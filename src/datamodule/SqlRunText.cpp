@@ -5,9 +5,10 @@
 #include "CommandLine.h"
 #include "SqlCommands.h"
 
-QStringList RunStatementList(const QString& text, TSQLRunMode mode, const QString& delimiter)
+QStringList RunStatementList(const QString& text, TSQLRunMode mode, const QString& delimiter,
+                             db::SqlFamily family)
 {
-    return SplitCommandText(text, mode == rmNormal ? delimiter : QString());
+    return SplitCommandText(text, mode == rmNormal ? delimiter : QString(), family);
 }
 
 QString DeleteAllTableName(const QString& statement)

@@ -52,6 +52,8 @@ Result<> Connection::execute(const QString& sql, ResultSink& sink)
 {
     if (!isOpen())
         return makeError(QStringLiteral("Connection is not open"), 0, {}, Error::NotConnected);
+    if (auto e = checkNoNulCharacter(sql); !e.ok())
+        return e;
     return doExecute(sql, nullptr, sink);
 }
 
@@ -59,7 +61,20 @@ Result<> Connection::execute(const QString& sql, const QVariantList& params, Res
 {
     if (!isOpen())
         return makeError(QStringLiteral("Connection is not open"), 0, {}, Error::NotConnected);
+    if (auto e = checkNoNulCharacter(sql); !e.ok())
+        return e;
     return doExecute(sql, &params, sink);
+}
+
+Result<> Connection::checkNoNulCharacter(const QString& sql) const
+{
+    // Client libraries take the text up to a NUL character, or stop there: what follows it would
+    // be skipped without a word.
+    const qsizetype at = sql.indexOf(QChar(0));
+    if (at < 0)
+        return {};
+    return makeError(QStringLiteral("The SQL text holds a NUL character (line %1 of the text); nothing was run")
+                         .arg(1 + QStringView(sql).left(at).count(QLatin1Char('\n'))));
 }
 
 namespace {

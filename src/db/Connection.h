@@ -100,6 +100,8 @@ protected:
     virtual Result<> doOpen() = 0;
     virtual void doClose() = 0;
     virtual Result<> doExecute(const QString& sql, const QVariantList* params, ResultSink& sink) = 0;
+    // Fails for a command text holding a NUL character.
+    Result<> checkNoNulCharacter(const QString& sql) const;
     // Builds an error whose message starts with tag().
     Error makeError(const QString& text, int nativeCode = 0, const QString& sqlState = {},
                     int layerCode = 0) const;

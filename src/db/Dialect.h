@@ -4,6 +4,7 @@
 #include <QString>
 
 #include "FieldDef.h"
+#include "SqlFamily.h"
 
 namespace db {
 
@@ -47,6 +48,11 @@ public:
 
     // Whether several statements may be sent in one execute call.
     virtual bool supportsMultipleStatements() const { return true; }
+
+    // How the kind's scripts are written (see SqlFamily).
+    virtual SqlFamily sqlFamily() const { return SqlFamily::Standard; }
+    // Whether a backslash escapes the next character in a string literal of the session now.
+    virtual bool backslashEscapes() const { return false; }
 };
 
 } // namespace db

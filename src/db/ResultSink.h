@@ -4,6 +4,7 @@
 
 #include "FieldDef.h"
 #include "MemTable.h"
+#include "Result.h"
 
 namespace db {
 
@@ -22,6 +23,15 @@ public:
     virtual void serverMessage(const QString& text) = 0;
     // Polled between rows; returning true makes the driver stop fetching and cancel.
     virtual bool shouldStop() const { return false; }
+
+    // COPY ... FROM STDIN asks for its data: the next piece of it (lines of the COPY format with
+    // their line ends) in `chunk`. End: the data is complete. None: this sink has no data for a
+    // copy, which then fails. A failure: the data could not be read (its error says why).
+    enum class CopyIn { Chunk, End, None };
+    virtual Result<CopyIn> copyInData(QString& chunk) { return CopyIn::None; }
+    // One row of COPY ... TO STDOUT as the server sends it, without its line end. False: this
+    // sink takes no such rows (the command then fails).
+    virtual bool copyOutRow(const QString& row) { return false; }
 };
 
 } // namespace db

@@ -1,33 +1,61 @@
 #include "ScriptEngine.h"
 
-#include "Query.h"
-#include "ScriptSplitter.h"
+#include "SqlFamily.h"
 
 namespace db {
 
-ScriptEngine::ScriptEngine(Connection* connection) : m_connection(connection) {}
+// Receives one statement's results and hands them to the output as they come; gives a COPY
+// ... FROM STDIN its data from the reader.
+class ScriptEngine::StatementSink : public ResultSink {
+public:
+    StatementSink(ScriptEngine& engine, ScriptReader* data) : m_engine(engine), m_data(data) {}
 
-void ScriptEngine::out(const QString& line, Kind kind)
-{
-    if (m_output)
-        m_output(line, kind);
-}
+    MemTablePtr beginResultSet(const FieldDefs& fields) override { return std::make_shared<MemTable>(fields); }
+    void endResultSet(const MemTablePtr& table) override
+    {
+        table->finishAppend();
+        m_engine.printTable(*table);
+    }
+    void statementDone(qint64 rowsAffected) override
+    {
+        if (rowsAffected > 0)
+            m_engine.out(QString::number(rowsAffected) + QStringLiteral(" row(s) affected"), Kind::Info);
+    }
+    void serverMessage(const QString& text) override { m_engine.out(text, Kind::Info); }
+    bool shouldStop() const override { return m_engine.m_aborted.load(); }
+    Result<CopyIn> copyInData(QString& chunk) override
+    {
+        if (!m_data)
+            return CopyIn::None;
+        const Result<ScriptReader::Data> data = m_data->readData(chunk);
+        if (!data.ok())
+            return data.error();
+        return data.value() == ScriptReader::Data::Chunk ? CopyIn::Chunk : CopyIn::End;
+    }
+    bool copyOutRow(const QString& row) override
+    {
+        m_engine.out(row, Kind::Data);
+        return true;
+    }
 
-QString ScriptEngine::validate(const QString& script) const
-{
-    if (!m_connection)
-        return QStringLiteral("[Script] No connection assigned");
-    return ScriptSplitter::validate(script);
-}
-
-void ScriptEngine::abort()
-{
-    m_aborted = true;
-    if (m_connection)
-        m_connection->cancel();
-}
+private:
+    ScriptEngine& m_engine;
+    ScriptReader* m_data;
+};
 
 namespace {
+
+// Runs a script on one connection; commands are not expected (the reader has no pattern).
+class SingleConnectionHost : public ScriptEngine::Host {
+public:
+    explicit SingleConnectionHost(Connection* c) : m_connection(c) {}
+    Connection* acquireConnection() override { return m_connection; }
+    bool runCommand(const QString&, int) override { return true; }
+
+private:
+    Connection* m_connection;
+};
+
 QString rightTrimmed(QString s)
 {
     while (!s.isEmpty() && s.back() == QLatin1Char(' '))
@@ -47,7 +75,37 @@ QString cell(const MemTable& t, int row, int col, int width)
         v = v.left(width);
     return v;
 }
+
+SqlFamily familyOf(Connection* c)
+{
+    return c ? sqlFamilyOf(*c) : SqlFamily::Standard;
+}
+
 } // namespace
+
+ScriptEngine::ScriptEngine(Connection* connection) : m_connection(connection) {}
+
+void ScriptEngine::out(const QString& line, Kind kind)
+{
+    if (m_output)
+        m_output(line, kind);
+}
+
+Result<> ScriptEngine::validate(const QString& script) const
+{
+    if (!m_connection)
+        return Error::make(QStringLiteral("[Script] No connection assigned"));
+    ScriptSource source(script);
+    ScriptReader reader(source, familyOf(m_connection.load()), {});
+    return ScriptReader::findProblem(reader);
+}
+
+void ScriptEngine::abort()
+{
+    m_aborted = true;
+    if (Connection* c = m_connection.load())
+        c->cancel();
+}
 
 void ScriptEngine::printTable(const MemTable& t)
 {
@@ -85,55 +143,101 @@ void ScriptEngine::printTable(const MemTable& t)
     out(QStringLiteral("%1 row(s) returned").arg(n), Kind::Info);
 }
 
-bool ScriptEngine::execute(const QString& script)
+void ScriptEngine::runStatement(Connection* connection, const ScriptReader::Item& item, ScriptReader& reader)
+{
+    if (m_options.echo) {
+        QString echo = item.text.left(m_options.echoLength);
+        while (!echo.isEmpty() && echo.back().isSpace())
+            echo.chop(1);
+        out(echo, Kind::Command);
+    }
+    if (!connection) {
+        ++m_errors;
+        out(QStringLiteral("Error at line %1: [Script] No connection assigned").arg(item.line), Kind::Error);
+        return;
+    }
+    const bool wasOpen = connection->isOpen();
+    StatementSink sink(*this, item.copyData ? &reader : nullptr);
+    const Result<> e = connection->execute(item.text, sink);
+    if (e.ok()) {
+        reader.setBackslashEscapes(connection->dialect().backslashEscapes());
+        return;
+    }
+    ++m_errors;
+    // Only abort() stops a run; a command the server cancelled by itself is an error like any.
+    if (m_aborted)
+        return;
+    out(QStringLiteral("Error at line %1: %2").arg(item.line).arg(e.message()), Kind::Error);
+    if (wasOpen && !connection->isOpen()) {
+        m_connectionLost = true;
+        m_endReason = QStringLiteral("The connection was lost at line %1; the script was stopped there").arg(item.line);
+    }
+}
+
+bool ScriptEngine::run(ScriptReader& reader, Host& host)
 {
     m_aborted = false;
     m_errors = 0;
-    m_commands = 0;
-    if (!m_connection) {
-        out(QStringLiteral("[Script] No connection assigned"), Kind::Error);
-        ++m_errors;
-        return false;
-    }
-    const bool mssql = m_connection->driverId().compare(QLatin1String("MSSQL"), Qt::CaseInsensitive) == 0;
-    ScriptSplitter splitter(QStringLiteral(";"), mssql);
-    const QList<ScriptSplitter::Command> commands = splitter.split(script);
-    for (const ScriptSplitter::Command& cmd : commands) {
-        if (m_aborted)
-            break;
-        ++m_commands;
-        if (m_options.echo) {
-            QString echo = cmd.text;
-            if (echo.size() > m_options.echoLength)
-                echo = echo.left(m_options.echoLength);
-            out(echo, Kind::Command);
-        }
-        Query q(m_connection);
-        const Result<> run = q.exec(cmd.text);
-        for (const QString& m : q.messages())
-            out(m, Kind::Info);
-        for (const Query::StatementResult& r : q.results()) {
-            if (r.table)
-                printTable(*r.table);
-            else if (r.rowsAffected > 0)
-                out(QStringLiteral("%1 row(s) affected").arg(r.rowsAffected), Kind::Info);
-        }
-        if (!run.ok()) {
-            const Error& e = run.error();
+    m_statements = 0;
+    m_connectionLost = false;
+    m_endReason.clear();
+    ScriptReader::Item item;
+    bool ended = false;
+    while (!m_aborted && !ended && reader.next(item)) {
+        switch (item.kind) {
+        case ScriptReader::Item::Kind::Problem:
             ++m_errors;
-            if (m_aborted || e.layerCode == Error::Cancelled) {
-                out(QStringLiteral("Script execution aborted"), Kind::Error);
-                m_aborted = true;
+            out(QStringLiteral("Error at line %1: %2").arg(item.line).arg(item.text), Kind::Error);
+            m_endReason = item.text;
+            ended = true;
+            break;
+        case ScriptReader::Item::Kind::ClientCommand:
+            ++m_errors;
+            out(QStringLiteral("Error at line %1: \"%2\" is a command of the database's own client, not SQL; "
+                               "it was not run")
+                    .arg(item.line)
+                    .arg(item.text),
+                Kind::Error);
+            break;
+        case ScriptReader::Item::Kind::Command: {
+            if (!host.runCommand(item.text, item.line)) {
+                ended = true;
                 break;
             }
-            out(QStringLiteral("Error at line %1: %2").arg(cmd.line).arg(e.message), Kind::Error);
-            if (m_options.stopOnError)
-                break;
+            // The statements after a CONNECT are read as the new database's kind writes them.
+            if (Connection* c = host.acquireConnection())
+                reader.setFamily(sqlFamilyOf(*c));
+            host.releaseConnection();
+            break;
+        }
+        case ScriptReader::Item::Kind::Statement: {
+            ++m_statements;
+            Connection* c = host.acquireConnection();
+            m_connection = c;
+            runStatement(c, item, reader);
+            m_connection = nullptr;
+            host.releaseConnection();
+            if (m_connectionLost)
+                out(m_endReason, Kind::Error);
+            ended = m_connectionLost || (m_errors > 0 && m_options.stopOnError);
+            break;
+        }
         }
     }
-    if (m_aborted && m_errors == 0)
+    if (m_aborted)
         out(QStringLiteral("Script execution aborted"), Kind::Error);
-    return m_errors == 0 && !m_aborted;
+    return m_errors == 0 && !m_aborted && m_endReason.isEmpty() && !ended;
+}
+
+bool ScriptEngine::execute(const QString& script)
+{
+    Connection* c = m_connection.load();
+    ScriptSource source(script);
+    ScriptReader reader(source, familyOf(c), {});
+    SingleConnectionHost host(c);
+    const bool ok = run(reader, host);
+    m_connection = c;
+    return ok;
 }
 
 } // namespace db

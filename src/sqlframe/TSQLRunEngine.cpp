@@ -6,9 +6,11 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <optional>
 
 #include "controls/QoSystem.h"
 #include "datamodule/ErrorText.h"
+#include "datamodule/ScriptPrecheck.h"
 #include "datamodule/SqlRunMessages.h"
 #include "datamodule/TreePath.h"
 
@@ -261,6 +263,36 @@ void TSQLRunEngine::StartStatementRun(std::shared_ptr<TRunContext> ctx,
     });
 }
 
+namespace {
+
+// A Script-mode run's side of the script engine: each statement holds the tab's connection while
+// it runs; commands run as in the other modes, their message handed to the UI thread.
+class TScriptRunHost : public db::ScriptEngine::Host {
+public:
+    TScriptRunHost(TSQLRunEngine& engine, std::function<void(const QString&)> commandStep)
+        : m_engine(engine), m_commandStep(std::move(commandStep))
+    {
+    }
+    db::Connection* acquireConnection() override
+    {
+        m_use.emplace(m_engine.Connection());
+        return m_use->get();
+    }
+    void releaseConnection() override { m_use.reset(); }
+    bool runCommand(const QString& text, int) override
+    {
+        const QString message = DoRunCommand(text, m_engine);
+        return m_engine.HandOff([step = m_commandStep, message] { step(message); });
+    }
+
+private:
+    TSQLRunEngine& m_engine;
+    std::function<void(const QString&)> m_commandStep;
+    std::optional<TTabConnection::TUse> m_use;
+};
+
+} // namespace
+
 void TSQLRunEngine::StartScriptRun(std::shared_ptr<TRunContext> ctx, TConnectTarget reconnect,
                                    std::function<void(const QString&)> commandStep,
                                    std::function<void(const QString&)> itemFailed,
@@ -269,55 +301,51 @@ void TSQLRunEngine::StartScriptRun(std::shared_ptr<TRunContext> ctx, TConnectTar
     auto self = shared_from_this();
     StartTask([self, ctx, reconnect, commandStep, itemFailed, endStep] {
         TDoneGuard done{self, *ctx};
-        const bool firstIsConnect =
-            !ctx->Statements.isEmpty() && SKVOCommandIs(ctx->Statements.first(), QStringLiteral("CONNECT"));
-        if (!firstIsConnect && self->Connection().State() == dbcsDisconnected)
-            // A failure shows in the connection indicator; the items then report their own.
-            (void)self->Connection().ConnectToDB(reconnect.baseDriver, reconnect.connName, reconnect.dbName);
-        for (const QString& item : std::as_const(ctx->Statements)) {
-            if (self->Aborting(ctx.get()))
-                break;
-            if (TextIsSKVOCommand(item)) {
-                const QString message = DoRunCommand(item, *self);
-                if (!self->HandOff([commandStep, message] { commandStep(message); }))
-                    break;
-                continue;
-            }
-            QString problem;
+        // A NUL character is never SQL: such a text runs not at all. The rest is read as the
+        // tab's database writes it, statement by statement while it runs.
+        const db::SqlFamily pathFamily = db::sqlFamilyOfDriverId(reconnect.baseDriver);
+        db::ScriptSource source(ctx->SourceText);
+        db::ScriptReader reader(source, pathFamily, ScriptRunReaderOptions());
+        const db::Result<> noNul = CheckNoNulCharacter(ctx->SourceText);
+        const db::ScriptReader::Item* first = noNul.ok() ? reader.peek() : nullptr;
+        if (!noNul.ok() || (first && first->kind == db::ScriptReader::Item::Kind::Problem)) {
+            const QString error = ScriptNotRunText(noNul.ok() ? first->text : noNul.message());
+            self->HandOff([itemFailed, error] { itemFailed(error); });
+        } else if (first) {
+            const bool firstIsConnect = first->kind == db::ScriptReader::Item::Kind::Command &&
+                                        SKVOCommandIs(first->text, QStringLiteral("CONNECT"));
+            if (!firstIsConnect && self->Connection().State() == dbcsDisconnected)
+                // A failure shows in the connection indicator; the statements then report their own.
+                (void)self->Connection().ConnectToDB(reconnect.baseDriver, reconnect.connName, reconnect.dbName);
             {
                 TTabConnection::TUse use(self->Connection());
-                db::ScriptEngine script(use.get());
-                db::ScriptEngine::Options& o = script.options();
-                o.echo = true;
-                o.echoLength = 200;
-                o.maxStringWidth = 30;
-                o.pageSize = 100;
-                const std::weak_ptr<TSQLRunEngine> weak = self;
-                script.setOutput([weak](const QString& line, db::ScriptEngine::Kind kind) {
-                    if (auto engine = weak.lock())
-                        engine->Post([engine, line, kind] {
-                            if (engine->ScriptSpoolPut)
-                                engine->ScriptSpoolPut(line, kind);
-                        });
-                });
-                problem = script.validate(item);
-                if (problem.isEmpty()) {
-                    {
-                        std::lock_guard lock(self->m_scriptMutex);
-                        self->m_runningScript = &script;
-                    }
-                    // A stop between the check above and here finds no engine to abort.
-                    if (!self->Aborting(ctx.get()))
-                        script.execute(item);
-                    std::lock_guard lock(self->m_scriptMutex);
-                    self->m_runningScript = nullptr;
-                }
+                if (use.get())
+                    reader.setFamily(db::sqlFamilyOf(*use.get()));
             }
-            if (!problem.isEmpty()) {
-                const QString error = NormalizeErrorText(problem);
-                if (!self->HandOff([itemFailed, error] { itemFailed(error); }))
-                    break;
+            db::ScriptEngine script;
+            db::ScriptEngine::Options& o = script.options();
+            o.echo = true;
+            o.echoLength = 200;
+            o.maxStringWidth = 30;
+            o.pageSize = 100;
+            const std::weak_ptr<TSQLRunEngine> weak = self;
+            script.setOutput([weak](const QString& line, db::ScriptEngine::Kind kind) {
+                if (auto engine = weak.lock())
+                    engine->Post([engine, line, kind] {
+                        if (engine->ScriptSpoolPut)
+                            engine->ScriptSpoolPut(line, kind);
+                    });
+            });
+            TScriptRunHost host(*self, commandStep);
+            {
+                std::lock_guard lock(self->m_scriptMutex);
+                self->m_runningScript = &script;
             }
+            // A stop between the start and here finds no engine to abort.
+            if (!self->Aborting(ctx.get()))
+                script.run(reader, host);
+            std::lock_guard lock(self->m_scriptMutex);
+            self->m_runningScript = nullptr;
         }
         self->HandOff([ctx, endStep] { endStep(*ctx); });
     });

@@ -88,9 +88,11 @@ public:
     // Normal and Batch mode: every statement in turn, `resultStep` after each on the UI thread.
     void StartStatementRun(std::shared_ptr<TRunContext> ctx,
                            std::function<void(TRunContext&)> resultStep);
-    // Script mode: commands through DoRunCommand (their message to `commandStep`), every other
-    // item through the script engine (a refusal of the item to `itemFailed`), then `endStep`.
-    // A disconnected tab is first connected to `reconnect` unless the first item is CONNECT.
+    // Script mode: the run context's source text through the script engine, read as the tab's
+    // database writes it; commands through DoRunCommand (their message to `commandStep`); a text
+    // holding a NUL character or starting with a literal left open runs not at all (the reason
+    // to `itemFailed`); then `endStep`. A disconnected tab is first connected to `reconnect` unless the first item is
+    // CONNECT.
     void StartScriptRun(std::shared_ptr<TRunContext> ctx, TConnectTarget reconnect,
                         std::function<void(const QString& message)> commandStep,
                         std::function<void(const QString& error)> itemFailed,

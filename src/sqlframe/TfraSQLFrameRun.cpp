@@ -17,9 +17,11 @@
 #include "controls/TQoGridStatusBar.h"
 #include "datamodule/ErrorText.h"
 #include "datamodule/ReturnData.h"
+#include "datamodule/ScriptPrecheck.h"
 #include "datamodule/SqlCommands.h"
 #include "datamodule/SqlRunMessages.h"
 #include "datamodule/TDM.h"
+#include "db/ScriptReader.h"
 #include "grid/TfraGridFrame.h"
 
 namespace {
@@ -94,7 +96,6 @@ void TfraSQLFrame::ExecuteSQL()
 
     // 4. Script mode.
     if (ctx->Mode == rmScript) {
-        ctx->Statements = RunStatementList(ctx->SourceText, rmScript, QString());
         ctx->ViewportPos = ViewportPos();
         SetQueryInProgress(true);
         FQueryTask = ctx;
@@ -113,14 +114,23 @@ void TfraSQLFrame::ExecuteSQL()
         return;
     }
 
-    // 5. Statements.
-    ctx->Statements = RunStatementList(ctx->SourceText, ctx->Mode, edQueryDelimiter->text());
+    // 5. Statements, cut as the tab's database writes them. A NUL character would cut a
+    // statement short on the server: such a text runs not at all.
+    if (const db::Result<> noNul = CheckNoNulCharacter(ctx->SourceText); !noNul.ok()) {
+        FSQLError = ScriptNotRunText(noNul.message());
+        AddMessage(FSQLError);
+        ShowRSPanel();
+        tcRS->setCurrentIndex(1);
+        return;
+    }
+    const db::SqlFamily family = db::sqlFamilyOfDriverId(ConnectTargetOfPath(FDatabase).baseDriver);
+    ctx->Statements = RunStatementList(ctx->SourceText, ctx->Mode, edQueryDelimiter->text(), family);
     if (ctx->Statements.isEmpty())
         return;
 
-    // 6. Delete-all guard.
+    // 6. Delete-all guard, on the statements' code (their comments go to the server too).
     for (const QString& statement : std::as_const(ctx->Statements)) {
-        const QString table = DeleteAllTableName(statement);
+        const QString table = DeleteAllTableName(db::ScriptReader::withoutComments(statement, family));
         if (table.isEmpty() || FHideDeleteAllWarning)
             continue;
         const int answer = ShowMessageDlg(DeleteAllQuestion(table), mtWarning, mbOKCancel,
@@ -279,7 +289,8 @@ void TfraSQLFrame::ExecuteSQLReturnData(const QString& ASQLText, int AFieldIndex
     m_engine->Connection().SetCommandTimeout(int(std::min<qint64>(settings.queryExecTO, INT_MAX)));
     MemoCode->clear();
 
-    ctx->Statements = SplitCommandText(ASQLText, QStringLiteral("{$CMD DELIMITER}"));
+    ctx->Statements = SplitCommandText(ASQLText, QStringLiteral("{$CMD DELIMITER}"),
+                                       db::sqlFamilyOfDriverId(ConnectTargetOfPath(FDatabase).baseDriver));
     if (ctx->Statements.isEmpty())
         return;
     ctx->FieldIndex = AFieldIndex;

@@ -8,8 +8,13 @@
 #include <gtest/gtest.h>
 
 #include <iostream>
+#include <thread>
+
+#include <signal.h>
 
 #include "TestEnv.h"
+#include "db/DriverRegistry.h"
+#include "db/Query.h"
 
 namespace {
 
@@ -54,15 +59,15 @@ TEST_F(ConsoleRunner, ConnectsThenEchoesAndRunsEveryStatement)
                                     "select * from nope;\n"
                                     "select 'done' as last;"),
                              "SQLite > Scratch > x"});
-    EXPECT_EQ(r.exitCode, 1) << r.out.toStdString();
+    EXPECT_EQ(r.exitCode, 0) << "a statement failed\n" << r.out.toStdString();
     const QStringList lines = r.out.split('\n');
     const qsizetype connected = lines.indexOf("Successfully connected to \"SQLite > Demo > MAIN\"\r");
     ASSERT_GE(connected, 0) << r.out.toStdString();
     EXPECT_EQ(lines.value(connected + 2), "select count(*) as n from customers");
     EXPECT_TRUE(r.out.contains("1500"));
-    EXPECT_TRUE(r.out.contains("Error at line 2: [SQLite] no such table: nope")) << "the run goes on after an error";
+    EXPECT_TRUE(r.out.contains("Error at line 3: [SQLite] no such table: nope")) << "the run goes on after an error";
     EXPECT_TRUE(r.out.contains("done"));
-    EXPECT_TRUE(r.out.endsWith("\nPress Enter to continue\n"));
+    EXPECT_TRUE(r.out.endsWith("\n3 statement(s) run, 1 failed\n\nPress Enter to continue\n")) << r.out.toStdString();
 }
 
 TEST_F(ConsoleRunner, EndsOnTheRunnerMessages)
@@ -72,8 +77,12 @@ TEST_F(ConsoleRunner, EndsOnTheRunnerMessages)
         {"-- only comments\n/* nothing */\n", "Empty SQL text", 1},
         {"select 1;\n{$CMD DISCONNECT}\nselect 'after' as a;", "Unknow command: \"DISCONNECT\"", 0},
         {"{$CMD CONNECT}\n", "No parameters supplied", 0},
-        {"{$CMD CONNECT \"SQLite > Nobody > x\"}\nselect 'still runs';", "\"Nobody\" is not found", 1},
-        {"select 'open", "Unterminated string literal", 0},
+        {"{$CMD CONNECT \"SQLite > Nobody > x\"}\nselect 'still runs';", "\"Nobody\" is not found", 0},
+        {"select 'open", "Unterminated string literal starting at line 1. Nothing was run.", 0},
+        // Nothing runs from a script holding a NUL character, wherever it is.
+        {QByteArray("create table after (a int);\ninsert into nt values (1);@NUL@insert into nt values (2);\n")
+             .replace("@NUL@", QByteArray(1, '\0')),
+         "NUL character at line 2", 0},
     };
     for (const Case& c : cases) {
         const ScriptRun r = runScript({script(c.script), "SQLite > Scratch > x"});
@@ -81,6 +90,16 @@ TEST_F(ConsoleRunner, EndsOnTheRunnerMessages)
         EXPECT_EQ(r.exitCode, c.exitCode) << c.script.toStdString();
         EXPECT_FALSE(r.out.contains("after")) << "nothing runs after the ending message";
     }
+    EXPECT_FALSE(QFile::exists(iso.settingsDir() + "scratch.db") && readFile(iso.settingsDir() + "scratch.db").contains("after"))
+        << "no table was created by a refused script";
+
+    // A literal left open further on ends the run there, naming its line.
+    const ScriptRun r = runScript({script("select 'ran' as a;\n\nselect 'open;\nselect 2;\n"), "SQLite > Scratch > x"});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_TRUE(r.out.contains("ran")) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains("Error at line 3: Unterminated string literal starting at line 3\n1 statement(s) run, 1 failed"))
+        << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains("\nUnterminated string literal starting at line 3\n")) << "the run's ending message";
 }
 
 TEST_F(ConsoleRunner, FileAndPathProblems)
@@ -95,14 +114,18 @@ TEST_F(ConsoleRunner, FileAndPathProblems)
     EXPECT_TRUE(r.out.contains("Connection definition \"\" is not found")) << r.out.toStdString();
 }
 
-TEST_F(ConsoleRunner, ReadsUtf16ScriptsWithByteOrderMark)
+TEST_F(ConsoleRunner, ReadsUtf16ScriptsWithByteOrderMarkAndRefusesThemWithout)
 {
     const QString text = QString::fromUtf8("select 'Grüße' as g;\r\n");
-    QByteArray bytes("\xFF\xFE", 2);
-    bytes.append(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
-    const ScriptRun r = runScript({script(bytes), "SQLite > Scratch > x"});
+    const QByteArray utf16(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+    ScriptRun r = runScript({script(QByteArray("\xFF\xFE", 2) + utf16), "SQLite > Scratch > x"});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_TRUE(r.out.contains(QString::fromUtf8("Grüße"))) << r.out.toStdString();
+    r = runScript({script(utf16), "SQLite > Scratch > x"});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_TRUE(r.out.contains("NUL character at line 1 (the file is not text, or UTF-16 text without a byte-order mark)"))
+        << r.out.toStdString();
+    EXPECT_FALSE(r.out.contains("Gr")) << "nothing ran";
 }
 
 // The runner against the PostgreSQL and MariaDB test servers: CONNECT to each, statements with
@@ -136,13 +159,73 @@ TEST_F(ConsoleRunner, RunsAgainstTheServers)
                       .toUtf8());
         const QString path = QString("%1 > Srv > %2").arg(s.dbms, server.database);
         const ScriptRun r = runScript({script("{$CMD CONNECT \"" + path.toUtf8() + "\"}\n" + s.script), path});
-        EXPECT_EQ(r.exitCode, 1) << s.name << "\n" << r.out.toStdString();
+        EXPECT_EQ(r.exitCode, 0) << s.name << ": a statement failed\n" << r.out.toStdString();
         EXPECT_TRUE(r.out.contains("Successfully connected to \"" + path + "\"")) << r.out.toStdString();
         EXPECT_TRUE(r.out.contains(s.expect)) << s.name << "\n" << r.out.toStdString();
         EXPECT_TRUE(r.out.contains("Error at line")) << "the failing statement is reported";
         EXPECT_TRUE(r.out.contains(QRegularExpression("\\n\\s*2\\n"))) << "the count after the error ran";
         EXPECT_FALSE(r.out.contains("[FireDAC]"));
     }
+}
+
+// The settings' command time-out holds in the runner: a statement the server does not finish in
+// time fails and the run goes on. A lost connection ends the run at once, also when the server
+// stops answering altogether (its process frozen), which the runner used to wait for forever.
+TEST_F(ConsoleRunner, TimeOutsAndLostConnectionsEndTheWait)
+{
+    const TestServer server = testServer("postgres");
+    if (!server.started)
+        GTEST_SKIP() << "the PostgreSQL test server is not running (scripts/test-servers start)";
+    writeFile(iso.settingsDir() + "Connections.ini",
+              QString("[Srv]\nDriverID=PG\nServer=%1\nPort=%2\nUser_Name=%3\nPassword=%4\nDatabase=%5\n")
+                  .arg(server.host, QString::number(server.port), server.user, server.password, server.database)
+                  .toUtf8());
+    writeFile(iso.settingsDir() + "Settings.ini", "[Options]\nQueryExecTO=1\n");
+    const QString path = "PostgreSQL > Srv > " + server.database;
+
+    ScriptRun r = runScript({script("select pg_sleep(3);\nselect 'goes on' as a;\n"
+                                    "select pg_terminate_backend(pg_backend_pid());\nselect 'never' as b;\n"),
+                             path});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_TRUE(r.out.contains("Error at line 1: [PG] Command timed out after 1 s")) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains("goes on"));
+    EXPECT_TRUE(r.out.contains("The connection was lost at line 3; the script was stopped there"));
+    EXPECT_FALSE(r.out.contains("never"));
+    EXPECT_TRUE(r.out.contains("\n3 statement(s) run, 2 failed\n"));
+
+    // The server process of the runner's session stops (SIGSTOP): not even a cancel is answered.
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("DISPLAY");
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.start(binDir() + "/skarvo", {"-scriptfile", script("select pg_sleep(30) as frozen;\nselect 'never' as b;\n"), path});
+    ASSERT_TRUE(p.waitForStarted());
+    p.write("\n");
+    p.closeWriteChannel();
+    db::ConnectionPtr watcher = db::DriverRegistry::create(
+        "PG", {{"Server", server.host}, {"Port", QString::number(server.port)}, {"User_Name", server.user},
+               {"Password", server.password}, {"Database", server.database}}).value();
+    ASSERT_OK(watcher->open());
+    qint64 backend = 0;
+    for (int i = 0; i < 100 && backend == 0; ++i) {
+        db::Query q(watcher.get());
+        ASSERT_OK(q.exec("select pid from pg_stat_activity where query like 'select pg_sleep(30) as frozen%' "
+                         "and pid <> pg_backend_pid()"));
+        if (!q.eof())
+            backend = q.value(0).toLongLong();
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_NE(backend, 0) << "the runner's statement did not show up";
+    ASSERT_EQ(::kill(pid_t(backend), SIGSTOP), 0);
+    const bool finished = p.waitForFinished(30000);
+    ::kill(pid_t(backend), SIGCONT);
+    ASSERT_TRUE(finished) << "the runner still waits for the frozen server";
+    const QString out = QString::fromUtf8(p.readAllStandardOutput());
+    EXPECT_EQ(p.exitCode(), 0);
+    EXPECT_TRUE(out.contains("did not answer the cancel request")) << out.toStdString();
+    EXPECT_TRUE(out.contains("The connection was lost at line 1")) << out.toStdString();
+    EXPECT_FALSE(out.contains("never"));
 }
 
 } // namespace

@@ -11,8 +11,9 @@ TEST(SplitCommandText, Cases)
     const Case cases[] = {
         // Empty pieces and lone delimiters are dropped.
         {"select 1; ; select 2;", ";", {"select 1", "select 2"}},
-        // Comments go, string literals stay whole (a delimiter or comment mark inside is text).
-        {"select 1 -- one; two\n; select '--;/*' /* c;\nd */ from t", ";", {"select 1", "select '--;/*'   from t"}},
+        // Comments between statements go, those inside one (up to its delimiter) stay; string literals stay whole (a
+        // delimiter or comment mark inside is text).
+        {"select 1 -- one; two\n; select '--;/*' /* c;\nd */ from t", ";", {"select 1 -- one; two", "select '--;/*' /* c;\nd */ from t"}},
         {"insert into t values ('a;b', \"x;y\")", ";", {"insert into t values ('a;b', \"x;y\")"}},
         {"select 'it''s; fine'; x", ";", {"select 'it''s; fine'", "x"}},
         // A block comment holding "--" does not swallow the code after it.
@@ -42,10 +43,38 @@ TEST(SplitCommandText, Cases)
         EXPECT_EQ(SplitCommandText(c.text, c.delimiter), c.expected) << c.text;
 }
 
+// With ";" (or its own delimiter) a text is cut the way the tab's database writes it.
+TEST(SplitCommandText, FollowsTheDatabasesOwnRules)
+{
+    struct Case { db::SqlFamily family; const char* text; const char* delimiter; QStringList expected; };
+    const Case cases[] = {
+        {db::SqlFamily::MySQL, "DELIMITER $$\nCREATE PROCEDURE p() BEGIN SELECT 'O\\'Brien'; END $$\nDELIMITER ;\nCALL p(); # done", ";",
+         {"CREATE PROCEDURE p() BEGIN SELECT 'O\\'Brien'; END", "CALL p()"}},
+        {db::SqlFamily::SQLite, "CREATE TRIGGER tr AFTER INSERT ON t BEGIN DELETE FROM u; END; select 1", ";",
+         {"CREATE TRIGGER tr AFTER INSERT ON t BEGIN DELETE FROM u; END", "select 1"}},
+        // Another delimiter is the user's choice: the family's directives and bodies step back.
+        {db::SqlFamily::SQLite, "CREATE TRIGGER tr AFTER INSERT ON t BEGIN DELETE FROM u; END// select 1", "//",
+         {"CREATE TRIGGER tr AFTER INSERT ON t BEGIN DELETE FROM u; END", "select 1"}},
+        // Batch mode on SQL Server: its batches end at GO lines.
+        {db::SqlFamily::SqlServer, "select 1; select 2\nGO\nselect 3", "", {"select 1; select 2", "select 3"}},
+        // COPY data stays with its statement: nothing of the text is cut into statements of its own.
+        {db::SqlFamily::PostgreSQL, "COPY t FROM stdin;\n1;\tx\n\\.\nselect 1;", ";",
+         {"COPY t FROM stdin;\n1;\tx\n\\.", "select 1"}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SplitCommandText(c.text, c.delimiter, c.family), c.expected) << c.text;
+}
+
 TEST(ScriptCommands, RecognitionAndTokens)
 {
     EXPECT_TRUE(TextIsSKVOCommand("{$cmd connect x}"));
     EXPECT_FALSE(TextIsSKVOCommand("{$CMD}"));
+    // A statement whose comment or literal holds the pattern is no command (it reaches the server
+    // with its comments).
+    for (const char* statement : {"select 1 -- {$CMD CONNECT x}", "select '{$CMD DISCONNECT}'"}) {
+        EXPECT_FALSE(TextIsSKVOCommand(statement)) << statement;
+        EXPECT_EQ(SplitCommandText(statement, ";"), QStringList{statement});
+    }
     EXPECT_TRUE(SKVOCommandIs("{$CMD  CONNECT \"a > b\"}", "connect"));
     EXPECT_FALSE(SKVOCommandIs("{$CMD DISCONNECT}", "CONNECT"));
     EXPECT_EQ(CommandTokens("CONNECT \"A > B > C\" extra"), (QStringList{"CONNECT", "A > B > C", "extra"}));

@@ -61,7 +61,7 @@ TEST(FbStatementSplitter, CutsAtTerminatorsOutsideLiteralsCommentsAndRoutineBodi
     const Case cases[] = {
         {"SELECT 1 FROM RDB$DATABASE; SELECT ';' FROM RDB$DATABASE;", {"SELECT 1 FROM RDB$DATABASE", "SELECT ';' FROM RDB$DATABASE"}},
         {"SELECT \"a;b\" FROM t -- x; y\n; /* ; */ SELECT q'{it's; here}' FROM t",
-         {"SELECT \"a;b\" FROM t -- x; y", "/* ; */ SELECT q'{it's; here}' FROM t"}},
+         {"SELECT \"a;b\" FROM t -- x; y", "SELECT q'{it's; here}' FROM t"}},
         {"CREATE PROCEDURE p (n INTEGER = CAST(1 AS INTEGER)) RETURNS (t INTEGER) AS\n"
          "DECLARE VARIABLE i INTEGER;\nBEGIN\n  t = CASE WHEN n > 0 THEN 1 ELSE 0 END;\n"
          "  WHILE (i < n) DO BEGIN i = i + 1; END\n  SUSPEND;\nEND;\nSELECT t FROM p(2)",

@@ -6,6 +6,11 @@
 
 #include <QDateTime>
 
+#include <mysql.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+
 
 #include "TestEnv.h"
 #include "CancelledRun.h"
@@ -15,6 +20,7 @@
 #include "db/DriverRegistry.h"
 #include "db/MetaTables.h"
 #include "db/Query.h"
+#include "db/drivers/mysql/MySqlConnection.h"
 #include "db/drivers/mysql/MySqlPlaceholders.h"
 
 namespace {
@@ -473,6 +479,23 @@ TEST(MySqlDriver, CancelStopsEveryStatementOfAText)
     EXPECT_LT(run.resultSets, 3u) << "the last statement did not run";
     db::Query q(c.get());
     EXPECT_OK(q.exec("SELECT 1"));
+}
+
+// A dead server or network is noticed within a minute, also while a statement waits for it.
+TEST(MySqlDriver, TcpKeepAlivesAreOn)
+{
+    SKARVO_REQUIRE_MYSQL();
+    auto c = openMy();
+    my_socket fd = -1;
+    ASSERT_EQ(mariadb_get_infov(static_cast<db::MySqlConnection*>(c.get())->handle(), MARIADB_CONNECTION_SOCKET, &fd), 0);
+    int on = 0, idle = 0, interval = 0, count = 0;
+    socklen_t n = sizeof on;
+    ASSERT_EQ(getsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &on, &n), 0);
+    ASSERT_EQ(getsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &idle, &n), 0);
+    ASSERT_EQ(getsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &interval, &n), 0);
+    ASSERT_EQ(getsockopt(fd, IPPROTO_TCP, TCP_KEEPCNT, &count, &n), 0);
+    EXPECT_EQ(on, 1);
+    EXPECT_LE(idle + interval * count, 60);
 }
 
 } // namespace

@@ -5,7 +5,11 @@
 
 #include <cmath>
 
+#include <libpq-fe.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include "TestEnv.h"
@@ -17,6 +21,7 @@
 #include "db/MemTable.h"
 #include "db/MetaTables.h"
 #include "db/Query.h"
+#include "db/drivers/postgres/PgConnection.h"
 #include "db/drivers/postgres/PgPlaceholders.h"
 
 namespace {
@@ -617,6 +622,27 @@ TEST(PgDriver, AServerThatIgnoresTheCancelIsGivenUp)
     EXPECT_EQ(e.error().layerCode, db::Error::Cancelled) << str(e.message());
     EXPECT_TRUE(e.message().contains("did not answer the cancel request")) << str(e.message());
     EXPECT_FALSE(c->isOpen());
+}
+
+// A dead server or network is noticed within a minute, also while a statement waits for it: TCP
+// keep-alives are on, unless the definition sets its own.
+TEST(PgDriver, TcpKeepAlivesAreOn)
+{
+    SKARVO_REQUIRE_PG();
+    const std::pair<db::ConnectionParams, int> cases[] = {{{}, 20}, {{{"keepalives_idle", "7"}}, 7}};
+    for (const auto& [extra, idle] : cases) {
+        auto c = openPg(extra);
+        const int fd = PQsocket(static_cast<db::PgConnection*>(c.get())->handle());
+        int on = 0, seconds = 0, interval = 0, count = 0;
+        socklen_t n = sizeof on;
+        ASSERT_EQ(getsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &on, &n), 0);
+        ASSERT_EQ(getsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &seconds, &n), 0);
+        ASSERT_EQ(getsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &interval, &n), 0);
+        ASSERT_EQ(getsockopt(fd, IPPROTO_TCP, TCP_KEEPCNT, &count, &n), 0);
+        EXPECT_EQ(on, 1);
+        EXPECT_EQ(seconds, idle);
+        EXPECT_LE(seconds + interval * count, 60);
+    }
 }
 
 } // namespace

@@ -7,55 +7,10 @@
 #include "db/DriverRegistry.h"
 #include "db/Query.h"
 #include "db/ScriptEngine.h"
-#include "db/ScriptSplitter.h"
+#include "PgTestServer.h"
+#include "MySqlTestServer.h"
 
 namespace {
-
-QStringList texts(const QString& script, const QString& delimiter = ";", bool go = false)
-{
-    db::ScriptSplitter s(delimiter, go);
-    QStringList out;
-    for (const auto& c : s.split(script))
-        out << c.text;
-    return out;
-}
-
-TEST(ScriptSplitter, CutsAtDelimitersOutsideLiteralsCommentsAndBodies)
-{
-    struct Case { const char* script; QStringList expected; };
-    const Case cases[] = {
-        {"select 1; select 2;;  ; select 3", {"select 1", "select 2", "select 3"}},
-        {"insert into t values ('a;b', \"c;d\", `e;f`); x", {"insert into t values ('a;b', \"c;d\", `e;f`)", "x"}},
-        {"select 'it''s;' ; y", {"select 'it''s;'", "y"}},
-        {"a -- no; split\n; b /* nor;\n here */; c", {"a -- no; split", "b /* nor;\n here */", "c"}},
-        {"create function f() returns int as $$ begin return 1; end $$ language plpgsql; select f()",
-         {"create function f() returns int as $$ begin return 1; end $$ language plpgsql", "select f()"}},
-        {"do $body$ begin raise notice 'x;'; end $body$; z", {"do $body$ begin raise notice 'x;'; end $body$", "z"}},
-        {"select $1; select 2", {"select $1", "select 2"}},
-        {"SET TERM ^ ;\nCREATE PROCEDURE p AS BEGIN x = 1; y = 2; END^\nSET TERM ; ^\nSELECT 1;",
-         {"CREATE PROCEDURE p AS BEGIN x = 1; y = 2; END", "SELECT 1"}},
-        {"DELIMITER //\nCREATE PROCEDURE p() BEGIN SELECT 1; SELECT 2; END //\nDELIMITER ;\nCALL p();",
-         {"CREATE PROCEDURE p() BEGIN SELECT 1; SELECT 2; END", "CALL p()"}},
-        {"select 'open", {"select 'open"}},
-        {"", {}},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(texts(c.script), c.expected) << c.script;
-    EXPECT_EQ(texts("a\nGO\nb\n go \nc", ";", true), (QStringList{"a", "b", "c"}));
-    EXPECT_EQ(texts("a\nGO\nb", ";", false), QStringList{"a\nGO\nb"});
-}
-
-TEST(ScriptSplitter, ReportsLinesAndUnterminatedPieces)
-{
-    db::ScriptSplitter s;
-    const auto cmds = s.split("\n\nselect 1;\n  select\n 2;");
-    ASSERT_EQ(cmds.size(), 2);
-    EXPECT_EQ(cmds[0].line, 3);
-    EXPECT_EQ(cmds[1].line, 4);
-    EXPECT_EQ(db::ScriptSplitter::validate("select 1; select 'x"), "Unterminated string literal starting at line 1");
-    EXPECT_EQ(db::ScriptSplitter::validate("a;\n/* open"), "Unterminated comment starting at line 2");
-    EXPECT_EQ(db::ScriptSplitter::validate("select 'a' -- 'b\n"), "");
-}
 
 TEST(ScriptEngine, EchoesRunsPrintsAndGoesOnAfterErrors)
 {
@@ -75,7 +30,6 @@ TEST(ScriptEngine, EchoesRunsPrintsAndGoesOnAfterErrors)
         "select id, name from t order by id;");
     EXPECT_FALSE(ok);
     EXPECT_EQ(engine.errorCount(), 1);
-    EXPECT_EQ(engine.commandCount(), 4);
     const QStringList expected{
         "0|create table t (id integer, name text)",
         "0|insert into t values (1, 'abcdefghij'), (2, NULL), (3, 'c')",
@@ -93,7 +47,10 @@ TEST(ScriptEngine, EchoesRunsPrintsAndGoesOnAfterErrors)
         "1|3 row(s) returned",
     };
     EXPECT_EQ(lines, expected);
-    EXPECT_EQ(engine.validate("select 'x"), "Unterminated string literal starting at line 1");
+    const db::Result<> check = engine.validate("select 'x");
+    ASSERT_FALSE(check.ok());
+    EXPECT_EQ(check.message(), "Unterminated string literal starting at line 1");
+    EXPECT_EQ(engine.statementCount(), 4);
 }
 
 TEST(ScriptEngine, AbortStopsTheRunningCommandAndTheRest)
@@ -120,6 +77,59 @@ TEST(ScriptEngine, AbortStopsTheRunningCommandAndTheRest)
     EXPECT_TRUE(engine.aborted());
     EXPECT_TRUE(lines.contains("Script execution aborted"));
     EXPECT_FALSE(lines.contains("select 'never'"));
+}
+
+// A plain pg_dump's COPY blocks: the data lines go to the server, COPY ... TO STDOUT prints its
+// rows, and a COPY that fails (no such table) skips its data without taking it for statements
+// and is an error, not a stop.
+TEST(ScriptEngine, CopyDataReachesPostgreSQL)
+{
+    SKARVO_REQUIRE_PG();
+    db::ConnectionPtr conn = PgTestServer::connect();
+    ASSERT_OK(conn->open());
+    db::ScriptEngine engine(conn.get());
+    QStringList lines;
+    engine.setOutput([&](const QString& l, db::ScriptEngine::Kind k) { lines << QString::number(int(k)) + "|" + l; });
+    const bool ok = engine.execute(
+        "drop table if exists copy_t;\n"
+        "create table copy_t (id int, name text);\n"
+        "COPY copy_t (id, name) FROM stdin;\n"
+        "1\tO'Brien; not a statement\n"
+        "2\t\\N\n"
+        "\\.\n"
+        "COPY nope (id) FROM stdin;\n"
+        "3\n"
+        "\\.\n"
+        "-- the line above ends the data\n"
+        "copy (select id, name from copy_t order by id) to stdout;\n"
+        "select count(*) as n from copy_t;");
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(engine.errorCount(), 1);
+    EXPECT_FALSE(engine.aborted());
+    EXPECT_TRUE(lines.contains("1|2 row(s) affected")) << lines.join("\n").toStdString();
+    EXPECT_TRUE(lines.contains("2|1\tO'Brien; not a statement"));
+    EXPECT_TRUE(lines.contains("2|2\t\\N"));
+    const QString all = lines.join("\n");
+    EXPECT_TRUE(all.contains("3|Error at line 7: [PG] ERROR: relation \"nope\" does not exist")) << all.toStdString();
+    EXPECT_FALSE(all.contains("aborted"));
+    EXPECT_EQ(lines.mid(lines.size() - 5), (QStringList{"0|select count(*) as n from copy_t", "2|n", "2|-", "2|2", "1|1 row(s) returned"}))
+        << "the count after the failed COPY ran";
+}
+
+// A connection the server ends is the end of the run, not an error per remaining statement.
+TEST(ScriptEngine, ALostConnectionEndsTheRun)
+{
+    SKARVO_REQUIRE_PG();
+    db::ConnectionPtr conn = PgTestServer::connect();
+    ASSERT_OK(conn->open());
+    db::ScriptEngine engine(conn.get());
+    QStringList lines;
+    engine.setOutput([&](const QString& l, db::ScriptEngine::Kind) { lines << l; });
+    EXPECT_FALSE(engine.execute("select 1;\nselect pg_terminate_backend(pg_backend_pid());\nselect 'after';\nselect 2;"));
+    EXPECT_TRUE(engine.connectionLost());
+    EXPECT_EQ(engine.statementCount(), 2);
+    EXPECT_EQ(engine.endReason(), "The connection was lost at line 2; the script was stopped there");
+    EXPECT_FALSE(lines.contains("select 'after'"));
 }
 
 } // namespace

@@ -175,14 +175,22 @@ TEST_F(SqlFrame, ScriptModeWritesTheEngineOutputToMessages)
     EXPECT_FALSE(f->QueryInProgress());
     EXPECT_TRUE(env.mainWindow().notices.isEmpty()) << "errors the engine handles are output";
 
-    // A script the engine refuses is reported like an exception; commands run between pieces.
-    ASSERT_TRUE(RunAndWait(*f, "SELECT 1; /* never closed\n{$CMD DISCONNECT}"));
-    const QStringList lines = MessageLines(*f);
-    ASSERT_GE(lines.size(), 2);
-    EXPECT_FALSE(lines[0].isEmpty()) << "the refusal comes first";
-    EXPECT_FALSE(lines[0].contains("SELECT 1")) << "nothing of the refused piece ran";
-    EXPECT_TRUE(f->MessagesText().contains("Successfully disconnected")) << f->MessagesText().toStdString();
+    // A text that cannot even be read to its first statement runs not at all; the refusal is
+    // reported like an exception.
+    ASSERT_TRUE(RunAndWait(*f, "/* never closed\nSELECT 1; {$CMD DISCONNECT}"));
+    EXPECT_EQ(MessageLines(*f).value(0),
+              "The script cannot be run: Unterminated comment starting at line 1. Nothing was run.");
+    EXPECT_FALSE(f->MessagesText().contains("SELECT 1")) << f->MessagesText().toStdString();
     EXPECT_EQ(env.mainWindow().notices, QList<int>{1});
+    EXPECT_EQ(f->DBConnState(), dbcsConnected);
+    // Met later, it ends the run there, naming its line; the command inside the comment is text.
+    ASSERT_TRUE(RunAndWait(*f, "SELECT 1;\nSELECT 2 /* never closed\n{$CMD DISCONNECT}"));
+    EXPECT_TRUE(f->MessagesText().contains("SELECT 1\n")) << f->MessagesText().toStdString();
+    EXPECT_TRUE(f->MessagesText().endsWith("Error at line 2: Unterminated comment starting at line 2"))
+        << f->MessagesText().toStdString();
+    EXPECT_EQ(f->DBConnState(), dbcsConnected);
+    ASSERT_TRUE(RunAndWait(*f, "SELECT 1;\n{$CMD DISCONNECT}"));
+    EXPECT_TRUE(f->MessagesText().contains("Successfully disconnected")) << f->MessagesText().toStdString();
     EXPECT_EQ(f->DBConnState(), dbcsDisconnected);
 
     // Script mode connects a disconnected tab first.
@@ -238,7 +246,8 @@ TEST_F(SqlFrame, DeleteAllGuardAsksOnceAndCancelRunsNothing)
         EXPECT_EQ(r.CheckText, "Don't show for this tab again");
         return reply;
     });
-    ASSERT_TRUE(RunAndWait(*f, "INSERT INTO t VALUES (3); DELETE FROM t WHERE a = 1; DELETE FROM t;"));
+    // The statement reaches the server with its comment; the guard looks at its code.
+    ASSERT_TRUE(RunAndWait(*f, "INSERT INTO t VALUES (3); DELETE FROM t WHERE a = 1; DELETE FROM t -- every row\n;"));
     EXPECT_EQ(asked, QStringList{"Are you sure you want to delete ALL records from t table?"});
     EXPECT_EQ(Count(env.localFile(), "SELECT count(*) FROM t"), 2) << "Cancel: not even the INSERT ran";
 
@@ -737,6 +746,44 @@ TEST_P(SqlFrameServer, ClosingTheTabCancelsItsStatement)
             return Cell(*watcher, 1, 0, 0).toInt() == 0;
         },
         5000));
+}
+
+// Script mode reads a text as the tab's server writes it: PostgreSQL's COPY data and dollar
+// bodies, MySQL's DELIMITER blocks, backslash escapes and executable comments. Comments inside a
+// routine reach the server; errors name the line of the text.
+TEST_P(SqlFrameServer, ScriptModeRunsTheServersOwnScripts)
+{
+    REQUIRE_SERVER(GetParam());
+    const bool pg = QString(GetParam()) == "postgres";
+    auto f = OpenSqlTab(path());
+    f->SetRunMode(rmScript);
+    const QString script =
+        pg ? "DROP TABLE IF EXISTS sm_t;\nCREATE TABLE sm_t (id int, name text);\n"
+             "COPY sm_t (id, name) FROM stdin;\n1\tO'Brien\n2\tx;y\n\\.\n"
+             "CREATE OR REPLACE FUNCTION sm_f() RETURNS int LANGUAGE plpgsql AS $$\nBEGIN\n  -- kept\n  RETURN 1;\nEND $$;\n"
+             "SELECT nope;\n"
+           : "DROP TABLE IF EXISTS sm_t;\nCREATE TABLE sm_t (id int, name text);\n"
+             "/*!40101 SET @sm_x = 1 */;\nINSERT INTO sm_t VALUES (1, 'O\\'Brien'), (2, 'x;y'); # two rows\n"
+             "DROP FUNCTION IF EXISTS sm_f;\nDELIMITER $$\nCREATE FUNCTION sm_f() RETURNS int DETERMINISTIC\nBEGIN\n"
+             "  -- kept\n  RETURN 1;\nEND $$\nDELIMITER ;\nSELECT nope;\n";
+    ASSERT_TRUE(RunAndWait(*f, script));
+    const QString m = f->MessagesText();
+    EXPECT_TRUE(m.contains(QString("Error at line %1: ").arg(pg ? 12 : 13))) << m.toStdString();
+    EXPECT_FALSE(m.contains("aborted")) << m.toStdString();
+    EXPECT_EQ(m.count("Error at line"), 1) << m.toStdString();
+
+    f->SetRunMode(rmNormal);
+    ASSERT_TRUE(RunAndWait(*f, pg ? "SELECT count(*) AS n, max(name) AS top, (SELECT prosrc FROM pg_proc WHERE "
+                                    "proname = 'sm_f') AS src, 1 AS x FROM sm_t"
+                                  : "SELECT count(*) AS n, max(name) AS top, (SELECT ROUTINE_DEFINITION FROM "
+                                    "information_schema.ROUTINES WHERE ROUTINE_NAME = 'sm_f' AND ROUTINE_SCHEMA = "
+                                    "DATABASE()) AS src, @sm_x AS x FROM sm_t"));
+    ASSERT_EQ(CountFrames(*f), 1) << f->MessagesText().toStdString();
+    EXPECT_EQ(Cell(*f, 1, 0, 0).toInt(), 2);
+    EXPECT_EQ(Cell(*f, 1, 0, 1).toString(), "x;y");
+    EXPECT_TRUE(Cell(*f, 1, 0, 2).toString().contains("-- kept")) << Cell(*f, 1, 0, 2).toString().toStdString();
+    EXPECT_EQ(Cell(*f, 1, 0, 3).toInt(), 1) << "the executable comment ran";
+    ASSERT_TRUE(RunAndWait(*f, "DROP TABLE sm_t; DROP FUNCTION sm_f"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, SqlFrameServer, ::testing::Values("postgres", "mariadb"),

@@ -16,6 +16,7 @@ public:
     QString columnType(const FieldDef& field) const override;
     QString nullSafeEquals(const QString& quotedColumn, const QString& placeholder) const override;
     QString storedName(const QString& name) const override;
+    SqlFamily sqlFamily() const override { return SqlFamily::Firebird; }
 
 private:
     Variant m_variant;

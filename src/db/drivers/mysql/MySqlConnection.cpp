@@ -7,6 +7,8 @@
 #include <errmsg.h>
 #include <mysql.h>
 #include <mysqld_error.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 
 #include "MySqlMetadata.h"
@@ -44,6 +46,19 @@ QByteArray codecName(const QString& mysqlName)
     if (n == QLatin1String("ucs2") || n == QLatin1String("utf16") || n == QLatin1String("utf32"))
         return "unsupported";
     return n.toLatin1();
+}
+
+// TCP keep-alives, so that a dead server or network is noticed within a minute, also while a
+// command waits for its answer (probes after 20 s of silence, every 10 s, 3 unanswered ones end
+// the connection). Nothing happens on a local socket.
+void enableKeepAlive(int fd)
+{
+    const int on = 1, idle = 20, interval = 10, count = 3;
+    if (setsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on) != 0)
+        return;
+    setsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &idle, sizeof idle);
+    setsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &interval, sizeof interval);
+    setsockopt(fd, IPPROTO_TCP, TCP_KEEPCNT, &count, sizeof count);
 }
 
 QString versionText(unsigned long v)
@@ -179,8 +194,11 @@ Result<> MySqlConnection::doOpen()
     m_serverVersion = versionText(mysql_get_server_version(m));
     ep.threadId = mysql_thread_id(m);
     my_socket fd = -1;
-    if (mariadb_get_infov(m, MARIADB_CONNECTION_SOCKET, &fd) == 0)
+    if (mariadb_get_infov(m, MARIADB_CONNECTION_SOCKET, &fd) == 0) {
         ep.fd = int(fd);
+        if (ep.fd >= 0)
+            enableKeepAlive(ep.fd);
+    }
     m_dialect.setNoBackslashEscapes(m->server_status & SERVER_STATUS_NO_BACKSLASH_ESCAPES);
     {
         std::lock_guard lock(m_endpointMutex);

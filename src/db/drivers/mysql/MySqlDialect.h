@@ -16,6 +16,8 @@ public:
     QString columnType(const FieldDef& field) const override;
     QString nullSafeEquals(const QString& quotedColumn, const QString& placeholder) const override;
     QString quoteString(const QString& value) const override;
+    SqlFamily sqlFamily() const override { return SqlFamily::MySQL; }
+    bool backslashEscapes() const override { return !m_noBackslashEscapes.load(); }
 
     // Set by the connection from the server's status after each command.
     void setNoBackslashEscapes(bool on) { m_noBackslashEscapes = on; }

@@ -84,3 +84,21 @@ QString OdbcDialect::storedName(const QString& name) const
 }
 
 } // namespace db
+
+namespace db {
+
+SqlFamily OdbcDialect::sqlFamily() const
+{
+    if (m_delegate)
+        return m_delegate->sqlFamily();
+    switch (family()) {
+    case OdbcFamily::SqlServer:
+        return SqlFamily::SqlServer;
+    case OdbcFamily::Oracle:
+        return SqlFamily::Oracle;
+    default:
+        return SqlFamily::Standard;
+    }
+}
+
+} // namespace db

@@ -232,6 +232,17 @@ Result<> PgConnection::doOpen()
     if (timeout <= 0)
         timeout = kDefaultLoginTimeout;
     set("connect_timeout", QString::number(std::max(timeout, 2)));
+    // A dead server or network is noticed within a minute, also while a command waits for it.
+    auto setDefault = [&](const char* key, const char* value) {
+        for (const auto& p : kv)
+            if (p.first == key)
+                return;
+        kv.emplace_back(key, value);
+    };
+    setDefault("keepalives", "1");
+    setDefault("keepalives_idle", "20");
+    setDefault("keepalives_interval", "10");
+    setDefault("keepalives_count", "3");
     // Values are read in ISO form; full float precision on servers older than 12.
     set("options", QStringLiteral("-c DateStyle=ISO,MDY -c extra_float_digits=3 ") + userOptions);
 
@@ -361,8 +372,9 @@ Error PgConnection::resultError(const PGresult* r) const
         text.remove(colon + 1, 1);
     if (text.isEmpty())
         text = connectionError({}).message;
-    return makeError(text, 0, sqlState,
-                     sqlState == QLatin1String(kQueryCanceled) ? int(Error::Cancelled) : 0);
+    // A cancel this side did not ask for (a COPY ended with an error, statement_timeout, another
+    // session's pg_cancel_backend) is an error like any other.
+    return makeError(text, 0, sqlState);
 }
 
 PGresult* PgConnection::nextResult(Running& run)
@@ -630,16 +642,14 @@ Result<> PgConnection::doExecute(const QString& sql, const QVariantList* params,
         case PGRES_EMPTY_QUERY:
             break;
         case PGRES_COPY_IN:
-            PQputCopyEnd(m_conn, "COPY FROM STDIN is not supported here");
+            endTable();
+            copyIn(run);
             break;
-        case PGRES_COPY_OUT: {
-            char* buf = nullptr;
-            while (PQgetCopyData(m_conn, &buf, 0) > 0)
-                PQfreemem(buf);
-            if (first.ok())
+        case PGRES_COPY_OUT:
+            endTable();
+            if (!copyOut(run) && first.ok())
                 first = makeError(QStringLiteral("COPY TO STDOUT is not supported here"));
             break;
-        }
         case PGRES_COPY_BOTH:
             if (first.ok())
                 first = makeError(QStringLiteral("Replication commands are not supported here"));
@@ -691,6 +701,76 @@ Result<> PgConnection::doExecute(const QString& sql, const QVariantList* params,
     }
     resolveOrigins();
     return first;
+}
+
+// ---------------------------------------------------------------------------------------------
+// COPY
+
+bool PgConnection::stopRequested(Running& run)
+{
+    if (run.deadline > 0 && nowMs() >= run.deadline && !m_timedOut)
+        m_timedOut = true;
+    if (!m_cancelRequested && run.sink.shouldStop())
+        m_cancelRequested = true;
+    return m_timedOut || m_cancelRequested;
+}
+
+void PgConnection::copyIn(Running& run)
+{
+    // The sink hands the data over piece by piece; a failure ends the copy with the reason, which
+    // the server then reports as the command's error.
+    QString chunk;
+    QByteArray failure;
+    for (;;) {
+        if (stopRequested(run)) {
+            failure = m_timedOut ? "command timed out" : "cancelled";
+            break;
+        }
+        const Result<ResultSink::CopyIn> step = run.sink.copyInData(chunk);
+        if (!step.ok()) {
+            failure = step.message().toUtf8();
+            break;
+        }
+        if (step.value() == ResultSink::CopyIn::End)
+            break;
+        if (step.value() == ResultSink::CopyIn::None) {
+            failure = "COPY FROM STDIN has no data here: its data lines must follow it in a script";
+            break;
+        }
+        const QByteArray data = encode(chunk);
+        if (PQputCopyData(m_conn, data.constData(), int(data.size())) != 1)
+            return; // the connection failed; the next result reports it
+    }
+    PQputCopyEnd(m_conn, failure.isEmpty() ? nullptr : failure.constData());
+}
+
+bool PgConnection::copyOut(Running& run)
+{
+    const int fd = PQsocket(m_conn);
+    bool taken = true;
+    for (;;) {
+        char* buf = nullptr;
+        const int n = PQgetCopyData(m_conn, &buf, 1);
+        if (n > 0) {
+            qsizetype len = n;
+            if (len > 0 && buf[len - 1] == '\n')
+                --len;
+            if (taken && !run.stopping)
+                taken = run.sink.copyOutRow(decode(buf, len));
+            PQfreemem(buf);
+            continue;
+        }
+        if (n < 0)
+            break; // done (-1) or failed (-2); the next result tells which
+        if (!run.stopping && stopRequested(run)) {
+            run.stopping = true;
+            sendCancel();
+        }
+        pollfd p{fd, POLLIN, 0};
+        if (fd < 0 || (poll(&p, 1, 200) < 0 && errno != EINTR) || !PQconsumeInput(m_conn))
+            break;
+    }
+    return taken;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -28,9 +28,12 @@ namespace db {
 // (sslmode, options, target_session_attrs, ...) passed through as given.
 //
 // Commands run with the simple query protocol (several statements per text) or, with "?"
-// parameters, as one parameterised statement. Rows stream into the sink's table one at a time
-// (single-row mode); NOTICE, WARNING and INFO messages go to the sink. cancel() sends a cancel
-// request to the server from any thread; the command time-out does the same when it expires.
+// parameters, as one parameterised statement. COPY ... FROM STDIN takes its data from the sink,
+// COPY ... TO STDOUT gives it its rows. TCP keep-alives are on (keepalives_idle 20 s,
+// keepalives_interval 10 s, keepalives_count 3, unless the definition sets them). Rows stream
+// into the sink's table one at a time (single-row mode); NOTICE, WARNING and INFO messages go to
+// the sink. cancel() sends a cancel request to the server from any thread; the command time-out
+// does the same when it expires.
 //
 // Base table and column of result columns come from PQftable/PQftablecol; their names are
 // looked up once per table and cached, for a table first seen by a command they are filled into
@@ -102,6 +105,12 @@ private:
     void settleCancels();
     // Waits for the next result while polling for time-out, cancel and the sink's stop request.
     PGresult* nextResult(Running& run);
+    // Whether the command should stop now (time-out, cancel, the sink's request); marks it.
+    bool stopRequested(Running& run);
+    // Sends the sink's data to a COPY ... FROM STDIN and ends it.
+    void copyIn(Running& run);
+    // Hands the rows of a COPY ... TO STDOUT to the sink; false when the sink takes none.
+    bool copyOut(Running& run);
     Error resultError(const PGresult* r) const;
     Error connectionError(const QString& what) const;
     FieldDefs describeFields(const PGresult* r, std::vector<ColumnOrigin>& origins) const;

@@ -10,6 +10,7 @@ class PgDialect : public Dialect {
 public:
     QString columnType(const FieldDef& field) const override;
     QString nullSafeEquals(const QString& quotedColumn, const QString& placeholder) const override;
+    SqlFamily sqlFamily() const override { return SqlFamily::PostgreSQL; }
 };
 
 } // namespace db

@@ -460,6 +460,12 @@ Result<> SqliteConnection::doExecute(const QString& sql, const QVariantList* par
             result = lastError(rc);
             break;
         }
+        if (!stmt && tail == p) {
+            // SQLite reads up to a NUL character and no further: what follows it would be
+            // neither run nor reported.
+            result = makeError(QStringLiteral("The SQL text holds a NUL character"), SQLITE_MISUSE);
+            break;
+        }
         p = tail;
         if (!stmt) // only blanks or comments were left
             continue;

@@ -8,6 +8,7 @@ class SqliteDialect : public Dialect {
 public:
     QString columnType(const FieldDef& field) const override;
     QString nullSafeEquals(const QString& quotedColumn, const QString& placeholder) const override;
+    SqlFamily sqlFamily() const override { return SqlFamily::SQLite; }
 };
 
 } // namespace db
