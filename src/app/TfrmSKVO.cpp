@@ -293,6 +293,8 @@ void TfrmSKVO::FormCreate(TfrmLogo* splash)
     SB->loStatusBarToolTip->hide();
 
     m_tabs->RestoreTabs(splash);
+    if (!m_dm.TightenedFiles().isEmpty())
+        SetStatusText(TightenedFilesText(m_dm.TightenedFiles()));
 
     MessageDlg(); // the program's message dialog exists from now on
     ApplyNewStyle();

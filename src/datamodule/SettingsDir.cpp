@@ -4,6 +4,8 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include "text/AtomicFileWrite.h"
+
 QString ApplicationTitle()
 {
     return QStringLiteral("Skarvo 32bit");
@@ -25,8 +27,10 @@ QString RoamingAppDataDir()
 QString ForceSettingsDir(const QString& dirName)
 {
     const QString path = RoamingAppDataDir() + QLatin1Char('/') + dirName;
+    // The directory holds passwords: it and everything written into it are the user's alone.
+    text::setOwnerOnlyFolder(path);
     const QFileInfo info(path);
-    if (!(info.isDir() || QDir().mkpath(path)) || !QFileInfo(path).isDir())
+    if (!(info.isDir() || text::createFolder(path)) || !QFileInfo(path).isDir())
         throw SettingsDirError(
             QStringLiteral("Could not create settings directory \"%1\"").arg(QDir::toNativeSeparators(path)));
     return path + QLatin1Char('/');

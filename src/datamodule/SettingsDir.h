@@ -25,6 +25,7 @@ QString ApplicationTitle();
 // The roaming application-data folder, without a trailing delimiter.
 QString RoamingAppDataDir();
 
-// The settings directory for `dirName`, with a trailing "/", created with all missing parents.
+// The settings directory for `dirName`, with a trailing "/", created with all missing parents
+// (itself 0700) and made the owner-only folder of text::writeFileAtomically().
 // Throws SettingsDirError("Could not create settings directory "<path>"") when that fails.
 QString ForceSettingsDir(const QString& dirName);

@@ -1,8 +1,12 @@
 #include "SettingsFiles.h"
 
 #include <QDateTime>
+#include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+
+#include <sys/stat.h>
 
 bool EnsureSettingsFile(const QString& target, const QString& source, const QString& message,
                         bool createEmpty, const ErrorDialogFn& showError)
@@ -11,9 +15,9 @@ bool EnsureSettingsFile(const QString& target, const QString& source, const QStr
         return true;
     if (QFileInfo(source).isFile()) {
         if (QFile::copy(source, target)) {
-            // A shipped file may be read-only where the program is installed.
-            QFile::setPermissions(target, QFile::permissions(target) | QFileDevice::WriteOwner |
-                                              QFileDevice::ReadOwner);
+            // A shipped file may be read-only where the program is installed; a settings file
+            // may hold passwords and is the user's alone.
+            QFile::setPermissions(target, QFileDevice::WriteOwner | QFileDevice::ReadOwner);
             return true;
         }
     }
@@ -21,10 +25,54 @@ bool EnsureSettingsFile(const QString& target, const QString& source, const QStr
         showError(message);
     if (createEmpty) {
         QFile f(target);
-        if (f.open(QIODevice::WriteOnly))
+        if (f.open(QIODevice::WriteOnly)) {
             f.close();
+            QFile::setPermissions(target, QFileDevice::WriteOwner | QFileDevice::ReadOwner);
+        }
     }
     return false;
+}
+
+namespace {
+// Drops the group and other bits of `path` (not following a link); true when it changed.
+bool tighten(const QString& path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    struct stat st {};
+    if (::lstat(name.constData(), &st) != 0 || S_ISLNK(st.st_mode) || (st.st_mode & 077) == 0)
+        return false;
+    return ::chmod(name.constData(), st.st_mode & 07700) == 0;
+}
+} // namespace
+
+QStringList TightenSettingsFiles(const QString& dir)
+{
+    QStringList changed;
+    const QDir root(dir);
+    if (tighten(root.absolutePath()))
+        changed << QStringLiteral(".");
+    QDirIterator it(root.absolutePath(), QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (tighten(path))
+            changed << root.relativeFilePath(path);
+    }
+    return changed;
+}
+
+QString TightenedFilesText(const QStringList& paths)
+{
+    QStringList shown;
+    for (const QString& p : paths)
+        shown << (p == QLatin1String(".") ? QStringLiteral("the settings directory") : QDir::toNativeSeparators(p));
+    const int more = int(shown.size()) - 3;
+    if (more > 0) {
+        shown = shown.mid(0, 3);
+        shown << QStringLiteral("%1 more").arg(more);
+    }
+    return QStringLiteral("Other users could read your settings files; they are now yours alone (%1).")
+        .arg(shown.join(QStringLiteral(", ")));
 }
 
 db::Result<QString> MoveDamagedFileAside(const QString& path)

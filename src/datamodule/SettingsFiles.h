@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 #include "db/Result.h"
@@ -14,6 +15,13 @@ using ErrorDialogFn = std::function<void(const QString& message)>;
 // `createEmpty`, and returns false.
 bool EnsureSettingsFile(const QString& target, const QString& source, const QString& message,
                         bool createEmpty, const ErrorDialogFn& showError);
+
+// Takes the group's and others' permission bits away from the settings directory `dir` and from
+// every file and folder below it (symbolic links are left alone). Returns the paths that were
+// changed, relative to `dir` ("." for the directory itself), in the order met.
+QStringList TightenSettingsFiles(const QString& dir);
+// The status text that reports the paths TightenSettingsFiles() changed.
+QString TightenedFilesText(const QStringList& paths);
 
 // Renames a damaged file to "<path>.damaged-<yyyyMMdd-HHmmss>" (with "-2", "-3", ... when that
 // name is taken), so that it is kept but no longer used. Returns the new path.

@@ -67,6 +67,8 @@ bool TDM::DataModuleCreate()
 {
     // 1. Settings directory, application title, error-log path.
     m_settingsDir = ForceSettingsDir(ApplicationTitle());
+    // Files of an earlier release, or copied in by hand, may be readable by others.
+    m_tightenedFiles = TightenSettingsFiles(m_settingsDir);
     QCoreApplication::setApplicationName(ApplicationTitle());
     SetErrorLogPath(m_settingsDir + QStringLiteral("skvo_error.log"));
 

@@ -45,6 +45,9 @@ public:
     // Settings directory with trailing delimiter.
     const QString& SettingsDir() const { return m_settingsDir; }
     const QString& ProgramDir() const { return m_env.programDir; }
+    // The settings files that others could read at start and were made the user's alone
+    // (relative to the settings directory; empty when there were none).
+    const QStringList& TightenedFiles() const { return m_tightenedFiles; }
     IniFile& FSettingsINI() { return *m_settingsIni; }
     IniFile& FDriversINI() { return *m_driversIni; }
     IniFile& FConnDefsINI() { return *m_connDefsIni; }
@@ -127,6 +130,7 @@ private:
 
     Environment m_env;
     QString m_settingsDir;
+    QStringList m_tightenedFiles;
     std::unique_ptr<IniFile> m_settingsIni, m_driversIni, m_connDefsIni;
     std::unique_ptr<db::Connection> m_intDB;
     db::Query m_fdqInt, m_fdqIntDBTree;

@@ -119,7 +119,7 @@ db::Result<> TabJournal::WriteRecovery(int tag, const QString& text)
     if (e.file.isEmpty())
         return db::Error::make(QStringLiteral("The tab has no file"));
     const QString copy = RecoveryFileName(m_dir, e.file);
-    if (!QDir().mkpath(QFileInfo(copy).absolutePath()))
+    if (!text::createFolder(QFileInfo(copy).absolutePath()))
         return db::Error::make(QStringLiteral("Cannot create the folder \"%1\"")
                                    .arg(QDir::toNativeSeparators(QFileInfo(copy).absolutePath())));
     // The copy first: a record never names a copy that is not whole.

@@ -1,7 +1,9 @@
 #include "AtomicFileWrite.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMutex>
 
 #include <cerrno>
 #include <cstring>
@@ -48,7 +50,46 @@ void syncDirectory(const QByteArray& dir)
     }
 }
 
+QMutex g_ownerOnlyMutex;
+QString g_ownerOnlyFolder; // absolute, clean, without trailing "/"
+
 } // namespace
+
+void setOwnerOnlyFolder(const QString& folder)
+{
+    const QString clean = folder.isEmpty() ? QString() : QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+    QMutexLocker lock(&g_ownerOnlyMutex);
+    g_ownerOnlyFolder = clean;
+}
+
+QString ownerOnlyFolder()
+{
+    QMutexLocker lock(&g_ownerOnlyMutex);
+    return g_ownerOnlyFolder;
+}
+
+bool isBelowOwnerOnlyFolder(const QString& path)
+{
+    const QString folder = ownerOnlyFolder();
+    if (folder.isEmpty() || path.isEmpty())
+        return false;
+    const QString clean = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    return clean == folder || clean.startsWith(folder + QLatin1Char('/'));
+}
+
+bool createFolder(const QString& path)
+{
+    const QString clean = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    if (QFileInfo(clean).isDir())
+        return true;
+    const QString parent = QFileInfo(clean).absolutePath();
+    if (parent != clean && !createFolder(parent))
+        return false;
+    const mode_t mode = isBelowOwnerOnlyFolder(clean) ? 0700 : 0777;
+    if (::mkdir(QFile::encodeName(clean).constData(), mode) != 0 && errno != EEXIST)
+        return false;
+    return QFileInfo(clean).isDir();
+}
 
 QString writeFileAtomically(const QString& path, const QByteArray& bytes)
 {
@@ -71,10 +112,13 @@ QString writeFileAtomically(const QString& path, const QByteArray& bytes)
     if (fd < 0)
         return errnoText(errno);
 
-    // The new file gets the old one's permissions; a new file the usual ones for this user.
+    // The new file gets the old one's permissions; a new file the usual ones for this user. A
+    // file of the owner-only folder is the owner's alone.
     struct stat old {};
     mode_t mode;
-    if (::stat(targetName.constData(), &old) == 0) {
+    if (isBelowOwnerOnlyFolder(target)) {
+        mode = 0600;
+    } else if (::stat(targetName.constData(), &old) == 0) {
         mode = old.st_mode & 07777;
     } else {
         const mode_t mask = ::umask(0);

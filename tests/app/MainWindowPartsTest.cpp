@@ -1,4 +1,5 @@
 #include <stdexcept>
+#include <sys/stat.h>
 #include <QAction>
 #include <QClipboard>
 #include <QLabel>
@@ -148,6 +149,17 @@ TEST_F(MainWindowParts, AClosedNoticeStaysClosedAfterARestart)
     const QLabel* notice = w->SB->lbStatusBarToolTip;
     EXPECT_GE(notice->contentsRect().width(), notice->fontMetrics().horizontalAdvance(notice->text()))
         << "the notice is not cut off";
+}
+
+// Settings files others could read are tightened at start, and the status bar says so once.
+TEST_F(MainWindowParts, StartTightensReadableSettingsFilesAndSaysSo)
+{
+    EXPECT_FALSE(w->StatusText().contains("yours alone")) << w->StatusText().toStdString();
+    ::chmod(QFile::encodeName(iso.settingsDir() + "Connections.ini").constData(), 0644);
+    Restart();
+    EXPECT_TRUE(w->StatusText().contains("yours alone (Connections.ini)")) << w->StatusText().toStdString();
+    Restart();
+    EXPECT_FALSE(w->StatusText().contains("yours alone")) << w->StatusText().toStdString();
 }
 
 TEST_F(MainWindowParts, StatusTextTimeOut)
