@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QFormLayout>
@@ -25,6 +26,7 @@
 #include "datamodule/TDM.h"
 #include "datamodule/TreePath.h"
 #include "datamodule/TreeViewSql.h"
+#include "db/SystemKeyring.h"
 #include "tree/TRunningBar.h"
 
 namespace {
@@ -80,6 +82,9 @@ TfrmConnection::TfrmConnection(TDM& dm, TConnectionEditorHost& host, QWidget* pa
     passwordRow->addWidget(edPassword, 1);
     passwordRow->addWidget(sbShowPassword);
     form->addRow(QStringLiteral("Password:"), passwordRow);
+    cbSavePasswordInKeyring = new QCheckBox(QStringLiteral("Save password in the system keyring"), this);
+    cbSavePasswordInKeyring->setObjectName(QStringLiteral("cbSavePasswordInKeyring"));
+    form->addRow(QString(), cbSavePasswordInKeyring);
 
     memParams = new TQoMemo(this);
     memParams->setObjectName(QStringLiteral("memParams"));
@@ -159,7 +164,16 @@ void TfrmConnection::FormShow()
         QStringList choices;
         for (int i = 0; i < cbDriver->count(); ++i)
             choices << cbDriver->itemText(i);
-        SetFields(ConnectionFormData::FromSection(name, m_dm.FConnDefsINI().values(name), choices, defaults));
+        ConnectionFormData fields =
+            ConnectionFormData::FromSection(name, m_dm.FConnDefsINI().values(name), choices, defaults);
+        if (fields.passwordInKeyring) {
+            const db::Result<QString> secret = db::SystemKeyring::lookup(name);
+            if (secret.ok())
+                fields.password = secret.value();
+            else
+                ShowMessageDlg(NormalizeErrorText(secret.message()), mtError, mbOK);
+        }
+        SetFields(fields);
     } else {
         setWindowTitle(QStringLiteral("New Connection"));
         SetFields(defaults);
@@ -183,6 +197,7 @@ void TfrmConnection::SetFields(const ConnectionFormData& f)
     edServer->setText(f.server);
     edUser->setText(f.user);
     edPassword->setText(f.password);
+    cbSavePasswordInKeyring->setChecked(f.passwordInKeyring);
     memParams->setPlainText(f.paramLines.join(QLatin1Char('\n')));
 }
 
@@ -194,6 +209,7 @@ ConnectionFormData TfrmConnection::Fields() const
     f.server = edServer->text();
     f.user = edUser->text();
     f.password = edPassword->text();
+    f.passwordInKeyring = cbSavePasswordInKeyring->isChecked();
     const QString params = memParams->toPlainText();
     if (!params.isEmpty())
         f.paramLines = params.split(QLatin1Char('\n'));
@@ -288,7 +304,8 @@ void TfrmConnection::acTestConnExecute()
                 message = NormalizeErrorText(e.message());
             } else {
                 ok = true;
-                message = ConnectionFormData::TestSuccessText(conn->clientVersion(), conn->serverVersion());
+                message = ConnectionFormData::TestSuccessText(conn->clientVersion(), conn->serverVersion(),
+                                                              conn->encryption());
             }
             conn->close();
         }
@@ -351,6 +368,15 @@ bool TfrmConnection::SaveDefinition()
         ShowMessageDlg(NormalizeErrorText(r.message()), mtError, mbOK);
         return true;
     };
+    const auto inKeyring = [&defs](const QString& section) {
+        return !section.isEmpty() && defs.sectionExists(section) &&
+               db::SystemKeyring::isKeyringStore(defs.readString(section, db::SystemKeyring::storeKey()));
+    };
+    const QString oldName = FAction == atEdit ? item.Connection : QString();
+    const bool oldInKeyring = inKeyring(oldName);
+    const bool overwrittenInKeyring = !editingSame && inKeyring(fields.name);
+    if (!StoreKeyringPassword(fields))
+        return false;
     if (FAction == atEdit && !item.Connection.isEmpty()) {
         defs.eraseSection(item.Connection);
         if (failed(m_dm.DeleteFromTreeById(CutIdToLevel(item.FullName, 1, TreeSep()))))
@@ -370,6 +396,7 @@ bool TfrmConnection::SaveDefinition()
         ShowMessageDlg(NormalizeErrorText(error), mtError, mbOK);
         return false;
     }
+    DropStaleKeyringPasswords(fields, oldName, oldInKeyring, overwrittenInKeyring);
     ReloadFDManager();
 
     const QString kind = ConnectionFormData::DbmsKindOfChoice(fields.driverChoice, m_dm.FDriversINI());
@@ -383,4 +410,31 @@ bool TfrmConnection::SaveDefinition()
         return false;
     m_host.ReInitTree(kind + TreeSep() + fields.name);
     return true;
+}
+
+bool TfrmConnection::StoreKeyringPassword(const ConnectionFormData& fields)
+{
+    if (!fields.passwordInKeyring)
+        return true;
+    const db::Result<> stored = db::SystemKeyring::store(fields.name, fields.password);
+    if (stored.ok())
+        return true;
+    ShowMessageDlg(NormalizeErrorText(stored.message()), mtError, mbOK);
+    return false;
+}
+
+void TfrmConnection::DropStaleKeyringPasswords(const ConnectionFormData& fields, const QString& oldName,
+                                               bool oldInKeyring, bool overwrittenInKeyring)
+{
+    QStringList stale;
+    // A renamed connection's secret moved to the new name; a password taken back into the file
+    // leaves none behind, nor does a definition this one replaced.
+    if (oldInKeyring && oldName != fields.name)
+        stale << oldName;
+    if (!fields.passwordInKeyring &&
+        (overwrittenInKeyring || (oldInKeyring && oldName.compare(fields.name, Qt::CaseInsensitive) == 0)))
+        stale << fields.name;
+    for (const QString& name : stale)
+        if (const db::Result<> removed = db::SystemKeyring::remove(name); !removed.ok())
+            ShowMessageDlg(NormalizeErrorText(removed.message()), mtWarning, mbOK);
 }

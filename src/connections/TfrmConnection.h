@@ -8,6 +8,7 @@
 #include "datamodule/ConnectionFormData.h"
 
 class QAction;
+class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -59,6 +60,7 @@ public:
     QLineEdit* edUser;
     QLineEdit* edPassword;
     QToolButton* sbShowPassword;
+    QCheckBox* cbSavePasswordInKeyring;
     TQoMemo* memParams;
     QPushButton* btTestConn;
     QPushButton* btOK;
@@ -84,6 +86,11 @@ private:
     void SetFields(const ConnectionFormData& fields);
     // The checks and writes of closing with OK; false keeps the dialog open.
     bool SaveDefinition();
+    // The keyring's side of saving: the secret of the saved definition is stored before the file
+    // is written (a failure keeps the dialog open), the ones the file no longer names go after.
+    bool StoreKeyringPassword(const ConnectionFormData& fields);
+    void DropStaleKeyringPasswords(const ConnectionFormData& fields, const QString& oldName, bool oldInKeyring,
+                                   bool overwrittenInKeyring);
     void UpdateActions();
     void edNameChangeTracking();
     void TestEnded(bool ok, const QString& message);

@@ -6,6 +6,7 @@
 #include "DriverCatalog.h"
 #include "db/ConnectionManager.h"
 #include "db/DriverRegistry.h"
+#include "db/SystemKeyring.h"
 #include "text/IniFile.h"
 
 QString ConnectionFormData::WithoutForbiddenChar(const QString& name)
@@ -57,8 +58,14 @@ QString ConnectionFormData::ParameterHint(const QString& choice, const IniFile& 
         return {};
     const QString id = RDBMSNameToDriverID(DbmsKindOfChoice(choice, drivers));
     static const QList<QPair<QString, QString>> hints{
-        {QStringLiteral("PG"), QStringLiteral("Port=5432\nDatabase=postgres\nCharacterSet=UTF8\nApplicationName=")},
-        {QStringLiteral("MySQL"), QStringLiteral("Port=3306\nDatabase=\nCharacterSet=utf8mb4")},
+        {QStringLiteral("PG"), QStringLiteral("Port=5432\nDatabase=postgres\nCharacterSet=UTF8\nApplicationName=\n"
+                                              "sslmode=prefer (disable, require, verify-ca, verify-full)\n"
+                                              "sslrootcert=<CA certificate file>\n"
+                                              "sslcert=<client certificate file>\nsslkey=<client key file>")},
+        {QStringLiteral("MySQL"), QStringLiteral("Port=3306\nDatabase=\nCharacterSet=utf8mb4\n"
+                                                 "TLSCA=<CA certificate file>\nTLSCert=<client certificate file>\n"
+                                                 "TLSKey=<client key file>\nTLSVerifyServerCert=True\n"
+                                                 "TLS=True (encrypted without the files)")},
         {QStringLiteral("SQLite"), QStringLiteral("Database=<path of the database file>\nOpenMode=CreateUTF8")},
         {QStringLiteral("FB"), QStringLiteral("Database=<file path or alias on the server>\nPort=3050\nCharacterSet=UTF8\n"
                                               "Protocol=Local (embedded, no server)")},
@@ -102,6 +109,9 @@ ConnectionFormData ConnectionFormData::FromSection(const QString& name,
             f.user = value;
         else if (is(key, "Password"))
             f.password = value;
+        else if (key.compare(db::SystemKeyring::storeKey(), Qt::CaseInsensitive) == 0 &&
+                 db::SystemKeyring::isKeyringStore(value))
+            f.passwordInKeyring = true;
         else
             f.paramLines << key + QLatin1Char('=') + value;
     }
@@ -112,8 +122,11 @@ QList<QPair<QString, QString>> ConnectionFormData::SectionValues() const
 {
     QList<QPair<QString, QString>> values{{QStringLiteral("DriverID"), DriverIdOfChoice(driverChoice)},
                                           {QStringLiteral("Server"), server.trimmed()},
-                                          {QStringLiteral("User_Name"), user.trimmed()},
-                                          {QStringLiteral("Password"), password}};
+                                          {QStringLiteral("User_Name"), user.trimmed()}};
+    if (passwordInKeyring)
+        values.append({db::SystemKeyring::storeKey(), db::SystemKeyring::storeValue()});
+    else
+        values.append({QStringLiteral("Password"), password});
     for (const QString& line : paramLines) {
         if (line.trimmed().isEmpty())
             continue;
@@ -161,8 +174,13 @@ db::Result<db::ConnectionPtr> ConnectionFormData::CreateTestConnection(const db:
     return c;
 }
 
-QString ConnectionFormData::TestSuccessText(const QString& clientVersion, const QString& serverVersion)
+QString ConnectionFormData::TestSuccessText(const QString& clientVersion, const QString& serverVersion,
+                                            const std::optional<QString>& encryption)
 {
-    return QStringLiteral("Connection successful!\r\nClient version: %1\r\nServer version: %2")
-        .arg(clientVersion, serverVersion);
+    QString text = QStringLiteral("Connection successful!\r\nClient version: %1\r\nServer version: %2")
+                       .arg(clientVersion, serverVersion);
+    if (encryption)
+        text += encryption->isEmpty() ? QStringLiteral("\r\nEncrypted: no")
+                                      : QStringLiteral("\r\nEncrypted: yes (%1)").arg(*encryption);
+    return text;
 }

@@ -22,6 +22,7 @@ struct ConnectionFormData {
     QString server;
     QString user;
     QString password;
+    bool passwordInKeyring = false; // the password goes to the desktop keyring, not the file
     QStringList paramLines; // further "name=value" lines
 
     // The name without ">" (a tree path uses " > " as separator).
@@ -45,12 +46,13 @@ struct ConnectionFormData {
     static QString ParameterHint(const QString& choice, const IniFile& drivers);
 
     // The fields of section `name` (its key/value pairs in file order): "DriverID" chooses the
-    // driver, "Server", "User_Name" and "Password" fill their fields, every other pair becomes a
-    // parameter line. Fields the section lacks keep the values of `defaults`.
+    // driver, "Server", "User_Name" and "Password" fill their fields, "PasswordStore" with the
+    // keyring's value ticks passwordInKeyring, every other pair becomes a parameter line. Fields the section lacks keep the values of `defaults`.
     static ConnectionFormData FromSection(const QString& name, const QList<QPair<QString, QString>>& pairs,
                                           const QStringList& choices, const ConnectionFormData& defaults);
     // The keys written for the fields, in order: DriverID, Server and User_Name (trimmed),
-    // Password as typed, then each parameter line that is not blank, split at its first "=".
+    // Password as typed (or, for a password in the keyring, "PasswordStore=SystemKeyring"), then
+    // each parameter line that is not blank, split at its first "=".
     QList<QPair<QString, QString>> SectionValues() const;
     // The parameters a test opens with: DriverID, Server, User_name, Password, then the parameter
     // lines as they are.
@@ -61,6 +63,8 @@ struct ConnectionFormData {
     // relative to the connection definition file, as for a saved definition.
     static db::Result<db::ConnectionPtr> CreateTestConnection(const db::ConnectionManager& manager,
                                                               const db::ConnectionParams& params);
-    // The message of a successful test.
-    static QString TestSuccessText(const QString& clientVersion, const QString& serverVersion);
+    // The message of a successful test; a line "Encrypted: yes (<protocol, cipher>)" or
+    // "Encrypted: no" follows when the driver can tell (db::Connection::encryption()).
+    static QString TestSuccessText(const QString& clientVersion, const QString& serverVersion,
+                                   const std::optional<QString>& encryption = std::nullopt);
 };

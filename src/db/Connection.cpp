@@ -1,5 +1,8 @@
 #include "Connection.h"
 
+#include "SecretText.h"
+#include "SystemKeyring.h"
+
 namespace db {
 
 Connection::Connection(QString driverId, ConnectionParams params)
@@ -22,14 +25,30 @@ Error Connection::makeError(const QString& text, int nativeCode, const QString& 
     return Error::make(message, nativeCode, sqlState, layerCode);
 }
 
+Result<> Connection::scrubbed(Result<> result, bool opening) const
+{
+    if (!result.ok())
+        result.error().message =
+            ScrubSecret(result.error().message, m_params.value(QStringLiteral("Password")), !opening);
+    return result;
+}
+
 Result<> Connection::open()
 {
     if (isOpen())
         return {};
     if (m_notifications.beforeConnect)
         m_notifications.beforeConnect();
+    // A definition whose password is in the desktop keyring: read it for every open, so that a
+    // password changed there counts from the next open on.
+    if (SystemKeyring::isKeyringStore(m_params.value(SystemKeyring::storeKey()))) {
+        const Result<QString> secret = SystemKeyring::lookup(m_params.value(QStringLiteral("ConnectionDef")));
+        if (!secret.ok())
+            return secret.error();
+        m_params.setValue(QStringLiteral("Password"), secret.value());
+    }
     if (auto e = doOpen(); !e.ok())
-        return e;
+        return scrubbed(std::move(e), true);
     m_open = true;
     m_inTransaction = false;
     if (m_notifications.afterConnect)
@@ -54,7 +73,7 @@ Result<> Connection::execute(const QString& sql, ResultSink& sink)
         return makeError(QStringLiteral("Connection is not open"), 0, {}, Error::NotConnected);
     if (auto e = checkNoNulCharacter(sql); !e.ok())
         return e;
-    return doExecute(sql, nullptr, sink);
+    return scrubbed(doExecute(sql, nullptr, sink), false);
 }
 
 Result<> Connection::execute(const QString& sql, const QVariantList& params, ResultSink& sink)
@@ -63,7 +82,7 @@ Result<> Connection::execute(const QString& sql, const QVariantList& params, Res
         return makeError(QStringLiteral("Connection is not open"), 0, {}, Error::NotConnected);
     if (auto e = checkNoNulCharacter(sql); !e.ok())
         return e;
-    return doExecute(sql, &params, sink);
+    return scrubbed(doExecute(sql, &params, sink), false);
 }
 
 Result<> Connection::checkNoNulCharacter(const QString& sql) const
@@ -98,7 +117,7 @@ Result<> Connection::insertRows(const QString& quotedTable, const QStringList& q
         return {};
     if (!isOpen())
         return makeError(QStringLiteral("Connection is not open"), 0, {}, Error::NotConnected);
-    return doInsertRows(quotedTable, quotedColumns, source, sourceColumns, firstRecNo, count);
+    return scrubbed(doInsertRows(quotedTable, quotedColumns, source, sourceColumns, firstRecNo, count), false);
 }
 
 Result<> Connection::insertRowsByParameters(const QString& quotedTable,

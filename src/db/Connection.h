@@ -6,6 +6,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "ConnectionParams.h"
 #include "Dialect.h"
@@ -47,6 +48,9 @@ public:
     void setParams(ConnectionParams params) { m_params = std::move(params); }
     ConnectionParams& params() { return m_params; }
 
+    // Error texts of open(), execute() and insertRows() never hold the connection's password.
+    // With "PasswordStore=SystemKeyring" the password of definition "ConnectionDef" is read from
+    // the desktop keyring first (SystemKeyring).
     Result<> open();
     void close();
     bool isOpen() const { return m_open.load(); }
@@ -71,6 +75,10 @@ public:
 
     virtual QString clientVersion() const = 0;
     virtual QString serverVersion() const = 0;
+    // How the open connection's link to the server is protected: the protocol and cipher
+    // ("TLSv1.3, TLS_AES_256_GCM_SHA384") when it is encrypted, empty text when it is not,
+    // nothing when the driver cannot tell.
+    virtual std::optional<QString> encryption() const { return std::nullopt; }
     virtual const Dialect& dialect() const = 0;
     // The database the connection is using now (the catalog of metadata requests).
     virtual QString currentCatalog() const { return m_params.value(QStringLiteral("Database")); }
@@ -121,6 +129,11 @@ protected:
     bool m_inTransaction = false;
 
 private:
+    // `result` with the password of the parameters taken out of its error text (ScrubSecret;
+    // while `opening` also any connection-string password): a driver may quote its connection
+    // string in an error.
+    Result<> scrubbed(Result<> result, bool opening) const;
+
     QString m_driverId;
     ConnectionParams m_params;
     std::atomic<bool> m_open{false};

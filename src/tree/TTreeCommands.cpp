@@ -20,6 +20,7 @@
 #include "datamodule/TDM.h"
 #include "datamodule/TreePath.h"
 #include "datamodule/TreeViewSql.h"
+#include "db/SystemKeyring.h"
 #include "sqlframe/TfraSQLFrame.h"
 
 namespace {
@@ -171,10 +172,15 @@ void TTreeCommands::acDeleteConnectionExecute()
                        mtConfirmation, mbOKCancel, QString(), QString(), mrOk) != mrOk)
         return;
     IniFile& defs = m_dm.FConnDefsINI();
+    const bool inKeyring =
+        db::SystemKeyring::isKeyringStore(defs.readString(item.Connection, db::SystemKeyring::storeKey()));
     defs.eraseSection(item.Connection);
     QString error;
     if (!defs.updateFile(&error))
         ShowMessageDlg(NormalizeErrorText(error), mtError, mbOK);
+    else if (inKeyring)
+        if (const db::Result<> removed = db::SystemKeyring::remove(item.Connection); !removed.ok())
+            ShowMessageDlg(NormalizeErrorText(removed.message()), mtWarning, mbOK);
     if (auto e = DeleteConnectionRows(item); !e.ok())
         ShowMessageDlg(NormalizeErrorText(e.message()), mtError, mbOK);
     AfterBranchDeleted(connPath);

@@ -168,6 +168,55 @@ TEST_F(ConsoleRunner, RunsAgainstTheServers)
     }
 }
 
+// A failing login on every server driver: the password is in no line the runner writes, on
+// standard output or standard error, neither for the path it starts on nor for a CONNECT.
+TEST_F(ConsoleRunner, FailingLoginsNeverShowThePassword)
+{
+    const QString password = "Runner-Pw;7}Zq";
+    const TestServer pg = testServer("postgres"), my = testServer("mariadb"), fb = testServer("firebird"),
+                     odbc = testServer("odbc");
+    if (!pg.started || !my.started || !fb.started || !odbc.started)
+        GTEST_SKIP() << "the test servers do not run; start them with scripts/test-servers start";
+    auto section = [&](const char* name, const char* driver, const TestServer& s, const QString& more) {
+        return QString("[%1]\nDriverID=%2\nServer=%3\nPort=%4\nUser_Name=%5\nPassword=%6\n%7\n")
+            .arg(name, driver, s.host, QString::number(s.port), s.user, password, more);
+    };
+    writeFile(iso.settingsDir() + "Connections.ini",
+              (section("Pg", "PG", pg, "Database=" + pg.database) + section("My", "MySQL", my, "Database=" + my.database) +
+               section("Fb", "FB", fb, "Database=" + fb.database + "\nProtocol=TCPIP") +
+               section("OdbcPg", "ODBC", pg, "DataSource=" + odbc.value("pg_dsn")) +
+               section("OdbcMy", "ODBC", my, "DataSource=" + odbc.value("mariadb_dsn")) +
+               "[Demo]\nDriverID=SQLite\nDatabase=SkarvoDemo.db\n")
+                  .toUtf8());
+    const QStringList paths{"PostgreSQL > Pg > x", "MySQL > My > x", "Firebird > Fb > x", "ODBC > OdbcPg > x",
+                            "ODBC > OdbcMy > x"};
+    for (const QString& path : paths) {
+        QByteArray text = "select 1;\n";
+        for (const QString& other : paths)
+            text += "{$CMD CONNECT \"" + other.toUtf8() + "\"}\n";
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove("DISPLAY");
+        env.insert("ODBCINI", odbc.value("odbcini"));
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        for (const QString& start : {path, QString("SQLite > Demo > MAIN")}) {
+            p.start(binDir() + "/skarvo", {"-scriptfile", script(text), start});
+            ASSERT_TRUE(p.waitForStarted());
+            p.write("\n");
+            p.closeWriteChannel();
+            ASSERT_TRUE(p.waitForFinished(120000));
+            const QString out = QString::fromUtf8(p.readAll());
+            EXPECT_EQ(p.exitCode(), 0) << out.toStdString();
+            if (start == path)
+                EXPECT_TRUE(out.startsWith("[")) << "the driver's error: " << out.toStdString();
+            else
+                EXPECT_EQ(out.count("Error at line"), paths.size()) << out.toStdString();
+            EXPECT_FALSE(out.contains("Runner-Pw")) << out.toStdString();
+        }
+    }
+}
+
 // The settings' command time-out holds in the runner: a statement the server does not finish in
 // time fails and the run goes on. A lost connection ends the run at once, also when the server
 // stops answering altogether (its process frozen), which the runner used to wait for forever.

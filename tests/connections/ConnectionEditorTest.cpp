@@ -57,7 +57,8 @@ TEST(ConnectionEditor, ParameterBoxShowsTheKeysOfTheChosenDriver)
         const char* choice;
         QStringList keys;
     };
-    for (const Case& c : {Case{"PostgreSQL", {"Port=5432", "Database="}}, Case{"MySQL", {"Port=3306", "Database="}},
+    for (const Case& c : {Case{"PostgreSQL", {"Port=5432", "Database=", "sslmode=", "sslrootcert=", "sslcert=", "sslkey="}},
+                          Case{"MySQL", {"Port=3306", "Database=", "TLSCA=", "TLSCert=", "TLSKey=", "TLSVerifyServerCert="}},
                           Case{"Firebird", {"Database=", "Port=3050"}}, Case{"MS SQL Server", {"Port=1433", "ODBCDriver="}},
                           Case{"[SQLite_Demo]", {"Database=", "OpenMode="}}}) {
         e.choose(c.choice);
@@ -172,4 +173,39 @@ TEST(ConnectionEditor, TestOfSqliteReportsVersions)
     EXPECT_TRUE(ok.asked[0].startsWith("Connection successful!\r\nClient version: 3."));
     EXPECT_TRUE(ok.asked[0].contains("\r\nServer version: 3."));
     EXPECT_EQ(ok.kinds[0], mtInformation);
+}
+
+// Test Connection says whether the link is encrypted, and a wrong password never shows.
+TEST(ConnectionEditor, TestReportsEncryptionAndHidesThePassword)
+{
+    const TestServer pg = testServer("postgres");
+    const QString ca = testServer("tls").value("ca");
+    if (!pg.started || ca.isEmpty())
+        GTEST_SKIP() << "the test servers do not run; start them with scripts/test-servers start";
+    EditorEnv e(kTwo);
+    e.show(atAdd);
+    e.choose("PostgreSQL");
+    e.editor->edServer->setText(pg.host);
+    e.editor->edUser->setText(pg.user);
+    struct Case {
+        QString password, params, expected;
+        bool ok;
+    };
+    const Case cases[] = {
+        {pg.password, "sslmode=verify-full\nsslrootcert=" + ca, "\r\nEncrypted: yes (TLSv1", true},
+        {pg.password, "sslmode=disable", "\r\nEncrypted: no", true},
+        {"Distinctive-Pw-4711", "sslmode=disable", "password authentication failed", false},
+    };
+    for (const Case& c : cases) {
+        e.editor->edPassword->setText(c.password);
+        e.editor->memParams->setPlainText(QString("Port=%1\nDatabase=%2\n").arg(pg.port).arg(pg.database) + c.params);
+        Answers ok(mrOk);
+        QSignalSpy finished(e.editor.get(), &TfrmConnection::TestFinished);
+        e.editor->acTestConn->trigger();
+        ASSERT_TRUE(finished.wait(15000));
+        ASSERT_EQ(ok.asked.size(), 1);
+        EXPECT_EQ(finished[0][0].toBool(), c.ok) << ok.asked[0].toStdString();
+        EXPECT_TRUE(ok.asked[0].contains(c.expected)) << ok.asked[0].toStdString();
+        EXPECT_FALSE(ok.asked[0].contains("Distinctive-Pw")) << ok.asked[0].toStdString();
+    }
 }

@@ -48,6 +48,25 @@ QByteArray codecName(const QString& mysqlName)
     return n.toLatin1();
 }
 
+// TLS of a connection: any of the CA, certificate or key, or `enforce`, makes the connection
+// refuse to go on without it; `verify` checks the server's certificate against the CA and its
+// name against the host.
+void applyTls(MYSQL* m, const QByteArray& ca, const QByteArray& cert, const QByteArray& key, bool enforce,
+              bool verify)
+{
+    const my_bool yes = 1;
+    if (!ca.isEmpty())
+        mysql_optionsv(m, MYSQL_OPT_SSL_CA, ca.constData());
+    if (!cert.isEmpty())
+        mysql_optionsv(m, MYSQL_OPT_SSL_CERT, cert.constData());
+    if (!key.isEmpty())
+        mysql_optionsv(m, MYSQL_OPT_SSL_KEY, key.constData());
+    if (enforce || verify || !ca.isEmpty() || !cert.isEmpty() || !key.isEmpty())
+        mysql_optionsv(m, MYSQL_OPT_SSL_ENFORCE, &yes);
+    if (verify)
+        mysql_optionsv(m, MYSQL_OPT_SSL_VERIFY_SERVER_CERT, &yes);
+}
+
 // TCP keep-alives, so that a dead server or network is noticed within a minute, also while a
 // command waits for its answer (probes after 20 s of silence, every 10 s, 3 unanswered ones end
 // the connection). Nothing happens on a local socket.
@@ -83,6 +102,19 @@ MySqlConnection::~MySqlConnection()
 QString MySqlConnection::clientVersion() const
 {
     return QString::fromLatin1(mysql_get_client_info());
+}
+
+std::optional<QString> MySqlConnection::encryption() const
+{
+    if (!m_mysql)
+        return std::nullopt;
+    const char* cipher = mysql_get_ssl_cipher(m_mysql);
+    if (!cipher)
+        return QString();
+    const char* version = nullptr;
+    if (mariadb_get_infov(m_mysql, MARIADB_CONNECTION_TLS_VERSION, &version) != 0 || !version)
+        return QString::fromLatin1(cipher);
+    return QStringLiteral("%1, %2").arg(QString::fromLatin1(version), QString::fromLatin1(cipher));
 }
 
 QString MySqlConnection::currentCatalog() const
@@ -177,6 +209,12 @@ Result<> MySqlConnection::doOpen()
     ep.password = params().value(QStringLiteral("Password")).toUtf8();
     ep.socket = param("Socket").toUtf8();
     ep.port = unsigned(params().intValue(QStringLiteral("Port"), 0));
+    ep.tlsCa = param("TLSCA").toLocal8Bit();
+    ep.tlsCert = param("TLSCert").toLocal8Bit();
+    ep.tlsKey = param("TLSKey").toLocal8Bit();
+    ep.tls = params().boolValue(QStringLiteral("TLS"), false);
+    ep.tlsVerify = params().boolValue(QStringLiteral("TLSVerifyServerCert"), false);
+    applyTls(m, ep.tlsCa, ep.tlsCert, ep.tlsKey, ep.tls, ep.tlsVerify);
     const QByteArray database = param("Database").toUtf8();
     auto orNull = [](const QByteArray& b) {
         return b.isEmpty() ? nullptr : b.constData();
@@ -241,6 +279,7 @@ void MySqlConnection::killRunningQuery()
     unsigned int timeout = kKillConnectTimeout;
     mysql_optionsv(k, MYSQL_OPT_CONNECT_TIMEOUT, &timeout);
     mysql_optionsv(k, MYSQL_OPT_READ_TIMEOUT, &timeout);
+    applyTls(k, ep.tlsCa, ep.tlsCert, ep.tlsKey, ep.tls, ep.tlsVerify);
     auto orNull = [](const QByteArray& b) {
         return b.isEmpty() ? nullptr : b.constData();
     };

@@ -20,7 +20,10 @@ namespace db {
 //
 // Parameters: Server, Port, Database, User_Name, Password, CharacterSet (utf8mb4 by default;
 // text in another character set is converted on this side), LoginTimeout (seconds; the
-// connection's login time-out wins when set), ApplicationName, Socket (a Unix socket path).
+// connection's login time-out wins when set), ApplicationName, Socket (a Unix socket path),
+// and for TLS: TLSCA, TLSCert, TLSKey (file paths), TLS (Boolean: encrypt without those files)
+// and TLSVerifyServerCert (Boolean: check the server's certificate and name). Any of them makes
+// a server without TLS an error rather than a plain connection.
 //
 // A text may hold several statements; every result set streams into the sink's table row by
 // row (mysql_use_result). "?" parameters are put into the text as escaped literals. Warnings
@@ -35,6 +38,7 @@ public:
     void cancel() override;
     QString clientVersion() const override;
     QString serverVersion() const override { return m_serverVersion; }
+    std::optional<QString> encryption() const override;
     const Dialect& dialect() const override { return m_dialect; }
     QString currentCatalog() const override;
     Result<MemTablePtr> metadata(const MetaRequest& request) override;
@@ -54,6 +58,8 @@ protected:
 private:
     struct Endpoint { // what a second connection needs to reach the same server
         QByteArray host, user, password, socket;
+        QByteArray tlsCa, tlsCert, tlsKey; // empty: not given
+        bool tls = false, tlsVerify = false;
         unsigned int port = 0;
         unsigned long threadId = 0;
         int fd = -1; // the connection's own socket, cut when the server ignores a kill

@@ -136,6 +136,16 @@ QString PgConnection::clientVersion() const
     return versionText(PQlibVersion());
 }
 
+std::optional<QString> PgConnection::encryption() const
+{
+    if (!m_conn)
+        return std::nullopt;
+    if (!PQsslInUse(m_conn))
+        return QString();
+    return QStringLiteral("%1, %2").arg(QString::fromLatin1(PQsslAttribute(m_conn, "protocol")),
+                                        QString::fromLatin1(PQsslAttribute(m_conn, "cipher")));
+}
+
 QString PgConnection::currentCatalog() const
 {
     if (m_conn)

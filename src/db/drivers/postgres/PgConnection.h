@@ -46,6 +46,7 @@ public:
     void cancel() override;
     QString clientVersion() const override;
     QString serverVersion() const override { return m_serverVersion; }
+    std::optional<QString> encryption() const override;
     const Dialect& dialect() const override { return m_dialect; }
     QString currentCatalog() const override;
     Result<MemTablePtr> metadata(const MetaRequest& request) override;
