@@ -25,7 +25,7 @@ QString ScrubSecret(const QString& text, const QString& password, bool passwordO
     // A key of a connection string: the value in braces (with "}}" inside), in quotes, or up to
     // the next separator.
     static const QRegularExpression keyed(
-        QStringLiteral("\\b((?:pwd|password|passwd)\\s*=\\s*)(\\{(?:[^}]|\\}\\})*\\}?|'[^']*'?|\"[^\"]*\"?|[^;\\s]+)"),
+        QStringLiteral("\\b((?:pwd|password|passwd|sslpassword)\\s*=\\s*)(\\{(?:[^}]|\\}\\})*\\}?|'[^']*'?|\"[^\"]*\"?|[^;\\s]+)"),
         QRegularExpression::CaseInsensitiveOption);
     out.replace(keyed, QStringLiteral("\\1") + kMask);
     static const QRegularExpression address(QStringLiteral("(://[^:/@\\s]*:)[^@/\\s]+@"));

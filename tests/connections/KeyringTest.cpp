@@ -14,6 +14,7 @@
 #include <signal.h>
 
 #include "EditorFixture.h"
+#include "TreeViewFixture.h"
 #include "controls/TQoMemo.h"
 #include "datamodule/TTreeItem.h"
 #include "db/SystemKeyring.h"
@@ -197,4 +198,22 @@ TEST(Keyring, ConsoleRunnerReadsTheKeyringAndExplainsAMissingOne)
         << without.out.toStdString();
     EXPECT_TRUE(without.out.contains("keep the password in the connection file")) << without.out.toStdString();
     ASSERT_OK(db::SystemKeyring::remove("KeyRun"));
+}
+
+// Deleting a connection in the tree deletes its secret, and only its.
+TEST(Keyring, DeletingAConnectionDeletesItsSecret)
+{
+    SKARVO_REQUIRE_KEYRING();
+    TreeViewEnv e("[Demo]\nDriverID=SQLite\nDatabase=demo.db\n"
+                  "[Other]\nDriverID=SQLite\nDatabase=other.db\nPasswordStore=SystemKeyring\n");
+    ASSERT_OK(db::SystemKeyring::store("Other", "pw-other"));
+    ASSERT_OK(db::SystemKeyring::store("Demo", "pw-demo"));
+    ASSERT_TRUE(e.view->LocateTreeId("SQLite > Other"));
+    Answers ok(mrOk);
+    e.commands->acDeleteConnection->trigger();
+    EXPECT_EQ(ok.asked, QStringList{"Are you sure you want to delete connection \"SQLite > Other\"?"});
+    EXPECT_FALSE(e.m.dm->FConnDefsINI().sectionExists("Other"));
+    EXPECT_FALSE(db::SystemKeyring::lookup("Other").ok());
+    EXPECT_EQ(db::SystemKeyring::lookup("Demo").valueOr(QString()), "pw-demo");
+    ASSERT_OK(db::SystemKeyring::remove("Demo"));
 }

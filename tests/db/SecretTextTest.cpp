@@ -27,7 +27,7 @@ TEST(SecretText, ScrubRules)
         {"mongodb://u:Qv7%3Bzeta%7Dpw%40Skarvo@h", kPassword, "mongodb://u:***@h"},
         // connection-string keys, whatever their value: braces with "}}", quotes, plain
         {"[ODBC] DRIVER={PostgreSQL};UID=u;PWD={a;b}}c};SERVER=x", "other", "[ODBC] DRIVER={PostgreSQL};UID=u;PWD=***;SERVER=x"},
-        {"host=x password='p q' user=u", "zzzz", "host=x password=*** user=u"},
+        {"host=x password='p q' user=u sslpassword=k", "zzzz", "host=x password=*** user=u sslpassword=***"},
         {"Password = abc; Port=1", "", "Password = ***; Port=1"},
         {"connect to postgres://me:abc@h/db", "", "connect to postgres://me:***@h/db"},
         // a short password is left where it would garble words; its key is still found
