@@ -293,8 +293,12 @@ void TfrmSKVO::FormCreate(TfrmLogo* splash)
     SB->loStatusBarToolTip->hide();
 
     m_tabs->RestoreTabs(splash);
-    if (!m_dm.TightenedFiles().isEmpty())
-        SetStatusText(TightenedFilesText(m_dm.TightenedFiles()));
+    if (!m_dm.TightenedFiles().isEmpty()) {
+        // After what the tab restore reported, not instead of it.
+        const QString restored = StatusText();
+        const QString tightened = TightenedFilesText(m_dm.TightenedFiles());
+        SetStatusText(restored.isEmpty() ? tightened : restored + QStringLiteral("  ") + tightened);
+    }
 
     MessageDlg(); // the program's message dialog exists from now on
     ApplyNewStyle();

@@ -59,7 +59,7 @@ QString ConnectionFormData::ParameterHint(const QString& choice, const IniFile& 
     const QString id = RDBMSNameToDriverID(DbmsKindOfChoice(choice, drivers));
     static const QList<QPair<QString, QString>> hints{
         {QStringLiteral("PG"), QStringLiteral("Port=5432\nDatabase=postgres\nCharacterSet=UTF8\nApplicationName=\n"
-                                              "sslmode=prefer (disable, require, verify-ca, verify-full)\n"
+                                              "sslmode=require / verify-ca / verify-full\n"
                                               "sslrootcert=<CA certificate file>\n"
                                               "sslcert=<client certificate file>\nsslkey=<client key file>")},
         {QStringLiteral("MySQL"), QStringLiteral("Port=3306\nDatabase=\nCharacterSet=utf8mb4\n"
