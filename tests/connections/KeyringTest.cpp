@@ -83,10 +83,15 @@ private:
 
 const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new PrivateKeyring);
 
+// Skips when run by hand on a machine without the keyring tools; fails where the suite's
+// servers were started (CI), whose setup installs them.
 #define SKARVO_REQUIRE_KEYRING()                                                                   \
     do {                                                                                           \
-        if (!PrivateKeyring::unavailable.isEmpty())                                                \
+        if (!PrivateKeyring::unavailable.isEmpty()) {                                              \
+            if (testServer("postgres").started)                                                    \
+                FAIL() << PrivateKeyring::unavailable.toStdString();                               \
             GTEST_SKIP() << PrivateKeyring::unavailable.toStdString();                             \
+        }                                                                                          \
     } while (0)
 
 struct ConsoleRun {
