@@ -11,7 +11,8 @@ QList<TextRange> matchRanges(const QRegularExpression& re, const QString& subjec
         return out;
     for (QRegularExpressionMatchIterator it = re.globalMatch(subject); it.hasNext();) {
         const QRegularExpressionMatch m = it.next();
-        out.append({m.capturedStart(), m.capturedLength()});
+        if (m.capturedLength() > 0)
+            out.append({m.capturedStart(), m.capturedLength()});
     }
     return out;
 }

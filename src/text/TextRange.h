@@ -13,7 +13,7 @@ struct TextRange {
     bool operator==(const TextRange&) const = default;
 };
 
-// Every match of `re` in `subject`, in order; none when the expression is invalid.
+// Every non-empty match of `re` in `subject`, in order; none when the expression is invalid.
 QList<TextRange> matchRanges(const QRegularExpression& re, const QString& subject);
 
 // Every non-empty match of the search text in `AText`, built as searchExpression() does; an
