@@ -148,7 +148,8 @@ bool TfraSQLFrame::FindNext()
         ShowFindPanel(true);
     FindAll();
     const QList<text::TextRange>& matches = MemoCode->MatchColl();
-    const int i = text::NextMatchIndex(matches, MemoCode->textCursor().position(),
+    // From the end of a selected match, so that after find previous the next one is found.
+    const int i = text::NextMatchIndex(matches, MemoCode->textCursor().selectionEnd(),
                                        pnMemoCodeFind->sbFRSWrapAround->isChecked());
     if (i < 0)
         return false;
@@ -168,7 +169,8 @@ bool TfraSQLFrame::FindPrev()
         ShowFindPanel(true);
     FindAll();
     const QList<text::TextRange>& matches = MemoCode->MatchColl();
-    const int i = text::PrevMatchIndex(matches, MemoCode->textCursor().position(),
+    // From the start of a selected match, so that after find next the previous one is found.
+    const int i = text::PrevMatchIndex(matches, MemoCode->textCursor().selectionStart(),
                                        pnMemoCodeFind->sbFRSWrapAround->isChecked());
     if (i < 0)
         return false;
