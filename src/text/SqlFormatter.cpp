@@ -118,8 +118,9 @@ const std::vector<Rule>& clauseRules()
         r.push_back(rule(R"(\b(AND\b|OR\b))", {}, crlf));
         r.push_back(rule(R"(\b(GO\b|BEGIN\s+TRANSACTION\b|COMMIT\s+TRANSACTION\b|ROLLBACK\s+TRANSACTION\b))",
                          crlf, crlf));
-        // "\b" after ON and OFF: "SET OFFLINE" is no SET ... OFF.
-        r.push_back(rule(R"(\bSET\b[^\r]*?\b(ON|OFF)\b)", crlf, crlf));
+        // Within one line whatever its line ends ("[^\r\n]"), so that the search ends at the line
+        // end; "\b" after ON and OFF: "SET OFFLINE" is no SET ... OFF.
+        r.push_back(rule(R"(\bSET\b[^\r\n]*?\b(ON|OFF)\b)", crlf, crlf));
         r.push_back(rule(R"(\bUNION\b(\s+ALL)*)", crlf, crlf));
         r.push_back(rule(R"(\b(BEGIN\s+TRY\b|BEGIN\s+CATCH\b|BEGIN\b))", crlf, crlf + kIndentMore));
         r.push_back(rule(R"(\b(END\s+TRY\b|END\s+CATCH\b|END\b))", crlf + kIndentLess, crlf));

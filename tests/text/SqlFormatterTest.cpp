@@ -111,6 +111,9 @@ INSTANTIATE_TEST_SUITE_P(
         // Only whole words: SET OFFLINE is no SET ... OFF to break after.
         FormatCase{"SetOnOffWords", "ALTER DATABASE d SET OFFLINE; SET NOCOUNT ON", 100, "",
                    lines({"ALTER DATABASE d", "SET OFFLINE; SET NOCOUNT ON"})},
+        // SET ... ON stays within one line, also with LF line ends.
+        FormatCase{"SetOnWithinLine", "SET x = 1\nDROP INDEX i ON t", 100, "",
+                   lines({"SET x = 1", "DROP INDEX i ON t"})},
         FormatCase{"HashComment", "DECLARE a INT; #IF NOT, FROM HERE\nSET a = 1", 100, "",
                    lines({"DECLARE a INT; #IF NOT, FROM HERE", "SET a = 1"})},
         FormatCase{"CommentLinesKeepIndent", "SELECT a,\n    -- c\n  b FROM t", 100, "",
