@@ -329,6 +329,7 @@ private:
     bool FMemoDoubleClicked = false;
     bool m_memoMenuOpen = false;
     QShortcut* m_findEscape = nullptr;
+    QShortcut* m_memoEscape = nullptr;
     QAction* m_executeButtonAction = nullptr;
     // An internal tab's in-memory table (shown to its connection's local SQL as "MemTable").
     db::MemTablePtr m_memTable;

@@ -44,6 +44,8 @@ QString selectionText(const QTextCursor& c)
     return s;
 }
 
+// The action's shortcut works while the focus is inside `owner` (the editor area), so that the
+// result grids below keep their own shortcuts for the same keys.
 QAction* makeAction(QWidget* owner, const char* name, const QString& text, const QString& hint = {},
                     const QKeySequence& shortcut = {})
 {
@@ -63,75 +65,76 @@ QAction* makeAction(QWidget* owner, const char* name, const QString& text, const
 
 void TfraSQLFrame::CreateEditorActions()
 {
-    acMemoUndo = makeAction(this, "acMemoUndo", QStringLiteral("Undo"), {}, QKeySequence(Qt::CTRL | Qt::Key_Z));
+    QWidget* const area = loEditor;
+    acMemoUndo = makeAction(area, "acMemoUndo", QStringLiteral("Undo"), {}, QKeySequence(Qt::CTRL | Qt::Key_Z));
     connect(acMemoUndo, &QAction::triggered, this, [this] {
         MemoCode->Undo();
         pbGutter->update();
         sbMemoVert->update();
         UpdateMemoStatus();
     });
-    acMemoCut = makeAction(this, "acMemoCut", QStringLiteral("Cut"), {}, QKeySequence(Qt::CTRL | Qt::Key_X));
+    acMemoCut = makeAction(area, "acMemoCut", QStringLiteral("Cut"), {}, QKeySequence(Qt::CTRL | Qt::Key_X));
     connect(acMemoCut, &QAction::triggered, this, [this] { MemoCode->cut(); });
-    acMemoCopy = makeAction(this, "acMemoCopy", QStringLiteral("Copy"), {}, QKeySequence(Qt::CTRL | Qt::Key_C));
+    acMemoCopy = makeAction(area, "acMemoCopy", QStringLiteral("Copy"), {}, QKeySequence(Qt::CTRL | Qt::Key_C));
     connect(acMemoCopy, &QAction::triggered, this, [this] { MemoCode->copy(); });
-    acMemoPaste = makeAction(this, "acMemoPaste", QStringLiteral("Paste"), {}, QKeySequence(Qt::CTRL | Qt::Key_V));
+    acMemoPaste = makeAction(area, "acMemoPaste", QStringLiteral("Paste"), {}, QKeySequence(Qt::CTRL | Qt::Key_V));
     connect(acMemoPaste, &QAction::triggered, this, [this] {
         const int h = MemoCode->horizontalScrollBar()->value(), v = MemoCode->verticalScrollBar()->value();
         MemoCode->paste();
         MemoCode->horizontalScrollBar()->setValue(h);
         MemoCode->verticalScrollBar()->setValue(v);
     });
-    acMemoSelectAll = makeAction(this, "acMemoSelectAll", QStringLiteral("Select All"), {}, QKeySequence(Qt::CTRL | Qt::Key_A));
+    acMemoSelectAll = makeAction(area, "acMemoSelectAll", QStringLiteral("Select All"), {}, QKeySequence(Qt::CTRL | Qt::Key_A));
     connect(acMemoSelectAll, &QAction::triggered, this, [this] {
         const QTextCursor c = MemoCode->textCursor();
         if (!(c.selectionStart() == 0 && c.selectionEnd() == MemoCode->document()->characterCount() - 1))
             MemoCode->selectAll();
     });
-    acMemoToUpper = makeAction(this, "acMemoToUpper", QStringLiteral("UPPERCASE"), {},
+    acMemoToUpper = makeAction(area, "acMemoToUpper", QStringLiteral("UPPERCASE"), {},
                                QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_U));
     connect(acMemoToUpper, &QAction::triggered, this, [this] { MemoChangeCase(true); });
-    acMemoToLower = makeAction(this, "acMemoToLower", QStringLiteral("lowercase"), {},
+    acMemoToLower = makeAction(area, "acMemoToLower", QStringLiteral("lowercase"), {},
                                QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_L));
     connect(acMemoToLower, &QAction::triggered, this, [this] { MemoChangeCase(false); });
-    acMemoToggleComment = makeAction(this, "acMemoToggleComment", QStringLiteral("Toggle Comment"), {},
+    acMemoToggleComment = makeAction(area, "acMemoToggleComment", QStringLiteral("Toggle Comment"), {},
                                      QKeySequence(Qt::CTRL | Qt::Key_Slash));
     connect(acMemoToggleComment, &QAction::triggered, this, &TfraSQLFrame::MemoToggleComment);
-    acMemoQuote = makeAction(this, "acMemoQuote", QStringLiteral("Quote"),
+    acMemoQuote = makeAction(area, "acMemoQuote", QStringLiteral("Quote"),
                              QStringLiteral("Doubles all the occurrences of a single quote characters (apostrophes) and adds it to the edges of the selected text"));
     connect(acMemoQuote, &QAction::triggered, this, [this] { MemoQuote(true); });
-    acMemoDeQuote = makeAction(this, "acMemoDeQuote", QStringLiteral("DeQuote"),
+    acMemoDeQuote = makeAction(area, "acMemoDeQuote", QStringLiteral("DeQuote"),
                                QStringLiteral("Removes the single quote characters (apostrophes) from the beginning and end of a quoted text, and reduces pairs of quote characters within the quoted text to a single character. First and last characters of the text must be a sigle quote"));
     connect(acMemoDeQuote, &QAction::triggered, this, [this] { MemoQuote(false); });
-    acSQL2Code = makeAction(this, "acSQL2Code", QString(), {}, QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_Q));
+    acSQL2Code = makeAction(area, "acSQL2Code", QString(), {}, QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_Q));
     connect(acSQL2Code, &QAction::triggered, this, &TfraSQLFrame::MemoSQL2Code);
-    acMemoNextChange = makeAction(this, "acMemoNextChange", QStringLiteral("Go To Next Change"), {},
+    acMemoNextChange = makeAction(area, "acMemoNextChange", QStringLiteral("Go To Next Change"), {},
                                   QKeySequence(Qt::ALT | Qt::Key_Down));
     connect(acMemoNextChange, &QAction::triggered, this, [this] { MemoGoToChange(true); });
-    acMemoPrevChange = makeAction(this, "acMemoPrevChange", QStringLiteral("Go To Previous Change"), {},
+    acMemoPrevChange = makeAction(area, "acMemoPrevChange", QStringLiteral("Go To Previous Change"), {},
                                   QKeySequence(Qt::ALT | Qt::Key_Up));
     connect(acMemoPrevChange, &QAction::triggered, this, [this] { MemoGoToChange(false); });
-    acMemoWordWrap = makeAction(this, "acMemoWordWrap", QStringLiteral("Word Wrap"),
+    acMemoWordWrap = makeAction(area, "acMemoWordWrap", QStringLiteral("Word Wrap"),
                                 QStringLiteral("Sets 'Word Wrap' option for current SQL tab"));
     acMemoWordWrap->setCheckable(true);
     connect(acMemoWordWrap, &QAction::toggled, this, [this](bool on) {
         MemoCode->setLineWrapMode(on ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
         pbGutter->update();
     });
-    acFormatSQLText = makeAction(this, "acFormatSQLText", QStringLiteral("Format SQL Text"));
+    acFormatSQLText = makeAction(area, "acFormatSQLText", QStringLiteral("Format SQL Text"));
     connect(acFormatSQLText, &QAction::triggered, this, &TfraSQLFrame::FormatSQLText);
 
-    acFindReplace = makeAction(this, "acFindReplace", QString(), {}, QKeySequence(Qt::CTRL | Qt::Key_F));
+    acFindReplace = makeAction(area, "acFindReplace", QString(), {}, QKeySequence(Qt::CTRL | Qt::Key_F));
     connect(acFindReplace, &QAction::triggered, this, &TfraSQLFrame::OpenSearch);
-    acGoToNextFoundMemoCode = makeAction(this, "acGoToNextFoundMemoCode", QString(),
+    acGoToNextFoundMemoCode = makeAction(area, "acGoToNextFoundMemoCode", QString(),
                                          QStringLiteral("Go to next found"), QKeySequence(Qt::Key_F3));
     connect(acGoToNextFoundMemoCode, &QAction::triggered, this, [this] { FindNext(); });
-    acGoToPrevFoundMemoCode = makeAction(this, "acGoToPrevFoundMemoCode", QString(),
+    acGoToPrevFoundMemoCode = makeAction(area, "acGoToPrevFoundMemoCode", QString(),
                                          QStringLiteral("Go to previous found"), QKeySequence(Qt::SHIFT | Qt::Key_F3));
     connect(acGoToPrevFoundMemoCode, &QAction::triggered, this, [this] { FindPrev(); });
-    acReplaceNext = makeAction(this, "acReplaceNext", QString(), QStringLiteral("Replace next occurrence"),
+    acReplaceNext = makeAction(area, "acReplaceNext", QString(), QStringLiteral("Replace next occurrence"),
                                QKeySequence(Qt::ALT | Qt::Key_R));
     connect(acReplaceNext, &QAction::triggered, this, &TfraSQLFrame::ReplaceNext);
-    acReplaceAll = makeAction(this, "acReplaceAll", QString(), QStringLiteral("Replace all occurrences"));
+    acReplaceAll = makeAction(area, "acReplaceAll", QString(), QStringLiteral("Replace all occurrences"));
     connect(acReplaceAll, &QAction::triggered, this, &TfraSQLFrame::ReplaceAll);
 
     pmMemo = new QMenu(this);

@@ -47,10 +47,16 @@ void TfraSQLFrame::CreateFindPanel()
         checked ? OpenSearch() : ShowFindPanel(false);
     });
 
-    // Esc hides the panel while it is shown.
-    m_findEscape = new QShortcut(QKeySequence(Qt::Key_Escape), this, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
-    m_findEscape->setEnabled(false);
+    // The search keys work in the panel as in the editor.
+    p->addActions({acFindReplace, acGoToNextFoundMemoCode, acGoToPrevFoundMemoCode, acReplaceNext, acReplaceAll});
+
+    // Esc hides the panel while it is shown, from the panel or the editor (not from the results,
+    // whose grids have their own Esc).
+    m_findEscape = new QShortcut(QKeySequence(Qt::Key_Escape), p, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
     connect(m_findEscape, &QShortcut::activated, this, [this] { ShowFindPanel(false); });
+    m_memoEscape = new QShortcut(QKeySequence(Qt::Key_Escape), loEditor, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
+    m_memoEscape->setEnabled(false);
+    connect(m_memoEscape, &QShortcut::activated, this, [this] { ShowFindPanel(false); });
 
     sbMemoVert->MarksSource = [this] {
         TMarkScrollBar::Marks marks;
@@ -93,7 +99,7 @@ void TfraSQLFrame::ShowFindPanel(bool show)
         sbMemoVert->update();
         MemoCode->setFocus();
     }
-    m_findEscape->setEnabled(show);
+    m_memoEscape->setEnabled(show);
     if (sbFRDialog->isChecked() != show)
         sbFRDialog->setChecked(show);
 }

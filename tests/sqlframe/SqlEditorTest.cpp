@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTextBlock>
 #include <QToolButton>
@@ -14,7 +15,9 @@
 
 #include "SqlTabFixture.h"
 #include "controls/TQoMemo.h"
+#include "controls/TQoGrid.h"
 #include "grid/TPaintBox.h"
+#include "grid/TfraGridFrame.h"
 #include "sqlframe/TFindPanel.h"
 #include "sqlframe/TfraSQLFrame.h"
 
@@ -262,6 +265,36 @@ TEST_F(SqlEditor, CtrlFOpensThePanelForTheEditorAndEscHidesIt)
     const int collapsed = f->pnMemoCodeFind->height();
     f->pnMemoCodeFind->sbFRDetails->click();
     EXPECT_GT(f->pnMemoCodeFind->height(), collapsed);
+}
+
+} // namespace
+
+namespace {
+
+// The editor's keys do not take the result grids' own: Ctrl+F, F3 and Ctrl+C in a grid reach the
+// grid frame's actions, and Ctrl+F there leaves the editor's panel closed.
+TEST(SqlEditorKeys, ResultGridsKeepTheirShortcuts)
+{
+    SqlTabEnv env;
+    auto f = OpenSqlTab(SqlTabEnv::demoPath());
+    ASSERT_TRUE(RunAndWait(*f, "SELECT 1 AS a"));
+    auto* grid = f->ResultsArea()->findChild<TfraGridFrame*>(QStringLiteral("fraRS1"));
+    ASSERT_NE(grid, nullptr);
+    f->window()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(f->window()));
+    grid->Grid->setFocus();
+    QTest::mouseClick(grid->Grid->viewport(), Qt::LeftButton, {}, QPoint(20, 10));
+    ASSERT_TRUE(grid->isAncestorOf(QApplication::focusWidget()))
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "none");
+    QSignalSpy find(grid->acFind, &QAction::triggered);
+    grid->acFind->setEnabled(true); // its own enable rule is not what is looked at here
+    QTest::keyClick(grid->Grid, Qt::Key_F, Qt::ControlModifier);
+    EXPECT_EQ(find.count(), 1);
+    EXPECT_FALSE(f->pnMemoCodeFind->isVisible());
+    QSignalSpy editorFind(f->acFindReplace, &QAction::triggered);
+    f->MemoCode->setFocus();
+    QTest::keyClick(f->MemoCode, Qt::Key_F, Qt::ControlModifier);
+    EXPECT_EQ(editorFind.count(), 1);
 }
 
 } // namespace
