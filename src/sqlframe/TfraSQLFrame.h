@@ -328,6 +328,7 @@ private:
     int m_trackedRevision = -1; // the document revision the changed lines were last tracked at
     bool FMemoDoubleClicked = false;
     bool m_memoMenuOpen = false;
+    bool m_clipboardHasText = false;
     QShortcut* m_findEscape = nullptr;
     QShortcut* m_memoEscape = nullptr;
     QAction* m_executeButtonAction = nullptr;

@@ -137,6 +137,14 @@ void TfraSQLFrame::CreateEditorActions()
     acReplaceAll = makeAction(area, "acReplaceAll", QString(), QStringLiteral("Replace all occurrences"));
     connect(acReplaceAll, &QAction::triggered, this, &TfraSQLFrame::ReplaceAll);
 
+    // Asking the clipboard at every idle moment would ask its owner each time: follow its changes.
+    const auto clipboardChanged = [this] {
+        const QMimeData* clip = QApplication::clipboard()->mimeData();
+        m_clipboardHasText = clip && clip->hasText();
+    };
+    connect(QApplication::clipboard(), &QClipboard::dataChanged, this, clipboardChanged);
+    clipboardChanged();
+
     pmMemo = new QMenu(this);
     pmMemo->setObjectName(QStringLiteral("pmMemo"));
     pmMemo->addAction(acMemoUndo);
@@ -164,11 +172,10 @@ void TfraSQLFrame::UpdateEditorActions()
     const bool focused = m_memoMenuOpen || MemoCode->hasFocus();
     const bool selected = focused && MemoCode->textCursor().hasSelection();
     const bool writable = !MemoCode->isReadOnly();
-    const QMimeData* clip = QApplication::clipboard()->mimeData();
     acMemoUndo->setEnabled(focused && MemoCode->document()->isUndoAvailable());
     acMemoCut->setEnabled(selected && writable);
     acMemoCopy->setEnabled(selected);
-    acMemoPaste->setEnabled(focused && writable && clip && clip->hasText());
+    acMemoPaste->setEnabled(focused && writable && m_clipboardHasText);
     acMemoSelectAll->setEnabled(focused);
     for (QAction* a : {acMemoToUpper, acMemoToLower, acMemoQuote, acMemoDeQuote, acSQL2Code})
         a->setEnabled(selected);

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextBlock>
@@ -295,6 +296,43 @@ TEST(SqlEditorKeys, ResultGridsKeepTheirShortcuts)
     f->MemoCode->setFocus();
     QTest::keyClick(f->MemoCode, Qt::Key_F, Qt::ControlModifier);
     EXPECT_EQ(editorFind.count(), 1);
+}
+
+} // namespace
+
+namespace {
+
+class SqlEditorMouse : public ::testing::Test {
+protected:
+    SqlTabEnv env;
+};
+
+// A double-click searches for the word under the pointer; the panel is dragged by its background
+// and widened to the left by its grip.
+TEST_F(SqlEditorMouse, DoubleClickSearchesTheWordAndThePanelMoves)
+{
+    auto f = std::make_unique<TfraSQLFrame>();
+    f->resize(900, 600);
+    f->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(f.get()));
+    f->MemoCode->setPlainText("select name from t where name = 1");
+    const QRect word = f->MemoCode->cursorRect(QTextCursor(f->MemoCode->document()->findBlockByNumber(0)));
+    const QPoint at(word.left() + f->MemoCode->fontMetrics().horizontalAdvance("select na"), word.center().y());
+    QTest::mouseDClick(f->MemoCode->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseRelease(f->MemoCode->viewport(), Qt::LeftButton, {}, at);
+    ASSERT_TRUE(WaitUntil([&] { return f->pnMemoCodeFind->isVisible(); }, 2000));
+    EXPECT_EQ(f->pnMemoCodeFind->ceFind->currentText(), "name");
+    EXPECT_EQ(f->MemoCode->MatchColl().size(), 2);
+
+    TFindPanel* p = f->pnMemoCodeFind;
+    const QRect before = p->geometry();
+    QTest::mousePress(p->splFRResize, Qt::LeftButton, {}, QPoint(10, 10));
+    QMouseEvent move(QEvent::MouseMove, QPointF(-20, 10), p->splFRResize->mapToGlobal(QPointF(-20, 10)),
+                     Qt::NoButton, Qt::LeftButton, {});
+    QApplication::sendEvent(p->splFRResize, &move);
+    QTest::mouseRelease(p->splFRResize, Qt::LeftButton, {}, QPoint(-20, 10));
+    EXPECT_EQ(p->geometry().right(), before.right());
+    EXPECT_EQ(p->width(), before.width() + 30);
 }
 
 } // namespace
