@@ -341,6 +341,23 @@ struct Line {
         l.breakAfter = breakAfter;
         return l;
     }
+    // Takes off blanks and tabs at the ends that are code (in place).
+    void trim()
+    {
+        qsizetype b = 0, e = t.size();
+        while (b < e && codeAt(b) && (t[b] == u' ' || t[b] == u'\t'))
+            ++b;
+        while (e > b && codeAt(e - 1) && (t[e - 1] == u' ' || t[e - 1] == u'\t'))
+            --e;
+        if (e < t.size()) {
+            t.truncate(e);
+            k.truncate(e);
+        }
+        if (b > 0) {
+            t.remove(0, b);
+            k.remove(0, b);
+        }
+    }
     // Without blanks and tabs at the ends that are code.
     Line trimmed() const
     {
@@ -383,6 +400,8 @@ std::vector<Line> splitLines(const QString& w)
 // markers first, then all shallower ones, never below no indent.
 void takeMarkers(Line& line, QString& indent)
 {
+    if (!line.t.contains(QStringLiteral("~!@#")))
+        return;
     int more = 0, less = 0;
     Line out;
     out.startIn = line.startIn;
@@ -415,6 +434,14 @@ void takeMarkers(Line& line, QString& indent)
 // Runs of two or more blanks and tabs in code become one blank.
 void collapseBlanks(Line& line)
 {
+    // Most lines have no run to collapse: leave them as they are.
+    bool any = false;
+    for (qsizetype i = 0; i + 1 < line.t.size() && !any; ++i) {
+        const QChar a = line.t[i], b = line.t[i + 1];
+        any = (a == u' ' || a == u'\t') && (b == u' ' || b == u'\t') && line.codeAt(i) && line.codeAt(i + 1);
+    }
+    if (!any)
+        return;
     Line out = line.mid(0, 0);
     out.t.reserve(line.t.size());
     const qsizetype n = line.t.size();
@@ -488,9 +515,9 @@ std::vector<Line> indentAndJoin(std::vector<Line> lines, const QString& initialI
         bool finished = false;
         for (;;) {
             takeMarkers(cur, indent);
-            cur = cur.trimmed();
+            cur.trim();
             collapseBlanks(cur);
-            cur = cur.trimmed();
+            cur.trim();
             if (cur.t.isEmpty()) {
                 finished = true;
                 break;
