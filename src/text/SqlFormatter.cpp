@@ -21,6 +21,31 @@ constexpr QChar kCommentMask = QChar(0x01);
 
 const QString kIndentMore = QStringLiteral("~!@#+");
 const QString kIndentLess = QStringLiteral("~!@#-");
+
+// The indentation markers of one run: "~!@#+" and "~!@#-", or, when the text holds "~!@#"
+// itself, a longer stem the text does not hold, so that no text of the user is taken for one.
+struct Markers {
+    QString stem = QStringLiteral("~!@#");
+    bool standard() const { return stem.size() == 4; }
+    // An insertion text of a rule with this run's markers.
+    QString text(const QString& t) const
+    {
+        if (standard() || !t.contains(kIndentMore.left(4)))
+            return t;
+        QString out = t;
+        out.replace(kIndentMore, stem + u'+');
+        out.replace(kIndentLess, stem + u'-');
+        return out;
+    }
+};
+
+Markers markersFor(const QString& text)
+{
+    Markers m;
+    while (text.contains(m.stem))
+        m.stem += u'~';
+    return m;
+}
 const QString kCrLf = QStringLiteral("\r\n");
 
 struct Pair {
@@ -58,8 +83,9 @@ Rule rule(const char* pattern, QString before, QString after, bool repeating = f
 
 // Inserts the rule's texts around every match in both copies and masks the matched characters.
 // True when the rule matched.
-bool applyOnce(Pair& p, const Rule& r)
+bool applyOnce(Pair& p, const Rule& r, const Markers& markers)
 {
+    const QString before = markers.text(r.before), after = markers.text(r.after);
     QRegularExpressionMatchIterator it = r.re.globalMatch(p.m);
     if (!it.hasNext())
         return false;
@@ -76,14 +102,14 @@ bool applyOnce(Pair& p, const Rule& r)
         any = true;
         out.w.append(QStringView(p.w).mid(last, s - last));
         out.m.append(QStringView(p.m).mid(last, s - last));
-        out.w.append(r.before);
-        out.m.append(r.before);
+        out.w.append(before);
+        out.m.append(before);
         out.w.append(QStringView(p.w).mid(s, e - s));
         const qsizetype at = out.m.size();
         out.m.append(QStringView(p.m).mid(s, e - s));
         maskChars(out.m, at, e - s);
-        out.w.append(r.after);
-        out.m.append(r.after);
+        out.w.append(after);
+        out.m.append(after);
         last = e;
     }
     if (!any)
@@ -94,10 +120,10 @@ bool applyOnce(Pair& p, const Rule& r)
     return true;
 }
 
-bool apply(Pair& p, const Rule& r)
+bool apply(Pair& p, const Rule& r, const Markers& markers = {})
 {
     bool any = false;
-    while (applyOnce(p, r)) {
+    while (applyOnce(p, r, markers)) {
         any = true;
         if (!r.repeating)
             break;
@@ -121,7 +147,8 @@ const std::vector<Rule>& clauseRules()
         // Within one line whatever its line ends ("[^\r\n]"), so that the search ends at the line
         // end; "\b" after ON and OFF: "SET OFFLINE" is no SET ... OFF.
         r.push_back(rule(R"(\bSET\b[^\r\n]*?\b(ON|OFF)\b)", crlf, crlf));
-        r.push_back(rule(R"(\bUNION\b(\s+ALL)*)", crlf, crlf));
+        // "\b" after ALL: "UNION alltypes" keeps its name whole.
+        r.push_back(rule(R"(\bUNION\b(\s+ALL\b)*)", crlf, crlf));
         r.push_back(rule(R"(\b(BEGIN\s+TRY\b|BEGIN\s+CATCH\b|BEGIN\b))", crlf, crlf + kIndentMore));
         r.push_back(rule(R"(\b(END\s+TRY\b|END\s+CATCH\b|END\b))", crlf + kIndentLess, crlf));
         return r;
@@ -129,18 +156,25 @@ const std::vector<Rule>& clauseRules()
     return rules;
 }
 
-void applyClauseRules(Pair& p)
+void applyClauseRules(Pair& p, const Markers& markers)
 {
     for (const Rule& r : clauseRules())
-        apply(p, r);
+        apply(p, r, markers);
 }
 
-// Comments, literals and quoted names are masked; nothing is inserted.
+// Comments, literals and quoted names are masked; nothing is inserted. So are names with "$", "#"
+// or "@" in them ("@from", "v$end", "#select"): the patterns' "\b" would see a keyword inside.
 void protectRegions(Pair& p)
 {
     for (const SqlProtectedRegion& region : sqlProtectedRegions(p.w)) {
         maskChars(p.m, region.start, region.end - region.start,
                   region.kind == SqlProtectedRegion::Kind::LineComment ? kCommentMask : kMask);
+    }
+    static const QRegularExpression sigilNames =
+        compileRegex(QStringLiteral(R"([\w$#@]*[$#@][\w$#@]*)"), {});
+    for (auto it = sigilNames.globalMatch(p.m); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        maskChars(p.m, m.capturedStart(), m.capturedLength());
     }
 }
 
@@ -193,15 +227,15 @@ void protectSmallGroups(Pair& p)
 
 // One parenthesised group, its inner groups already handled: the clause rules inside it; when
 // one fired, its content goes on its own lines one level deeper and the whole group is masked.
-void formatGroup(Pair& g)
+void formatGroup(Pair& g, const Markers& markers)
 {
     static const Rule open = rule(R"(\()", {}, kCrLf + kIndentMore);
     static const Rule close = rule(R"(\))", kCrLf + kIndentLess, {});
     const qsizetype before = g.m.size();
-    applyClauseRules(g);
+    applyClauseRules(g, markers);
     if (g.m.size() > before) {
-        apply(g, open);
-        apply(g, close);
+        apply(g, open, markers);
+        apply(g, close, markers);
         g.m = QString(g.w.size(), kMask);
     } else {
         maskChars(g.m, 0, g.m.size());
@@ -211,7 +245,7 @@ void formatGroup(Pair& g)
 // Handles the groups innermost first. An unmasked ")" closes the nearest open "(" (what the
 // search for "\([^\(]*?\)" finds first, once the groups inside are masked); each group is built
 // and formatted once, so the cost is the text length times the nesting depth.
-void formatGroups(Pair& p)
+void formatGroups(Pair& p, const Markers& markers)
 {
     std::vector<Pair> stack(1);
     stack.front().w.reserve(p.w.size());
@@ -232,7 +266,7 @@ void formatGroups(Pair& p)
             flush(i + 1);
             Pair g = std::move(stack.back());
             stack.pop_back();
-            formatGroup(g);
+            formatGroup(g, markers);
             stack.back().w.append(g.w);
             stack.back().m.append(g.m);
         }
@@ -398,9 +432,10 @@ std::vector<Line> splitLines(const QString& w)
 
 // Removes the indentation markers (code only) and adjusts the running indent: all deeper
 // markers first, then all shallower ones, never below no indent.
-void takeMarkers(Line& line, QString& indent)
+void takeMarkers(Line& line, QString& indent, const Markers& markers)
 {
-    if (!line.t.contains(QStringLiteral("~!@#")))
+    const QString& stem = markers.stem;
+    if (!line.t.contains(stem))
         return;
     int more = 0, less = 0;
     Line out;
@@ -408,14 +443,14 @@ void takeMarkers(Line& line, QString& indent)
     out.endIn = line.endIn;
     out.breakAfter = line.breakAfter;
     qsizetype last = 0;
-    for (qsizetype i = 0; i + kIndentMore.size() <= line.t.size();) {
-        if (line.codeAt(i) && line.t[i] == u'~' && QStringView(line.t).mid(i, 4) == u"~!@#") {
-            const QChar sign = line.t[i + 4];
+    for (qsizetype i = 0; i + stem.size() + 1 <= line.t.size();) {
+        if (line.codeAt(i) && line.t[i] == u'~' && QStringView(line.t).mid(i, stem.size()) == stem) {
+            const QChar sign = line.t[i + stem.size()];
             if (sign == u'+' || sign == u'-') {
                 (sign == u'+' ? more : less)++;
                 out.t.append(QStringView(line.t).mid(last, i - last));
                 out.k.append(line.k.mid(last, i - last));
-                i += kIndentMore.size();
+                i += stem.size() + 1;
                 last = i;
                 continue;
             }
@@ -492,7 +527,7 @@ bool endsWithOpenParen(const Line& line)
     return !line.t.isEmpty() && line.t.back() == u'(' && line.codeAt(line.t.size() - 1);
 }
 
-std::vector<Line> indentAndJoin(std::vector<Line> lines, const QString& initialIndent,
+std::vector<Line> indentAndJoin(std::vector<Line> lines, const QString& initialIndent, const Markers& markers,
                                 const TextWidthFunction& width, qreal viewportWidth)
 {
     std::vector<Line> out;
@@ -508,13 +543,13 @@ std::vector<Line> indentAndJoin(std::vector<Line> lines, const QString& initialI
         }
         if (cur.blockCommentLine()) {
             if (cur.startIn == kCode)
-                takeMarkers(cur, indent);
+                takeMarkers(cur, indent, markers);
             out.push_back(std::move(cur));
             continue;
         }
         bool finished = false;
         for (;;) {
-            takeMarkers(cur, indent);
+            takeMarkers(cur, indent, markers);
             cur.trim();
             collapseBlanks(cur);
             cur.trim();
@@ -609,13 +644,17 @@ std::vector<Line> separateStatements(std::vector<Line> lines)
 QString FormatSQLText(const QString& text, const QString& initialIndent,
                       const TextWidthFunction& width, qreal viewportWidth)
 {
+    const Markers markers = markersFor(text);
     Pair p{text, text};
     protectRegions(p);
     pullUpLeadingOperators(p);
     protectSmallGroups(p);
-    formatGroups(p);
-    applyClauseRules(p);
+    formatGroups(p, markers);
+    applyClauseRules(p, markers);
     const QString w = pullUpSemicolons(p.w);
+    const QList<SqlProtectedRegion> regions = sqlProtectedRegions(w);
+    const bool openAtEnd = !regions.isEmpty() && !regions.back().closed &&
+                           regions.back().kind != SqlProtectedRegion::Kind::LineComment;
 
     std::vector<Line> lines;
     for (Line& l : splitLines(w)) {
@@ -623,7 +662,7 @@ QString FormatSQLText(const QString& text, const QString& initialIndent,
             continue;
         lines.push_back(std::move(l));
     }
-    lines = indentAndJoin(std::move(lines), initialIndent, width, viewportWidth);
+    lines = indentAndJoin(std::move(lines), initialIndent, markers, width, viewportWidth);
     lines = separateStatements(std::move(lines));
 
     QString result;
@@ -631,10 +670,15 @@ QString FormatSQLText(const QString& text, const QString& initialIndent,
     for (const Line& l : lines)
         size += l.t.size() + 2;
     result.reserve(size);
-    for (const Line& l : lines) {
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const Line& l = lines[i];
         result += l.t;
-        // A line break inside a literal or comment is part of it.
-        result += l.endIn != kCode && !l.breakAfter.isEmpty() ? l.breakAfter : kCrLf;
+        // A line break inside a literal or comment is part of it; a text ending inside one (left
+        // open) gets no line break added to it.
+        if (l.endIn != kCode && !l.breakAfter.isEmpty())
+            result += l.breakAfter;
+        else if (i + 1 < lines.size() || !openAtEnd)
+            result += kCrLf;
     }
     return result;
 }

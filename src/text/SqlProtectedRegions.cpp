@@ -22,19 +22,6 @@ qsizetype lineEnd(const QString& s, qsizetype from)
     return from;
 }
 
-// A "#" at `i` that starts a comment rather than a name or an operator inside code.
-bool hashStartsComment(const QString& s, qsizetype i)
-{
-    if (i > 0 && isNameChar(s[i - 1]))
-        return false;
-    if (i + 1 >= s.size() || s[i + 1] == u' ' || s[i + 1] == u'\t' || isLineBreak(s[i + 1]))
-        return true;
-    qsizetype j = i - 1;
-    while (j >= 0 && (s[j] == u' ' || s[j] == u'\t'))
-        --j;
-    return j < 0 || isLineBreak(s[j]) || s[j] == u';';
-}
-
 // The length of a dollar-quote tag ("$$", "$body$") starting at `i`, or 0.
 qsizetype dollarTag(const QString& s, qsizetype i)
 {
@@ -50,66 +37,94 @@ qsizetype dollarTag(const QString& s, qsizetype i)
     return 0;
 }
 
-qsizetype closeAfter(const QString& s, qsizetype from, QChar close)
+// The region starting at `i`, if one does (`hashComments`: "#" may start a comment).
+bool regionAt(const QString& s, qsizetype i, bool hashComments, SqlProtectedRegion& out);
+
+// A "#" comment runs to the line end. Where "#" is no comment but code (an operator, or a name
+// character in another dialect), a quote after it on the line would open a literal that goes on
+// past the line end: the region then covers that too, so it is protected either way.
+SqlProtectedRegion hashComment(const QString& s, qsizetype i)
 {
-    const qsizetype at = s.indexOf(close, from);
-    return at < 0 ? s.size() : at + 1;
+    using Kind = SqlProtectedRegion::Kind;
+    const qsizetype e = lineEnd(s, i);
+    qsizetype end = e;
+    bool closed = true;
+    for (qsizetype j = i + 1; j < e;) {
+        SqlProtectedRegion inner;
+        if (regionAt(s, j, false, inner)) {
+            end = std::max(end, inner.end);
+            closed = closed && inner.closed;
+            j = inner.end;
+        } else {
+            ++j;
+        }
+    }
+    return {end == e && closed ? Kind::LineComment : Kind::Quoted, i, end, closed};
+}
+
+bool regionAt(const QString& s, qsizetype i, bool hashComments, SqlProtectedRegion& out)
+{
+    using Kind = SqlProtectedRegion::Kind;
+    const qsizetype n = s.size();
+    const QChar c = s[i];
+    const QChar next = i + 1 < n ? s[i + 1] : QChar();
+    if (c == u'-' && next == u'-') {
+        out = {Kind::LineComment, i, lineEnd(s, i)};
+        return true;
+    }
+    if (c == u'#') {
+        // After a name character "#" belongs to the name ("emp#", and the formatter's "~!@#").
+        if (!hashComments || (i > 0 && isNameChar(s[i - 1])))
+            return false;
+        out = hashComment(s, i);
+        return true;
+    }
+    if (c == u'/' && next == u'*') {
+        int depth = 1;
+        qsizetype j = i + 2;
+        while (j < n && depth > 0) {
+            if (s[j] == u'/' && j + 1 < n && s[j + 1] == u'*') {
+                ++depth;
+                j += 2;
+            } else if (s[j] == u'*' && j + 1 < n && s[j + 1] == u'/') {
+                --depth;
+                j += 2;
+            } else {
+                ++j;
+            }
+        }
+        out = {Kind::BlockComment, i, j, depth == 0};
+        return true;
+    }
+    if (c == u'\'' || c == u'"' || c == u'`' || c == u'[') {
+        // A doubled quote inside is two adjacent regions, which protects the same characters.
+        const qsizetype at = s.indexOf(c == u'[' ? QChar(u']') : c, i + 1);
+        out = {Kind::Quoted, i, at < 0 ? n : at + 1, at >= 0};
+        return true;
+    }
+    if (c == u'$') {
+        const qsizetype tag = dollarTag(s, i);
+        if (tag == 0)
+            return false;
+        const qsizetype close = s.indexOf(QStringView(s).mid(i, tag), i + tag);
+        out = {Kind::Quoted, i, close < 0 ? n : close + tag, close >= 0};
+        return true;
+    }
+    return false;
 }
 
 } // namespace
 
 QList<SqlProtectedRegion> sqlProtectedRegions(const QString& s)
 {
-    using Kind = SqlProtectedRegion::Kind;
     QList<SqlProtectedRegion> regions;
     const qsizetype n = s.size();
     qsizetype i = 0;
     while (i < n) {
-        const QChar c = s[i];
-        const QChar next = i + 1 < n ? s[i + 1] : QChar();
-        if (c == u'-' && next == u'-') {
-            const qsizetype e = lineEnd(s, i);
-            regions.append({Kind::LineComment, i, e});
-            i = e;
-        } else if (c == u'#' && hashStartsComment(s, i)) {
-            const qsizetype e = lineEnd(s, i);
-            regions.append({Kind::LineComment, i, e});
-            i = e;
-        } else if (c == u'/' && next == u'*') {
-            int depth = 1;
-            qsizetype j = i + 2;
-            while (j < n && depth > 0) {
-                if (s[j] == u'/' && j + 1 < n && s[j + 1] == u'*') {
-                    ++depth;
-                    j += 2;
-                } else if (s[j] == u'*' && j + 1 < n && s[j + 1] == u'/') {
-                    --depth;
-                    j += 2;
-                } else {
-                    ++j;
-                }
-            }
-            regions.append({Kind::BlockComment, i, j});
-            i = j;
-        } else if (c == u'\'' || c == u'"' || c == u'`') {
-            // A doubled quote inside is two adjacent regions, which protects the same characters.
-            const qsizetype e = closeAfter(s, i + 1, c);
-            regions.append({Kind::Quoted, i, e});
-            i = e;
-        } else if (c == u'[') {
-            const qsizetype e = closeAfter(s, i + 1, u']');
-            regions.append({Kind::Quoted, i, e});
-            i = e;
-        } else if (c == u'$') {
-            const qsizetype tag = dollarTag(s, i);
-            if (tag == 0) {
-                ++i;
-                continue;
-            }
-            const qsizetype close = s.indexOf(QStringView(s).mid(i, tag), i + tag);
-            const qsizetype e = close < 0 ? n : close + tag;
-            regions.append({Kind::Quoted, i, e});
-            i = e;
+        SqlProtectedRegion r;
+        if (regionAt(s, i, true, r)) {
+            regions.append(r);
+            i = r.end;
         } else {
             ++i;
         }

@@ -16,13 +16,15 @@ struct SqlProtectedRegion {
     Kind kind = Kind::Quoted;
     qsizetype start = 0;
     qsizetype end = 0; // exclusive
+    bool closed = true; // false: left open, running to the end of the text
 };
 
 // The protected regions of `sql`, in text order, found in one left-to-right scan so that a
 // comment marker inside a literal (and the reverse) is not taken for one. A region left open runs
-// to the end of the text. "#" starts a comment where it cannot be part of a name: not after a
-// name character, and first on its line, after ";" or followed by a blank or the line end
-// ("#temp" tables stay names).
+// to the end of the text. Whether "#" starts a comment depends on the dialect (MySQL: always;
+// elsewhere it is an operator or part of a name such as "#temp"), so every "#" outside a region
+// that does not follow a name character is taken for one, up to the line end and beyond it as far as a literal opened on that line
+// after the "#" goes: its text is protected whichever way it is read.
 QList<SqlProtectedRegion> sqlProtectedRegions(const QString& sql);
 
 } // namespace text

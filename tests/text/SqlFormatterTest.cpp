@@ -114,6 +114,17 @@ INSTANTIATE_TEST_SUITE_P(
         // SET ... ON stays within one line, also with LF line ends.
         FormatCase{"SetOnWithinLine", "SET x = 1\nDROP INDEX i ON t", 100, "",
                    lines({"SET x = 1", "DROP INDEX i ON t"})},
+        // Keywords inside names with "@" or "$" stay whole; "#" may start a comment (MySQL), so
+        // the rest of its line is left as it is.
+        FormatCase{"SigilNames", "SELECT @from, v$end, #select FROM t", 100, "",
+                   lines({"SELECT", "@from, v$end, #select FROM t"})},
+        FormatCase{"UnionAllWord", "SELECT a FROM t UNION alltypes", 100, "",
+                   lines({"SELECT", "a", "FROM t", "UNION", "alltypes"})},
+        // A literal opened after a "#" that may be an operator is protected as well.
+        FormatCase{"HashThenLiteral", "SELECT a # 'x\n FROM y' FROM t", 100, "",
+                   "SELECT\r\na # 'x\n FROM y' \r\nFROM t\r\n"},
+        // A text ending inside an open literal gets no line break added to the literal.
+        FormatCase{"OpenLiteralAtEnd", "SELECT 'abc ", 100, "", "SELECT\r\n'abc "},
         FormatCase{"HashComment", "DECLARE a INT; #IF NOT, FROM HERE\nSET a = 1", 100, "",
                    lines({"DECLARE a INT; #IF NOT, FROM HERE", "SET a = 1"})},
         FormatCase{"CommentLinesKeepIndent", "SELECT a,\n    -- c\n  b FROM t", 100, "",
@@ -191,6 +202,45 @@ TEST(SqlFormatter, TokenizerSeesLiteralsAndComments)
     EXPECT_EQ(tokens("select 'a  b',x--c  \n/* d */ \"e f\" $$ g $$ # h", false),
               QStringList({"select", "'a  b'", ",", "x", "--c", "/* d */", "\"e f\"", "$$ g $$", "#", "h"}));
     EXPECT_EQ(tokens("x # h i\ny", true), QStringList({"x", "# h i", "y"}));
+}
+
+// Random soups of keywords, punctuation, comments, literals and quoted names, line breaks included:
+// only whitespace between tokens may change.
+TEST(SqlFormatter, RandomTextKeepsItsTokens)
+{
+    const QStringList pieces = {
+        "SELECT", "from", "WHERE", "and", "OR", "GROUP BY", "ORDER  BY", "join", "left join", "union all",
+        "BEGIN", "END", "begin try", "end catch", "SET", "ON", "OFF", "GO", "IF", "VALUES", "insert",
+        "(", ")", "()", "(1, 2)", "(x)", ",", ";", "=", "<>", "x", "t.a", "42", "\n", "\r\n", "\n\n",
+        "  ", "\t", "-- c, AND\n", "--", "/* a\n FROM b */", "/*", "*/", "'it''s'", "'a\n SELECT  b'",
+        "'", "\"from\"", "\"", "`where`", "[select x]", "[", "]", "$$ SELECT 1; $$", "$t$ a, b $t$", "$",
+        "~!@#+", "#", "# IF x\n", "*", "f(", "x,\n"};
+    quint32 seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) & 0x7fff;
+    };
+    int failures = 0;
+    for (int n = 0; n < 3000 && failures < 3; ++n) {
+        QString sql;
+        const int count = 1 + int(next() % 25);
+        for (int i = 0; i < count; ++i) {
+            QString piece = pieces[next() % pieces.size()];
+            sql += piece + (next() % 3 ? " " : "");
+        }
+        const qreal width = next() % 2 ? 30 : 120;
+        const QString formatted = format(sql, width);
+        const QStringList before = tokens(sql, false), after = tokens(formatted, false);
+        if (before != after) {
+            ++failures;
+            qsizetype at = 0;
+            while (at < before.size() && at < after.size() && before[at] == after[at])
+                ++at;
+            ADD_FAILURE() << "width " << width << ": token " << at << " was " << before.value(at).toStdString()
+                          << ", is " << after.value(at).toStdString() << "\n"
+                          << sql.toStdString() << "\n---\n" << QString(formatted).remove(u'\r').toStdString();
+        }
+    }
 }
 
 TEST(SqlFormatter, CorpusStatementsKeepTheirTokens)
