@@ -170,8 +170,9 @@ void protectRegions(Pair& p)
         maskChars(p.m, region.start, region.end - region.start,
                   region.kind == SqlProtectedRegion::Kind::LineComment ? kCommentMask : kMask);
     }
+    // From the start of a name only, and without backtracking into its word characters.
     static const QRegularExpression sigilNames =
-        compileRegex(QStringLiteral(R"([\w$#@]*[$#@][\w$#@]*)"), {});
+        compileRegex(QStringLiteral(R"((?<![\w$#@])\w*+[$#@][\w$#@]*+)"), {});
     for (auto it = sigilNames.globalMatch(p.m); it.hasNext();) {
         const QRegularExpressionMatch m = it.next();
         maskChars(p.m, m.capturedStart(), m.capturedLength());
