@@ -212,22 +212,33 @@ void TfraSQLFrame::ReplaceAll()
     if (MemoCode->isReadOnly())
         return;
     QString error;
-    const std::optional<QString> replaced = text::ReplaceAllText(
+    const std::optional<QList<text::TextEdit>> edits = text::ReplaceAllEdits(
         MemoCode->toPlainText(), pnMemoCodeFind->ceFind->currentText(), pnMemoCodeFind->ceReplace->currentText(),
         pnMemoCodeFind->sbFRSCaseSens->isChecked(), pnMemoCodeFind->sbFRSRegEx->isChecked(),
         pnMemoCodeFind->sbFRSWholeWord->isChecked(), &error);
-    if (!replaced)
+    if (!edits)
         throw std::runtime_error(QStringLiteral("Invalid regular expression: %1").arg(error).toStdString());
+    // The matches are replaced where they are, from the last one back, as one undo step: the rest
+    // of the text, the caret and the viewport stay as they are.
     const int h = MemoCode->horizontalScrollBar()->value(), v = MemoCode->verticalScrollBar()->value();
-    const int caret = MemoCode->textCursor().position();
     MemoCode->setUpdatesEnabled(false);
-    ReplaceMemoRange(0, MemoCode->document()->characterCount() - 1, *replaced, false);
-    QTextCursor c = MemoCode->textCursor();
-    c.setPosition(std::min(caret, MemoCode->document()->characterCount() - 1));
-    MemoCode->setTextCursor(c);
+    QTextCursor c(MemoCode->document());
+    c.beginEditBlock();
+    for (qsizetype i = edits->size() - 1; i >= 0; --i) {
+        const text::TextEdit& e = (*edits)[i];
+        c.setPosition(int(e.start));
+        c.setPosition(int(e.start + e.length), QTextCursor::KeepAnchor);
+        QString t = e.text;
+        t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        t.replace(u'\r', u'\n');
+        c.insertText(t);
+    }
+    c.endEditBlock();
     MemoCode->horizontalScrollBar()->setValue(h);
     MemoCode->verticalScrollBar()->setValue(v);
     MemoCode->setUpdatesEnabled(true);
+    MemoCode->NotifyChange();
+    UpdateMemoStatus();
     AddNewItemToComboEdit(pnMemoCodeFind->ceReplace, pnMemoCodeFind->ceReplace->currentText());
     FindAll();
 }

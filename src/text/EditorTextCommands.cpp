@@ -130,9 +130,37 @@ QString ReplacementText(const QString& replace, bool isRegex)
     return out;
 }
 
-std::optional<QString> ReplaceAllText(const QString& text, const QString& search,
-                                      const QString& replace, bool caseSensitive, bool isRegex,
-                                      bool wholeWord, QString* error)
+namespace {
+
+// The replacement of one match: "\0" ... "\99" are its groups (as QString::replace() takes them).
+QString expandGroups(const QString& after, const QRegularExpressionMatch& m)
+{
+    QString out;
+    for (qsizetype i = 0; i < after.size(); ++i) {
+        if (after[i] == u'\\' && i + 1 < after.size() && after[i + 1].isDigit()) {
+            int group = after[i + 1].digitValue();
+            qsizetype used = 2;
+            if (i + 2 < after.size() && after[i + 2].isDigit() &&
+                group * 10 + after[i + 2].digitValue() <= m.lastCapturedIndex()) {
+                group = group * 10 + after[i + 2].digitValue();
+                used = 3;
+            }
+            if (group <= m.lastCapturedIndex()) {
+                out += m.captured(group);
+                i += used - 1;
+                continue;
+            }
+        }
+        out += after[i];
+    }
+    return out;
+}
+
+} // namespace
+
+std::optional<QList<TextEdit>> ReplaceAllEdits(const QString& text, const QString& search,
+                                               const QString& replace, bool caseSensitive,
+                                               bool isRegex, bool wholeWord, QString* error)
 {
     QRegularExpression::PatternOptions options = QRegularExpression::DotMatchesEverythingOption;
     if (!caseSensitive)
@@ -144,21 +172,31 @@ std::optional<QString> ReplaceAllText(const QString& text, const QString& search
             *error = re.errorString();
         return std::nullopt;
     }
+    // A plain replacement is taken literally; in regular-expression mode groups are expanded.
     const QString after = ReplacementText(replace, isRegex);
-    if (isRegex) {
-        QString result = text;
-        result.replace(re, after);
-        return result;
+    const bool groups = isRegex && after.contains(u'\\');
+    QList<TextEdit> edits;
+    for (QRegularExpressionMatchIterator it = re.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        edits.append({m.capturedStart(), m.capturedLength(), groups ? expandGroups(after, m) : after});
     }
-    // A plain replacement is taken literally (no group references).
+    return edits;
+}
+
+std::optional<QString> ReplaceAllText(const QString& text, const QString& search,
+                                      const QString& replace, bool caseSensitive, bool isRegex,
+                                      bool wholeWord, QString* error)
+{
+    const auto edits = ReplaceAllEdits(text, search, replace, caseSensitive, isRegex, wholeWord, error);
+    if (!edits)
+        return std::nullopt;
     QString result;
     result.reserve(text.size());
     qsizetype last = 0;
-    for (QRegularExpressionMatchIterator it = re.globalMatch(text); it.hasNext();) {
-        const QRegularExpressionMatch m = it.next();
-        result.append(QStringView(text).mid(last, m.capturedStart() - last));
-        result.append(after);
-        last = m.capturedEnd();
+    for (const TextEdit& e : *edits) {
+        result.append(QStringView(text).mid(last, e.start - last));
+        result.append(e.text);
+        last = e.start + e.length;
     }
     result.append(QStringView(text).mid(last));
     return result;

@@ -38,6 +38,20 @@ QString MemoTotalText(qsizetype charsWithoutBreaks, int lineCount);
 // TAB, CR and LF.
 QString ReplacementText(const QString& replace, bool isRegex);
 
+// One replacement of Replace All: `length` characters at `start` become `text`.
+struct TextEdit {
+    qsizetype start = 0;
+    qsizetype length = 0;
+    QString text;
+    bool operator==(const TextEdit&) const = default;
+};
+
+// The replacements ReplaceAllText() makes, in text order (see there); nothing when the pattern is
+// invalid, with `error` saying why.
+std::optional<QList<TextEdit>> ReplaceAllEdits(const QString& text, const QString& search,
+                                               const QString& replace, bool caseSensitive,
+                                               bool isRegex, bool wholeWord, QString* error = nullptr);
+
 // `text` with every match of the search replaced (group references in `replace` expanded);
 // matching is case-insensitive unless `caseSensitive`, "." matches line breaks, "^" and "$" only
 // at the ends. Nothing when the pattern is invalid; `error` then says why.
