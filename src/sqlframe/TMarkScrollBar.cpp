@@ -2,6 +2,9 @@
 
 #include <QPainter>
 
+#include <algorithm>
+#include <vector>
+
 TMarkScrollBar::TMarkScrollBar(QWidget* parent) : QScrollBar(Qt::Vertical, parent) {}
 
 void TMarkScrollBar::paintEvent(QPaintEvent* event)
@@ -17,8 +20,19 @@ void TMarkScrollBar::paintEvent(QPaintEvent* event)
     const qreal share = track / marks.lineCount;
     const qreal h = std::max<qreal>(1, share);
     QPainter p(this);
-    for (int line : marks.matchLines)
-        p.fillRect(QRectF(2, top + line * share, width() - 4, h), marks.matchColor);
-    for (int line : marks.changedLines)
-        p.fillRect(QRectF(width() - 2, top + line * share, 2, h), marks.changeColor);
+    // Many lines share a pixel row on long texts: each row is drawn once.
+    const int rows = std::max(1, height());
+    auto draw = [&](const QList<int>& lines, qreal x, qreal w, const QColor& color) {
+        std::vector<bool> done(size_t(rows) + 1, false);
+        for (int line : lines) {
+            const qreal y = top + line * share;
+            const int row = std::clamp(int(y), 0, rows);
+            if (h <= 1 && done[size_t(row)])
+                continue;
+            done[size_t(row)] = true;
+            p.fillRect(QRectF(x, y, w, h), color);
+        }
+    };
+    draw(marks.matchLines, 2, width() - 4, marks.matchColor);
+    draw(marks.changedLines, width() - 2, 2, marks.changeColor);
 }
