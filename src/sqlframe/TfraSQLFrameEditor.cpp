@@ -353,7 +353,7 @@ void TfraSQLFrame::MemoCodeChange()
     UpdateGutterWidth();
     pbGutter->update();
     sbMemoVert->update();
-    if (pnMemoCodeFind->isVisible() && !pnMemoCodeFind->ceFind->currentText().isEmpty())
+    if (pnMemoCodeFind && pnMemoCodeFind->isVisible() && !pnMemoCodeFind->ceFind->currentText().isEmpty())
         FindAll();
 }
 
