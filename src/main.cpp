@@ -1,6 +1,7 @@
 // Program entry: the command line chooses the windowed program or the console script runner.
 #include <QApplication>
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QTextStream>
@@ -13,6 +14,7 @@
 #include "app/TfrmSKVO.h"
 #include "datamodule/CommandLine.h"
 #include "datamodule/ConsoleRoad.h"
+#include "datamodule/FormatCommand.h"
 #include "datamodule/SettingsDir.h"
 #include "datamodule/TDM.h"
 
@@ -38,6 +40,16 @@ int runConsole(int argc, char** argv, const CommandLine& cl)
     QTextStream out(stdout);
     QTextStream in(stdin);
     return RunConsoleRoad(cl, out, in);
+}
+
+int runFormat(int argc, char** argv, const CommandLine& cl)
+{
+    QCoreApplication app(argc, argv);
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    QFile in;
+    in.open(stdin, QIODevice::ReadOnly);
+    return RunFormatCommand(cl, out, err, in);
 }
 
 int runWindowed(int argc, char** argv, const CommandLine& cl)
@@ -78,5 +90,7 @@ int main(int argc, char** argv)
         ParseCommandLine(args, [](const QString& path) { return QFileInfo(path).isFile(); });
     if (cl.runScript)
         return runConsole(argc, argv, cl);
+    if (cl.formatSql)
+        return runFormat(argc, argv, cl);
     return runWindowed(argc, argv, cl);
 }

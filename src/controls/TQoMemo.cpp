@@ -236,6 +236,21 @@ std::pair<int, int> TQoMemo::VisibleBlockRange() const
     return {std::max(0, first), std::max(0, first) + viewport()->height() / lineHeight + 1};
 }
 
+QList<std::pair<int, QRectF>> TQoMemo::VisibleLineRects() const
+{
+    QList<std::pair<int, QRectF>> lines;
+    const QPointF offset = contentOffset();
+    const int bottom = viewport()->height();
+    for (QTextBlock block = firstVisibleBlock(); block.isValid(); block = block.next()) {
+        const QRectF r = blockBoundingGeometry(block).translated(offset);
+        if (r.top() > bottom)
+            break;
+        if (block.isVisible())
+            lines.append({block.blockNumber(), r});
+    }
+    return lines;
+}
+
 // ---- bracket marks
 
 void TQoMemo::MatchBrackets(int line, int pos)

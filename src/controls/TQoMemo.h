@@ -107,6 +107,8 @@ public:
 
     // First and last block the view can show (the last is an upper bound with word wrap).
     std::pair<int, int> VisibleBlockRange() const;
+    // The lines shown now: block number and its rectangle in viewport coordinates.
+    QList<std::pair<int, QRectF>> VisibleLineRects() const;
 
 Q_SIGNALS:
     // The memo's change event (NotifyChange).

@@ -24,6 +24,17 @@ CommandLine ParseCommandLine(const QStringList& args,
         cl.startupFile = first;
         return cl;
     }
+    if (first.compare(QStringLiteral("-format"), Qt::CaseInsensitive) == 0) {
+        cl.formatSql = true;
+        cl.showSplash = false;
+        for (qsizetype i = 2; i < trimmed.size(); ++i) {
+            if (trimmed[i].compare(QStringLiteral("-width"), Qt::CaseInsensitive) == 0)
+                cl.formatWidth = trimmed.value(++i, QStringLiteral("?"));
+            else if (cl.formatFile.isEmpty())
+                cl.formatFile = trimmed[i];
+        }
+        return cl;
+    }
     if (first.compare(kSwitch, Qt::CaseInsensitive) == 0) {
         cl.console = true;
         cl.showSplash = false;

@@ -14,6 +14,10 @@ struct CommandLine {
     // The console runner's argument list: arguments 0 to the last, trimmed, then six empty
     // entries (so entries 2 and 3 always exist).
     QStringList consoleArgs;
+    // "-format [FILE] [-width N]": print FILE (standard input without one) formatted as SQL.
+    bool formatSql = false;
+    QString formatFile;
+    QString formatWidth; // as given; empty: the default
 
     QString scriptFile() const { return consoleArgs.value(2); }
     QString databasePath() const { return consoleArgs.value(3); }

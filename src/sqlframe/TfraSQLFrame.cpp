@@ -26,6 +26,8 @@
 #include "TAniIndicator.h"
 #include "TDBStateIndicator.h"
 #include "TDatabaseSelector.h"
+#include "TFindPanel.h"
+#include "TMarkScrollBar.h"
 #include "TRunContext.h"
 #include "TSQLRunEngine.h"
 #include "TSplitterBar.h"
@@ -77,6 +79,8 @@ TfraSQLFrame::TfraSQLFrame(QWidget* owner) : QWidget(owner)
     CreateActions();
     CreateDBBar();
     CreateEditor();
+    CreateEditorActions();
+    CreateFindPanel();
     CreateBottom();
     CreateProgressStrip();
     CreateRunAsPanel();
@@ -191,7 +195,7 @@ void TfraSQLFrame::CreateDBBar()
     row->addWidget(sbQueryPanel);
     row->addStretch(1);
 
-    // The find panel's toggle; the find panel arrives with the editor commands.
+    // The find panel's toggle.
     sbFRDialog = new QToolButton(loDB);
     sbFRDialog->setObjectName(QStringLiteral("sbFRDialog"));
     sbFRDialog->setFixedSize(46, 28);
@@ -220,6 +224,23 @@ void TfraSQLFrame::CreateEditor()
     InitSQLMemoHighlights(*MemoCode);
     MemoCode->SetUseSyntaxHighlight(true);
     grid->addWidget(MemoCode, 0, 1);
+    sbMemoVert = new TMarkScrollBar(MemoCode);
+    sbMemoVert->setObjectName(QStringLiteral("sbMemoVert"));
+    MemoCode->setVerticalScrollBar(sbMemoVert);
+    MemoCode->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(MemoCode, &QWidget::customContextMenuRequested, this, &TfraSQLFrame::ShowMemoMenu);
+    MemoCode->installEventFilter(this);
+    MemoCode->viewport()->installEventFilter(this);
+    pbGutter->OnPaint = [this](QPainter& p) { PaintGutter(p); };
+    connect(MemoCode->document(), &QTextDocument::contentsChanged, this, &TfraSQLFrame::MemoCodeChange);
+    connect(MemoCode, &QPlainTextEdit::updateRequest, this, [this](const QRect& rect, int dy) {
+        if (dy != 0 || rect.contains(MemoCode->viewport()->rect())) {
+            UpdateGutterWidth();
+            pbGutter->update();
+        }
+    });
+    connect(MemoCode, &QPlainTextEdit::cursorPositionChanged, this, &TfraSQLFrame::UpdateMemoStatus);
+    connect(MemoCode, &QPlainTextEdit::selectionChanged, this, &TfraSQLFrame::UpdateMemoStatus);
 
     SBMemo = new QWidget(loEditor);
     SBMemo->setObjectName(QStringLiteral("SBMemo"));
@@ -239,6 +260,7 @@ void TfraSQLFrame::CreateEditor()
     bar->addWidget(lbMemoCurrPos);
     bar->addWidget(lbMemoTotal);
     grid->addWidget(SBMemo, 1, 0, 1, 2);
+    UpdateMemoStatus();
 }
 
 void TfraSQLFrame::CreateBottom()
@@ -397,6 +419,8 @@ void TfraSQLFrame::LayoutDBBar()
     loDBList->move(std::max(0, (w - loDBList->width()) / 2 - 50), 0);
     sbFRDialog->move(w - sbFRDialog->width() - 2, (loDB->height() - sbFRDialog->height()) / 2);
     PositionRunAsPanel();
+    if (pnMemoCodeFind && pnMemoCodeFind->isVisible())
+        PlaceFindPanel();
 }
 
 void TfraSQLFrame::LayoutFloating()
@@ -465,6 +489,8 @@ void TfraSQLFrame::resizeEvent(QResizeEvent* event)
 
 bool TfraSQLFrame::eventFilter(QObject* watched, QEvent* event)
 {
+    if (MemoCode && (watched == MemoCode || watched == MemoCode->viewport()))
+        return MemoEvent(watched, event);
     if (watched == loDB && event->type() == QEvent::Resize)
         LayoutDBBar();
     else if ((watched == loEditor || watched == SplitterClient) &&
@@ -494,6 +520,8 @@ void TfraSQLFrame::ApplyThemeColors()
 {
     const Theme::Colors c = Theme::colors(Theme::isDark());
     sbFRDialog->setIcon(GridFrameIcons::Icon(GridFrameIcons::Search, c.treeText));
+    pnMemoCodeFind->SetColors(c.treeText, c.gray);
+    pbGutter->update();
     aniQueryInProgress->SetColor(c.selection);
     QPalette p = loQueryInProgress->palette();
     p.setColor(QPalette::Window, c.treeBG);
@@ -587,6 +615,7 @@ void TfraSQLFrame::UpdateActions()
     QAction* a = m_executeButtonAction ? m_executeButtonAction : acExecuteSQL;
     sbExecute->setText(a->text());
     sbExecute->setEnabled(a->isEnabled());
+    UpdateEditorActions();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -19,6 +19,11 @@ class QButtonGroup;
 class QFrame;
 class QLabel;
 class QLineEdit;
+class QMenu;
+class QPainter;
+class QShortcut;
+class TFindPanel;
+class TMarkScrollBar;
 class QRadioButton;
 class QTabWidget;
 class QTimer;
@@ -136,6 +141,38 @@ public:
     // Re-evaluates the actions' enable rules (done whenever the event loop idles).
     void UpdateActions();
 
+    // ---- editor commands (TfraSQLFrameEditor.cpp); each text change is one undo step
+    void MemoToggleComment();
+    void MemoChangeCase(bool upper);
+    void MemoQuote(bool quote);
+    void MemoSQL2Code();
+    void MemoGoToChange(bool next);
+    // Formats the selection (with the indent of its first line) or the whole text.
+    void FormatSQLText();
+    // Refreshes lbMemoCurrPos and lbMemoTotal and takes a change-tracking snapshot.
+    void UpdateMemoStatus();
+
+    // ---- find and replace (TfraSQLFrameFind.cpp)
+    // Ctrl+F: the find panel for the editor, the grid's own search for a result grid.
+    void OpenSearch();
+    void ShowFindPanel(bool show);
+    void PlaceFindPanel();
+    void FindAll();
+    bool FindNext();
+    bool FindPrev();
+    void ReplaceNext();
+    // Replaces every match as one undo step; throws when the pattern is invalid (before the
+    // text is touched).
+    void ReplaceAll();
+
+    // What the frame knows of the editor between changes.
+    struct TMemoChangeTrack {
+        int LineCount = -1; // -1: no snapshot yet
+        int CurrLineNum = 0;
+        QString CurrLineText;
+    };
+    const TMemoChangeTrack& MemoChangeTrack() const { return FMCT; }
+
     // ---- fields of a run
     QString FSQLError;
     int FResultSetsCount = 0;
@@ -179,6 +216,30 @@ public:
     QAction* acStopSQL = nullptr;
     QAction* acShowHideRS = nullptr;
 
+    TFindPanel* pnMemoCodeFind = nullptr;
+    TMarkScrollBar* sbMemoVert = nullptr;
+    QMenu* pmMemo = nullptr;
+    QAction* acMemoUndo = nullptr;
+    QAction* acMemoCut = nullptr;
+    QAction* acMemoCopy = nullptr;
+    QAction* acMemoPaste = nullptr;
+    QAction* acMemoSelectAll = nullptr;
+    QAction* acMemoToUpper = nullptr;
+    QAction* acMemoToLower = nullptr;
+    QAction* acMemoToggleComment = nullptr;
+    QAction* acMemoQuote = nullptr;
+    QAction* acMemoDeQuote = nullptr;
+    QAction* acSQL2Code = nullptr;
+    QAction* acMemoNextChange = nullptr;
+    QAction* acMemoPrevChange = nullptr;
+    QAction* acMemoWordWrap = nullptr;
+    QAction* acFormatSQLText = nullptr;
+    QAction* acFindReplace = nullptr;
+    QAction* acGoToNextFoundMemoCode = nullptr;
+    QAction* acGoToPrevFoundMemoCode = nullptr;
+    QAction* acReplaceNext = nullptr;
+    QAction* acReplaceAll = nullptr;
+
 Q_SIGNALS:
     // A run ended (QueryInProgress went false).
     void RunEnded();
@@ -208,6 +269,21 @@ private:
     void PositionRunAsPanel();
     void ToggleRunAsPanel(bool show);
     void QueryTimerTimer();
+
+    // editor (TfraSQLFrameEditor.cpp, TfraSQLFrameFind.cpp)
+    void CreateEditorActions();
+    void CreateFindPanel();
+    void UpdateEditorActions();
+    void MemoCodeChange();
+    void TakeMemoSnapshot();
+    void PaintGutter(QPainter& p);
+    void UpdateGutterWidth();
+    void ShowMemoMenu(const QPoint& pos);
+    bool MemoEvent(QObject* watched, QEvent* event);
+    void MemoDoubleClickRelease();
+    // Replaces [start, end) of the editor text by `text` as one undo step, then selects the new
+    // text (`select`) or puts the caret after it.
+    void ReplaceMemoRange(int start, int end, const QString& text, bool select);
 
     // runs (TfraSQLFrameRun.cpp)
     QString SourceText() const;
@@ -248,6 +324,13 @@ private:
     QString FBaseDriverID;
     QString FTablesCompletionListQuery;
     QPointer<QWidget> FLastActiveControl;
+    TMemoChangeTrack FMCT;
+    int m_trackedRevision = -1; // the document revision the changed lines were last tracked at
+    bool FMemoDoubleClicked = false;
+    bool m_memoMenuOpen = false;
+    bool m_clipboardHasText = false;
+    QShortcut* m_findEscape = nullptr;
+    QShortcut* m_memoEscape = nullptr;
     QAction* m_executeButtonAction = nullptr;
     // An internal tab's in-memory table (shown to its connection's local SQL as "MemTable").
     db::MemTablePtr m_memTable;

@@ -1,5 +1,7 @@
 #include "ChangedLines.h"
 
+#include <QSet>
+
 namespace text {
 
 void addChangedLine(QList<int>& lines, int line, int count, bool reCalcTail)
@@ -10,9 +12,15 @@ void addChangedLine(QList<int>& lines, int line, int count, bool reCalcTail)
                 n += count;
         }
     }
-    for (int n = line; count >= 0 && n <= line + count; ++n) {
-        if (!lines.contains(n))
+    if (count < 0)
+        return;
+    // A set for the presence test: a paste of many lines adds as many numbers.
+    QSet<int> present(lines.cbegin(), lines.cend());
+    for (int n = line; n <= line + count; ++n) {
+        if (!present.contains(n)) {
+            present.insert(n);
             lines.append(n);
+        }
     }
 }
 

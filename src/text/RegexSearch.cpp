@@ -10,17 +10,26 @@ QRegularExpression compileRegex(const QString& pattern, QRegularExpression::Patt
                               options | QRegularExpression::UseUnicodePropertiesOption);
 }
 
+QString PreparePattern(const QString& AStr, bool ARegEx, bool AWholeWord)
+{
+    if (ARegEx)
+        return AStr;
+    QString pattern;
+    const QStringList parts = AStr.split(QStringLiteral("\r\n"));
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        if (i > 0)
+            pattern += QStringLiteral("\\r\\n");
+        pattern += QRegularExpression::escape(parts[i]);
+    }
+    if (AWholeWord)
+        pattern = QStringLiteral("\\b") + pattern + QStringLiteral("\\b");
+    return pattern;
+}
+
 QRegularExpression searchExpression(const QString& search, bool caseSensitive, bool isRegex,
                                     bool wholeWord)
 {
-    QString pattern;
-    if (isRegex) {
-        pattern = search;
-    } else {
-        pattern = QRegularExpression::escape(search);
-        if (wholeWord)
-            pattern = QStringLiteral("\\b") + pattern + QStringLiteral("\\b");
-    }
+    const QString pattern = PreparePattern(search, isRegex, wholeWord);
     QRegularExpression::PatternOptions options =
         QRegularExpression::MultilineOption | QRegularExpression::DotMatchesEverythingOption;
     if (!caseSensitive)

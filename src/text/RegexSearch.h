@@ -5,6 +5,11 @@
 
 namespace text {
 
+// The pattern of a search text: a regular expression as given; plain text with its
+// metacharacters escaped (a CR LF as "\r\n") and, for whole words, enclosed in "\b". Whole word
+// has no effect on a regular expression.
+QString PreparePattern(const QString& AStr, bool ARegEx, bool AWholeWord);
+
 // Builds the expression every search of the program uses (tree filter, editor find, grid search,
 // match marks). Plain text is escaped and, for whole words, wrapped in "\b"; a regular expression
 // is used as given (whole-word is then ignored). Options: multi-line and dot-matches-line-break,

@@ -13,7 +13,12 @@ struct TextRange {
     bool operator==(const TextRange&) const = default;
 };
 
-// Every match of `re` in `subject`, in order; none when the expression is invalid.
+// Every non-empty match of `re` in `subject`, in order; none when the expression is invalid.
 QList<TextRange> matchRanges(const QRegularExpression& re, const QString& subject);
+
+// Every non-empty match of the search text in `AText`, built as searchExpression() does; an
+// invalid pattern finds nothing.
+QList<TextRange> DoFindRegEx(const QString& AStr, const QString& AText, bool ACaseSens,
+                             bool ARegEx, bool AWholeWord);
 
 } // namespace text

@@ -2,7 +2,10 @@
 // connections are the shipped demo database, two local SQLite files and the test servers.
 //
 //   sqltab_preview [--light] [--path PATH] [--mode normal|batch|script] [--sql TEXT] [--run]
-//                  [--stop-after MS] [--shot FILE.png] [--size WxH]
+//                  [--stop-after MS] [--shot FILE.png] [--size WxH] [--editor]
+//
+// --editor shows the editor's marks: a long script with a few typed changes, the find panel
+// open with its details and a search text.
 //
 // PATH defaults to "SQLite > Demo > NO_DB_NAME" ("PostgreSQL > PGTest > skarvo" and "MySQL >
 // MyTest > skarvo" reach the test servers). With --shot the tab is saved as a picture once the run
@@ -13,7 +16,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QComboBox>
+#include <QTextBlock>
+#include <QToolButton>
+
 #include "SqlTabFixture.h"
+#include "sqlframe/TFindPanel.h"
 #include "app/Theme.h"
 #include "controls/TQoMemo.h"
 #include "sqlframe/TfraSQLFrame.h"
@@ -31,7 +39,8 @@ int main(int argc, char** argv)
     const QCommandLineOption stopAfter("stop-after", "Press Stop after this many ms.", "ms");
     const QCommandLineOption shot("shot", "Save a picture and exit.", "file");
     const QCommandLineOption size("size", "Window size.", "WxH", "1000x600");
-    parser.addOptions({light, path, mode, sql, run, stopAfter, shot, size});
+    const QCommandLineOption editor("editor", "Show the editor's change marks and the find panel.");
+    parser.addOptions({light, path, mode, sql, run, stopAfter, shot, size, editor});
     parser.process(app);
 
     Theme::apply(app, !parser.isSet(light));
@@ -43,6 +52,29 @@ int main(int argc, char** argv)
     frame->SetRunMode(m == "batch" ? rmBatch : m == "script" ? rmScript : rmNormal);
     frame->MemoCode->setPlainText(parser.isSet(sql) ? parser.value(sql)
                                                     : "SELECT * FROM customers;\nSELECT * FROM products");
+    if (parser.isSet(editor)) {
+        QStringList lines;
+        for (int i = 0; i < 300; ++i)
+            lines << QStringLiteral("select c.id, c.name from customers c where c.id = %1;").arg(i);
+        frame->MemoCode->setPlainText(lines.join('\n'));
+        frame->MemoCode->SetChandegLines({});
+        frame->show();
+        frame->UpdateMemoStatus();
+        for (int line : {2, 5, 6, 120, 250}) {
+            QTextCursor c(frame->MemoCode->document()->findBlockByNumber(line));
+            c.movePosition(QTextCursor::EndOfBlock);
+            frame->MemoCode->setTextCursor(c);
+            frame->UpdateMemoStatus();
+            QTest::keyClicks(frame->MemoCode, " -- edited");
+        }
+        QTextCursor c(frame->MemoCode->document()->findBlockByNumber(3));
+        frame->MemoCode->setTextCursor(c);
+        frame->SetLastActiveControl(frame->MemoCode);
+        frame->OpenSearch();
+        frame->pnMemoCodeFind->ceFind->setEditText(QStringLiteral("= 1"));
+        frame->pnMemoCodeFind->sbFRDetails->setChecked(true);
+        frame->FindNext();
+    }
     if (parser.isSet(run)) {
         frame->UpdateActions();
         frame->acExecuteSQL->trigger();

@@ -1,0 +1,338 @@
+// The SQL tab's editor commands, find panel and change marks on the offscreen platform.
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTextBlock>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include "SqlTabFixture.h"
+#include "controls/TQoMemo.h"
+#include "controls/TQoGrid.h"
+#include "grid/TPaintBox.h"
+#include "grid/TfraGridFrame.h"
+#include "sqlframe/TFindPanel.h"
+#include "sqlframe/TfraSQLFrame.h"
+
+namespace {
+
+class SqlEditor : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        f = std::make_unique<TfraSQLFrame>();
+        f->resize(900, 600);
+        f->show();
+        QApplication::setActiveWindow(f.get());
+        f->MemoCode->setFocus();
+    }
+    // Text as a freshly opened tab holds it: no changed lines, nothing to undo.
+    void load(const QString& text)
+    {
+        TQoMemo* m = f->MemoCode;
+        m->SetLoading(true);
+        m->setPlainText(text);
+        m->SetLoading(false);
+        m->document()->clearUndoRedoStacks();
+        m->SetChandegLines({});
+        f->UpdateMemoStatus();
+    }
+    void select(int from, int to)
+    {
+        QTextCursor c = f->MemoCode->textCursor();
+        c.setPosition(from);
+        c.setPosition(to, QTextCursor::KeepAnchor);
+        f->MemoCode->setTextCursor(c);
+        f->UpdateMemoStatus();
+    }
+    void caretAt(int line, int column = 0)
+    {
+        QTextCursor c(f->MemoCode->document()->findBlockByNumber(line));
+        c.setPosition(c.position() + column);
+        f->MemoCode->setTextCursor(c);
+        f->UpdateMemoStatus();
+    }
+    QString text() const { return f->MemoCode->toPlainText(); }
+    QString selected() const { return f->MemoCode->textCursor().selectedText(); }
+    void trigger(QAction* a)
+    {
+        f->UpdateActions();
+        ASSERT_TRUE(a->isEnabled()) << a->objectName().toStdString();
+        a->trigger();
+    }
+
+    SqlTabEnv env;
+    std::unique_ptr<TfraSQLFrame> f;
+};
+
+TEST_F(SqlEditor, ContextMenuInOrderWithShortcuts)
+{
+    QStringList items;
+    for (QAction* a : f->pmMemo->actions())
+        items << (a->isSeparator() ? QStringLiteral("-") : a->text());
+    EXPECT_EQ(items, QStringList({"Undo", "-", "Cut", "Copy", "Paste", "Select All", "-", "Toggle Comment",
+                                  "Format SQL Text", "UPPERCASE", "lowercase", "Quote", "DeQuote", "-",
+                                  "Go To Next Change", "Go To Previous Change", "-", "Word Wrap"}));
+    EXPECT_EQ(f->acMemoToggleComment->shortcut(), QKeySequence("Ctrl+/"));
+    EXPECT_EQ(f->acSQL2Code->shortcut(), QKeySequence("Ctrl+Alt+Q"));
+    EXPECT_EQ(f->acMemoNextChange->shortcut(), QKeySequence("Alt+Down"));
+    EXPECT_EQ(f->acGoToPrevFoundMemoCode->shortcut(), QKeySequence("Shift+F3"));
+}
+
+TEST_F(SqlEditor, EnableRulesFollowSelectionAndChanges)
+{
+    load("select 1\nfrom t");
+    f->UpdateActions();
+    EXPECT_FALSE(f->acMemoCopy->isEnabled());
+    EXPECT_FALSE(f->acMemoQuote->isEnabled());
+    EXPECT_FALSE(f->acMemoNextChange->isEnabled());
+    EXPECT_FALSE(f->acMemoUndo->isEnabled());
+    EXPECT_TRUE(f->acFormatSQLText->isEnabled());
+    select(0, 6);
+    f->UpdateActions();
+    EXPECT_TRUE(f->acMemoCopy->isEnabled());
+    EXPECT_TRUE(f->acMemoToUpper->isEnabled());
+    f->MemoCode->setReadOnly(true);
+    f->UpdateActions();
+    EXPECT_FALSE(f->acMemoCut->isEnabled());
+    f->MemoCode->setReadOnly(false);
+    load("");
+    f->UpdateActions();
+    EXPECT_FALSE(f->acFormatSQLText->isEnabled());
+}
+
+// Typing marks lines, inserted lines shift the marks below, undo of a paste puts them back.
+TEST_F(SqlEditor, ChangedLinesFollowEditsAndUndo)
+{
+    load("a\nb\nc\nd");
+    caretAt(3, 1);
+    QTest::keyClicks(f->MemoCode, "x");
+    EXPECT_EQ(f->MemoCode->ChandegLines(), QList<int>({3}));
+    caretAt(1, 1);
+    QTest::keyClick(f->MemoCode, Qt::Key_Return);
+    EXPECT_EQ(f->MemoCode->ChandegLines(), QList<int>({4, 1, 2}));
+    QApplication::clipboard()->setText("p\nq\n");
+    caretAt(0, 0);
+    const QList<int> before = f->MemoCode->ChandegLines();
+    trigger(f->acMemoPaste);
+    EXPECT_EQ(text(), "p\nq\na\nb\n\nc\ndx");
+    EXPECT_NE(f->MemoCode->ChandegLines(), before);
+    trigger(f->acMemoUndo);
+    EXPECT_EQ(text(), "a\nb\n\nc\ndx");
+    EXPECT_EQ(f->MemoCode->ChandegLines(), before);
+
+    // Next change walks the list in its stored order, not by distance.
+    caretAt(0);
+    trigger(f->acMemoNextChange);
+    EXPECT_EQ(f->MemoCode->textCursor().blockNumber(), 4);
+    trigger(f->acMemoPrevChange);
+    EXPECT_EQ(f->MemoCode->textCursor().blockNumber(), 2);
+}
+
+// Each command replaces its text as one undo step.
+TEST_F(SqlEditor, TextCommandsAreOneUndoStepEach)
+{
+    const struct {
+        const char* name;
+        QAction* TfraSQLFrame::*action;
+        const char* text;
+        int from, to;
+        const char* result;
+        bool selectedAfter;
+    } cases[] = {
+        {"comment", &TfraSQLFrame::acMemoToggleComment, "a\n-- b\nc", 0, 8, "-- a\n-- b\n-- c", true},
+        {"comment line", &TfraSQLFrame::acMemoToggleComment, "a\n-- b\nc", 4, 4, "a\nb\nc", false},
+        {"upper", &TfraSQLFrame::acMemoToUpper, "select straße", 7, 13, "select STRASSE", false},
+        {"quote", &TfraSQLFrame::acMemoQuote, "it's", 0, 4, "'it''s'", false},
+        {"dequote", &TfraSQLFrame::acMemoDeQuote, "x 'a''b' y", 2, 8, "x a'b y", false},
+        {"code", &TfraSQLFrame::acSQL2Code, "select 1\nfrom t", 0, 15, "'select 1 '#13#10 +\n'from t '#13#10 +\n", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        load(QString::fromUtf8(c.text));
+        select(c.from, c.to);
+        trigger(f.get()->*c.action);
+        EXPECT_EQ(text(), QString::fromUtf8(c.result));
+        EXPECT_EQ(f->MemoCode->textCursor().hasSelection(), c.selectedAfter);
+        f->MemoCode->Undo();
+        EXPECT_EQ(text(), QString::fromUtf8(c.text));
+    }
+}
+
+TEST_F(SqlEditor, StatusLine)
+{
+    load("ab\ncd\nef");
+    caretAt(1, 1);
+    EXPECT_EQ(f->lbMemoCurrPos->text(), "Ln: 2    Col: 2    Pos: 6");
+    EXPECT_EQ(f->lbMemoTotal->text(), "Length: 12    Lines: 3");
+    select(0, 6); // two whole lines with their line breaks
+    EXPECT_EQ(f->lbMemoCurrPos->text(), "Ln: 3    Col: 1    Pos: 9    Sel: 8 | 2");
+}
+
+TEST_F(SqlEditor, FormatsTheSelectionWithItsIndent)
+{
+    load("begin\n\t\tselect a, b from t where x = 1\nend");
+    select(6, 39);
+    trigger(f->acFormatSQLText);
+    EXPECT_EQ(text(), "begin\n\t\tselect\n\t\ta, b\n\t\tfrom t\n\t\twhere\n\t\tx = 1\nend");
+    EXPECT_FALSE(f->MemoCode->textCursor().hasSelection());
+    f->MemoCode->Undo();
+    EXPECT_EQ(text(), "begin\n\t\tselect a, b from t where x = 1\nend");
+}
+
+TEST_F(SqlEditor, FindNextAndPreviousWrapAround)
+{
+    load("id one\nid two\nid three");
+    TFindPanel* p = f->pnMemoCodeFind;
+    p->ceFind->setEditText("id");
+    EXPECT_EQ(p->laFRStatusBar->text(), "Items found: 3");
+    caretAt(1, 1);
+    ASSERT_TRUE(f->FindNext());
+    EXPECT_EQ(p->laFRStatusBar->text(), "Item: 3 of 3");
+    EXPECT_TRUE(f->FindNext()); // wraps
+    EXPECT_EQ(p->laFRStatusBar->text(), "Item: 1 of 3");
+    EXPECT_TRUE(f->FindPrev()); // wraps back to the end
+    EXPECT_EQ(p->laFRStatusBar->text(), "Item: 3 of 3");
+    EXPECT_TRUE(f->FindPrev());
+    EXPECT_EQ(p->laFRStatusBar->text(), "Item: 2 of 3");
+    EXPECT_TRUE(f->FindNext());
+    EXPECT_EQ(p->laFRStatusBar->text(), "Item: 3 of 3");
+    p->sbFRSWrapAround->setChecked(false);
+    caretAt(2, 5);
+    EXPECT_FALSE(f->FindNext());
+    EXPECT_EQ(p->ceFind->count(), 1); // the history holds the search text once
+
+    // Whole word is ignored in regular-expression mode; an invalid pattern finds nothing.
+    p->sbFRSWholeWord->setChecked(true);
+    p->sbFRSRegEx->setChecked(true);
+    p->ceFind->setEditText("^i");
+    EXPECT_EQ(p->laFRStatusBar->text(), "Items found: 3");
+    p->ceFind->setEditText("(id");
+    EXPECT_EQ(p->laFRStatusBar->text(), "Items found: 0");
+    EXPECT_TRUE(f->MemoCode->MatchColl().isEmpty());
+}
+
+TEST_F(SqlEditor, ReplaceNextAndReplaceAll)
+{
+    load("a,b,c");
+    TFindPanel* p = f->pnMemoCodeFind;
+    f->ShowFindPanel(true);
+    p->sbFRSRegEx->setChecked(true);
+    p->ceFind->setEditText(",");
+    p->ceReplace->setEditText("\\t");
+    trigger(f->acReplaceNext);
+    EXPECT_EQ(text(), "a\tb,c");
+    EXPECT_EQ(selected(), ","); // the next one is selected
+    trigger(f->acReplaceAll);
+    EXPECT_EQ(text(), "a\tb\tc");
+    f->MemoCode->Undo();
+    EXPECT_EQ(text(), "a\tb,c");
+
+    // An invalid pattern fails before the text is touched.
+    p->ceFind->setEditText("b");
+    p->ceFind->setEditText("(");
+    EXPECT_THROW(f->ReplaceAll(), std::runtime_error);
+    EXPECT_EQ(text(), "a\tb,c");
+}
+
+TEST_F(SqlEditor, CtrlFOpensThePanelForTheEditorAndEscHidesIt)
+{
+    load("select name from t");
+    EXPECT_FALSE(f->pnMemoCodeFind->isVisible());
+    QTest::mouseClick(f->MemoCode->viewport(), Qt::LeftButton);
+    EXPECT_EQ(f->LastActiveControl(), f->MemoCode);
+    select(7, 11);
+    trigger(f->acFindReplace);
+    EXPECT_TRUE(f->pnMemoCodeFind->isVisible());
+    EXPECT_TRUE(f->sbFRDialog->isChecked());
+    EXPECT_EQ(f->pnMemoCodeFind->ceFind->currentText(), "name");
+    EXPECT_EQ(f->MemoCode->MatchColl().size(), 1);
+    // Right edge under the toggle's, clear of the scroll bar.
+    EXPECT_LE(f->pnMemoCodeFind->geometry().right(), f->sbFRDialog->mapTo(f.get(), QPoint(f->sbFRDialog->width(), 0)).x() - 8);
+    QTest::keyClick(f->pnMemoCodeFind->ceFind, Qt::Key_Escape);
+    EXPECT_FALSE(f->pnMemoCodeFind->isVisible());
+    EXPECT_FALSE(f->sbFRDialog->isChecked());
+    EXPECT_TRUE(f->MemoCode->MatchColl().isEmpty());
+
+    // The details toggle shows the replace part and grows the panel.
+    const int collapsed = f->pnMemoCodeFind->height();
+    f->pnMemoCodeFind->sbFRDetails->click();
+    EXPECT_GT(f->pnMemoCodeFind->height(), collapsed);
+}
+
+} // namespace
+
+namespace {
+
+// The editor's keys do not take the result grids' own: Ctrl+F, F3 and Ctrl+C in a grid reach the
+// grid frame's actions, and Ctrl+F there leaves the editor's panel closed.
+TEST(SqlEditorKeys, ResultGridsKeepTheirShortcuts)
+{
+    SqlTabEnv env;
+    auto f = OpenSqlTab(SqlTabEnv::demoPath());
+    ASSERT_TRUE(RunAndWait(*f, "SELECT 1 AS a"));
+    auto* grid = f->ResultsArea()->findChild<TfraGridFrame*>(QStringLiteral("fraRS1"));
+    ASSERT_NE(grid, nullptr);
+    f->window()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(f->window()));
+    grid->Grid->setFocus();
+    QTest::mouseClick(grid->Grid->viewport(), Qt::LeftButton, {}, QPoint(20, 10));
+    ASSERT_TRUE(grid->isAncestorOf(QApplication::focusWidget()))
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "none");
+    QSignalSpy find(grid->acFind, &QAction::triggered);
+    grid->acFind->setEnabled(true); // its own enable rule is not what is looked at here
+    QTest::keyClick(grid->Grid, Qt::Key_F, Qt::ControlModifier);
+    EXPECT_EQ(find.count(), 1);
+    EXPECT_FALSE(f->pnMemoCodeFind->isVisible());
+    QSignalSpy editorFind(f->acFindReplace, &QAction::triggered);
+    f->MemoCode->setFocus();
+    QTest::keyClick(f->MemoCode, Qt::Key_F, Qt::ControlModifier);
+    EXPECT_EQ(editorFind.count(), 1);
+}
+
+} // namespace
+
+namespace {
+
+class SqlEditorMouse : public ::testing::Test {
+protected:
+    SqlTabEnv env;
+};
+
+// A double-click searches for the word under the pointer; the panel is dragged by its background
+// and widened to the left by its grip.
+TEST_F(SqlEditorMouse, DoubleClickSearchesTheWordAndThePanelMoves)
+{
+    auto f = std::make_unique<TfraSQLFrame>();
+    f->resize(900, 600);
+    f->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(f.get()));
+    f->MemoCode->setPlainText("select name from t where name = 1");
+    const QRect word = f->MemoCode->cursorRect(QTextCursor(f->MemoCode->document()->findBlockByNumber(0)));
+    const QPoint at(word.left() + f->MemoCode->fontMetrics().horizontalAdvance("select na"), word.center().y());
+    QTest::mouseDClick(f->MemoCode->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseRelease(f->MemoCode->viewport(), Qt::LeftButton, {}, at);
+    ASSERT_TRUE(WaitUntil([&] { return f->pnMemoCodeFind->isVisible(); }, 2000));
+    EXPECT_EQ(f->pnMemoCodeFind->ceFind->currentText(), "name");
+    EXPECT_EQ(f->MemoCode->MatchColl().size(), 2);
+
+    TFindPanel* p = f->pnMemoCodeFind;
+    const QRect before = p->geometry();
+    QTest::mousePress(p->splFRResize, Qt::LeftButton, {}, QPoint(10, 10));
+    QMouseEvent move(QEvent::MouseMove, QPointF(-20, 10), p->splFRResize->mapToGlobal(QPointF(-20, 10)),
+                     Qt::NoButton, Qt::LeftButton, {});
+    QApplication::sendEvent(p->splFRResize, &move);
+    QTest::mouseRelease(p->splFRResize, Qt::LeftButton, {}, QPoint(-20, 10));
+    EXPECT_EQ(p->geometry().right(), before.right());
+    EXPECT_EQ(p->width(), before.width() + 30);
+}
+
+} // namespace

@@ -1,0 +1,294 @@
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include "TestEnv.h"
+#include "db/ScriptReader.h"
+#include "db/ScriptSource.h"
+#include "text/SqlFormatter.h"
+
+namespace {
+
+// Fixed-width measure: one unit per character, four per tab.
+qreal columns(const QString& s)
+{
+    return qreal(s.size() + 3 * s.count(u'\t'));
+}
+
+QString format(const QString& sql, qreal width = 100, const QString& indent = {})
+{
+    return text::FormatSQLText(sql, indent, columns, width);
+}
+
+QString lines(std::initializer_list<const char*> l)
+{
+    QString out;
+    for (const char* s : l)
+        out += QString::fromUtf8(s) + QStringLiteral("\r\n");
+    return out;
+}
+
+struct FormatCase {
+    const char* name;
+    const char* sql;
+    qreal width;
+    const char* indent;
+    QString expected;
+};
+
+class SqlFormatterCases : public ::testing::TestWithParam<FormatCase> {};
+
+TEST_P(SqlFormatterCases, Formats)
+{
+    const FormatCase& c = GetParam();
+    EXPECT_EQ(format(QString::fromUtf8(c.sql), c.width, QString::fromUtf8(c.indent)), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layout, SqlFormatterCases,
+    ::testing::Values(
+        // Commas and AND break lines, the parts that fit are joined back.
+        FormatCase{"FlatStatement", "SELECT a, b FROM t WHERE x = 1 AND y = 2", 100, "",
+                   lines({"SELECT", "a, b", "FROM t", "WHERE", "x = 1 AND y = 2"})},
+        FormatCase{"NarrowViewport", "SELECT a, b FROM t WHERE x = 1 AND y = 2", 3, "",
+                   lines({"SELECT", "a,", "b", "FROM t", "WHERE", "x = 1 AND", "y = 2"})},
+        FormatCase{"Subquery", "SELECT a FROM t WHERE id IN (SELECT id FROM u)", 100, "",
+                   lines({"SELECT", "a", "FROM t", "WHERE", "id IN (", "\tSELECT", "\tid", "\tFROM u", ")"})},
+        // Precision and scale, empty and one-token argument lists stay whole.
+        FormatCase{"SmallGroups",
+                   "CREATE TABLE t (a DECIMAL(10, 2), b VARCHAR(20), c INT DEFAULT now())", 30, "",
+                   lines({"CREATE TABLE t (", "\ta DECIMAL(10, 2),", "\tb VARCHAR(20),",
+                          "\tc INT DEFAULT now()", ")"})},
+        FormatCase{"ShortGroupJoined", "INSERT INTO t (a, b) VALUES (1, 2)", 100, "",
+                   lines({"INSERT INTO t (a, b)", "VALUES (1, 2)"})},
+        FormatCase{"BeginEnd", "BEGIN SELECT 1; END", 100, "",
+                   lines({"BEGIN", "\tSELECT", "\t1;", "END"})},
+        FormatCase{"TryCatch", "BEGIN TRY SELECT 1 END TRY BEGIN CATCH SELECT 2 END CATCH", 100, "",
+                   lines({"BEGIN TRY", "\tSELECT", "\t1", "END TRY", "", "BEGIN CATCH", "\tSELECT",
+                          "\t2", "END CATCH"})},
+        FormatCase{"SemicolonAlone", "SELECT a FROM t\n;\nSELECT b FROM u", 100, "",
+                   lines({"SELECT", "a", "FROM t ;", "SELECT", "b", "FROM u"})},
+        // The joining test is case-sensitive: a lower-case "and" is split but not joined back.
+        FormatCase{"LowerCaseAnd", "SELECT a FROM t WHERE x = 1 and y = 2", 100, "",
+                   lines({"SELECT", "a", "FROM t", "WHERE", "x = 1 and", "y = 2"})},
+        FormatCase{"LeadingCommaPulledUp", "SELECT a\n, b\nFROM t", 100, "",
+                   lines({"SELECT", "a , b", "FROM t"})},
+        FormatCase{"InitialIndent", "SELECT a FROM t WHERE id IN (SELECT id FROM u)", 100, "\t\t",
+                   lines({"\t\tSELECT", "\t\ta", "\t\tFROM t", "\t\tWHERE", "\t\tid IN (", "\t\t\tSELECT",
+                          "\t\t\tid", "\t\t\tFROM u", "\t\t)"})},
+        FormatCase{"StatementsSeparated", "UPDATE t SET a = 1 WHERE b = 2\nINSERT INTO u VALUES (1)", 100,
+                   "", lines({"UPDATE t SET a = 1", "WHERE", "b = 2", "", "INSERT INTO u", "VALUES (1)"})}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// What is inside comments, literals, quoted names and bodies is never touched, and nothing is
+// pulled into a line comment.
+INSTANTIATE_TEST_SUITE_P(
+    Protection, SqlFormatterCases,
+    ::testing::Values(
+        FormatCase{"KeywordsInCommentsAndLiterals",
+                   "SELECT 'a  FROM b', x /* WHERE y, z */ FROM t -- AND ORDER BY", 100, "",
+                   lines({"SELECT", "'a  FROM b', x /* WHERE y, z */", "FROM t -- AND ORDER BY"})},
+        FormatCase{"QuotedNames", "SELECT \"from\", `where`, [select list] FROM t", 100, "",
+                   lines({"SELECT", "\"from\", `where`, [select list]", "FROM t"})},
+        FormatCase{"DollarBody",
+                   "CREATE FUNCTION f() RETURNS int AS $$ SELECT 1 FROM t WHERE a, b $$ LANGUAGE sql", 100,
+                   "", lines({"CREATE FUNCTION f() RETURNS int AS $$ SELECT 1 FROM t WHERE a, b $$ LANGUAGE sql"})},
+        FormatCase{"TaggedDollarBody", "DO $body$ BEGIN PERFORM 1; END $body$", 100, "",
+                   lines({"DO $body$ BEGIN PERFORM 1; END $body$"})},
+        FormatCase{"CommaAtCommentEnd", "SELECT a, -- first,\nb FROM t", 100, "",
+                   lines({"SELECT", "a, -- first,", "b", "FROM t"})},
+        FormatCase{"LeadingCommaAfterComment", "SELECT a -- first\n, b FROM t", 100, "",
+                   lines({"SELECT", "a -- first", ", b", "FROM t"})},
+        FormatCase{"SemicolonAfterComment", "SELECT a FROM t -- done\n;", 100, "",
+                   lines({"SELECT", "a", "FROM t -- done", ";"})},
+        FormatCase{"ClosingParenAfterComment", "SELECT f(a, -- x\nb)", 100, "",
+                   lines({"SELECT", "f(", "\ta, -- x", "\tb", ")"})},
+        FormatCase{"MultiLineLiteral", "SELECT 'one\n   SELECT  two\n\n' , x FROM t", 100, "",
+                   "SELECT\r\n'one\n   SELECT  two\n\n' ,\r\nx\r\nFROM t\r\n"},
+        FormatCase{"CommentMarkersInLiteral", "SELECT '--', 'x' FROM t WHERE a = '/*'", 100, "",
+                   lines({"SELECT", "'--', 'x'", "FROM t", "WHERE", "a = '/*'"})},
+        // Only whole words: SET OFFLINE is no SET ... OFF to break after.
+        FormatCase{"SetOnOffWords", "ALTER DATABASE d SET OFFLINE; SET NOCOUNT ON", 100, "",
+                   lines({"ALTER DATABASE d", "SET OFFLINE; SET NOCOUNT ON"})},
+        // SET ... ON stays within one line, also with LF line ends.
+        FormatCase{"SetOnWithinLine", "SET x = 1\nDROP INDEX i ON t", 100, "",
+                   lines({"SET x = 1", "DROP INDEX i ON t"})},
+        // Keywords inside names with "@" or "$" stay whole; "#" may start a comment (MySQL), so
+        // the rest of its line is left as it is.
+        FormatCase{"SigilNames", "SELECT @from, v$end, #select FROM t", 100, "",
+                   lines({"SELECT", "@from, v$end, #select FROM t"})},
+        FormatCase{"UnionAllWord", "SELECT a FROM t UNION alltypes", 100, "",
+                   lines({"SELECT", "a", "FROM t", "UNION", "alltypes"})},
+        // A literal opened after a "#" that may be an operator is protected as well.
+        FormatCase{"HashThenLiteral", "SELECT a # 'x\n FROM y' FROM t", 100, "",
+                   "SELECT\r\na # 'x\n FROM y' \r\nFROM t\r\n"},
+        // A text ending inside an open literal gets no line break added to the literal.
+        FormatCase{"OpenLiteralAtEnd", "SELECT 'abc ", 100, "", "SELECT\r\n'abc "},
+        FormatCase{"HashComment", "DECLARE a INT; #IF NOT, FROM HERE\nSET a = 1", 100, "",
+                   lines({"DECLARE a INT; #IF NOT, FROM HERE", "SET a = 1"})},
+        FormatCase{"CommentLinesKeepIndent", "SELECT a,\n    -- c\n  b FROM t", 100, "",
+                   lines({"SELECT", "a, -- c", "b", "FROM t"})}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- meaning preservation over real scripts
+
+struct Token {
+    QString text;
+    bool operator==(const Token&) const = default;
+};
+
+// Tokens of SQL ignoring whitespace: words, numbers, literals and quoted names, comments (a line
+// comment without the blanks at its end) and single characters.
+QStringList tokens(const QString& s, bool hashComments)
+{
+    QStringList out;
+    const qsizetype n = s.size();
+    auto isWord = [](QChar c) { return c.isLetterOrNumber() || c == u'_' || c == u'$' || c == u'#' || c == u'@'; };
+    qsizetype i = 0;
+    while (i < n) {
+        const QChar c = s[i];
+        const QChar d = i + 1 < n ? s[i + 1] : QChar();
+        qsizetype e = i + 1;
+        if (c.isSpace()) {
+            ++i;
+            continue;
+        }
+        if ((c == u'-' && d == u'-') || (hashComments && c == u'#' && (i == 0 || !isWord(s[i - 1])))) {
+            while (e < n && s[e] != u'\n' && s[e] != u'\r')
+                ++e;
+            out << s.mid(i, e - i).trimmed();
+        } else if (c == u'/' && d == u'*') {
+            int depth = 1;
+            e = i + 2;
+            while (e < n && depth > 0) {
+                if (s.mid(e, 2) == QStringLiteral("/*"))
+                    ++depth, e += 2;
+                else if (s.mid(e, 2) == QStringLiteral("*/"))
+                    --depth, e += 2;
+                else
+                    ++e;
+            }
+            out << s.mid(i, e - i);
+        } else if (c == u'\'' || c == u'"' || c == u'`' || c == u'[') {
+            const QChar close = c == u'[' ? QChar(u']') : c;
+            const qsizetype at = s.indexOf(close, i + 1);
+            e = at < 0 ? n : at + 1;
+            out << s.mid(i, e - i);
+        } else if (c == u'$' && (i == 0 || !isWord(s[i - 1])) && !d.isDigit()) {
+            qsizetype t = i + 1;
+            while (t < n && (s[t].isLetterOrNumber() || s[t] == u'_'))
+                ++t;
+            if (t < n && s[t] == u'$') {
+                const QString tag = s.mid(i, t + 1 - i);
+                const qsizetype at = s.indexOf(tag, t + 1);
+                e = at < 0 ? n : at + tag.size();
+            }
+            out << s.mid(i, e - i);
+        } else if (isWord(c)) {
+            while (e < n && isWord(s[e]))
+                ++e;
+            out << s.mid(i, e - i);
+        } else {
+            out << QString(c);
+        }
+        i = e;
+    }
+    return out;
+}
+
+TEST(SqlFormatter, TokenizerSeesLiteralsAndComments)
+{
+    EXPECT_EQ(tokens("select 'a  b',x--c  \n/* d */ \"e f\" $$ g $$ # h", false),
+              QStringList({"select", "'a  b'", ",", "x", "--c", "/* d */", "\"e f\"", "$$ g $$", "#", "h"}));
+    EXPECT_EQ(tokens("x # h i\ny", true), QStringList({"x", "# h i", "y"}));
+}
+
+// Random soups of keywords, punctuation, comments, literals and quoted names, line breaks included:
+// only whitespace between tokens may change.
+TEST(SqlFormatter, RandomTextKeepsItsTokens)
+{
+    const QStringList pieces = {
+        "SELECT", "from", "WHERE", "and", "OR", "GROUP BY", "ORDER  BY", "join", "left join", "union all",
+        "BEGIN", "END", "begin try", "end catch", "SET", "ON", "OFF", "GO", "IF", "VALUES", "insert",
+        "(", ")", "()", "(1, 2)", "(x)", ",", ";", "=", "<>", "x", "t.a", "42", "\n", "\r\n", "\n\n",
+        "  ", "\t", "-- c, AND\n", "--", "/* a\n FROM b */", "/*", "*/", "'it''s'", "'a\n SELECT  b'",
+        "'", "\"from\"", "\"", "`where`", "[select x]", "[", "]", "$$ SELECT 1; $$", "$t$ a, b $t$", "$",
+        "~!@#+", "#", "# IF x\n", "*", "f(", "x,\n"};
+    quint32 seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) & 0x7fff;
+    };
+    int failures = 0;
+    for (int n = 0; n < 3000 && failures < 3; ++n) {
+        QString sql;
+        const int count = 1 + int(next() % 25);
+        for (int i = 0; i < count; ++i) {
+            QString piece = pieces[next() % pieces.size()];
+            sql += piece + (next() % 3 ? " " : "");
+        }
+        const qreal width = next() % 2 ? 30 : 120;
+        const QString formatted = format(sql, width);
+        const QStringList before = tokens(sql, false), after = tokens(formatted, false);
+        if (before != after) {
+            ++failures;
+            qsizetype at = 0;
+            while (at < before.size() && at < after.size() && before[at] == after[at])
+                ++at;
+            ADD_FAILURE() << "width " << width << ": token " << at << " was " << before.value(at).toStdString()
+                          << ", is " << after.value(at).toStdString() << "\n"
+                          << sql.toStdString() << "\n---\n" << QString(formatted).remove(u'\r').toStdString();
+        }
+    }
+}
+
+TEST(SqlFormatter, CorpusStatementsKeepTheirTokens)
+{
+    if (!QFileInfo(corpusPath("")).isDir())
+        GTEST_SKIP() << "the SQL corpus (../shared/corpus) is not there";
+    using db::SqlFamily;
+    const struct {
+        const char* file;
+        SqlFamily family;
+    } files[] = {
+        {"chinook/Chinook_PostgreSql.sql", SqlFamily::PostgreSQL}, {"chinook/Chinook_MySql.sql", SqlFamily::MySQL},
+        {"chinook/Chinook_Sqlite.sql", SqlFamily::SQLite},         {"chinook/Chinook_SqlServer.sql", SqlFamily::SqlServer},
+        {"chinook/Chinook_Oracle.sql", SqlFamily::Oracle},         {"chinook/Chinook_Db2.sql", SqlFamily::Standard},
+        {"sakila/postgres-sakila-schema.sql", SqlFamily::PostgreSQL}, {"sakila/mysql-sakila-schema.sql", SqlFamily::MySQL},
+        {"sakila/sqlite-sakila-schema.sql", SqlFamily::SQLite},    {"sakila/sql-server-sakila-schema.sql", SqlFamily::SqlServer},
+        {"sakila/oracle-sakila-schema.sql", SqlFamily::Oracle},    {"sakila/oracle-sakila-schema-pl-sql.sql", SqlFamily::Oracle},
+        {"sakila/db2-sakila-schema.sql", SqlFamily::Standard},
+    };
+    int statements = 0;
+    for (const auto& f : files) {
+        QFile file(corpusPath(f.file));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << f.file;
+        db::ScriptSource source(&file);
+        db::ScriptReader reader(source, f.family, {});
+        const bool hash = f.family == SqlFamily::MySQL;
+        db::ScriptReader::Item item;
+        int failures = 0;
+        while (reader.next(item)) {
+            if (item.kind != db::ScriptReader::Item::Kind::Statement)
+                continue;
+            ++statements;
+            for (qreal width : {40.0, 100.0}) {
+                const QString formatted = format(item.text, width);
+                const QStringList before = tokens(item.text, hash), after = tokens(formatted, hash);
+                if (before != after && ++failures <= 3) {
+                    qsizetype at = 0;
+                    while (at < before.size() && at < after.size() && before[at] == after[at])
+                        ++at;
+                    ADD_FAILURE() << f.file << " line " << item.line << " width " << width
+                                  << ": token " << at << " was " << before.value(at).toStdString()
+                                  << ", is " << after.value(at).toStdString() << "\n"
+                                  << QString(formatted).remove(u'\r').left(1500).toStdString();
+                }
+            }
+        }
+    }
+    EXPECT_GT(statements, 900);
+}
+
+} // namespace
