@@ -15,7 +15,6 @@
 #include "TestEnv.h"
 #include "CancelledRun.h"
 #include "MySqlTestServer.h"
-#include "SilentServer.h"
 #include "StoppingSink.h"
 #include "db/DriverRegistry.h"
 #include "db/MetaTables.h"
@@ -75,41 +74,6 @@ TEST(MySqlPlaceholders, ValuesBecomeLiteralsOutsideStringsAndComments)
                 .toStdString(),
             c.out)
             << c.sql;
-    }
-}
-
-TEST(MySqlDriver, FailedConnectionsSayWhyAndEndWithinTheTimeout)
-{
-    SKARVO_REQUIRE_MYSQL();
-    const TestServer s = testServer("mariadb");
-    SilentServer silent;
-    struct Case {
-        const char* what;
-        QString server;
-        int port;
-        QString password;
-        const char* expected;
-    };
-    const Case cases[] = {
-        {"wrong password", s.host, s.port, "not-the-password", "Access denied"},
-        {"unknown host", "no-such-host.invalid", s.port, s.password, "no-such-host.invalid"},
-        {"nothing listens", "127.0.0.1", closedPort(), s.password, "Can't connect"},
-        {"silent server", "127.0.0.1", silent.port(), s.password, "Lost connection"},
-    };
-    for (const Case& c : cases) {
-        auto conn = db::DriverRegistry::create("MySQL", {{"Server", c.server},
-                                                         {"Port", QString::number(c.port)},
-                                                         {"User_Name", s.user},
-                                                         {"Password", c.password}}).value();
-        conn->setLoginTimeout(2);
-        QElapsedTimer timer;
-        timer.start();
-        const db::Result<> e = conn->open();
-        EXPECT_LT(timer.elapsed(), 8000) << c.what;
-        EXPECT_FALSE(conn->isOpen()) << c.what;
-        EXPECT_TRUE(e.message().startsWith("[MySQL] ")) << c.what << ": " << str(e.message());
-        EXPECT_TRUE(e.message().contains(c.expected, Qt::CaseInsensitive))
-            << c.what << ": " << str(e.message());
     }
 }
 

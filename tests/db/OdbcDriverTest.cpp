@@ -251,41 +251,6 @@ TEST(OdbcDriver, TheDriversDebianShipsServeTheirKindsAndSayWhyTheyFail)
     EXPECT_FALSE(access->isOpen());
 }
 
-TEST(OdbcDriver, FailedConnectionsSayWhyAndEndWithinTheTimeout)
-{
-    SKARVO_REQUIRE_ODBC(Route::PostgreSQL);
-    const TestServer s = testServer("postgres");
-    SilentServer silent;
-    struct Case {
-        const char* what;
-        QString server;
-        int port;
-        QString password;
-        const char* expected;
-    };
-    const Case cases[] = {
-        {"wrong password", s.host, s.port, "not-the-password", "password authentication failed"},
-        {"nothing listens", "127.0.0.1", closedPort(), s.password, "refused"},
-        {"silent server", "127.0.0.1", silent.port(), s.password, "timeout"},
-    };
-    for (const Case& c : cases) {
-        auto conn = db::DriverRegistry::create("ODBC", {{"ODBCDriver", "PostgreSQL Unicode"},
-                                                        {"Server", c.server},
-                                                        {"Port", QString::number(c.port)},
-                                                        {"Database", s.database},
-                                                        {"User_Name", s.user},
-                                                        {"Password", c.password}}).value();
-        conn->setLoginTimeout(2);
-        QElapsedTimer timer;
-        timer.start();
-        const db::Result<> e = conn->open();
-        EXPECT_LT(timer.elapsed(), 8000) << c.what;
-        EXPECT_FALSE(conn->isOpen()) << c.what;
-        EXPECT_TRUE(e.message().startsWith("[ODBC]")) << c.what << ": " << str(e.message());
-        EXPECT_TRUE(e.message().contains(c.expected, Qt::CaseInsensitive)) << c.what << ": " << str(e.message());
-    }
-}
-
 TEST(OdbcDriver, TheGenericDriverSpeaksTheDialectOfWhatItReaches)
 {
     SKARVO_REQUIRE_ODBC(Route::MariaDB);

@@ -2,6 +2,7 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 #include "TestEnv.h"
 #include "CancelledRun.h"
 #include "ConformanceTarget.h"
+#include "SilentServer.h"
 #include "db/BatchMove.h"
 #include "db/DriverRegistry.h"
 #include "db/MetaTables.h"
@@ -463,6 +465,30 @@ TEST_P(Conformance, MetadataOfTheFixture)
     db::Result<> e;
     e = conn->metadata(missing);
     EXPECT_EQ(e.error().layerCode, db::Error::ObjectNotFound) << e.message().toStdString();
+}
+
+TEST_P(Conformance, FailedConnectionsSayWhyAndEndWithinTheTimeout)
+{
+    const ConformanceTarget& t = GetParam();
+    if (!t.failedOpens)
+        GTEST_SKIP() << "no failing connections are described for " << t.name;
+    SilentServer silent;
+    QTemporaryDir dir;
+    for (const FailedOpen& c : t.failedOpens({silent.port(), closedPort(), dir.path()})) {
+        db::Result<db::ConnectionPtr> made = db::DriverRegistry::create(c.driverId, c.params);
+        ASSERT_OK(made) << c.what;
+        db::ConnectionPtr failing = std::move(made).value();
+        failing->setLoginTimeout(2);
+        QElapsedTimer timer;
+        timer.start();
+        const db::Result<> e = failing->open();
+        EXPECT_LT(timer.elapsed(), t.failedOpenWithinMs) << c.what;
+        EXPECT_FALSE(failing->isOpen()) << c.what;
+        ASSERT_FALSE(e.ok()) << c.what;
+        const QString message = e.message();
+        EXPECT_TRUE(message.startsWith("[" + c.driverId + "]")) << c.what << ": " << message.toStdString();
+        EXPECT_TRUE(message.contains(c.expected, Qt::CaseInsensitive)) << c.what << ": " << message.toStdString();
+    }
 }
 
 TEST_P(Conformance, VersionsNotificationsAndClose)
