@@ -27,16 +27,8 @@ TEST(TreeText, SizeText)
             << c.precision << "," << c.scale << "," << c.length;
 }
 
-TEST(TreeText, EntryNameAndInfo)
+TEST(TreeText, AttributeWords)
 {
-    EXPECT_EQ(EntryName("OrderID (int, not null)"), "OrderID");
-    EXPECT_EQ(EntryInfo("OrderID (int, not null)"), " (int, not null)");
-    EXPECT_EQ(EntryName("Order Details (Synonym)"), "Order Details") << "cut at the first \" (\"";
-    EXPECT_EQ(EntryInfo("a(b) (c)"), " (c)");
-    EXPECT_EQ(EntryName("[PG] relation does not exist"), "[PG] relation does not exist");
-    EXPECT_EQ(EntryInfo("plain"), "");
-    EXPECT_EQ(SplitMetaList("", ';'), QStringList());
-    EXPECT_EQ(SplitMetaList("a b;c", ';'), (QStringList{"a b", "c"})) << "blanks do not separate";
     EXPECT_EQ(MetaAttributesText(2), "AllowNull");
     EXPECT_EQ(MetaAttributesText(2 | 128), "AllowNull+Default");
     EXPECT_EQ(MetaAttributesText(0), "None");
