@@ -126,7 +126,9 @@ db::Result<> NativeTreeLoader::load(const QString& text, bool mySql, const QStri
     // Rolling the savepoint back on an error also removes the staging table.
     db::Result<> r = exec(TreeStaging::DropText() + TreeStaging::CreateText());
     if (r.ok())
-        r = TreeStaging::StageRows(*result, exec);
+        r = TreeStaging::StageRows(*result, [&](const QString& sql, const QVariantList& params) -> db::Result<> {
+            return m_dm.ExecIntQuery(sql, params);
+        });
     if (r.ok())
         r = exec(TreeStaging::PostProcessText());
     if (r.ok() && deleteOld)

@@ -213,6 +213,14 @@ QVariant storeText(const QString& s)
 }
 } // namespace
 
+db::Result<int> TDM::ExecIntQuery(const QString& sql, const QVariantList& params)
+{
+    CountSink sink;
+    if (auto e = m_intDB->execute(sql, params, sink); !e.ok())
+        return e.error();
+    return static_cast<int>(sink.total);
+}
+
 void TDM::AppendRecordToTree(const TreeRecord& r)
 {
     static const QString sql =

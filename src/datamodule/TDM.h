@@ -60,6 +60,8 @@ public:
 
     // Executes a text of one or more statements on the store; the rows affected by all of them.
     db::Result<int> ExecIntQuery(const QString& sql);
+    // One statement with its parameters bound.
+    db::Result<int> ExecIntQuery(const QString& sql, const QVariantList& params);
     // Inserts one row into Tree; a failing insert is ignored (the row is missing).
     void AppendRecordToTree(const TreeRecord& record);
     // Whether a row whose FullName equals `id` ignoring case exists.

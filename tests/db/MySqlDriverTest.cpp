@@ -377,23 +377,6 @@ TEST(MySqlDriver, ADroppedConnectionEndsTheCommandAndClosesTheConnection)
     ASSERT_OK(c->open()) << "and opens again";
 }
 
-TEST(MySqlDriver, ASinkThatStopsEndsABigFetchEarly)
-{
-    SKARVO_REQUIRE_MYSQL();
-    auto c = openMy();
-    StoppingSink sink(1000);
-    QElapsedTimer timer;
-    timer.start();
-    const db::Result<> e = c->execute("SELECT seq, REPEAT('x', 100) FROM seq_1_to_20000000", sink);
-    EXPECT_LT(timer.elapsed(), 5000);
-    EXPECT_EQ(e.error().layerCode, db::Error::Cancelled) << str(e.message());
-    ASSERT_TRUE(sink.table);
-    EXPECT_GE(sink.table->rowCount(), 1000);
-    EXPECT_LT(sink.table->rowCount(), 1000000);
-    db::Query q(c.get());
-    EXPECT_OK(q.exec("SELECT 1")) << "the connection is usable afterwards";
-}
-
 TEST(MySqlDriver, UnconvertedBytesAndOtherCharacterSetsNeverBreakAValue)
 {
     SKARVO_REQUIRE_MYSQL();

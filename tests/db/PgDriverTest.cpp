@@ -15,7 +15,6 @@
 #include "TestEnv.h"
 #include "CancelledRun.h"
 #include "PgTestServer.h"
-#include "StoppingSink.h"
 #include "db/DriverRegistry.h"
 #include "db/MemTable.h"
 #include "db/MetaTables.h"
@@ -467,24 +466,6 @@ TEST(PgDriver, ADroppedConnectionEndsTheCommandAndClosesTheConnection)
     EXPECT_TRUE(disconnected);
     EXPECT_FALSE(q.exec("SELECT 1").ok()) << "a closed connection refuses commands";
     ASSERT_OK(c->open()) << "and opens again";
-}
-
-TEST(PgDriver, ASinkThatStopsEndsABigFetchEarly)
-{
-    SKARVO_REQUIRE_PG();
-    auto c = openPg();
-    StoppingSink sink(1000);
-    QElapsedTimer timer;
-    timer.start();
-    const db::Result<> e =
-        c->execute("SELECT generate_series(1, 20000000) AS g, repeat('x', 100)", sink);
-    EXPECT_LT(timer.elapsed(), 5000);
-    EXPECT_EQ(e.error().layerCode, db::Error::Cancelled) << str(e.message());
-    ASSERT_TRUE(sink.table);
-    EXPECT_GE(sink.table->rowCount(), 1000);
-    EXPECT_LT(sink.table->rowCount(), 1000000);
-    db::Query q(c.get());
-    EXPECT_OK(q.exec("SELECT 1")) << "the connection is usable afterwards";
 }
 
 TEST(PgDriver, ACancelNeverLandsOnTheNextCommand)

@@ -73,6 +73,12 @@ struct ConformanceTarget {
     // The catalog and schema the fixture lives in for metadata requests.
     QString metaCatalog, metaSchema;
 
+    // A query of at least a million rows, and the parameters a connection needs to deliver them
+    // as they come (not all at once); empty when the route fetches a whole result before
+    // handing out its first row.
+    QString bigResultSql;
+    db::ConnectionParams bigResultParams;
+
     // Connection attempts that fail (wrong password, unknown host, nothing listening, a server
     // that never answers, ...); each must fail within `failedOpenWithinMs` with a login
     // time-out of 2 s, and say why. None when not set.

@@ -12,6 +12,7 @@
 #include "CancelledRun.h"
 #include "ConformanceTarget.h"
 #include "SilentServer.h"
+#include "StoppingSink.h"
 #include "db/BatchMove.h"
 #include "db/DriverRegistry.h"
 #include "db/MetaTables.h"
@@ -465,6 +466,29 @@ TEST_P(Conformance, MetadataOfTheFixture)
     db::Result<> e;
     e = conn->metadata(missing);
     EXPECT_EQ(e.error().layerCode, db::Error::ObjectNotFound) << e.message().toStdString();
+}
+
+TEST_P(Conformance, ASinkThatStopsEndsABigFetchEarly)
+{
+    const ConformanceTarget& t = GetParam();
+    if (t.bigResultSql.isEmpty())
+        GTEST_SKIP() << t.name << " fetches a whole result at once";
+    db::ConnectionPtr c = t.make();
+    for (const auto& [key, value] : t.bigResultParams.items())
+        c->params().setValue(key, value);
+    ASSERT_OK(c->open());
+    StoppingSink sink(1000);
+    QElapsedTimer timer;
+    timer.start();
+    const db::Result<> e = c->execute(t.bigResultSql, sink);
+    EXPECT_LT(timer.elapsed(), 5000);
+    ASSERT_FALSE(e.ok());
+    EXPECT_EQ(e.error().layerCode, db::Error::Cancelled) << e.message().toStdString();
+    ASSERT_TRUE(sink.table);
+    EXPECT_GE(sink.table->rowCount(), 1000);
+    EXPECT_LT(sink.table->rowCount(), 1000000);
+    db::Query q(c.get());
+    EXPECT_OK(q.exec(select("1"))) << "the connection is usable afterwards";
 }
 
 TEST_P(Conformance, FailedConnectionsSayWhyAndEndWithinTheTimeout)

@@ -41,6 +41,7 @@ ConformanceRegistration mysql{[] {
     t.cleanup = {"DROP VIEW IF EXISTS conf_v_orders",
                  "DROP TABLE IF EXISTS conf_orders, conf_customers, conf_values, conf_batch"};
     t.metaCatalog = MySqlTestServer::database();
+    t.bigResultSql = "SELECT seq, REPEAT('x', 100) FROM seq_1_to_20000000";
     t.failedOpens = [](const FailurePlaces& p) {
         const TestServer s = testServer("mariadb");
         const auto params = [&](const QString& server, int port, const QString& password) {

@@ -43,6 +43,7 @@ ConformanceRegistration pg{[] {
                  "DROP TABLE IF EXISTS conf_orders, conf_customers, conf_values, conf_batch"};
     t.metaCatalog = testServer("postgres").database;
     t.metaSchema = PgTestServer::schema();
+    t.bigResultSql = "SELECT generate_series(1, 20000000) AS g, repeat('x', 100)";
     t.failedOpens = [](const FailurePlaces& p) {
         const TestServer s = testServer("postgres");
         const auto params = [&](const QString& server, int port, const QString& password) {
