@@ -431,8 +431,11 @@ TEST(OdbcDriver, RoutinesSequencesAndMissingObjectsInTheCatalog)
     const db::Result<db::MemTablePtr> sequencesRead = meta(db::MetaKind::Generators, {});
     ASSERT_OK(sequencesRead);
     const db::MemTablePtr& sequences = sequencesRead.value();
-    ASSERT_EQ(sequences->rowCount(), 1);
-    EXPECT_EQ(sequences->value(0, sequences->fieldIndex("GENERATOR_NAME")).toString(), "odbc_seq");
+    // Other tests of this process may have left sequences in the schema.
+    int named = 0;
+    for (int r = 0; r < sequences->rowCount(); ++r)
+        named += sequences->value(r, sequences->fieldIndex("GENERATOR_NAME")).toString() == "odbc_seq";
+    EXPECT_EQ(named, 1);
 
     for (db::MetaKind kind : {db::MetaKind::ProcArgs, db::MetaKind::Indexes, db::MetaKind::ForeignKeys}) {
         const db::Result<db::MemTablePtr> e = meta(kind, "odbc_no_such_object");

@@ -5,6 +5,7 @@
 
 #include "TestEnv.h"
 #include "TreeFixture.h"
+#include "datamodule/DriverCatalog.h"
 #include "datamodule/ErrorText.h"
 #include "datamodule/TreeMetaReader.h"
 #include "db/DriverRegistry.h"
@@ -163,69 +164,73 @@ TEST(MetadataLoader, QuotedNameIsTriedUnquotedOnce)
     EXPECT_EQ(meta.GetMetaData(db::MetaKind::Schemas, "SELECT GROUP_CONCAT(schema_name) FROM fdMIQ", "", "").value(), "");
 }
 
-// Names holding ";", ",", the "name (info)" parentheses or quotes are one node each, named whole.
+// Names holding ";", ",", the "name (info)" parentheses or quotes are one node each, named whole,
+// on every kind loaded through metadata.
 TEST(MetadataLoader, NamesWithSeparatorsParenthesesAndQuotesAreOneNode)
 {
     const QString table = "x'); drop table t; --";
-    struct Kind {
-        const char* what;
-        QByteArray definition;
-        QString tables; // the path of the tables' category
-        QString ddl;
-        bool needsFirebird;
-    };
     QTemporaryDir dir;
     const QString sqliteFile = dir.filePath("odd.db");
+    const QString odbcFile = dir.filePath("odd-odbc.db");
     const QString fbFile = dir.filePath("odd.fdb");
+    const QString quotedDdl = "CREATE TABLE \"x'); drop table t; --\" (\"a,b (c)\" INTEGER NOT NULL PRIMARY KEY, "
+                              "\"q\"\"d\" VARCHAR(10))";
+    struct Kind {
+        const char* what;
+        QString driverId;
+        db::ConnectionParams params; // of the connection that creates the table
+        QByteArray definition;       // of the tree's connection
+    };
     const Kind kinds[] = {
-        {"SQLite", "[Odd]\nDriverID=SQLite\nDatabase=" + sqliteFile.toUtf8() + "\n",
-         "SQLite > Odd > MAIN > NO_SCHEMA > Tables",
-         "CREATE TABLE \"x'); drop table t; --\" (\"a,b (c)\" INTEGER PRIMARY KEY, \"q\"\"d\" TEXT)", false},
-        {"Firebird", "[Odd]\nDriverID=FB\nUser_Name=SYSDBA\nDatabase=" + fbFile.toUtf8() + "\n",
-         "Firebird > Odd > " + fbFile + " > NO_SCHEMA > Tables",
-         "CREATE TABLE \"x'); drop table t; --\" (\"a,b (c)\" INTEGER NOT NULL PRIMARY KEY, \"q\"\"d\" VARCHAR(10))",
-         true},
+        {"SQLite", "SQLite", {{"Database", sqliteFile}, {"OpenMode", "CreateUTF8"}},
+         "[Odd]\nDriverID=SQLite\nDatabase=" + sqliteFile.toUtf8() + "\n"},
+        {"Firebird", "FB", {{"Database", fbFile}, {"User_Name", "SYSDBA"}, {"CreateDatabase", "Yes"}},
+         "[Odd]\nDriverID=FB\nUser_Name=SYSDBA\nDatabase=" + fbFile.toUtf8() + "\n"},
+        {"ODBC", "SQLite", {{"Database", odbcFile}, {"OpenMode", "CreateUTF8"}},
+         "[Odd]\nDriverID=ODBC\nODBCDriver=SQLite3\nDatabase=" + odbcFile.toUtf8() + "\n"},
     };
     for (const Kind& k : kinds) {
         SCOPED_TRACE(k.what);
-        db::ConnectionParams params{{"Database", k.needsFirebird ? fbFile : sqliteFile}};
-        if (k.needsFirebird) {
-            params.setValue("User_Name", "SYSDBA");
-            params.setValue("CreateDatabase", "Yes");
-        } else {
-            params.setValue("OpenMode", "CreateUTF8");
-        }
-        auto made = db::DriverRegistry::create(k.needsFirebird ? "FB" : "SQLite", params);
+        auto made = db::DriverRegistry::create(k.driverId, k.params);
         ASSERT_OK(made);
         const db::Result<> opened = made.value()->open();
-        if (!opened.ok() && k.needsFirebird && !testServer("firebird").started) {
+        if (!opened.ok() && k.driverId == "FB" && !testServer("firebird").started) {
             std::printf("Firebird cannot be used here (%s): skipped\n", qPrintable(opened.message()));
             continue;
         }
         ASSERT_OK(opened);
         {
             db::Query q(made.value().get());
-            ASSERT_OK(q.exec(k.ddl));
+            ASSERT_OK(q.exec(quotedDdl));
         }
         made.value()->close();
 
         TreeModule tm(k.definition);
-        const QString connection = k.tables.section(" > ", 0, 1);
-        EXPECT_OK(tm.dm->FillTree_Conn(k.tables.section(" > ", 0, 0) + " > ", "Odd", {true, true, true}));
-        QStringList tables, columns;
-        for (const QString& row : tm.rows(connection)) {
+        const QString kind = DriverIDToRDBMSName(k.definition.contains("DriverID=ODBC") ? "ODBC" : k.driverId);
+        const QString connection = kind + " > Odd";
+        EXPECT_OK(tm.dm->FillTree_Conn(kind + " > ", "Odd", {true, true, true}));
+        const QStringList rows = tm.rows(connection);
+        // The table's category: the one "Tables" row of the connection.
+        QStringList categories;
+        for (const QString& row : rows)
+            if (row.section('|', 0, 0).endsWith(" > Tables") && row.section('|', 2, 2) == "4")
+                categories << row.section('|', 0, 0);
+        ASSERT_EQ(categories.size(), 1) << rows.join("\n").toStdString();
+        const QString tables = categories.first();
+        QStringList names, columns;
+        const QString columnsPath = tables + " > " + table + " > Columns > ";
+        for (const QString& row : rows) {
             const QString fullName = row.section('|', 0, 0);
-            if (fullName.startsWith(k.tables + " > ") && row.section('|', 2, 2) == "5")
-                tables << fullName.mid(k.tables.size() + 3);
-            const QString columnsPath = k.tables + " > " + table + " > Columns > ";
+            if (fullName.startsWith(tables + " > ") && row.section('|', 2, 2) == "5")
+                names << fullName.mid(tables.size() + 3);
             if (fullName.startsWith(columnsPath))
                 columns << fullName.mid(columnsPath.size()) + row.section('|', 5);
         }
-        EXPECT_EQ(tables, QStringList{table});
+        EXPECT_EQ(names, QStringList{table});
         columns.sort();
-        EXPECT_EQ(columns.size(), 2) << columns.join(" / ").toStdString();
-        EXPECT_TRUE(columns.value(0).startsWith("a,b (c) (")) << columns.value(0).toStdString();
-        EXPECT_TRUE(columns.value(1).startsWith("q\"d (")) << columns.value(1).toStdString();
+        ASSERT_EQ(columns.size(), 2) << rows.join("\n").toStdString();
+        EXPECT_TRUE(columns[0].startsWith("a,b (c) (")) << columns[0].toStdString();
+        EXPECT_TRUE(columns[1].startsWith("q\"d (")) << columns[1].toStdString();
     }
 }
 
