@@ -399,20 +399,6 @@ TEST(MySqlDriver, UnconvertedBytesAndOtherCharacterSetsNeverBreakAValue)
     EXPECT_EQ(l.value(1).toString(), QString::fromUtf8("Grüße"));
 }
 
-TEST(MySqlDriver, HugeValuesArriveWhole)
-{
-    SKARVO_REQUIRE_MYSQL();
-    auto c = openMy();
-    db::Query q(c.get());
-    const db::Result<> e = q.exec(
-        "SELECT REPEAT('x', 64 * 1024 * 1024) AS t, UNHEX(REPEAT('ab', 8 * 1024 * 1024)) AS b");
-    ASSERT_OK(e);
-    EXPECT_EQ(q.table()->rawBytes(0, 0).size(), 64 * 1024 * 1024);
-    const QByteArray b = q.value(1).toByteArray();
-    EXPECT_EQ(b.size(), 8 * 1024 * 1024);
-    EXPECT_EQ(b.count('\xab'), b.size());
-}
-
 TEST(MySqlDriver, CancelStopsEveryStatementOfAText)
 {
     SKARVO_REQUIRE_MYSQL();

@@ -532,20 +532,6 @@ TEST(PgDriver, InvalidUtf8AndOtherCharacterSetsNeverBreakAValue)
     (void)q.exec("DROP DATABASE IF EXISTS " + db);
 }
 
-TEST(PgDriver, HugeValuesArriveWhole)
-{
-    SKARVO_REQUIRE_PG();
-    auto c = openPg();
-    db::Query q(c.get());
-    const db::Result<> e = q.exec("SELECT repeat('x', 64 * 1024 * 1024) AS t, "
-                               "decode(repeat('ab', 8 * 1024 * 1024), 'hex') AS b");
-    ASSERT_OK(e);
-    EXPECT_EQ(q.table()->rawBytes(0, 0).size(), 64 * 1024 * 1024);
-    const QByteArray b = q.value(1).toByteArray();
-    EXPECT_EQ(b.size(), 8 * 1024 * 1024);
-    EXPECT_EQ(b.count('\xab'), b.size());
-}
-
 TEST(PgDriver, AServerThatIgnoresTheCancelIsGivenUp)
 {
     SKARVO_REQUIRE_PG();

@@ -79,6 +79,10 @@ struct ConformanceTarget {
     QString bigResultSql;
     db::ConnectionParams bigResultParams;
 
+    // A row of a 64 MiB text (64 Mi "x") and an 8 MiB binary value (bytes 0xAB); empty when the
+    // route is not tested with values that big.
+    QString hugeValuesSql;
+
     // Connection attempts that fail (wrong password, unknown host, nothing listening, a server
     // that never answers, ...); each must fail within `failedOpenWithinMs` with a login
     // time-out of 2 s, and say why. None when not set.

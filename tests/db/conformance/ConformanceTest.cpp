@@ -491,6 +491,19 @@ TEST_P(Conformance, ASinkThatStopsEndsABigFetchEarly)
     EXPECT_OK(q.exec(select("1"))) << "the connection is usable afterwards";
 }
 
+TEST_P(Conformance, HugeValuesArriveWhole)
+{
+    const ConformanceTarget& t = GetParam();
+    if (t.hugeValuesSql.isEmpty())
+        GTEST_SKIP() << t.name << " is not tested with values this big";
+    db::Query q(conn.get());
+    ASSERT_OK(q.exec(t.hugeValuesSql));
+    EXPECT_EQ(q.table()->rawBytes(0, 0).size(), 64 * 1024 * 1024);
+    const QByteArray b = q.value(1).toByteArray();
+    EXPECT_EQ(b.size(), 8 * 1024 * 1024);
+    EXPECT_EQ(b.count('\xab'), b.size());
+}
+
 TEST_P(Conformance, FailedConnectionsSayWhyAndEndWithinTheTimeout)
 {
     const ConformanceTarget& t = GetParam();

@@ -42,6 +42,7 @@ ConformanceRegistration mysql{[] {
                  "DROP TABLE IF EXISTS conf_orders, conf_customers, conf_values, conf_batch"};
     t.metaCatalog = MySqlTestServer::database();
     t.bigResultSql = "SELECT seq, REPEAT('x', 100) FROM seq_1_to_20000000";
+    t.hugeValuesSql = "SELECT REPEAT('x', 64 * 1024 * 1024) AS t, UNHEX(REPEAT('ab', 8 * 1024 * 1024)) AS b";
     t.failedOpens = [](const FailurePlaces& p) {
         const TestServer s = testServer("mariadb");
         const auto params = [&](const QString& server, int port, const QString& password) {

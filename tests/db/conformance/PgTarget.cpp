@@ -44,6 +44,8 @@ ConformanceRegistration pg{[] {
     t.metaCatalog = testServer("postgres").database;
     t.metaSchema = PgTestServer::schema();
     t.bigResultSql = "SELECT generate_series(1, 20000000) AS g, repeat('x', 100)";
+    t.hugeValuesSql = "SELECT repeat('x', 64 * 1024 * 1024) AS t, "
+                      "decode(repeat('ab', 8 * 1024 * 1024), 'hex') AS b";
     t.failedOpens = [](const FailurePlaces& p) {
         const TestServer s = testServer("postgres");
         const auto params = [&](const QString& server, int port, const QString& password) {
