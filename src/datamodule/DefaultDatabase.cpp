@@ -1,13 +1,13 @@
 #include "DefaultDatabase.h"
 
 #include "TDM.h"
-#include "TreePath.h"
 #include "db/Query.h"
 
 namespace {
-QString firstValue(TDM& dm, const QString& sql)
+QString firstValue(TDM& dm, const QString& sql, const QVariantList& params = {})
 {
     db::Query q(&dm.fdcIntDB());
+    q.setParams(params);
     if (!q.exec(sql).ok() || q.eof())
         return QString();
     return q.value(0).toString();
@@ -18,9 +18,10 @@ QString ResolveDefaultDB(TDM& dm, const QString& current)
 {
     if (!current.isEmpty()) {
         const QString stored = firstValue(
-            dm, QStringLiteral("SELECT FullName FROM Tree WHERE FullName = '%1' COLLATE NOCASE "
-                               "ORDER BY FullName LIMIT 1; ")
-                    .arg(QuotedSqlText(current)));
+            dm,
+            QStringLiteral("SELECT FullName FROM Tree WHERE FullName = ? COLLATE NOCASE "
+                           "ORDER BY FullName LIMIT 1; "),
+            {current});
         if (!stored.isEmpty())
             return stored;
     }

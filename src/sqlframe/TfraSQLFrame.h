@@ -293,6 +293,9 @@ private:
     void ShowResultSet(TRunContext& ctx, const db::MemTablePtr& table);
     void ScriptEndStep(TRunContext& ctx);
     void ReturnDataStep(TRunContext& ctx);
+    // Clears what the last run showed (messages, result count, error, status text) and hands the
+    // current time-outs of the settings to the run engine.
+    void ResetRunState();
     void StopStep();
     void ShowServerMessages(const QStringList& messages);
     void ShowStatusBarNotice();

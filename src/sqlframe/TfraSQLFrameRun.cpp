@@ -72,11 +72,8 @@ void TfraSQLFrame::ShowServerMessages(const QStringList& messages)
 // ---------------------------------------------------------------------------------------------
 // run start
 
-void TfraSQLFrame::ExecuteSQL()
+void TfraSQLFrame::ResetRunState()
 {
-    auto ctx = std::make_shared<TRunContext>();
-
-    // 1. Reset.
     FResultSetsCount = 0;
     mMessages->clear();
     FSQLError.clear();
@@ -86,6 +83,14 @@ void TfraSQLFrame::ExecuteSQL()
     m_engine->SetConnTO(FConnTO);
     m_engine->Connection().SetLoginTimeout(FConnTO);
     m_engine->Connection().SetCommandTimeout(int(std::min<qint64>(settings.queryExecTO, INT_MAX)));
+}
+
+void TfraSQLFrame::ExecuteSQL()
+{
+    auto ctx = std::make_shared<TRunContext>();
+
+    // 1. Reset.
+    ResetRunState();
     // 2. The previous results go.
     DestroyRSComponents();
     AdjustRSGridHeights();
@@ -278,15 +283,7 @@ void TfraSQLFrame::ExecuteSQLReturnData(const QString& ASQLText, int AFieldIndex
                                         const QString& ARowDelim)
 {
     auto ctx = std::make_shared<TRunContext>();
-    FResultSetsCount = 0;
-    mMessages->clear();
-    FSQLError.clear();
-    lbSBMemoSimpleText->clear();
-    const Settings& settings = RunSettings();
-    FConnTO = settings.connTO;
-    m_engine->SetConnTO(FConnTO);
-    m_engine->Connection().SetLoginTimeout(FConnTO);
-    m_engine->Connection().SetCommandTimeout(int(std::min<qint64>(settings.queryExecTO, INT_MAX)));
+    ResetRunState();
     MemoCode->clear();
 
     ctx->Statements = SplitCommandText(ASQLText, QStringLiteral("{$CMD DELIMITER}"),
