@@ -126,7 +126,7 @@ void BM_FillTree_DB_Native(benchmark::State& state)
 {
     TDM& dm = *module().dm;
     for (auto _ : state) {
-        const db::Result<> loaded = dm.FillTree_DB_Native(kParents, kDatabase, true, true, false);
+        const db::Result<> loaded = dm.FillTree_DB_Native(kParents, kDatabase, {true, true, false});
         if (!loaded.ok()) {
             state.SkipWithError(qPrintable(loaded.message()));
             return;
@@ -142,7 +142,7 @@ void BM_FillTree_DB_Metadata(benchmark::State& state)
 {
     TDM& dm = *module().dm;
     for (auto _ : state) {
-        const db::Result<> loaded = dm.FillTree_DB(kParents, kDatabase, true, true, false);
+        const db::Result<> loaded = dm.FillTree_DB(kParents, kDatabase, {true, true, false});
         if (!loaded.ok()) {
             state.SkipWithError(qPrintable(loaded.message()));
             return;

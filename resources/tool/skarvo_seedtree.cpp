@@ -55,7 +55,7 @@ int main(int argc, char** argv)
         }
         // Loaded hidden: the database row stays collapsed, as after a start.
         const db::Result<> loaded =
-            dm.FillTree_DB(QStringLiteral("SQLite > Demo > "), QStringLiteral("MAIN"), true, false, false);
+            dm.FillTree_DB(QStringLiteral("SQLite > Demo > "), QStringLiteral("MAIN"), {true, false, false});
         if (!loaded.ok()) {
             std::fprintf(stderr, "skarvo_seedtree: loading the demo database: %s\n", qPrintable(loaded.message()));
             return 1;

@@ -2,26 +2,6 @@
 
 #include "db/MetaKind.h"
 
-namespace {
-const QString& entrySep()
-{
-    static const QString sep = QStringLiteral(" (");
-    return sep;
-}
-} // namespace
-
-QString EntryName(const QString& entry)
-{
-    const qsizetype at = entry.indexOf(entrySep());
-    return at < 0 ? entry : entry.left(at);
-}
-
-QString EntryInfo(const QString& entry)
-{
-    const qsizetype at = entry.indexOf(entrySep());
-    return at < 0 ? QString() : entry.mid(at);
-}
-
 QString MetaSizeText(qint64 precision, qint64 scale, qint64 length)
 {
     QList<qint64> parts{precision, scale, length};
@@ -53,11 +33,4 @@ QString MetaAttributesText(int attributes)
         if (attributes & w.bit)
             set << QLatin1String(w.word);
     return set.isEmpty() ? QStringLiteral("None") : set.join(QLatin1Char('+'));
-}
-
-QStringList SplitMetaList(const QString& list, QChar separator)
-{
-    if (list.isEmpty())
-        return {};
-    return list.split(separator);
 }

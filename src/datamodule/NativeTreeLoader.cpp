@@ -39,7 +39,7 @@ db::MemTablePtr catalogueResult(const db::Query& q, bool mySql)
 NativeTreeLoader::NativeTreeLoader(TDM& dm) : m_dm(dm) {}
 
 db::Result<> NativeTreeLoader::FillTree_DB_Native(const QString& parents, const QString& database,
-                                                  bool deleteOld, bool visible, bool expanded)
+                                                  TreeLoadOptions options)
 {
     const QString driverId = RDBMSNameToDriverID(PathSegment(0, parents));
     const QString connName = PathSegment(1, parents);
@@ -81,9 +81,9 @@ db::Result<> NativeTreeLoader::FillTree_DB_Native(const QString& parents, const 
         text = formatted.value();
     }
     if (text.trimmed().isEmpty())
-        return m_dm.FillTree_DB(parents, dbName, deleteOld, visible, expanded);
+        return m_dm.FillTree_DB(parents, dbName, options);
 
-    const db::Result<> loaded = load(text, mySql, parents + dbName, dbName, deleteOld, visible, expanded);
+    const db::Result<> loaded = load(text, mySql, parents + dbName, dbName, options);
     if (!loaded.ok()) {
         db::Error e = loaded.error();
         e.message = NormalizeErrorText(e.message);
@@ -94,8 +94,9 @@ db::Result<> NativeTreeLoader::FillTree_DB_Native(const QString& parents, const 
 }
 
 db::Result<> NativeTreeLoader::load(const QString& text, bool mySql, const QString& dbPath,
-                                    const QString& dbName, bool deleteOld, bool visible, bool expanded)
+                                    const QString& dbName, TreeLoadOptions options)
 {
+    const auto [deleteOld, visible, expanded] = options;
     StoreSavepoint savepoint(m_dm);
     if (auto e = savepoint.begin(); !e.ok())
         return e;
@@ -125,7 +126,9 @@ db::Result<> NativeTreeLoader::load(const QString& text, bool mySql, const QStri
     // Rolling the savepoint back on an error also removes the staging table.
     db::Result<> r = exec(TreeStaging::DropText() + TreeStaging::CreateText());
     if (r.ok())
-        r = TreeStaging::StageRows(*result, exec);
+        r = TreeStaging::StageRows(*result, [&](const QString& sql, const QVariantList& params) -> db::Result<> {
+            return m_dm.ExecIntQuery(sql, params);
+        });
     if (r.ok())
         r = exec(TreeStaging::PostProcessText());
     if (r.ok() && deleteOld)

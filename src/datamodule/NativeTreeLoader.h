@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include "TreeLoadOptions.h"
 #include "db/Result.h"
 
 class TDM;
@@ -19,13 +20,12 @@ public:
     // for Oracle, whose database node is named after the definition's "Database" or
     // "NO_DB_NAME"). Succeeds also when there was nothing to load; a failure carries the cleaned
     // error text. An empty replacement query loads the database through metadata instead.
-    db::Result<> FillTree_DB_Native(const QString& parents, const QString& database, bool deleteOld,
-                                    bool visible, bool expanded);
+    db::Result<> FillTree_DB_Native(const QString& parents, const QString& database, TreeLoadOptions options);
 
 private:
     // Runs the catalogue text and writes its rows as the branch `dbPath`, inside one savepoint.
     db::Result<> load(const QString& text, bool mySql, const QString& dbPath, const QString& dbName,
-                      bool deleteOld, bool visible, bool expanded);
+                      TreeLoadOptions options);
 
     TDM& m_dm;
 };

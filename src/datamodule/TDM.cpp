@@ -207,22 +207,41 @@ db::Result<int> TDM::ExecIntQuery(const QString& sql)
     return static_cast<int>(sink.total);
 }
 
+namespace {
+// A text bound as a store value: never NULL, an empty text stays ''.
+QVariant storeText(const QString& s)
+{
+    return s.isNull() ? QVariant(QStringLiteral("")) : QVariant(s);
+}
+} // namespace
+
+db::Result<int> TDM::ExecIntQuery(const QString& sql, const QVariantList& params)
+{
+    CountSink sink;
+    if (auto e = m_intDB->execute(sql, params, sink); !e.ok())
+        return e.error();
+    return static_cast<int>(sink.total);
+}
+
 void TDM::AppendRecordToTree(const TreeRecord& r)
 {
-    const QString sql =
+    static const QString sql =
         QStringLiteral("INSERT INTO Tree ('Name','Fullname','Visible','Type','Level','Expanded', "
-                       "'Info') VALUES ('%1','%2',%3,%4,%5,%6,'%7');")
-            .arg(QuotedSqlText(r.name), QuotedSqlText(r.fullName), QString::number(r.visible ? 1 : 0),
-                 QString::number(r.type), QString::number(r.level),
-                 QString::number(r.expanded ? 1 : 0), QuotedSqlText(r.info));
-    (void)ExecIntQuery(sql); // a failed insert leaves the row out
+                       "'Info') VALUES (?, ?, ?, ?, ?, ?, ?);");
+    CountSink sink;
+    // A failed insert leaves the row out.
+    (void)m_intDB->execute(sql,
+                           {storeText(r.name), storeText(r.fullName), int(r.visible), r.type, r.level,
+                            int(r.expanded), storeText(r.info)},
+                           sink);
 }
 
 db::Result<bool> TDM::FindTreeId(const QString& id)
 {
-    if (auto e = m_fdqInt.exec(QStringLiteral("SELECT * FROM Tree WHERE FullName = '%1' COLLATE NOCASE; ")
-                                   .arg(QuotedSqlText(id)));
-        !e.ok())
+    m_fdqInt.setParams({storeText(id)});
+    const db::Result<> e = m_fdqInt.exec(QStringLiteral("SELECT * FROM Tree WHERE FullName = ? COLLATE NOCASE; "));
+    m_fdqInt.setParams({});
+    if (!e.ok())
         return e.error();
     const bool found = m_fdqInt.isActive() && !m_fdqInt.table()->isEmpty();
     m_fdqInt.close();
@@ -234,12 +253,13 @@ db::Result<> TDM::DeleteFromTreeById(const QString& id)
     const QString prefix = id + TreeSep();
     // The range on FullName (same NOCASE collation) holds every row the prefix test can accept,
     // so the store's FullName index narrows the scan; the SUBSTRING test decides.
-    return ExecIntQuery(QStringLiteral("DELETE FROM Tree WHERE FullName >= '%3' COLLATE NOCASE "
-                                "AND FullName < '%4' COLLATE NOCASE "
-                                "AND SUBSTRING(FullName || ' > ', 1, %1) = '%2' COLLATE NOCASE;")
-                     .arg(prefix.toUcs4().size())
-                     .arg(QuotedSqlText(prefix), QuotedSqlText(id),
-                          QuotedSqlText(id + QStringLiteral(" >!"))));
+    CountSink sink;
+    return m_intDB->execute(QStringLiteral("DELETE FROM Tree WHERE FullName >= ?3 COLLATE NOCASE "
+                                           "AND FullName < ?4 COLLATE NOCASE "
+                                           "AND SUBSTRING(FullName || ' > ', 1, ?1) = ?2 COLLATE NOCASE;"),
+                            {int(prefix.toUcs4().size()), storeText(prefix), storeText(id),
+                             storeText(id + QStringLiteral(" >!"))},
+                            sink);
 }
 
 QString TDM::FieldValuesToList(db::Query& query, const QString& sep, bool closeQuery,

@@ -7,6 +7,7 @@
 
 #include "Settings.h"
 #include "SettingsFiles.h"
+#include "TreeLoadOptions.h"
 #include "TreeRecord.h"
 #include "DriverCatalog.h"
 #include "db/Connection.h"
@@ -62,6 +63,8 @@ public:
 
     // Executes a text of one or more statements on the store; the rows affected by all of them.
     db::Result<int> ExecIntQuery(const QString& sql);
+    // One statement with its parameters bound.
+    db::Result<int> ExecIntQuery(const QString& sql, const QVariantList& params);
     // Inserts one row into Tree; a failing insert is ignored (the row is missing).
     void AppendRecordToTree(const TreeRecord& record);
     // Whether a row whose FullName equals `id` ignoring case exists.
@@ -72,9 +75,6 @@ public:
     // wrapped in `quotes` and followed by `sep` (the final separator removed).
     static QString FieldValuesToList(db::Query& query, const QString& sep, bool closeQuery,
                                      const QString& quotes, int fieldIndex);
-
-    // String lists shared by the tree loaders (slTables and slFields split on ";" strictly).
-    QStringList slDrivers, slConns, slDB, slSchemas, slTables, slFields;
 
     // ---- connection registry
     db::ConnectionManager& FDManager() { return m_manager; }
@@ -106,19 +106,15 @@ public:
 
     // ---- tree loading (TreeLoader: metadata, NativeTreeLoader: catalogue queries). Each
     // fails with the first error met; see those classes.
-    db::Result<> FillTree_BaseDriver(const QString& baseDriver, bool deleteOld, bool visible, bool expanded);
-    db::Result<> FillTree_Conn(const QString& parents, const QString& conn, bool deleteOld, bool visible,
-                               bool expanded);
-    db::Result<> FillTree_DB(const QString& parents, const QString& database, bool deleteOld, bool visible,
-                             bool expanded);
-    db::Result<> FillTree_Schema(const QString& parents, const QString& schema, bool deleteOld, bool visible,
-                                 bool expanded);
-    db::Result<> FillTree_Table(const QString& parents, const QString& table, const QString& type,
-                                bool deleteOld, bool visible, bool expanded);
-    db::Result<> FillTree_Proc(const QString& parents, const QString& proc, const QString& type,
-                               bool deleteOld, bool visible, bool expanded);
-    db::Result<> FillTree_DB_Native(const QString& parents, const QString& database, bool deleteOld,
-                                    bool visible, bool expanded);
+    db::Result<> FillTree_BaseDriver(const QString& baseDriver, TreeLoadOptions options);
+    db::Result<> FillTree_Conn(const QString& parents, const QString& conn, TreeLoadOptions options);
+    db::Result<> FillTree_DB(const QString& parents, const QString& database, TreeLoadOptions options);
+    db::Result<> FillTree_Schema(const QString& parents, const QString& schema, TreeLoadOptions options);
+    db::Result<> FillTree_Table(const QString& parents, const QString& table, TreeType::Code type,
+                                TreeLoadOptions options);
+    db::Result<> FillTree_Proc(const QString& parents, const QString& proc, TreeType::Code type,
+                               TreeLoadOptions options);
+    db::Result<> FillTree_DB_Native(const QString& parents, const QString& database, TreeLoadOptions options);
     // The metadata requests of the loaders on the tree connection (ConnectToMetaData,
     // GetMetaData, GetMetaDataTables, ...) and the last request's rows (fdMIQ).
     TreeMetaReader& TreeMeta() { return *m_treeMeta; }

@@ -2,7 +2,6 @@
 
 #include "CatalogQuery.h"
 #include "DriverCatalog.h"
-#include "MetaEntryText.h"
 #include "ServerDatabases.h"
 #include "StoreSavepoint.h"
 #include "TDM.h"
@@ -10,8 +9,6 @@
 #include "TreePath.h"
 
 namespace {
-
-const QChar kListSep = QLatin1Char(';');
 
 QString driverIdOfPath(const QString& parents)
 {
@@ -32,14 +29,22 @@ QString objectNameOfEntry(const QString& entry)
 
 // The entries of a list request; a failed request gives none and keeps its error in `firstError`
 // (the first one met wins), so that one failing request does not stop the rest of the load.
-QStringList entriesOf(const db::Result<QString>& list, db::Result<>& firstError)
+template <typename List>
+List entriesOf(const db::Result<List>& list, db::Result<>& firstError)
 {
     if (!list.ok()) {
         if (firstError.ok())
             firstError = list.error();
         return {};
     }
-    return SplitMetaList(list.value(), kListSep);
+    return list.value();
+}
+
+// Names of a list request without the empty ones.
+QStringList namesOf(QStringList names)
+{
+    names.removeAll(QString());
+    return names;
 }
 
 // Keeps the first failure of a sequence of steps that all run.
@@ -59,21 +64,19 @@ void TreeLoader::addCategory(const QString& path, const QString& name, int level
                              count < 0 ? QString() : QStringLiteral(" (%1)").arg(count)});
 }
 
-void TreeLoader::addEntries(const QString& category, const QStringList& entries, int type, int level,
+void TreeLoader::addEntries(const QString& category, const QList<TreeEntry>& entries, int type, int level,
                             bool wholeEntry)
 {
-    for (const QString& entry : entries) {
-        const QString name = wholeEntry ? entry : EntryName(entry);
+    for (const TreeEntry& entry : entries) {
+        const QString name = wholeEntry ? entry.text() : entry.name;
         m_dm.AppendRecordToTree({name, category + TreeSep() + name, false, type, level, false,
-                                 wholeEntry ? QString() : EntryInfo(entry)});
+                                 wholeEntry ? QString() : entry.info});
     }
 }
 
-db::Result<> TreeLoader::FillTree_BaseDriver(const QString& baseDriver, bool deleteOld, bool visible,
-                                             bool expanded)
+db::Result<> TreeLoader::FillTree_BaseDriver(const QString& baseDriver, TreeLoadOptions options)
 {
-    Q_UNUSED(visible);
-    Q_UNUSED(expanded);
+    const bool deleteOld = options.deleteOld;
     StoreSavepoint savepoint(m_dm);
     if (auto e = savepoint.begin(); !e.ok())
         return e;
@@ -83,14 +86,13 @@ db::Result<> TreeLoader::FillTree_BaseDriver(const QString& baseDriver, bool del
 
     IniFile& drivers = m_dm.FDriversINI();
     IniFile& conns = m_dm.FConnDefsINI();
-    m_dm.slDrivers = drivers.sections();
-    m_dm.slConns = conns.sections();
+    const QStringList driverDefs = drivers.sections();
     QStringList cleared; // kinds whose branch this call replaced (all kinds are loaded)
     QString errors;      // the connections' error texts, joined
-    for (const QString& conn : m_dm.slConns) {
+    for (const QString& conn : conns.sections()) {
         const QString driverId = conns.readString(conn, QStringLiteral("DriverID")).trimmed();
         QString base = driverId;
-        for (const QString& def : m_dm.slDrivers)
+        for (const QString& def : driverDefs)
             if (def.compare(driverId, Qt::CaseInsensitive) == 0) {
                 base = drivers.readString(def, QStringLiteral("BaseDriverID")).trimmed();
                 break;
@@ -112,7 +114,7 @@ db::Result<> TreeLoader::FillTree_BaseDriver(const QString& baseDriver, bool del
             return hasKind.error();
         if (!hasKind.value())
             m_dm.AppendRecordToTree({display, display, true, TreeType::Dbms, 0, true, QString()});
-        if (auto e = FillTree_Conn(display + TreeSep(), conn, false, true, true); !e.ok())
+        if (auto e = FillTree_Conn(display + TreeSep(), conn, {false, true, true}); !e.ok())
             errors += e.message();
     }
     if (auto e = savepoint.release(); !e.ok())
@@ -122,9 +124,9 @@ db::Result<> TreeLoader::FillTree_BaseDriver(const QString& baseDriver, bool del
     return {};
 }
 
-db::Result<> TreeLoader::FillTree_Conn(const QString& parents, const QString& conn, bool deleteOld,
-                                       bool visible, bool expanded)
+db::Result<> TreeLoader::FillTree_Conn(const QString& parents, const QString& conn, TreeLoadOptions options)
 {
+    const auto [deleteOld, visible, expanded] = options;
     StoreSavepoint savepoint(m_dm);
     if (auto e = savepoint.begin(); !e.ok())
         return e;
@@ -185,9 +187,8 @@ db::Result<> TreeLoader::FillTree_Conn(const QString& parents, const QString& co
 
     // Errors of the per-database loads are not collected: each database shows what it got.
     if (HasCatalogQuery(driverId)) {
-        m_dm.slDB = natives.value();
         for (const QString& name : natives.value())
-            (void)m_dm.FillTree_DB_Native(dbParents, name, false, true, false);
+            (void)m_dm.FillTree_DB_Native(dbParents, name, {false, true, false});
         // Oracle's one load has an empty name; a kind without a list query lists nothing here.
         const bool listed = driverId.compare(QLatin1String("MSSQL"), Qt::CaseInsensitive) == 0 ||
                             driverId.compare(QLatin1String("PG"), Qt::CaseInsensitive) == 0 ||
@@ -198,25 +199,22 @@ db::Result<> TreeLoader::FillTree_Conn(const QString& parents, const QString& co
             return db::Error::make(NoDatabasesText(conn));
         }
     } else {
-        const db::Result<QString> catalogs = m_meta.GetMetaData(
-            db::MetaKind::Catalogs, QStringLiteral("SELECT GROUP_CONCAT(catalog_name) FROM fdMIQ"), QString(),
-            QString());
-        QStringList names = SplitMetaList(catalogs.valueOr(QString()), QLatin1Char(','));
-        names.removeAll(QString());
+        QStringList names = namesOf(
+            m_meta.GetMetaDataBigResult(db::MetaKind::Catalogs, QString(), QStringLiteral("CATALOG_NAME"), QString())
+                .valueOr({}));
         if (names.isEmpty()) {
             const QString database = m_dm.FConnDefsINI().readString(conn, QStringLiteral("Database"));
             names << (database.trimmed().isEmpty() ? NoDbName() : database);
         }
-        m_dm.slDB = names;
         for (const QString& name : names)
-            (void)FillTree_DB(dbParents, name, false, true, false);
+            (void)FillTree_DB(dbParents, name, {false, true, false});
     }
     return savepoint.release();
 }
 
-db::Result<> TreeLoader::FillTree_DB(const QString& parents, const QString& database, bool deleteOld,
-                                     bool visible, bool expanded)
+db::Result<> TreeLoader::FillTree_DB(const QString& parents, const QString& database, TreeLoadOptions options)
 {
+    const auto [deleteOld, visible, expanded] = options;
     StoreSavepoint savepoint(m_dm);
     if (auto e = savepoint.begin(); !e.ok())
         return e;
@@ -233,24 +231,21 @@ db::Result<> TreeLoader::FillTree_DB(const QString& parents, const QString& data
         return e;
     }
     db::Result<> outcome;
-    const db::Result<QString> listed = m_meta.GetMetaData(
-        db::MetaKind::Schemas, QStringLiteral("SELECT GROUP_CONCAT(schema_name) FROM fdMIQ"), QString(), QString());
-    keepFirst(outcome, listed);
-    QStringList schemas = SplitMetaList(listed.valueOr(QString()), QLatin1Char(','));
-    schemas.removeAll(QString());
+    QStringList schemas = namesOf(entriesOf(
+        m_meta.GetMetaDataBigResult(db::MetaKind::Schemas, QString(), QStringLiteral("SCHEMA_NAME"), QString()),
+        outcome));
     if (schemas.isEmpty())
         schemas << NoSchema();
-    m_dm.slSchemas = schemas;
     for (const QString& schema : schemas)
-        keepFirst(outcome, FillTree_Schema(dbPath + TreeSep(), schema, false, false, false));
+        keepFirst(outcome, FillTree_Schema(dbPath + TreeSep(), schema, {}));
     if (auto e = savepoint.release(); !e.ok())
         return e;
     return outcome;
 }
 
-db::Result<> TreeLoader::FillTree_Schema(const QString& parents, const QString& schema, bool deleteOld,
-                                         bool visible, bool expanded)
+db::Result<> TreeLoader::FillTree_Schema(const QString& parents, const QString& schema, TreeLoadOptions options)
 {
+    const auto [deleteOld, visible, expanded] = options;
     StoreSavepoint savepoint(m_dm);
     if (auto e = savepoint.begin(); !e.ok())
         return e;
@@ -262,57 +257,64 @@ db::Result<> TreeLoader::FillTree_Schema(const QString& parents, const QString& 
     m_dm.AppendRecordToTree({schema, schemaPath, visible, TreeType::Schema, 3, expanded, QString()});
 
     db::Result<> outcome;
-    const auto objects = [&](const QString& category, const db::Result<QString>& list,
-                             const std::function<void(const QString&, const QString&)>& load) {
-        const QStringList entries = entriesOf(list, outcome);
+    // A category row with its count, then each object below it.
+    const auto objects = [&](const QString& category, const auto& list, const auto& load) {
+        const auto entries = entriesOf(list, outcome);
         const QString categoryPath = schemaPath + TreeSep() + category;
         addCategory(categoryPath, category, 4, int(entries.size()));
-        for (const QString& entry : entries)
+        for (const auto& entry : entries)
             load(categoryPath + TreeSep(), entry);
     };
-    const auto table = [&](const QString& p, const QString& entry) {
-        keepFirst(outcome, FillTree_Table(p, entry, QStringLiteral("4"), false, false, false));
+    const auto table = [&](const QString& p, const TreeEntry& entry) {
+        keepFirst(outcome, loadTable(p, entry, TreeType::Table, {}));
     };
     objects(QStringLiteral("Tables"), m_meta.GetMetaDataTables(false, schemaName), table);
     objects(QStringLiteral("Views"), m_meta.GetMetaDataTables(true, schemaName), table);
     objects(QStringLiteral("Procedures / Functions"),
             m_meta.GetMetaDataBigResult(db::MetaKind::Procedures, QString(), QStringLiteral("PROC_NAME"),
                                         schemaName),
-            [&](const QString& p, const QString& entry) {
-                keepFirst(outcome, FillTree_Proc(p, entry, QStringLiteral("12"), false, false, false));
+            [&](const QString& p, const QString& name) {
+                keepFirst(outcome, FillTree_Proc(p, name, TreeType::Procedure, {}));
             });
     objects(QStringLiteral("Generators / Sequences"),
             m_meta.GetMetaDataBigResult(db::MetaKind::Generators, QString(), QStringLiteral("GENERATOR_NAME"),
                                         schemaName),
-            [&](const QString& p, const QString& entry) {
-                m_dm.AppendRecordToTree({entry, p + entry, false, TreeType::Sequence, 5, false, QString()});
+            [&](const QString& p, const QString& name) {
+                m_dm.AppendRecordToTree({name, p + name, false, TreeType::Sequence, 5, false, QString()});
             });
     if (auto e = savepoint.release(); !e.ok())
         return e;
     return outcome;
 }
 
-db::Result<> TreeLoader::FillTree_Table(const QString& parents, const QString& table, const QString& type,
-                                        bool deleteOld, bool visible, bool expanded)
+db::Result<> TreeLoader::FillTree_Table(const QString& parents, const QString& table, TreeType::Code type,
+                                        TreeLoadOptions options)
+{
+    const QString object = objectNameOfEntry(table);
+    return loadTable(parents, {object, table.mid(object.size())}, type, options);
+}
+
+db::Result<> TreeLoader::loadTable(const QString& parents, const TreeEntry& table, TreeType::Code type,
+                                   TreeLoadOptions options)
 {
     StoreSavepoint savepoint(m_dm);
     if (auto e = savepoint.begin(); !e.ok())
         return e;
-    const QString path = parents + table;
+    const QString path = parents + table.text();
     const QString schemaName = SchemaOfPath(parents);
-    const QString object = objectNameOfEntry(table);
-    if (deleteOld)
+    const QString& object = table.name;
+    if (options.deleteOld)
         if (auto e = m_dm.DeleteFromTreeById(path); !e.ok())
             return e;
-    m_dm.AppendRecordToTree({table, path, visible, type.toInt(), 5, expanded, QString()});
+    m_dm.AppendRecordToTree({table.text(), path, options.visible, type, 5, options.expanded, QString()});
 
     db::Result<> outcome;
-    const QStringList columns =
+    const QList<TreeEntry> columns =
         entriesOf(m_meta.GetMetaDataFields(db::MetaKind::TableFields, object, schemaName), outcome);
     addCategory(path + QStringLiteral(" > Columns"), QStringLiteral("Columns"), 6, int(columns.size()));
     addEntries(path + QStringLiteral(" > Columns"), columns, TreeType::Column, 7, false);
 
-    const QStringList indexes =
+    const QList<TreeEntry> indexes =
         entriesOf(m_meta.GetMetaDataIndexes(db::MetaKind::Indexes, object, schemaName), outcome);
     addCategory(path + QStringLiteral(" > Indexes"), QStringLiteral("Indexes"), 6, int(indexes.size()));
     addEntries(path + QStringLiteral(" > Indexes"), indexes, TreeType::Column, 7, false);
@@ -329,9 +331,10 @@ db::Result<> TreeLoader::FillTree_Table(const QString& parents, const QString& t
     return outcome;
 }
 
-db::Result<> TreeLoader::FillTree_Proc(const QString& parents, const QString& proc, const QString& type,
-                                       bool deleteOld, bool visible, bool expanded)
+db::Result<> TreeLoader::FillTree_Proc(const QString& parents, const QString& proc, TreeType::Code type,
+                                       TreeLoadOptions options)
 {
+    const auto [deleteOld, visible, expanded] = options;
     StoreSavepoint savepoint(m_dm);
     if (auto e = savepoint.begin(); !e.ok())
         return e;
@@ -339,9 +342,9 @@ db::Result<> TreeLoader::FillTree_Proc(const QString& parents, const QString& pr
     if (deleteOld)
         if (auto e = m_dm.DeleteFromTreeById(path); !e.ok())
             return e;
-    m_dm.AppendRecordToTree({proc, path, visible, type.toInt(), 5, expanded, QString()});
+    m_dm.AppendRecordToTree({proc, path, visible, type, 5, expanded, QString()});
     db::Result<> outcome;
-    const QStringList params =
+    const QList<TreeEntry> params =
         entriesOf(m_meta.GetMetaDataProcParams(db::MetaKind::ProcArgs, proc, SchemaOfPath(parents)), outcome);
     addCategory(path + QStringLiteral(" > Parameters"), QStringLiteral("Parameters"), 6, int(params.size()));
     addEntries(path + QStringLiteral(" > Parameters"), params, TreeType::Column, 7, false);

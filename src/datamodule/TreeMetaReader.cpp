@@ -36,13 +36,6 @@ qint64 cellInt(const db::MemTable& t, int row, int col)
     return col < 0 || t.isNull(row, col) ? 0 : t.value(row, col).toLongLong();
 }
 
-QString joined(QString entries)
-{
-    if (entries.endsWith(QLatin1Char(';')))
-        entries.chop(1);
-    return entries;
-}
-
 } // namespace
 
 TreeMetaReader::TreeMetaReader(TDM& dm) : m_dm(dm) {}
@@ -128,28 +121,28 @@ db::Result<> TreeMetaReader::forEachRow(db::MetaKind kind, const QString& object
     return {};
 }
 
-db::Result<QString> TreeMetaReader::GetMetaDataTables(bool views, const QString& schemaName)
+db::Result<QList<TreeEntry>> TreeMetaReader::GetMetaDataTables(bool views, const QString& schemaName)
 {
-    QString out;
+    QList<TreeEntry> out;
     const db::Result<> read = forEachRow(db::MetaKind::Tables, QString(), schemaName, [&](const db::MemTable& t, int row) {
         const QString name = cellText(t, row, t.fieldIndex(QStringLiteral("TABLE_NAME")));
         const auto kind = static_cast<db::TableKind>(cellInt(t, row, t.fieldIndex(QStringLiteral("TABLE_TYPE"))));
         if (name.isNull() || (kind == db::TableKind::View) != views)
             return;
         if (kind == db::TableKind::Table || kind == db::TableKind::View)
-            out += name + QLatin1Char(';');
+            out.append({name, QString()});
         else
-            out += name + QLatin1String(" (") + db::tableKindName(kind) + QLatin1String(");");
+            out.append({name, QLatin1String(" (") + db::tableKindName(kind) + QLatin1Char(')')});
     });
     if (!read.ok())
         return read.error();
-    return joined(out);
+    return out;
 }
 
-db::Result<QString> TreeMetaReader::GetMetaDataFields(db::MetaKind kind, const QString& objectName,
-                                          const QString& schemaName)
+db::Result<QList<TreeEntry>> TreeMetaReader::GetMetaDataFields(db::MetaKind kind, const QString& objectName,
+                                                               const QString& schemaName)
 {
-    QString out;
+    QList<TreeEntry> out;
     const db::Result<> read = forEachRow(kind, objectName, schemaName, [&](const db::MemTable& t, int row) {
         const QString name = cellText(t, row, t.fieldIndex(QStringLiteral("column_name")));
         const QString type = cellText(t, row, t.fieldIndex(QStringLiteral("column_typename")));
@@ -160,34 +153,35 @@ db::Result<QString> TreeMetaReader::GetMetaDataFields(db::MetaKind kind, const Q
                                           cellInt(t, row, t.fieldIndex(QStringLiteral("column_length"))));
         const bool allowNull =
             cellInt(t, row, t.fieldIndex(QStringLiteral("COLUMN_ATTRIBUTES"))) & db::AttrAllowNull;
-        out += name + QLatin1String(" (") + type + size + QLatin1String(", ") +
-               (allowNull ? QLatin1String("null") : QLatin1String("not null")) + QLatin1String(");");
+        out.append({name, QLatin1String(" (") + type + size + QLatin1String(", ") +
+                              (allowNull ? QLatin1String("null") : QLatin1String("not null")) +
+                              QLatin1Char(')')});
     });
     if (!read.ok())
         return read.error();
-    return joined(out);
+    return out;
 }
 
-db::Result<QString> TreeMetaReader::GetMetaDataIndexes(db::MetaKind kind, const QString& objectName,
-                                           const QString& schemaName)
+db::Result<QList<TreeEntry>> TreeMetaReader::GetMetaDataIndexes(db::MetaKind kind, const QString& objectName,
+                                                                const QString& schemaName)
 {
-    QString out;
+    QList<TreeEntry> out;
     const db::Result<> read = forEachRow(kind, objectName, schemaName, [&](const db::MemTable& t, int row) {
         const QString name = cellText(t, row, t.fieldIndex(QStringLiteral("INDEX_NAME")));
         if (name.isNull())
             return;
         const auto k = static_cast<db::IndexKind>(cellInt(t, row, t.fieldIndex(QStringLiteral("INDEX_TYPE"))));
-        out += name + QLatin1String(" (") + db::indexKindName(k) + QLatin1String(");");
+        out.append({name, QLatin1String(" (") + db::indexKindName(k) + QLatin1Char(')')});
     });
     if (!read.ok())
         return read.error();
-    return joined(out);
+    return out;
 }
 
-db::Result<QString> TreeMetaReader::GetMetaDataForeignKeys(db::MetaKind kind, const QString& objectName,
-                                               const QString& schemaName)
+db::Result<QList<TreeEntry>> TreeMetaReader::GetMetaDataForeignKeys(db::MetaKind kind, const QString& objectName,
+                                                                    const QString& schemaName)
 {
-    QString out;
+    QList<TreeEntry> out;
     const db::Result<> read = forEachRow(kind, objectName, schemaName, [&](const db::MemTable& t, int row) {
         const QString name = cellText(t, row, t.fieldIndex(QStringLiteral("FKEY_NAME")));
         if (name.isNull())
@@ -196,33 +190,33 @@ db::Result<QString> TreeMetaReader::GetMetaDataForeignKeys(db::MetaKind kind, co
             return db::cascadeRuleName(
                 static_cast<db::CascadeRule>(cellInt(t, row, t.fieldIndex(QLatin1String(column)))));
         };
-        out += name + QLatin1String(" (") + cellText(t, row, t.fieldIndex(QStringLiteral("PKEY_TABLE_NAME"))) +
-               QLatin1String(", DEL: ") + rule("DELETE_RULE") + QLatin1String(", UPD: ") + rule("UPDATE_RULE") +
-               QLatin1String(");");
+        out.append({name, QLatin1String(" (") + cellText(t, row, t.fieldIndex(QStringLiteral("PKEY_TABLE_NAME"))) +
+                              QLatin1String(", DEL: ") + rule("DELETE_RULE") + QLatin1String(", UPD: ") +
+                              rule("UPDATE_RULE") + QLatin1Char(')')});
     });
     if (!read.ok())
         return read.error();
-    return joined(out);
+    return out;
 }
 
-db::Result<QString> TreeMetaReader::GetMetaDataBigResult(db::MetaKind kind, const QString& objectName,
-                                             const QString& fieldName, const QString& schemaName)
+db::Result<QStringList> TreeMetaReader::GetMetaDataBigResult(db::MetaKind kind, const QString& objectName,
+                                                             const QString& fieldName, const QString& schemaName)
 {
-    QString out;
+    QStringList out;
     const db::Result<> read = forEachRow(kind, objectName, schemaName, [&](const db::MemTable& t, int row) {
         const QString value = cellText(t, row, t.fieldIndex(fieldName));
         if (!value.isNull())
-            out += value + QLatin1Char(';');
+            out << value;
     });
     if (!read.ok())
         return read.error();
-    return joined(out);
+    return out;
 }
 
-db::Result<QString> TreeMetaReader::GetMetaDataProcParams(db::MetaKind kind, const QString& objectName,
-                                              const QString& schemaName)
+db::Result<QList<TreeEntry>> TreeMetaReader::GetMetaDataProcParams(db::MetaKind kind, const QString& objectName,
+                                                                   const QString& schemaName)
 {
-    QString out;
+    QList<TreeEntry> out;
     const db::Result<> read = forEachRow(kind, objectName, schemaName, [&](const db::MemTable& t, int row) {
         const QString name = cellText(t, row, t.fieldIndex(QStringLiteral("PARAM_NAME")));
         if (name.isEmpty())
@@ -232,12 +226,13 @@ db::Result<QString> TreeMetaReader::GetMetaDataProcParams(db::MetaKind kind, con
                                           cellInt(t, row, t.fieldIndex(QStringLiteral("PARAM_LENGTH"))));
         const auto direction =
             static_cast<db::ParamDirection>(cellInt(t, row, t.fieldIndex(QStringLiteral("PARAM_TYPE"))));
-        out += name + QLatin1String(" (") + cellText(t, row, t.fieldIndex(QStringLiteral("PARAM_TYPENAME"))) +
-               size + QLatin1String(", ") + db::paramDirectionName(direction) + QLatin1String(", ") +
-               MetaAttributesText(int(cellInt(t, row, t.fieldIndex(QStringLiteral("PARAM_ATTRIBUTES"))))) +
-               QLatin1String(");");
+        out.append({name, QLatin1String(" (") + cellText(t, row, t.fieldIndex(QStringLiteral("PARAM_TYPENAME"))) +
+                              size + QLatin1String(", ") + db::paramDirectionName(direction) +
+                              QLatin1String(", ") +
+                              MetaAttributesText(int(cellInt(t, row, t.fieldIndex(QStringLiteral("PARAM_ATTRIBUTES"))))) +
+                              QLatin1Char(')')});
     });
     if (!read.ok())
         return read.error();
-    return joined(out);
+    return out;
 }

@@ -8,6 +8,7 @@
 #include "db/MemTable.h"
 #include "db/MetaKind.h"
 #include "db/Query.h"
+#include "TreeEntry.h"
 
 class TDM;
 namespace db {
@@ -17,8 +18,8 @@ class LocalSql;
 
 // The metadata requests of the tree loaders, on the shared tree connection. The last request's
 // result (`fdMIQ`) is also visible under the name "fdMIQ" to a local SQLite engine, so SQL can
-// aggregate it (`GetMetaData`). The list functions return their entries joined into one text,
-// each entry ending in ";" except the last; a failed request fails with its cleaned error text.
+// aggregate it (`GetMetaData`). The list functions return one entry per object, its name whole
+// whatever characters it holds; a failed request fails with its cleaned error text.
 // One loader at a time: the object is not safe for two threads at once.
 class TreeMetaReader {
 public:
@@ -36,22 +37,26 @@ public:
     db::Result<QString> GetMetaData(db::MetaKind kind, const QString& query, const QString& schemaName,
                                     const QString& objectName);
 
-    // "name;" for tables and views, "name (Kind);" for other kinds. `views` lists only views,
-    // otherwise every other kind.
-    db::Result<QString> GetMetaDataTables(bool views, const QString& schemaName);
-    // "name (type(size), null);" or "... not null);".
-    db::Result<QString> GetMetaDataFields(db::MetaKind kind, const QString& objectName, const QString& schemaName);
-    // "name (IndexKind);" for indexes or the primary key.
-    db::Result<QString> GetMetaDataIndexes(db::MetaKind kind, const QString& objectName, const QString& schemaName);
-    // "name (referenced table, DEL: rule, UPD: rule);".
-    db::Result<QString> GetMetaDataForeignKeys(db::MetaKind kind, const QString& objectName,
-                                   const QString& schemaName);
-    // "value;" of field `fieldName` (procedures: "PROC_NAME", generators: "GENERATOR_NAME").
-    db::Result<QString> GetMetaDataBigResult(db::MetaKind kind, const QString& objectName, const QString& fieldName,
-                                 const QString& schemaName);
-    // "name (type(size), Direction, Attributes);".
-    db::Result<QString> GetMetaDataProcParams(db::MetaKind kind, const QString& objectName,
-                                  const QString& schemaName);
+    // Tables (or, with `views`, only views): tables and views with an empty info, other kinds
+    // with their kind (" (Synonym)").
+    db::Result<QList<TreeEntry>> GetMetaDataTables(bool views, const QString& schemaName);
+    // Columns with " (type(size), null)" or " (type(size), not null)".
+    db::Result<QList<TreeEntry>> GetMetaDataFields(db::MetaKind kind, const QString& objectName,
+                                                   const QString& schemaName);
+    // Indexes or the primary key with " (IndexKind)".
+    db::Result<QList<TreeEntry>> GetMetaDataIndexes(db::MetaKind kind, const QString& objectName,
+                                                    const QString& schemaName);
+    // Foreign keys with " (referenced table, DEL: rule, UPD: rule)".
+    db::Result<QList<TreeEntry>> GetMetaDataForeignKeys(db::MetaKind kind, const QString& objectName,
+                                                        const QString& schemaName);
+    // The values of field `fieldName` that are not NULL (procedures: "PROC_NAME", generators:
+    // "GENERATOR_NAME", catalogs: "CATALOG_NAME", schemas: "SCHEMA_NAME").
+    db::Result<QStringList> GetMetaDataBigResult(db::MetaKind kind, const QString& objectName,
+                                                 const QString& fieldName, const QString& schemaName);
+    // Parameters with " (type(size), Direction, Attributes)"; a function's unnamed result is
+    // left out.
+    db::Result<QList<TreeEntry>> GetMetaDataProcParams(db::MetaKind kind, const QString& objectName,
+                                                       const QString& schemaName);
 
     // The last request's rows; null after a failed request.
     const db::MemTablePtr& fdMIQ() const { return m_fdMIQ; }

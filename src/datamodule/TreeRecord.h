@@ -7,15 +7,15 @@ struct TreeRecord {
     QString name;
     QString fullName;
     bool visible = false;
-    int type = 0;
+    int type = 0; // a TreeType::Code
     int level = 0;
     bool expanded = false;
     QString info;
 };
 
-// Item type codes of the tree store.
+// Item type codes of the tree store (the Type column).
 namespace TreeType {
-enum : int {
+enum Code : int {
     Category = -1,
     Dbms = 0,
     Connection = 1,

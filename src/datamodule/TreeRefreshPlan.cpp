@@ -68,9 +68,9 @@ TreeRefreshPlan TreeRefreshPlan::For(const TTreeItem& item, const std::function<
             const int type = objectTypeOf ? objectTypeOf(p.sId) : TreeType::Table;
             if (type == TreeType::Procedure) {
                 p.loader = Loader::Proc;
-                p.objectType = QString::number(TreeType::Procedure);
+                p.objectType = TreeType::Procedure;
             } else {
-                p.objectType = QString::number(TreeType::Table);
+                p.objectType = TreeType::Table;
             }
         }
         break;
@@ -90,19 +90,19 @@ db::Result<> TreeRefreshPlan::Run(TDM& dm) const
     case Loader::None:
         return {};
     case Loader::BaseDriver:
-        return dm.FillTree_BaseDriver(sName, true, true, true);
+        return dm.FillTree_BaseDriver(sName, {true, true, true});
     case Loader::Conn:
-        return dm.FillTree_Conn(sParents, sName, true, true, true);
+        return dm.FillTree_Conn(sParents, sName, {true, true, true});
     case Loader::DB:
-        return dm.FillTree_DB(sParents, sName, true, true, false);
+        return dm.FillTree_DB(sParents, sName, {true, true, false});
     case Loader::DBNative:
-        return dm.FillTree_DB_Native(sParents, sName, true, true, false);
+        return dm.FillTree_DB_Native(sParents, sName, {true, true, false});
     case Loader::Schema:
-        return dm.FillTree_Schema(sParents, sName, true, true, false);
+        return dm.FillTree_Schema(sParents, sName, {true, true, false});
     case Loader::Table:
-        return dm.FillTree_Table(sParents, sName, objectType, true, true, false);
+        return dm.FillTree_Table(sParents, sName, objectType, {true, true, false});
     case Loader::Proc:
-        return dm.FillTree_Proc(sParents, sName, objectType, true, true, false);
+        return dm.FillTree_Proc(sParents, sName, objectType, {true, true, false});
     }
     return {};
 }

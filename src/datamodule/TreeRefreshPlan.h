@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "TTreeItem.h"
+#include "TreeRecord.h"
 #include "db/Result.h"
 
 class TDM;
@@ -21,7 +22,7 @@ struct TreeRefreshPlan {
     // The tree connection is reopened on this database first (schema and object loaders).
     bool reconnect = false;
     QString baseDriver, connection, database;
-    QString objectType; // the type code an object is stored with, as text
+    TreeType::Code objectType = TreeType::Table; // the type an object is stored with
 
     // The plan for `item`. `objectTypeOf` gives the stored type of an object path (a procedure
     // is reloaded as a procedure, everything else as a table).

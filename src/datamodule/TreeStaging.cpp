@@ -1,6 +1,5 @@
 #include "TreeStaging.h"
 
-#include "TreePath.h"
 
 namespace TreeStaging {
 
@@ -41,8 +40,30 @@ QString CopyText()
         "INSERT INTO Tree SELECT Name, FullName, Visible, Type, Level, Expanded, Info FROM tree_tmp");
 }
 
-db::Result<> StageRows(const db::MemTable& result,
-                       const std::function<db::Result<>(const QString&)>& exec, int batchRows)
+namespace {
+
+// A text as the staging table stores it: NULL becomes the empty text.
+QVariant stagedText(const QVariant& value)
+{
+    const QString s = value.toString();
+    return s.isNull() ? QVariant(QStringLiteral("")) : QVariant(s);
+}
+
+// The INSERT of `rows` staged rows, four parameters each: Name, FullName, Type, Info.
+QString insertText(int rows)
+{
+    QString sql = QStringLiteral("INSERT INTO tree_tmp (Name, FullName, Visible, Type, Expanded, Info) VALUES ");
+    const QString line = QStringLiteral("(?, ?, 0, ?, 0, ?),\r\n");
+    sql.reserve(sql.size() + line.size() * rows);
+    for (int i = 0; i < rows; ++i)
+        sql += line;
+    sql.chop(3); // keep the closing parenthesis
+    return sql;
+}
+
+} // namespace
+
+db::Result<> StageRows(const db::MemTable& result, const Exec& exec, int batchRows)
 {
     int columns[4];
     const char* names[4] = {"Name", "Type", "Info", "FullName"};
@@ -52,33 +73,22 @@ db::Result<> StageRows(const db::MemTable& result,
             return db::Error::make(QStringLiteral("Field '%1' not found").arg(QLatin1String(names[i])));
     }
     const int cName = columns[0], cType = columns[1], cInfo = columns[2], cFullName = columns[3];
-    const QString head =
-        QStringLiteral("INSERT INTO tree_tmp (Name, FullName, Visible, Type, Expanded, Info) VALUES ");
-    const QString lineEnd = QStringLiteral("),\r\n");
-    auto quoted = [&](int row, int col) {
-        return QString(QLatin1Char('\'') + QuotedSqlText(result.value(row, col).toString()) +
-                       QLatin1Char('\''));
-    };
-
-    QString lines;
-    auto flush = [&]() -> db::Result<> {
-        if (lines.isEmpty())
-            return {};
-        lines.chop(lineEnd.size() - 1); // keep the closing parenthesis
-        db::Result<> r = exec(head + lines);
-        lines.clear();
-        return r;
-    };
+    const QString fullBatch = insertText(batchRows);
+    QVariantList params;
+    params.reserve(4 * batchRows);
     const int rows = result.rowCount();
     for (int row = 0; row < rows; ++row) {
-        lines += QLatin1Char('(') + quoted(row, cName) + QLatin1String(", ") + quoted(row, cFullName) +
-                 QLatin1String(", 0, ") + QString::number(result.value(row, cType).toLongLong()) +
-                 QLatin1String(", 0, ") + quoted(row, cInfo) + lineEnd;
-        if ((row + 1) % batchRows == 0)
-            if (auto e = flush(); !e.ok())
+        params << stagedText(result.value(row, cName)) << stagedText(result.value(row, cFullName))
+               << result.value(row, cType).toLongLong() << stagedText(result.value(row, cInfo));
+        if ((row + 1) % batchRows == 0) {
+            if (auto e = exec(fullBatch, params); !e.ok())
                 return e;
+            params.clear();
+        }
     }
-    return flush();
+    if (params.isEmpty())
+        return {};
+    return exec(insertText(int(params.size() / 4)), params);
 }
 
 } // namespace TreeStaging

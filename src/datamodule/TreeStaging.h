@@ -21,11 +21,14 @@ QString CreateText();
 QString PostProcessText();
 QString CopyText();
 
+// Runs a statement with its parameters on the store.
+using Exec = std::function<db::Result<>(const QString& sql, const QVariantList& params)>;
+
 // Sends every row of `result` (columns "Name", "Type", "Info", "FullName", found by name) to
 // `exec` as multi-row INSERTs into tree_tmp of `batchRows` rows each (the last one may have
-// fewer). Staged rows are invisible and collapsed, without a level. Fails when a column is
+// fewer), the values bound as parameters (four a row: Name, FullName, Type, Info; NULL text as
+// empty text). Staged rows are invisible and collapsed, without a level. Fails when a column is
 // missing or with the first failure of `exec`.
-db::Result<> StageRows(const db::MemTable& result, const std::function<db::Result<>(const QString&)>& exec,
-                       int batchRows = kBatchRows);
+db::Result<> StageRows(const db::MemTable& result, const Exec& exec, int batchRows = kBatchRows);
 
 } // namespace TreeStaging

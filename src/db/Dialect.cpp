@@ -21,53 +21,33 @@ QString Dialect::limitedSelect(const QString& table, int rows) const
     return QStringLiteral("SELECT * FROM %1 LIMIT %2").arg(table).arg(rows);
 }
 
-QString Dialect::columnType(const FieldDef& f) const
+const TypeNameTable& Dialect::typeNames() const
 {
-    switch (f.type) {
-    case FieldType::Boolean:
-        return QStringLiteral("BOOLEAN");
-    case FieldType::Smallint:
-    case FieldType::Shortint:
-    case FieldType::Byte:
-        return QStringLiteral("SMALLINT");
-    case FieldType::Integer:
-    case FieldType::Word:
-    case FieldType::AutoInc:
-        return QStringLiteral("INTEGER");
-    case FieldType::Largeint:
-    case FieldType::LongWord:
-        return QStringLiteral("BIGINT");
-    case FieldType::Float:
-    case FieldType::Extended:
-    case FieldType::Currency:
-        return QStringLiteral("DOUBLE PRECISION");
-    case FieldType::Single:
-        return QStringLiteral("REAL");
-    case FieldType::BCD:
-    case FieldType::FMTBcd:
-        if (f.precision > 0)
-            return QStringLiteral("NUMERIC(%1,%2)").arg(f.precision).arg(f.scale);
-        return QStringLiteral("NUMERIC");
-    case FieldType::Date:
-        return QStringLiteral("DATE");
-    case FieldType::Time:
-        return QStringLiteral("TIME");
-    case FieldType::DateTime:
-    case FieldType::TimeStamp:
-    case FieldType::OraTimeStamp:
-        return QStringLiteral("TIMESTAMP");
-    case FieldType::String:
-    case FieldType::WideString:
-    case FieldType::FixedChar:
-    case FieldType::FixedWideChar:
-        if (f.size > 0 && f.size < FieldDef::kUnlimited)
-            return QStringLiteral("VARCHAR(%1)").arg(f.size);
-        return QStringLiteral("VARCHAR(4000)");
-    default:
-        if (isBinaryType(f.type))
-            return QStringLiteral("BLOB");
-        return QStringLiteral("CLOB");
-    }
+    using R = TypeNameRule;
+    using F = FieldType;
+    static const TypeNameTable names{
+        {
+            {{F::Boolean}, "BOOLEAN"},
+            {{F::Smallint, F::Shortint, F::Byte}, "SMALLINT"},
+            {{F::Integer, F::Word, F::AutoInc}, "INTEGER"},
+            {{F::Largeint, F::LongWord}, "BIGINT"},
+            {{F::Float, F::Extended, F::Currency}, "DOUBLE PRECISION"},
+            {{F::Single}, "REAL"},
+            {{F::BCD, F::FMTBcd}, "NUMERIC(%1,%2)", R::Precision},
+            {{F::BCD, F::FMTBcd}, "NUMERIC"},
+            {{F::Date}, "DATE"},
+            {{F::Time}, "TIME"},
+            {{F::DateTime, F::TimeStamp, F::OraTimeStamp}, "TIMESTAMP"},
+            {{F::String, F::WideString, F::FixedChar, F::FixedWideChar}, "VARCHAR(%1)", R::Sized},
+            {{F::String, F::WideString, F::FixedChar, F::FixedWideChar}, "VARCHAR(4000)"},
+        },
+        QStringLiteral("CLOB"), QStringLiteral("BLOB")};
+    return names;
+}
+
+QString Dialect::columnType(const FieldDef& field) const
+{
+    return typeNames().columnType(field);
 }
 
 QString Dialect::nullSafeEquals(const QString& quotedColumn, const QString& placeholder) const

@@ -5,6 +5,7 @@
 
 #include "FieldDef.h"
 #include "SqlFamily.h"
+#include "TypeNameTable.h"
 
 namespace db {
 
@@ -25,7 +26,9 @@ public:
     virtual QString limitedSelect(const QString& table, int rows) const;
 
     // Column type for CREATE TABLE that holds values of `field` without loss.
-    virtual QString columnType(const FieldDef& field) const;
+    QString columnType(const FieldDef& field) const;
+    // The kind's column types by field type (see TypeNameTable).
+    virtual const TypeNameTable& typeNames() const;
 
     // A WHERE condition that is true when column `quotedColumn` equals the `placeholder` value,
     // NULL matching NULL.

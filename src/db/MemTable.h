@@ -180,6 +180,8 @@ public:
     static constexpr int kChunkRows = 1 << kChunkShift;
 
 private:
+    friend class MemTableSortKeys;
+
     struct Chunk {
         std::vector<quint64> nulls; // one bit per row; empty while the chunk has no NULL
         std::vector<qint32> i32;    // Int storage while every value fits 32 bits

@@ -39,35 +39,36 @@ TEST(TreeRefreshPlan, LoaderAndBranchByLevelKindAndStoredType)
     struct Case {
         TTreeItem item;
         Loader loader;
-        QString sId, sName, sParents, objectType;
+        QString sId, sName, sParents;
+        TreeType::Code objectType;
         bool reconnect;
     };
     const Case cases[] = {
-        {item("SQLite", "SQLite", TreeType::Dbms), Loader::BaseDriver, "SQLite", "SQLite", "", "",
+        {item("SQLite", "SQLite", TreeType::Dbms), Loader::BaseDriver, "SQLite", "SQLite", "", TreeType::Table,
          false},
         {item("SQLite", "SQLite > Demo", TreeType::Connection), Loader::Conn, "SQLite > Demo",
-         "Demo", "SQLite > ", "", false},
-        {item("SQLite", db, TreeType::Database), Loader::DB, db, "Sales", "SQLite > Demo > ", "",
+         "Demo", "SQLite > ", TreeType::Table, false},
+        {item("SQLite", db, TreeType::Database), Loader::DB, db, "Sales", "SQLite > Demo > ", TreeType::Table,
          false},
         {item("SQLite", db + " > NO_SCHEMA > Tables", TreeType::Category), Loader::Schema,
-         db + " > NO_SCHEMA", "NO_SCHEMA", db + " > ", "", true},
+         db + " > NO_SCHEMA", "NO_SCHEMA", db + " > ", TreeType::Table, true},
         // A column row reloads its table; a procedure's row reloads it as a procedure.
         {item("SQLite", db + " > NO_SCHEMA > Tables > Orders > Columns > id", TreeType::Column),
          Loader::Table, db + " > NO_SCHEMA > Tables > Orders", "Orders",
-         db + " > NO_SCHEMA > Tables > ", "4", true},
+         db + " > NO_SCHEMA > Tables > ", TreeType::Table, true},
         {item("SQLite", db + " > NO_SCHEMA > Procedures > Recalc", TreeType::Procedure),
          Loader::Proc, db + " > NO_SCHEMA > Procedures > Recalc", "Recalc",
-         db + " > NO_SCHEMA > Procedures > ", "12", true},
+         db + " > NO_SCHEMA > Procedures > ", TreeType::Procedure, true},
         {item("SQLite", db + " > NO_SCHEMA > Procedures > Recalc > Parameters", TreeType::Category),
          Loader::Proc, db + " > NO_SCHEMA > Procedures > Recalc", "Recalc",
-         db + " > NO_SCHEMA > Procedures > ", "12", true},
+         db + " > NO_SCHEMA > Procedures > ", TreeType::Procedure, true},
         // Kinds with a catalogue query reload the whole database from any row below it and select
         // that row again.
         {item("PG", pg + " > public > Tables > orders > Columns > id", TreeType::Column),
          Loader::DBNative, pg + " > public > Tables > orders > Columns > id", "shop",
-         "PostgreSQL > Local > ", "", false},
+         "PostgreSQL > Local > ", TreeType::Table, false},
         {item("pg", pg + " > public", TreeType::Schema), Loader::DBNative, pg + " > public", "shop",
-         "PostgreSQL > Local > ", "", false},
+         "PostgreSQL > Local > ", TreeType::Table, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.item.FullName.toStdString());

@@ -13,7 +13,6 @@
 #include "TestEnv.h"
 #include "CancelledRun.h"
 #include "FbTestServer.h"
-#include "SilentServer.h"
 #include "db/DriverRegistry.h"
 #include "db/MetaTables.h"
 #include "db/Query.h"
@@ -404,45 +403,6 @@ TEST(FbDriver, InterBaseKindsLimitRowsTheirWay)
         ASSERT_OK(e);
         EXPECT_EQ(q.table()->recordCount(), 3);
         EXPECT_TRUE(c->tag() == QString("[%1]").arg(id));
-    }
-}
-
-TEST(FbDriver, FailedAttachmentsSayWhyAndEndWithinTheTimeout)
-{
-    SKARVO_REQUIRE_FB_EMBEDDED();
-    QTemporaryDir dir;
-    const QString notDatabase = writeFile(dir.filePath("notes.fdb"), QByteArray(8192, 'x'));
-    SilentServer silent;
-    struct Case {
-        const char* what;
-        db::ConnectionParams params;
-        const char* expected;
-        bool needsServer;
-    };
-    const TestServer s = testServer("firebird");
-    const Case cases[] = {
-        {"not a database", {{"Database", notDatabase}}, "not a valid database", false},
-        {"no such file", {{"Database", dir.filePath("missing.fdb")}}, "No such file", false},
-        {"wrong password",
-         {{"Server", s.host}, {"Port", QString::number(s.port)}, {"Database", s.database}, {"Password", "wrong"}},
-         "password", true},
-        {"nothing listens", {{"Server", "127.0.0.1"}, {"Port", QString::number(closedPort())}, {"Database", "x.fdb"}},
-         "Failed to establish a connection", false},
-        {"silent server", {{"Server", "127.0.0.1"}, {"Port", QString::number(silent.port())}, {"Database", "x.fdb"}},
-         "", false},
-    };
-    for (const Case& c : cases) {
-        if (c.needsServer && !FbTestServer::serverUnavailable().isEmpty())
-            continue;
-        auto conn = db::DriverRegistry::create("FB", c.params).value();
-        conn->setLoginTimeout(2);
-        QElapsedTimer timer;
-        timer.start();
-        const db::Result<> e = conn->open();
-        EXPECT_LT(timer.elapsed(), 8000) << c.what;
-        EXPECT_FALSE(conn->isOpen()) << c.what;
-        EXPECT_TRUE(e.message().startsWith("[FB] ")) << c.what << ": " << str(e.message());
-        EXPECT_TRUE(e.message().contains(c.expected, Qt::CaseInsensitive)) << c.what << ": " << str(e.message());
     }
 }
 

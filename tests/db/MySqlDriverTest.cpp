@@ -15,7 +15,6 @@
 #include "TestEnv.h"
 #include "CancelledRun.h"
 #include "MySqlTestServer.h"
-#include "SilentServer.h"
 #include "StoppingSink.h"
 #include "db/DriverRegistry.h"
 #include "db/MetaTables.h"
@@ -75,41 +74,6 @@ TEST(MySqlPlaceholders, ValuesBecomeLiteralsOutsideStringsAndComments)
                 .toStdString(),
             c.out)
             << c.sql;
-    }
-}
-
-TEST(MySqlDriver, FailedConnectionsSayWhyAndEndWithinTheTimeout)
-{
-    SKARVO_REQUIRE_MYSQL();
-    const TestServer s = testServer("mariadb");
-    SilentServer silent;
-    struct Case {
-        const char* what;
-        QString server;
-        int port;
-        QString password;
-        const char* expected;
-    };
-    const Case cases[] = {
-        {"wrong password", s.host, s.port, "not-the-password", "Access denied"},
-        {"unknown host", "no-such-host.invalid", s.port, s.password, "no-such-host.invalid"},
-        {"nothing listens", "127.0.0.1", closedPort(), s.password, "Can't connect"},
-        {"silent server", "127.0.0.1", silent.port(), s.password, "Lost connection"},
-    };
-    for (const Case& c : cases) {
-        auto conn = db::DriverRegistry::create("MySQL", {{"Server", c.server},
-                                                         {"Port", QString::number(c.port)},
-                                                         {"User_Name", s.user},
-                                                         {"Password", c.password}}).value();
-        conn->setLoginTimeout(2);
-        QElapsedTimer timer;
-        timer.start();
-        const db::Result<> e = conn->open();
-        EXPECT_LT(timer.elapsed(), 8000) << c.what;
-        EXPECT_FALSE(conn->isOpen()) << c.what;
-        EXPECT_TRUE(e.message().startsWith("[MySQL] ")) << c.what << ": " << str(e.message());
-        EXPECT_TRUE(e.message().contains(c.expected, Qt::CaseInsensitive))
-            << c.what << ": " << str(e.message());
     }
 }
 
@@ -411,23 +375,6 @@ TEST(MySqlDriver, ADroppedConnectionEndsTheCommandAndClosesTheConnection)
     EXPECT_FALSE(c->isOpen());
     EXPECT_TRUE(disconnected);
     ASSERT_OK(c->open()) << "and opens again";
-}
-
-TEST(MySqlDriver, ASinkThatStopsEndsABigFetchEarly)
-{
-    SKARVO_REQUIRE_MYSQL();
-    auto c = openMy();
-    StoppingSink sink(1000);
-    QElapsedTimer timer;
-    timer.start();
-    const db::Result<> e = c->execute("SELECT seq, REPEAT('x', 100) FROM seq_1_to_20000000", sink);
-    EXPECT_LT(timer.elapsed(), 5000);
-    EXPECT_EQ(e.error().layerCode, db::Error::Cancelled) << str(e.message());
-    ASSERT_TRUE(sink.table);
-    EXPECT_GE(sink.table->rowCount(), 1000);
-    EXPECT_LT(sink.table->rowCount(), 1000000);
-    db::Query q(c.get());
-    EXPECT_OK(q.exec("SELECT 1")) << "the connection is usable afterwards";
 }
 
 TEST(MySqlDriver, UnconvertedBytesAndOtherCharacterSetsNeverBreakAValue)

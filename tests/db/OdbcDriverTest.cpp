@@ -10,7 +10,6 @@
 #include "OdbcTestServer.h"
 #include "PgTestServer.h"
 #include "SilentServer.h"
-#include "StoppingSink.h"
 #include "db/ConnectionManager.h"
 #include "db/DriverRegistry.h"
 #include "db/MetaTables.h"
@@ -251,41 +250,6 @@ TEST(OdbcDriver, TheDriversDebianShipsServeTheirKindsAndSayWhyTheyFail)
     EXPECT_FALSE(access->isOpen());
 }
 
-TEST(OdbcDriver, FailedConnectionsSayWhyAndEndWithinTheTimeout)
-{
-    SKARVO_REQUIRE_ODBC(Route::PostgreSQL);
-    const TestServer s = testServer("postgres");
-    SilentServer silent;
-    struct Case {
-        const char* what;
-        QString server;
-        int port;
-        QString password;
-        const char* expected;
-    };
-    const Case cases[] = {
-        {"wrong password", s.host, s.port, "not-the-password", "password authentication failed"},
-        {"nothing listens", "127.0.0.1", closedPort(), s.password, "refused"},
-        {"silent server", "127.0.0.1", silent.port(), s.password, "timeout"},
-    };
-    for (const Case& c : cases) {
-        auto conn = db::DriverRegistry::create("ODBC", {{"ODBCDriver", "PostgreSQL Unicode"},
-                                                        {"Server", c.server},
-                                                        {"Port", QString::number(c.port)},
-                                                        {"Database", s.database},
-                                                        {"User_Name", s.user},
-                                                        {"Password", c.password}}).value();
-        conn->setLoginTimeout(2);
-        QElapsedTimer timer;
-        timer.start();
-        const db::Result<> e = conn->open();
-        EXPECT_LT(timer.elapsed(), 8000) << c.what;
-        EXPECT_FALSE(conn->isOpen()) << c.what;
-        EXPECT_TRUE(e.message().startsWith("[ODBC]")) << c.what << ": " << str(e.message());
-        EXPECT_TRUE(e.message().contains(c.expected, Qt::CaseInsensitive)) << c.what << ": " << str(e.message());
-    }
-}
-
 TEST(OdbcDriver, TheGenericDriverSpeaksTheDialectOfWhatItReaches)
 {
     SKARVO_REQUIRE_ODBC(Route::MariaDB);
@@ -408,28 +372,6 @@ TEST(OdbcDriver, TextFetchedInBlocksArrivesWhole)
         EXPECT_EQ(wrong, 0);
         EXPECT_EQ(q.messages(), QStringList{}) << "values read again are no truncation warnings";
     }
-}
-
-TEST(OdbcDriver, ASinkThatStopsEndsABigFetchEarly)
-{
-    SKARVO_REQUIRE_ODBC(Route::Sqlite);
-    // Rows one step at a time (the driver otherwise reads the whole result when it executes).
-    auto c = OdbcTestServer::connect(Route::Sqlite);
-    c->params().setValue("ODBCAdvanced", "StepAPI=1");
-    ASSERT_OK(c->open());
-    StoppingSink sink(1000);
-    QElapsedTimer timer;
-    timer.start();
-    const db::Result<> e = c->execute("WITH RECURSIVE g(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM g "
-                                   "WHERE x < 50000000) SELECT x, 'some text' FROM g",
-                                   sink);
-    EXPECT_LT(timer.elapsed(), 5000);
-    EXPECT_EQ(e.error().layerCode, db::Error::Cancelled) << str(e.message());
-    ASSERT_TRUE(sink.table);
-    EXPECT_GE(sink.table->rowCount(), 1000);
-    EXPECT_LT(sink.table->rowCount(), 1000000);
-    db::Query q(c.get());
-    EXPECT_OK(q.exec("SELECT 1")) << "the connection is usable afterwards";
 }
 
 TEST(OdbcDriver, TransactionsCommitAndRollBack)

@@ -15,8 +15,6 @@
 #include "TestEnv.h"
 #include "CancelledRun.h"
 #include "PgTestServer.h"
-#include "SilentServer.h"
-#include "StoppingSink.h"
 #include "db/DriverRegistry.h"
 #include "db/MemTable.h"
 #include "db/MetaTables.h"
@@ -65,42 +63,6 @@ TEST(PgPlaceholders, QuestionMarksOutsideLiteralsAndCommentsBecomeNumbered)
         EXPECT_EQ(str(db::PgPlaceholders::translate(QString::fromUtf8(c.in), &count)), c.out)
             << c.in;
         EXPECT_EQ(count, c.count) << c.in;
-    }
-}
-
-TEST(PgDriver, FailedConnectionsSayWhyAndEndWithinTheTimeout)
-{
-    SKARVO_REQUIRE_PG();
-    const TestServer s = testServer("postgres");
-    SilentServer silent;
-    struct Case {
-        const char* what;
-        QString server;
-        int port;
-        QString password;
-        const char* expected;
-    };
-    const Case cases[] = {
-        {"wrong password", s.host, s.port, "not-the-password", "password authentication failed"},
-        {"unknown host", "no-such-host.invalid", s.port, s.password, "no-such-host.invalid"},
-        {"nothing listens", "127.0.0.1", closedPort(), s.password, "refused"},
-        {"silent server", "127.0.0.1", silent.port(), s.password, "timeout"},
-    };
-    for (const Case& c : cases) {
-        auto conn = db::DriverRegistry::create("PG", {{"Server", c.server},
-                                                      {"Port", QString::number(c.port)},
-                                                      {"Database", s.database},
-                                                      {"User_Name", s.user},
-                                                      {"Password", c.password}}).value();
-        conn->setLoginTimeout(2);
-        QElapsedTimer timer;
-        timer.start();
-        const db::Result<> e = conn->open();
-        EXPECT_LT(timer.elapsed(), 6000) << c.what;
-        EXPECT_FALSE(conn->isOpen()) << c.what;
-        EXPECT_TRUE(e.message().startsWith("[PG] ")) << c.what << ": " << str(e.message());
-        EXPECT_TRUE(e.message().contains(c.expected, Qt::CaseInsensitive))
-            << c.what << ": " << str(e.message());
     }
 }
 
@@ -504,24 +466,6 @@ TEST(PgDriver, ADroppedConnectionEndsTheCommandAndClosesTheConnection)
     EXPECT_TRUE(disconnected);
     EXPECT_FALSE(q.exec("SELECT 1").ok()) << "a closed connection refuses commands";
     ASSERT_OK(c->open()) << "and opens again";
-}
-
-TEST(PgDriver, ASinkThatStopsEndsABigFetchEarly)
-{
-    SKARVO_REQUIRE_PG();
-    auto c = openPg();
-    StoppingSink sink(1000);
-    QElapsedTimer timer;
-    timer.start();
-    const db::Result<> e =
-        c->execute("SELECT generate_series(1, 20000000) AS g, repeat('x', 100)", sink);
-    EXPECT_LT(timer.elapsed(), 5000);
-    EXPECT_EQ(e.error().layerCode, db::Error::Cancelled) << str(e.message());
-    ASSERT_TRUE(sink.table);
-    EXPECT_GE(sink.table->rowCount(), 1000);
-    EXPECT_LT(sink.table->rowCount(), 1000000);
-    db::Query q(c.get());
-    EXPECT_OK(q.exec("SELECT 1")) << "the connection is usable afterwards";
 }
 
 TEST(PgDriver, ACancelNeverLandsOnTheNextCommand)

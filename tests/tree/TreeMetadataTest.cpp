@@ -1,4 +1,6 @@
 // The metadata loaders on SQLite and on a stand-in driver that answers every metadata kind.
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 #include "TestEnv.h"
@@ -7,6 +9,7 @@
 #include "datamodule/TreeMetaReader.h"
 #include "db/DriverRegistry.h"
 #include "db/MetaTables.h"
+#include "db/Query.h"
 
 namespace {
 
@@ -35,7 +38,7 @@ TEST(MetadataLoader, SqliteConnectionLoadsMainWithoutSchemas)
 {
     TreeModule m("[Shop]\nDriverID=SQLite\nDatabase=shop.db\n");
     makeShopDb(m.settingsDir() + "shop.db");
-    EXPECT_OK(m.dm->FillTree_Conn("SQLite > ", "Shop", true, true, true));
+    EXPECT_OK(m.dm->FillTree_Conn("SQLite > ", "Shop", {true, true, true}));
     const QString s = "SQLite > Shop > MAIN > NO_SCHEMA";
     EXPECT_EQ(m.rows("SQLite > Shop"), (QStringList{
         "SQLite > Shop|1|1|1|1|",
@@ -89,16 +92,16 @@ TEST(MetadataLoader, SqliteConnectionLoadsMainWithoutSchemas)
     }));
 
     // A reload replaces the branch instead of adding to it; a database reload keeps its node.
-    EXPECT_OK(m.dm->FillTree_Conn("SQLite > ", "Shop", true, true, true));
+    EXPECT_OK(m.dm->FillTree_Conn("SQLite > ", "Shop", {true, true, true}));
     EXPECT_EQ(m.count("FullName LIKE 'SQLite > Shop%'"), 48);
-    EXPECT_OK(m.dm->FillTree_DB("SQLite > Shop > ", "MAIN", true, true, false));
+    EXPECT_OK(m.dm->FillTree_DB("SQLite > Shop > ", "MAIN", {true, true, false}));
     EXPECT_EQ(m.count("FullName LIKE 'SQLite > Shop%'"), 48);
 }
 
 TEST(MetadataLoader, EmptySchemaStillHasItsCategories)
 {
     TreeModule m("[Empty]\nDriverID=SQLite\nDatabase=empty.db\nOpenMode=CreateUTF8\n");
-    EXPECT_OK(m.dm->FillTree_Conn("SQLite > ", "Empty", false, true, true));
+    EXPECT_OK(m.dm->FillTree_Conn("SQLite > ", "Empty", {false, true, true}));
     EXPECT_EQ(m.rows("SQLite > Empty > MAIN > NO_SCHEMA > Tables"),
               QStringList{"SQLite > Empty > MAIN > NO_SCHEMA > Tables|-1|4|0|0| (0)"});
     EXPECT_EQ(m.count("Type = -1"), 4);
@@ -110,19 +113,19 @@ TEST(MetadataLoader, ConnectionErrorsAndLoadToTree)
                  "[Hidden]\nDriverID=SQLite\nDatabase=/no/such/dir/y.db\nLoadToTree=0\n"
                  "[Other]\nDriverID=PG\n");
     // A connection that cannot be opened keeps its node and returns the connection error.
-    const db::Result<> error = m.dm->FillTree_Conn("SQLite > ", "Gone", true, true, true);
+    const db::Result<> error = m.dm->FillTree_Conn("SQLite > ", "Gone", {true, true, true});
     ASSERT_FALSE(error.ok());
     EXPECT_TRUE(error.message().startsWith("Could not establish connection \"Gone\":")) << error.message().toStdString();
     EXPECT_EQ(m.rows("SQLite > Gone"), QStringList{"SQLite > Gone|1|1|1|1|"});
 
     // "LoadToTree" 0: a refresh writes nothing at all (the connection is not even opened).
     m.dm->AppendRecordToTree({"Hidden", "SQLite > Hidden", true, 1, 1, true, "kept"});
-    EXPECT_OK(m.dm->FillTree_Conn("SQLite > ", "Hidden", true, true, true));
+    EXPECT_OK(m.dm->FillTree_Conn("SQLite > ", "Hidden", {true, true, true}));
     EXPECT_EQ(m.rows("SQLite > Hidden"), QStringList{"SQLite > Hidden|1|1|1|1|kept"});
 
     // Reloading the DBMS kind: every connection of that kind, errors joined; the node of a
     // connection that is not loaded comes back without its databases.
-    const db::Result<> all = m.dm->FillTree_BaseDriver("SQLite", true, true, true);
+    const db::Result<> all = m.dm->FillTree_BaseDriver("SQLite", {true, true, true});
     ASSERT_FALSE(all.ok());
     EXPECT_TRUE(all.message().startsWith("Could not establish connection \"Gone\":")) << all.message().toStdString();
     EXPECT_EQ(all.message().count("Could not establish"), 1);
@@ -135,9 +138,9 @@ TEST(MetadataLoader, LoadingEveryKindWritesNoRowTwice)
 {
     TreeModule m("[A]\nDriverID=SQLite\nDatabase=a.db\nOpenMode=CreateUTF8\n"
                  "[B]\nDriverID=SQLite\nDatabase=b.db\nOpenMode=CreateUTF8\n");
-    EXPECT_OK(m.dm->FillTree_BaseDriver("", true, true, true));
+    EXPECT_OK(m.dm->FillTree_BaseDriver("", {true, true, true}));
     const int rows = m.count("1");
-    EXPECT_OK(m.dm->FillTree_BaseDriver("", true, true, true));
+    EXPECT_OK(m.dm->FillTree_BaseDriver("", {true, true, true}));
     EXPECT_EQ(m.count("1"), rows);
     EXPECT_EQ(m.count("FullName = 'SQLite'"), 1);
 }
@@ -160,6 +163,72 @@ TEST(MetadataLoader, QuotedNameIsTriedUnquotedOnce)
     EXPECT_EQ(meta.GetMetaData(db::MetaKind::Schemas, "SELECT GROUP_CONCAT(schema_name) FROM fdMIQ", "", "").value(), "");
 }
 
+// Names holding ";", ",", the "name (info)" parentheses or quotes are one node each, named whole.
+TEST(MetadataLoader, NamesWithSeparatorsParenthesesAndQuotesAreOneNode)
+{
+    const QString table = "x'); drop table t; --";
+    struct Kind {
+        const char* what;
+        QByteArray definition;
+        QString tables; // the path of the tables' category
+        QString ddl;
+        bool needsFirebird;
+    };
+    QTemporaryDir dir;
+    const QString sqliteFile = dir.filePath("odd.db");
+    const QString fbFile = dir.filePath("odd.fdb");
+    const Kind kinds[] = {
+        {"SQLite", "[Odd]\nDriverID=SQLite\nDatabase=" + sqliteFile.toUtf8() + "\n",
+         "SQLite > Odd > MAIN > NO_SCHEMA > Tables",
+         "CREATE TABLE \"x'); drop table t; --\" (\"a,b (c)\" INTEGER PRIMARY KEY, \"q\"\"d\" TEXT)", false},
+        {"Firebird", "[Odd]\nDriverID=FB\nUser_Name=SYSDBA\nDatabase=" + fbFile.toUtf8() + "\n",
+         "Firebird > Odd > " + fbFile + " > NO_SCHEMA > Tables",
+         "CREATE TABLE \"x'); drop table t; --\" (\"a,b (c)\" INTEGER NOT NULL PRIMARY KEY, \"q\"\"d\" VARCHAR(10))",
+         true},
+    };
+    for (const Kind& k : kinds) {
+        SCOPED_TRACE(k.what);
+        db::ConnectionParams params{{"Database", k.needsFirebird ? fbFile : sqliteFile}};
+        if (k.needsFirebird) {
+            params.setValue("User_Name", "SYSDBA");
+            params.setValue("CreateDatabase", "Yes");
+        } else {
+            params.setValue("OpenMode", "CreateUTF8");
+        }
+        auto made = db::DriverRegistry::create(k.needsFirebird ? "FB" : "SQLite", params);
+        ASSERT_OK(made);
+        const db::Result<> opened = made.value()->open();
+        if (!opened.ok() && k.needsFirebird && !testServer("firebird").started) {
+            std::printf("Firebird cannot be used here (%s): skipped\n", qPrintable(opened.message()));
+            continue;
+        }
+        ASSERT_OK(opened);
+        {
+            db::Query q(made.value().get());
+            ASSERT_OK(q.exec(k.ddl));
+        }
+        made.value()->close();
+
+        TreeModule tm(k.definition);
+        const QString connection = k.tables.section(" > ", 0, 1);
+        EXPECT_OK(tm.dm->FillTree_Conn(k.tables.section(" > ", 0, 0) + " > ", "Odd", {true, true, true}));
+        QStringList tables, columns;
+        for (const QString& row : tm.rows(connection)) {
+            const QString fullName = row.section('|', 0, 0);
+            if (fullName.startsWith(k.tables + " > ") && row.section('|', 2, 2) == "5")
+                tables << fullName.mid(k.tables.size() + 3);
+            const QString columnsPath = k.tables + " > " + table + " > Columns > ";
+            if (fullName.startsWith(columnsPath))
+                columns << fullName.mid(columnsPath.size()) + row.section('|', 5);
+        }
+        EXPECT_EQ(tables, QStringList{table});
+        columns.sort();
+        EXPECT_EQ(columns.size(), 2) << columns.join(" / ").toStdString();
+        EXPECT_TRUE(columns.value(0).startsWith("a,b (c) (")) << columns.value(0).toStdString();
+        EXPECT_TRUE(columns.value(1).startsWith("q\"d (")) << columns.value(1).toStdString();
+    }
+}
+
 // A driver that answers every metadata kind: a catalogue with schemas, a synonym, a temporary
 // table, procedures with parameters, generators, and one request that fails.
 struct MetaServer : FakeServer {
@@ -176,7 +245,7 @@ struct MetaServer : FakeServer {
                 break;
             case K::Schemas:
                 db::appendMetaRow(*t, {"EMP", "dbo"});
-                db::appendMetaRow(*t, {"EMP", "hr, old"}); // splits at the comma
+                db::appendMetaRow(*t, {"EMP", "hr, old"}); // one schema, comma and all
                 break;
             case K::Tables:
                 db::appendMetaRow(*t, {"EMP", r.schema, "CUSTOMER", int(db::TableKind::Table), 0});
@@ -220,9 +289,9 @@ TEST(MetadataLoader, EveryKindOfObjectFromTheLayer)
 {
     MetaServer server;
     TreeModule m("[Fake]\nDriverID=IB\nDatabase=emp.fdb\n");
-    EXPECT_OK(m.dm->FillTree_Conn("InterBase > ", "Fake", false, true, true));
+    EXPECT_OK(m.dm->FillTree_Conn("InterBase > ", "Fake", {false, true, true}));
     EXPECT_EQ(m.count("Type = 2"), 2) << "one database per catalogue";
-    EXPECT_EQ(m.count("Type = 3 AND FullName LIKE '%SALES DB%'"), 3) << "schemas split at commas only";
+    EXPECT_EQ(m.count("Type = 3 AND FullName LIKE '%SALES DB%'"), 2) << "a comma does not split a name";
     const QString s = "InterBase > Fake > EMP > dbo";
     EXPECT_EQ(m.rows(s + " > Tables"), (QStringList{
         s + " > Tables|-1|4|0|0| (3)",
@@ -273,7 +342,7 @@ TEST(MetadataLoader, EveryKindOfObjectFromTheLayer)
     EXPECT_EQ(server.openedDatabases.mid(0, 3), (QStringList{"emp.fdb", "EMP", "SALES DB"}));
 
     // Loading the database alone reports the failed request, after writing everything else.
-    const db::Result<> reloaded = m.dm->FillTree_DB("InterBase > Fake > ", "EMP", true, true, false);
+    const db::Result<> reloaded = m.dm->FillTree_DB("InterBase > Fake > ", "EMP", {true, true, false});
     ASSERT_FALSE(reloaded.ok());
     EXPECT_EQ(reloaded.message(), "[IB] table TMP is gone; try again");
     EXPECT_EQ(m.count("FullName LIKE '" + s + " > Views > V_CUST > Columns > %'"), 2);
@@ -290,11 +359,11 @@ TEST(MetadataLoader, ExceptionRollsTheStoreBack)
     server.onMetadata = [&](const db::MetaRequest& r) {
         if (r.kind == db::MetaKind::Generators)
             (void)m.dm->ExecIntQuery("CREATE TABLE IF NOT EXISTS written_meanwhile(x)");
-        if (r.kind == db::MetaKind::Generators && r.schema == "hr")
+        if (r.kind == db::MetaKind::Generators && r.schema == "hr, old")
             throw std::runtime_error("driver crashed");
         return answer(r);
     };
-    EXPECT_THROW(m.dm->FillTree_Conn("InterBase > ", "Fake", true, true, true), std::runtime_error);
+    EXPECT_THROW(m.dm->FillTree_Conn("InterBase > ", "Fake", {true, true, true}), std::runtime_error);
     EXPECT_EQ(m.rows("InterBase"), QStringList{"InterBase > Fake|1|1|1|1|old"});
     db::Query& q = m.dm->fdqInt();
     EXPECT_FALSE(q.exec("SELECT * FROM written_meanwhile").ok());
@@ -302,7 +371,7 @@ TEST(MetadataLoader, ExceptionRollsTheStoreBack)
 
     // The next load works on a clean store.
     server.onMetadata = answer;
-    EXPECT_OK(m.dm->FillTree_Conn("InterBase > ", "Fake", true, true, true));
+    EXPECT_OK(m.dm->FillTree_Conn("InterBase > ", "Fake", {true, true, true}));
     EXPECT_EQ(m.count("Type = 2"), 2);
 }
 

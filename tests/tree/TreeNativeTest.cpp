@@ -61,7 +61,7 @@ TEST(NativeLoader, StagedRowsGetCategoriesCountsAndLevels)
     m.dm->AppendRecordToTree({"Gone", QString(P + "dbo > Tables > Gone"), false, 4, 5, false, ""});
     m.dm->AppendRecordToTree({"Sales2", "MS SQL Server > Prod > Sales2", true, 2, 2, false, ""});
 
-    EXPECT_OK(m.dm->FillTree_DB_Native("MS SQL Server > Prod > ", "Sales", true, true, false));
+    EXPECT_OK(m.dm->FillTree_DB_Native("MS SQL Server > Prod > ", "Sales", {true, true, false}));
     const QString s = QString(P + "dbo");
     EXPECT_EQ(m.rows("MS SQL Server > Prod > Sales"), (QStringList{
         "MS SQL Server > Prod > Sales|2|2|1|0|",
@@ -95,7 +95,7 @@ TEST(NativeLoader, StagedRowsGetCategoriesCountsAndLevels)
     q.close();
 
     m.dm->settings().showSystemObjects = true;
-    EXPECT_OK(m.dm->FillTree_DB_Native("MS SQL Server > Prod > ", "Sales", true, true, false));
+    EXPECT_OK(m.dm->FillTree_DB_Native("MS SQL Server > Prod > ", "Sales", {true, true, false}));
     EXPECT_FALSE(server.executed.last().contains("NOT IN ('INFORMATION_SCHEMA'"));
     EXPECT_EQ(m.rows("MS SQL Server > Prod > Sales").size(), 18);
 }
@@ -105,7 +105,7 @@ TEST(NativeLoader, QuotesInThePathAreDoubled)
     CatalogueServer server("MSSQL");
     server.result = catalogueTable({{"dbo", 3, "", "MS SQL Server > O'Neil > Bob's > dbo"}});
     TreeModule m("[O'Neil]\nDriverID=MSSQL\n");
-    EXPECT_OK(m.dm->FillTree_DB_Native("MS SQL Server > O'Neil > ", "Bob's", false, true, false));
+    EXPECT_OK(m.dm->FillTree_DB_Native("MS SQL Server > O'Neil > ", "Bob's", {false, true, false}));
     EXPECT_TRUE(server.executed.last().contains("N'MS SQL Server > O''Neil > Bob''s > '"));
     EXPECT_EQ(m.rows("MS SQL Server > O'Neil"), (QStringList{"MS SQL Server > O'Neil > Bob's|2|2|1|0|",
                                                             "MS SQL Server > O'Neil > Bob's > dbo|3|3|0|0|"}));
@@ -122,7 +122,7 @@ TEST(NativeLoader, FailuresKeepTheOldBranch)
 
     // The query fails on the server.
     server.failWith = "[FireDAC][Phys][ODBC] Invalid object name 'sys.all_objects'.";
-    EXPECT_EQ(m.dm->FillTree_DB_Native("MS SQL Server > Prod > ", "Sales", true, true, false).message(),
+    EXPECT_EQ(m.dm->FillTree_DB_Native("MS SQL Server > Prod > ", "Sales", {true, true, false}).message(),
               "[ODBC] Invalid object name 'sys.all_objects'.");
     EXPECT_EQ(m.rows("MS SQL Server > Prod > Sales"), old);
     ASSERT_EQ(log.reports.size(), 1);
@@ -138,7 +138,7 @@ TEST(NativeLoader, FailuresKeepTheOldBranch)
     server.result->addValue(3);
     server.result->addValue("");
     server.result->endRow();
-    EXPECT_EQ(m.dm->FillTree_DB_Native("MS SQL Server > Prod > ", "Sales", true, true, false).message(),
+    EXPECT_EQ(m.dm->FillTree_DB_Native("MS SQL Server > Prod > ", "Sales", {true, true, false}).message(),
               "Field 'FullName' not found");
     EXPECT_EQ(m.rows("MS SQL Server > Prod > Sales"), old);
     db::Query& q = m.dm->fdqInt();
@@ -147,7 +147,7 @@ TEST(NativeLoader, FailuresKeepTheOldBranch)
 
     // The connection cannot be opened: its error, nothing written, nothing logged.
     server.openError = "[ODBC] Login failed";
-    const db::Result<> error = m.dm->FillTree_DB_Native("MS SQL Server > Prod > ", "Sales", true, true, false);
+    const db::Result<> error = m.dm->FillTree_DB_Native("MS SQL Server > Prod > ", "Sales", {true, true, false});
     ASSERT_FALSE(error.ok());
     EXPECT_TRUE(error.message().startsWith("Could not establish connection \"Prod\":")) << error.message().toStdString();
     EXPECT_EQ(m.rows("MS SQL Server > Prod > Sales"), old);
@@ -159,13 +159,13 @@ TEST(NativeLoader, EmptyResultWritesTheDatabaseNodeAndEmptiesAReloadedBranch)
     CatalogueServer server("MSSQL");
     server.result = catalogueTable({});
     TreeModule m("[Prod]\nDriverID=MSSQL\n");
-    EXPECT_OK(m.dm->FillTree_DB_Native("MS SQL Server > Prod > ", "Empty", false, true, false));
+    EXPECT_OK(m.dm->FillTree_DB_Native("MS SQL Server > Prod > ", "Empty", {false, true, false}));
     EXPECT_EQ(m.rows(), QStringList{"MS SQL Server > Prod > Empty|2|2|1|0|"})
         << "an empty database is still there (a fresh server's only one)";
 
     m.dm->AppendRecordToTree({"Sales", "MS SQL Server > Prod > Sales", true, 2, 2, true, ""});
     m.dm->AppendRecordToTree({"T", QString(P + "dbo > Tables > T"), false, 4, 5, false, ""});
-    EXPECT_OK(m.dm->FillTree_DB_Native("MS SQL Server > Prod > ", "Sales", true, true, false));
+    EXPECT_OK(m.dm->FillTree_DB_Native("MS SQL Server > Prod > ", "Sales", {true, true, false}));
     EXPECT_EQ(m.rows("MS SQL Server > Prod > Sales"), QStringList{"MS SQL Server > Prod > Sales|2|2|1|0|"})
         << "a reload shows that the objects are gone";
 }
@@ -177,14 +177,14 @@ TEST(NativeLoader, ReplacementFiles)
     TreeModule m("[Prod]\nDriverID=MSSQL\n");
     ErrorLogWatch log;
     writeFile(m.settingsDir() + "dbmssql.sql", "SELECT '%s' AS prefix, 100%% %s");
-    EXPECT_OK(m.dm->FillTree_DB_Native("MS SQL Server > Prod > ", "Sales", false, true, false));
+    EXPECT_OK(m.dm->FillTree_DB_Native("MS SQL Server > Prod > ", "Sales", {false, true, false}));
     EXPECT_EQ(server.executed.last(),
               "SELECT 'MS SQL Server > Prod > Sales > ' AS prefix, 100%  AND SCH.name NOT IN "
               "('INFORMATION_SCHEMA', 'sys') ");
 
     // A text that does not fit the parameters is reported like a failing query.
     writeFile(m.settingsDir() + "dbmssql.sql", "SELECT '%s' WHERE x LIKE 'a%'");
-    const db::Result<> error = m.dm->FillTree_DB_Native("MS SQL Server > Prod > ", "Sales", true, true, false);
+    const db::Result<> error = m.dm->FillTree_DB_Native("MS SQL Server > Prod > ", "Sales", {true, true, false});
     ASSERT_FALSE(error.ok());
     EXPECT_TRUE(error.message().startsWith("Format '")) << error.message().toStdString();
     EXPECT_EQ(log.reports.size(), 1);
@@ -193,7 +193,7 @@ TEST(NativeLoader, ReplacementFiles)
     // An empty file: the database loads through metadata.
     writeFile(m.settingsDir() + "dbmssql.sql", "");
     const int sent = int(server.executed.size());
-    EXPECT_OK(m.dm->FillTree_DB_Native("MS SQL Server > Prod > ", "Sales", true, true, false));
+    EXPECT_OK(m.dm->FillTree_DB_Native("MS SQL Server > Prod > ", "Sales", {true, true, false}));
     EXPECT_EQ(server.executed.size(), sent) << "no catalogue query";
     EXPECT_FALSE(server.requests.isEmpty());
     EXPECT_EQ(m.count("FullName = 'MS SQL Server > Prod > Sales > NO_SCHEMA > Tables' AND Info = ' (0)'"), 1);
@@ -204,7 +204,7 @@ TEST(NativeLoader, OracleDatabaseNodeAndPrefix)
     CatalogueServer server("Ora");
     TreeModule m("[Prod]\nDriverID=Ora\nServer=orahost\n[Named]\nDriverID=Ora\nDatabase=ORCL\n");
     server.result = catalogueTable({{"SCOTT", 3, QVariant(), "Oracle > Prod > NO_DB_NAME > SCOTT"}});
-    EXPECT_OK(m.dm->FillTree_Conn("Oracle > ", "Prod", true, true, true));
+    EXPECT_OK(m.dm->FillTree_Conn("Oracle > ", "Prod", {true, true, true}));
     EXPECT_EQ(m.rows("Oracle > Prod"), (QStringList{"Oracle > Prod|1|1|1|1|", "Oracle > Prod > NO_DB_NAME|2|2|1|0|",
                                                    "Oracle > Prod > NO_DB_NAME > SCOTT|3|3|0|0|"}));
     const QString sent = server.executed.last();
@@ -212,7 +212,7 @@ TEST(NativeLoader, OracleDatabaseNodeAndPrefix)
     EXPECT_TRUE(sent.contains("'Oracle > Prod > NO_DB_NAME > ' || T0.sch_name || ' > Tables > '"));
 
     server.result = catalogueTable({{"SCOTT", 3, QVariant(), "Oracle > Named > ORCL > SCOTT"}});
-    EXPECT_OK(m.dm->FillTree_DB_Native("Oracle > Named > ", "", true, true, false));
+    EXPECT_OK(m.dm->FillTree_DB_Native("Oracle > Named > ", "", {true, true, false}));
     EXPECT_EQ(m.rows("Oracle > Named").first(), "Oracle > Named > ORCL|2|2|1|0|");
     EXPECT_EQ(server.openedDatabases.last(), "ORCL") << "the definition's own database";
 }
@@ -240,7 +240,7 @@ TEST(NativeLoader, ConnectionListsItsDatabases)
         }
         return {};
     };
-    EXPECT_OK(m.dm->FillTree_Conn("MS SQL Server > ", "Prod", true, true, true));
+    EXPECT_OK(m.dm->FillTree_Conn("MS SQL Server > ", "Prod", {true, true, true}));
     EXPECT_EQ(server.executed[0], "SELECT name FROM sys.databases WHERE database_id > 4;");
     EXPECT_EQ(server.openedDatabases, (QStringList{"", "Sales", "Big Data"}));
     EXPECT_EQ(m.count("Type = 2 AND Visible AND NOT Expanded"), 2);
@@ -249,7 +249,7 @@ TEST(NativeLoader, ConnectionListsItsDatabases)
 
     // A database list that cannot be read ends the load with its error.
     server.failWith = "[ODBC] permission denied";
-    const db::Result<> failed = m.dm->FillTree_Conn("MS SQL Server > ", "Prod", true, true, true);
+    const db::Result<> failed = m.dm->FillTree_Conn("MS SQL Server > ", "Prod", {true, true, true});
     ASSERT_FALSE(failed.ok());
     EXPECT_EQ(failed.message(), "[ODBC] permission denied");
     EXPECT_EQ(m.count("FullName = 'MS SQL Server > Prod > Big Data'"), 1) << "the store was rolled back";

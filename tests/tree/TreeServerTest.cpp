@@ -1,5 +1,6 @@
 // Both loaders against the PostgreSQL and MariaDB test servers, on a database of their own.
 #include <QCoreApplication>
+#include <QScopeGuard>
 
 #include <gtest/gtest.h>
 
@@ -125,7 +126,7 @@ TEST(ServerTree, PostgresNative)
     TreeModule m(pg().definition("Local"));
     const QString db = "PostgreSQL > Local > " + testDatabase();
     const QString s = db + " > public";
-    EXPECT_OK(m.dm->FillTree_DB_Native("PostgreSQL > Local > ", testDatabase(), true, true, false));
+    EXPECT_OK(m.dm->FillTree_DB_Native("PostgreSQL > Local > ", testDatabase(), {true, true, false}));
     const QStringList rows = m.rows(db);
     const QStringList expected{
         db + "|2|2|1|0|",
@@ -165,17 +166,17 @@ TEST(ServerTree, PostgresNative)
     const int loaded = int(rows.size());
 
     // A reload replaces the branch; system schemas come with the option.
-    EXPECT_OK(m.dm->FillTree_DB_Native("PostgreSQL > Local > ", testDatabase(), true, true, false));
+    EXPECT_OK(m.dm->FillTree_DB_Native("PostgreSQL > Local > ", testDatabase(), {true, true, false}));
     EXPECT_EQ(m.rows(db).size(), loaded);
     m.dm->settings().showSystemObjects = true;
-    EXPECT_OK(m.dm->FillTree_DB_Native("PostgreSQL > Local > ", testDatabase(), true, true, false));
+    EXPECT_OK(m.dm->FillTree_DB_Native("PostgreSQL > Local > ", testDatabase(), {true, true, false}));
     EXPECT_EQ(m.count("FullName = '" + db + " > pg_catalog > Tables > pg_class'"), 1);
 
     // A query the server refuses keeps the branch.
     m.dm->settings().showSystemObjects = false;
     const int before = m.count("1");
     writeFile(m.settingsDir() + "dbpg.sql", "SELECT '%s' AS x FROM no_such_table %s");
-    const db::Result<> error = m.dm->FillTree_DB_Native("PostgreSQL > Local > ", testDatabase(), true, true, false);
+    const db::Result<> error = m.dm->FillTree_DB_Native("PostgreSQL > Local > ", testDatabase(), {true, true, false});
     ASSERT_FALSE(error.ok());
     EXPECT_TRUE(error.message().contains("no_such_table")) << error.message().toStdString();
     EXPECT_EQ(m.count("1"), before);
@@ -189,7 +190,7 @@ TEST(ServerTree, PostgresThroughMetadata)
     const QString s = db + " > public";
     // An empty replacement file sends the databases of the connection through metadata.
     writeFile(m.settingsDir() + "dbpg.sql", "");
-    EXPECT_OK(m.dm->FillTree_Conn("PostgreSQL > ", "Local", true, true, true));
+    EXPECT_OK(m.dm->FillTree_Conn("PostgreSQL > ", "Local", {true, true, true}));
     const QStringList rows = m.rows(db);
     for (const QString& row : QStringList{
              db + "|2|2|1|0|",
@@ -219,7 +220,7 @@ TEST(ServerTree, PostgresListsTheMaintenanceDatabaseWhenItIsTheConnections)
         QByteArray definition = pg().definition("Local");
         definition.replace(QByteArray("Database=" + pg().s.database.toUtf8()), QByteArray("Database=" + database.toUtf8()));
         TreeModule m(definition);
-        EXPECT_OK(m.dm->FillTree_Conn("PostgreSQL > ", "Local", true, true, true));
+        EXPECT_OK(m.dm->FillTree_Conn("PostgreSQL > ", "Local", {true, true, true}));
         EXPECT_EQ(m.count("FullName = 'PostgreSQL > Local > " + testDatabase() + "'"), 1);
         EXPECT_EQ(m.count("FullName = 'PostgreSQL > Local > postgres'"), database == "postgres" ? 1 : 0)
             << database.toStdString();
@@ -256,7 +257,7 @@ TEST(ServerTree, MariaDbNative)
     TreeModule m(maria().definition("My\\Local"));
     const QString db = "MySQL > My\\Local > " + testDatabase();
     const QString s = db + " > NO_SCHEMA";
-    EXPECT_OK(m.dm->FillTree_DB_Native("MySQL > My\\Local > ", testDatabase(), true, true, false));
+    EXPECT_OK(m.dm->FillTree_DB_Native("MySQL > My\\Local > ", testDatabase(), {true, true, false}));
     const QStringList rows = m.rows(db);
     for (const QString& row : QStringList{
              db + "|2|2|1|0|",
@@ -297,14 +298,14 @@ TEST(ServerTree, MariaDbSystemDatabasesAndMetadata)
                 names << row.section('|', 0, 0).section(" > ", 2);
         return names;
     };
-    EXPECT_OK(m.dm->FillTree_Conn("MySQL > ", "Local", true, true, true));
+    EXPECT_OK(m.dm->FillTree_Conn("MySQL > ", "Local", {true, true, true}));
     QStringList names = databases();
     EXPECT_TRUE(names.contains(testDatabase()));
     for (const char* system : {"information_schema", "mysql", "performance_schema", "sys"})
         EXPECT_FALSE(names.contains(system)) << system;
 
     m.dm->settings().showSystemObjects = true;
-    EXPECT_OK(m.dm->FillTree_Conn("MySQL > ", "Local", true, true, true));
+    EXPECT_OK(m.dm->FillTree_Conn("MySQL > ", "Local", {true, true, true}));
     names = databases();
     for (const char* system : {"information_schema", "mysql", "performance_schema", "sys"})
         EXPECT_TRUE(names.contains(system)) << system;
@@ -315,10 +316,79 @@ TEST(ServerTree, MariaDbSystemDatabasesAndMetadata)
 
     // Through metadata: one catalogue per database, no schemas.
     const QString db = "MySQL > Local > " + testDatabase();
-    EXPECT_OK(m.dm->FillTree_DB("MySQL > Local > ", testDatabase(), true, true, false));
+    EXPECT_OK(m.dm->FillTree_DB("MySQL > Local > ", testDatabase(), {true, true, false}));
     EXPECT_EQ(m.count("FullName = '" + db + " > NO_SCHEMA > Tables > Order Details > Columns' AND Info = ' (4)'"), 1);
     EXPECT_EQ(m.count("FullName = '" + db + " > NO_SCHEMA > Views > big_orders' AND Type = 4"), 1);
     EXPECT_EQ(m.count("FullName LIKE '" + db + " > NO_SCHEMA > Procedures / Functions > close_order > Parameters > %'"), 2);
+}
+
+// Names holding the characters lists were once split at (";", ","), the "name (info)"
+// parentheses and quotes: each object is one node, named whole, on every server and through both
+// loaders.
+const QString kOddTable = "x'); drop table t; --";
+const QString kOddColumn = "a,b (c)";
+const QString kQuotedColumn = "q\"d";
+
+// The names of the rows at `level` directly below `path`.
+QStringList namesBelow(TreeModule& m, const QString& path, int level)
+{
+    QStringList names;
+    for (const QString& row : m.rows(path)) {
+        const QString fullName = row.section('|', 0, 0);
+        if (row.section('|', 2, 2).toInt() == level && fullName.startsWith(path + " > "))
+            names << fullName.mid(path.size() + 3);
+    }
+    return names;
+}
+
+void expectOneNodePerName(TreeModule& m, const QString& tables)
+{
+    EXPECT_EQ(namesBelow(m, tables, 5), QStringList{kOddTable});
+    QStringList columns = namesBelow(m, tables + " > " + kOddTable + " > Columns", 7);
+    columns.sort();
+    EXPECT_EQ(columns, (QStringList{kOddColumn, kQuotedColumn}));
+}
+
+TEST(ServerTree, NamesWithSeparatorsParenthesesAndQuotesAreOneNode)
+{
+    const QString names = QString("skarvo_tree_names_%1").arg(QCoreApplication::applicationPid());
+    struct Server {
+        ServerDb* db;
+        const char* kind;   // the DBMS kind's display name
+        const char* schema; // the schema level of the native loader's paths
+        const char* catalogueFile;
+        QString ddl;
+    };
+    const QString pgDdl = "CREATE TABLE \"x'); drop table t; --\" (\"a,b (c)\" integer PRIMARY KEY, \"q\"\"d\" text)";
+    const QString myDdl = "CREATE TABLE `x'); drop table t; --` (`a,b (c)` int PRIMARY KEY, `q\"d` text)";
+    Server servers[] = {
+        {&pg(), "PostgreSQL", "public", "dbpg.sql", pgDdl},
+        {&maria(), "MySQL", "NO_SCHEMA", "dbmysql.sql", myDdl},
+    };
+    for (Server& server : servers) {
+        SCOPED_TRACE(server.kind);
+        ServerDb& d = *server.db;
+        if (!d.s.started) {
+            std::printf("%s is not running: skipped\n", server.kind);
+            continue;
+        }
+        (void)d.run(d.s.database, QString(d.dropText).arg(names));
+        ASSERT_OK(d.run(d.s.database, "CREATE DATABASE " + names));
+        const auto dropNames = qScopeGuard([&] { (void)d.run(d.s.database, QString(d.dropText).arg(names)); });
+        ASSERT_OK(d.run(names, server.ddl));
+
+        TreeModule m(d.definition("Local"));
+        const QString parents = QString(server.kind) + " > Local > ";
+        EXPECT_OK(m.dm->FillTree_DB_Native(parents, names, {true, true, false}));
+        expectOneNodePerName(m, parents + names + " > " + server.schema + " > Tables");
+
+        // Through metadata (an empty catalogue file), whose lists were texts split at ";".
+        writeFile(m.settingsDir() + server.catalogueFile, "");
+        EXPECT_OK(m.dm->FillTree_DB(parents, names, {true, true, false}));
+        expectOneNodePerName(m, parents + names + " > " +
+                                    (QString(server.kind) == "PostgreSQL" ? "public" : "NO_SCHEMA") +
+                                    " > Tables");
+    }
 }
 
 } // namespace

@@ -27,16 +27,8 @@ TEST(TreeText, SizeText)
             << c.precision << "," << c.scale << "," << c.length;
 }
 
-TEST(TreeText, EntryNameAndInfo)
+TEST(TreeText, AttributeWords)
 {
-    EXPECT_EQ(EntryName("OrderID (int, not null)"), "OrderID");
-    EXPECT_EQ(EntryInfo("OrderID (int, not null)"), " (int, not null)");
-    EXPECT_EQ(EntryName("Order Details (Synonym)"), "Order Details") << "cut at the first \" (\"";
-    EXPECT_EQ(EntryInfo("a(b) (c)"), " (c)");
-    EXPECT_EQ(EntryName("[PG] relation does not exist"), "[PG] relation does not exist");
-    EXPECT_EQ(EntryInfo("plain"), "");
-    EXPECT_EQ(SplitMetaList("", ';'), QStringList());
-    EXPECT_EQ(SplitMetaList("a b;c", ';'), (QStringList{"a b", "c"})) << "blanks do not separate";
     EXPECT_EQ(MetaAttributesText(2), "AllowNull");
     EXPECT_EQ(MetaAttributesText(2 | 128), "AllowNull+Default");
     EXPECT_EQ(MetaAttributesText(0), "None");
@@ -108,27 +100,33 @@ TEST(TreeText, StagingSendsBatchesOf500)
                              QString("A > B > c%1").arg(i)};
     const auto table = catalogueTable(rows);
     QStringList statements;
-    (void)TreeStaging::StageRows(*table, [&](const QString& sql) -> db::Result<> {
+    QList<QVariantList> params;
+    const auto collect = [&](const QString& sql, const QVariantList& values) -> db::Result<> {
         statements << sql;
+        params << values;
         return {};
-    });
+    };
+    (void)TreeStaging::StageRows(*table, collect);
     ASSERT_EQ(statements.size(), 3);
     const QString head = "INSERT INTO tree_tmp (Name, FullName, Visible, Type, Expanded, Info) VALUES ";
-    QList<int> lines;
-    for (const QString& s : statements) {
+    QList<int> lines, bound;
+    for (int i = 0; i < statements.size(); ++i) {
+        const QString& s = statements[i];
         EXPECT_TRUE(s.startsWith(head));
         EXPECT_TRUE(s.endsWith(")")) << "no separator after the last row";
         lines << int(s.count("),\r\n")) + 1;
+        bound << int(params[i].size());
+        EXPECT_EQ(s.count('?'), params[i].size());
     }
     EXPECT_EQ(lines, (QList<int>{500, 500, 234}));
-    EXPECT_TRUE(statements[0].contains("('c1', 'A > B > c1', 0, 9, 0, 'it''s'),\r\n"));
-    EXPECT_TRUE(statements[0].contains("('c7', 'A > B > c7', 0, 9, 0, ''),")) << "NULL reads as empty text";
+    EXPECT_EQ(bound, (QList<int>{2000, 2000, 936}));
+    EXPECT_TRUE(statements[0].contains("(?, ?, 0, ?, 0, ?),\r\n"));
+    EXPECT_EQ(params[0].mid(0, 4), (QVariantList{"c1", "A > B > c1", 9, "it's"}));
+    EXPECT_EQ(params[0][6 * 4 + 3].toString(), "") << "NULL reads as empty text";
+    EXPECT_FALSE(params[0][6 * 4 + 3].toString().isNull());
 
     statements.clear();
-    (void)TreeStaging::StageRows(*catalogueTable({}), [&](const QString& sql) -> db::Result<> {
-        statements << sql;
-        return {};
-    });
+    (void)TreeStaging::StageRows(*catalogueTable({}), collect);
     EXPECT_TRUE(statements.isEmpty());
 }
 

@@ -13,6 +13,22 @@
 
 #include "db/Connection.h"
 
+// A connection attempt that must fail: the driver, its parameters, and a text the error names
+// (any text when empty).
+struct FailedOpen {
+    std::string what;
+    QString driverId;
+    db::ConnectionParams params;
+    QString expected;
+};
+
+// What failing attempts may point at.
+struct FailurePlaces {
+    int silentPort = 0; // accepts connections and never answers
+    int closedPort = 0; // nothing listens
+    QString scratchDir; // an empty folder for files
+};
+
 struct ConformanceTarget {
     std::string name; // test-name suffix, e.g. "SQLite", "PG", "ODBC_PG"
 
@@ -56,6 +72,18 @@ struct ConformanceTarget {
     std::function<QString(const QString&)> objectName = [](const QString& n) { return n; };
     // The catalog and schema the fixture lives in for metadata requests.
     QString metaCatalog, metaSchema;
+
+    // A query of at least a million rows, and the parameters a connection needs to deliver them
+    // as they come (not all at once); empty when the route fetches a whole result before
+    // handing out its first row.
+    QString bigResultSql;
+    db::ConnectionParams bigResultParams;
+
+    // Connection attempts that fail (wrong password, unknown host, nothing listening, a server
+    // that never answers, ...); each must fail within `failedOpenWithinMs` with a login
+    // time-out of 2 s, and say why. None when not set.
+    std::function<std::vector<FailedOpen>(const FailurePlaces&)> failedOpens;
+    int failedOpenWithinMs = 8000;
 };
 
 std::vector<ConformanceTarget>& conformanceTargets();

@@ -2,6 +2,7 @@
 // process, no server), created fresh for each process.
 #include "ConformanceTarget.h"
 #include "FbTestServer.h"
+#include "TestEnv.h"
 #include "db/DriverRegistry.h"
 
 namespace {
@@ -38,6 +39,29 @@ ConformanceRegistration firebird{[] {
     t.cleanup = {"DROP VIEW conf_v_orders", "DROP TABLE conf_orders", "DROP TABLE conf_customers",
                  "DROP TABLE conf_values", "DROP TABLE conf_batch"};
     t.objectName = [](const QString& n) { return n.toUpper(); };
+    t.failedOpens = [](const FailurePlaces& p) {
+        const QString notDatabase = writeFile(p.scratchDir + "/notes.fdb", QByteArray(8192, 'x'));
+        std::vector<FailedOpen> cases{
+            {"not a database", "FB", {{"Database", notDatabase}}, "not a valid database"},
+            {"no such file", "FB", {{"Database", p.scratchDir + "/missing.fdb"}}, "No such file"},
+            {"nothing listens", "FB",
+             {{"Server", "127.0.0.1"}, {"Port", QString::number(p.closedPort)}, {"Database", "x.fdb"}},
+             "Failed to establish a connection"},
+            {"silent server", "FB",
+             {{"Server", "127.0.0.1"}, {"Port", QString::number(p.silentPort)}, {"Database", "x.fdb"}},
+             ""},
+        };
+        if (FbTestServer::serverUnavailable().isEmpty()) {
+            const TestServer s = testServer("firebird");
+            cases.push_back({"wrong password", "FB",
+                             {{"Server", s.host},
+                              {"Port", QString::number(s.port)},
+                              {"Database", s.database},
+                              {"Password", "wrong"}},
+                             "password"});
+        }
+        return cases;
+    };
     return t;
 }()};
 

@@ -41,6 +41,25 @@ ConformanceRegistration mysql{[] {
     t.cleanup = {"DROP VIEW IF EXISTS conf_v_orders",
                  "DROP TABLE IF EXISTS conf_orders, conf_customers, conf_values, conf_batch"};
     t.metaCatalog = MySqlTestServer::database();
+    t.bigResultSql = "SELECT seq, REPEAT('x', 100) FROM seq_1_to_20000000";
+    t.failedOpens = [](const FailurePlaces& p) {
+        const TestServer s = testServer("mariadb");
+        const auto params = [&](const QString& server, int port, const QString& password) {
+            return db::ConnectionParams{{"Server", server},
+                                        {"Port", QString::number(port)},
+                                        {"User_Name", s.user},
+                                        {"Password", password}};
+        };
+        return std::vector<FailedOpen>{
+            {"wrong password", "MySQL", params(s.host, s.port, "not-the-password"), "Access denied"},
+            {"unknown host", "MySQL", params("no-such-host.invalid", s.port, s.password),
+             "no-such-host.invalid"},
+            {"nothing listens", "MySQL", params("127.0.0.1", p.closedPort, s.password),
+             "Can't connect"},
+            {"silent server", "MySQL", params("127.0.0.1", p.silentPort, s.password),
+             "Lost connection"},
+        };
+    };
     return t;
 }()};
 

@@ -42,6 +42,23 @@ ConformanceRegistration odbcPg{[] {
                  "DROP TABLE IF EXISTS conf_orders, conf_customers, conf_values, conf_batch"};
     t.metaCatalog = testServer("postgres").database;
     t.metaSchema = PgTestServer::schema();
+    t.failedOpens = [](const FailurePlaces& p) {
+        const TestServer s = testServer("postgres");
+        const auto params = [&](const QString& server, int port, const QString& password) {
+            return db::ConnectionParams{{"ODBCDriver", "PostgreSQL Unicode"},
+                                        {"Server", server},
+                                        {"Port", QString::number(port)},
+                                        {"Database", s.database},
+                                        {"User_Name", s.user},
+                                        {"Password", password}};
+        };
+        return std::vector<FailedOpen>{
+            {"wrong password", "ODBC", params(s.host, s.port, "not-the-password"),
+             "password authentication failed"},
+            {"nothing listens", "ODBC", params("127.0.0.1", p.closedPort, s.password), "refused"},
+            {"silent server", "ODBC", params("127.0.0.1", p.silentPort, s.password), "timeout"},
+        };
+    };
     return t;
 }()};
 

@@ -40,6 +40,10 @@ ConformanceRegistration odbcSqlite{[] {
     t.cleanup = {"DROP VIEW IF EXISTS conf_v_orders", "DROP TABLE IF EXISTS conf_orders",
                  "DROP TABLE IF EXISTS conf_customers", "DROP TABLE IF EXISTS conf_values",
                  "DROP TABLE IF EXISTS conf_batch"};
+    // Rows one step at a time (the driver otherwise reads the whole result when it executes).
+    t.bigResultSql = "WITH RECURSIVE g(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM g "
+                     "WHERE x < 50000000) SELECT x, 'some text' FROM g";
+    t.bigResultParams = {{"ODBCAdvanced", "StepAPI=1"}};
     return t;
 }()};
 

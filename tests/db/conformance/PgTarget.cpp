@@ -43,6 +43,24 @@ ConformanceRegistration pg{[] {
                  "DROP TABLE IF EXISTS conf_orders, conf_customers, conf_values, conf_batch"};
     t.metaCatalog = testServer("postgres").database;
     t.metaSchema = PgTestServer::schema();
+    t.bigResultSql = "SELECT generate_series(1, 20000000) AS g, repeat('x', 100)";
+    t.failedOpens = [](const FailurePlaces& p) {
+        const TestServer s = testServer("postgres");
+        const auto params = [&](const QString& server, int port, const QString& password) {
+            return db::ConnectionParams{{"Server", server},       {"Port", QString::number(port)},
+                                        {"Database", s.database}, {"User_Name", s.user},
+                                        {"Password", password}};
+        };
+        return std::vector<FailedOpen>{
+            {"wrong password", "PG", params(s.host, s.port, "not-the-password"),
+             "password authentication failed"},
+            {"unknown host", "PG", params("no-such-host.invalid", s.port, s.password),
+             "no-such-host.invalid"},
+            {"nothing listens", "PG", params("127.0.0.1", p.closedPort, s.password), "refused"},
+            {"silent server", "PG", params("127.0.0.1", p.silentPort, s.password), "timeout"},
+        };
+    };
+    t.failedOpenWithinMs = 6000;
     return t;
 }()};
 

@@ -41,6 +41,8 @@ ConformanceRegistration sqlite{[] {
                  "DROP TABLE IF EXISTS conf_customers", "DROP TABLE IF EXISTS conf_values",
                  "DROP TABLE IF EXISTS conf_batch"};
     t.metaCatalog = "MAIN";
+    t.bigResultSql = "WITH RECURSIVE g(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM g "
+                     "WHERE x < 50000000) SELECT x, 'some text' FROM g";
     return t;
 }()};
 

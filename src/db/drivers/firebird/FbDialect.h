@@ -13,7 +13,7 @@ public:
     explicit FbDialect(Variant variant = Variant::Firebird) : m_variant(variant) {}
 
     QString limitedSelect(const QString& table, int rows) const override;
-    QString columnType(const FieldDef& field) const override;
+    const TypeNameTable& typeNames() const override;
     QString nullSafeEquals(const QString& quotedColumn, const QString& placeholder) const override;
     QString storedName(const QString& name) const override;
     SqlFamily sqlFamily() const override { return SqlFamily::Firebird; }

@@ -10,20 +10,6 @@ namespace db {
 
 namespace {
 
-CascadeRule ruleOf(const QString& rule)
-{
-    const QString r = rule.trimmed().toUpper();
-    if (r == QLatin1String("CASCADE"))
-        return CascadeRule::Cascade;
-    if (r == QLatin1String("SET NULL"))
-        return CascadeRule::SetNull;
-    if (r == QLatin1String("SET DEFAULT"))
-        return CascadeRule::SetDefault;
-    if (r == QLatin1String("RESTRICT"))
-        return CascadeRule::Restrict;
-    return CascadeRule::None; // NO ACTION
-}
-
 QString text(const MemTable& t, int row, int col)
 {
     return t.value(row, col).toString();
@@ -117,53 +103,21 @@ bool FbMetadata::findRelation(const QString& object, QString* name, Result<>& e)
             return true;
         }
     }
-    e = Error::make(m_c.tag() + QStringLiteral(" Object \"%1\" is not found").arg(object), 0, {},
-                    Error::ObjectNotFound);
+    e = objectNotFound(object);
     return false;
 }
 
-Result<MemTablePtr> FbMetadata::read(const MetaRequest& r)
+FbMetadata::FbMetadata(FbConnection& connection) : MetadataReader(connection), m_c(connection) {}
+
+void FbMetadata::begin(const MetaRequest&)
 {
-    MemTablePtr t = makeMetaTable(r.kind);
     m_catalog = m_c.currentCatalog();
-    Result<> e;
-    switch (r.kind) {
-    case MetaKind::Catalogs:
-        appendMetaRow(*t, {m_catalog});
-        break;
-    case MetaKind::Schemas:
-        break; // none
-    case MetaKind::Tables:
-        e = tables(r, *t);
-        break;
-    case MetaKind::TableFields:
-        e = tableFields(r, *t);
-        break;
-    case MetaKind::Indexes:
-    case MetaKind::PrimaryKey:
-    case MetaKind::IndexFields:
-    case MetaKind::PrimaryKeyFields:
-        e = indexes(r, *t);
-        break;
-    case MetaKind::ForeignKeys:
-    case MetaKind::ForeignKeyFields:
-        e = foreignKeys(r, *t);
-        break;
-    case MetaKind::Procedures:
-        e = procedures(r, *t);
-        break;
-    case MetaKind::ProcArgs:
-        e = procArgs(r, *t);
-        break;
-    case MetaKind::Generators:
-        e = generators(r, *t);
-        break;
-    }
-    if (!e.ok())
-        return e.error();
-    t->finishAppend();
-    t->first();
-    return t;
+}
+
+Result<> FbMetadata::catalogs(const MetaRequest&, MemTable& t)
+{
+    appendMetaRow(t, {m_catalog});
+    return {};
 }
 
 Result<> FbMetadata::tables(const MetaRequest& r, MemTable& t)
@@ -188,8 +142,7 @@ Result<> FbMetadata::tables(const MetaRequest& r, MemTable& t)
             k = TableKind::View;
         else if (type == 4 || type == 5)
             k = TableKind::TempTable;
-        if ((k == TableKind::Table && !r.withTables) || (k == TableKind::View && !r.withViews) ||
-            (k == TableKind::TempTable && !r.withTemp))
+        if (!wantsTableKind(r, k))
             continue;
         appendMetaRow(t, {m_catalog, QVariant(), text(*found, row, 0), int(k), 0});
     }
@@ -300,7 +253,7 @@ Result<> FbMetadata::foreignKeys(const MetaRequest& r, MemTable& t)
                 continue;
             last = key;
             appendMetaRow(t, {m_catalog, QVariant(), name, key, m_catalog, QVariant(), text(*found, row, 1),
-                              int(ruleOf(text(*found, row, 3))), int(ruleOf(text(*found, row, 2)))});
+                              int(cascadeRuleOfWords(text(*found, row, 3))), int(cascadeRuleOfWords(text(*found, row, 2)))});
         } else {
             appendMetaRow(t, {m_catalog, QVariant(), name, key, text(*found, row, 4), text(*found, row, 5),
                               number(*found, row, 6) + 1});
@@ -360,8 +313,7 @@ Result<> FbMetadata::procArgs(const MetaRequest& r, MemTable& t)
     if (auto e = procedures(which, *routines); !e.ok())
         return e;
     if (routines->rowCount() == 0)
-        return Error::make(m_c.tag() + QStringLiteral(" Routine \"%1\" is not found").arg(r.object), 0, {},
-                           Error::ObjectNotFound);
+        return routineNotFound(r.object);
     const int packCol = routines->fieldIndex(QStringLiteral("PACK_NAME"));
     const int nameCol = routines->fieldIndex(QStringLiteral("PROC_NAME"));
     const int typeCol = routines->fieldIndex(QStringLiteral("PROC_TYPE"));

@@ -2,9 +2,7 @@
 
 #include <QStringList>
 
-#include "db/Result.h"
-#include "db/MemTable.h"
-#include "db/MetaKind.h"
+#include "db/MetadataReader.h"
 
 namespace db {
 
@@ -15,25 +13,29 @@ class FbConnection;
 // are the sequences; procedures include Firebird 3's PSQL functions and packaged routines
 // (PACK_NAME). Object names are matched as given, then in upper case (the folding of unquoted
 // names). System objects are left out unless a request asks for them.
-class FbMetadata {
+class FbMetadata : public MetadataReader {
 public:
-    explicit FbMetadata(FbConnection& connection) : m_c(connection) {}
-
-    Result<MemTablePtr> read(const MetaRequest& request);
+    explicit FbMetadata(FbConnection& connection);
 
 private:
+    void begin(const MetaRequest& r) override;
     bool firebird3() const;
     // The stored name of the relation a request names; false (with `e`) when there is none.
     bool findRelation(const QString& object, QString* name, Result<>& e);
     Result<> rows(const QString& sql, const QVariantList& params, MemTablePtr* out);
 
-    Result<> tables(const MetaRequest& r, MemTable& t);
-    Result<> tableFields(const MetaRequest& r, MemTable& t);
-    Result<> indexes(const MetaRequest& r, MemTable& t);
-    Result<> foreignKeys(const MetaRequest& r, MemTable& t);
-    Result<> procedures(const MetaRequest& r, MemTable& t);
-    Result<> procArgs(const MetaRequest& r, MemTable& t);
-    Result<> generators(const MetaRequest& r, MemTable& t);
+    Result<> catalogs(const MetaRequest& r, MemTable& t) override;
+    Result<> tables(const MetaRequest& r, MemTable& t) override;
+    Result<> tableFields(const MetaRequest& r, MemTable& t) override;
+    // Indexes and their fields, of every index or the primary key (by r.kind).
+    Result<> indexes(const MetaRequest& r, MemTable& t) override;
+    Result<> indexFields(const MetaRequest& r, MemTable& t) override { return indexes(r, t); }
+    // Foreign keys or their fields (by r.kind).
+    Result<> foreignKeys(const MetaRequest& r, MemTable& t) override;
+    Result<> foreignKeyFields(const MetaRequest& r, MemTable& t) override { return foreignKeys(r, t); }
+    Result<> procedures(const MetaRequest& r, MemTable& t) override;
+    Result<> procArgs(const MetaRequest& r, MemTable& t) override;
+    Result<> generators(const MetaRequest& r, MemTable& t) override;
 
     FbConnection& m_c;
     QString m_catalog;

@@ -13,7 +13,7 @@ class MySqlDialect : public Dialect {
 public:
     QChar openQuote() const override { return QLatin1Char('`'); }
     QChar closeQuote() const override { return QLatin1Char('`'); }
-    QString columnType(const FieldDef& field) const override;
+    const TypeNameTable& typeNames() const override;
     QString nullSafeEquals(const QString& quotedColumn, const QString& placeholder) const override;
     QString quoteString(const QString& value) const override;
     SqlFamily sqlFamily() const override { return SqlFamily::MySQL; }

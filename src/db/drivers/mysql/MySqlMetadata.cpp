@@ -8,20 +8,6 @@ namespace db {
 
 namespace {
 
-CascadeRule ruleOf(const QString& text)
-{
-    const QString t = text.toUpper();
-    if (t == QLatin1String("CASCADE"))
-        return CascadeRule::Cascade;
-    if (t == QLatin1String("RESTRICT"))
-        return CascadeRule::Restrict;
-    if (t == QLatin1String("SET NULL"))
-        return CascadeRule::SetNull;
-    if (t == QLatin1String("SET DEFAULT"))
-        return CascadeRule::SetDefault;
-    return CascadeRule::None; // NO ACTION
-}
-
 ParamDirection directionOf(const QString& mode)
 {
     if (mode == QLatin1String("OUT"))
@@ -50,73 +36,40 @@ int toInt(const QString& s)
 }
 
 // A name written with back quotes.
-QString unquoted(const QString& name)
+QString unquotedName(const QString& name)
 {
-    if (name.size() >= 2 && name.startsWith(QLatin1Char('`')) && name.endsWith(QLatin1Char('`')))
-        return name.mid(1, name.size() - 2).replace(QLatin1String("``"), QLatin1String("`"));
-    return name;
+    return MetadataReader::unquoted(name, QLatin1Char('`'), QLatin1Char('`'));
 }
 
 } // namespace
 
-Result<MemTablePtr> MySqlMetadata::read(const MetaRequest& r)
+MySqlMetadata::MySqlMetadata(MySqlConnection& connection)
+    : MetadataReader(connection), m_c(connection)
 {
-    MemTablePtr t = makeMetaTable(r.kind);
-    m_catalog = r.catalog.isEmpty() ? m_c.currentCatalog() : unquoted(r.catalog);
-    Result<> e;
-    switch (r.kind) {
-    case MetaKind::Catalogs:
-        e = m_c.queryRows(
-            QStringLiteral(
-                "SELECT SCHEMA_NAME FROM information_schema.SCHEMATA ORDER BY SCHEMA_NAME"),
-            {}, [&](const QStringList& row) {
-                if (r.withSystem || !isSystemDatabase(row[0]))
-                    appendMetaRow(*t, {row[0]});
-            });
-        break;
-    case MetaKind::Schemas:
-        break; // databases are the catalogs; there is no level below them
-    case MetaKind::Tables:
-        e = tables(r, *t);
-        break;
-    case MetaKind::TableFields:
-        e = tableFields(r, *t);
-        break;
-    case MetaKind::Indexes:
-    case MetaKind::PrimaryKey:
-        e = indexes(r, *t);
-        break;
-    case MetaKind::IndexFields:
-    case MetaKind::PrimaryKeyFields:
-        e = indexFields(r, *t);
-        break;
-    case MetaKind::ForeignKeys:
-        e = foreignKeys(r, *t);
-        break;
-    case MetaKind::ForeignKeyFields:
-        e = foreignKeyFields(r, *t);
-        break;
-    case MetaKind::Procedures:
-        e = procedures(r, *t);
-        break;
-    case MetaKind::ProcArgs:
-        e = procArgs(r, *t);
-        break;
-    case MetaKind::Generators:
-        e = m_c.queryRows(
-            QStringLiteral(
-                "SELECT TABLE_NAME FROM information_schema.TABLES "
-                "WHERE TABLE_SCHEMA = ? AND TABLE_TYPE = 'SEQUENCE' ORDER BY TABLE_NAME"),
-            {m_catalog}, [&](const QStringList& row) {
-                appendMetaRow(*t, {m_catalog, QString(), row[0], 0});
-            });
-        break;
-    }
-    if (!e.ok())
-        return e.error();
-    t->finishAppend();
-    t->first();
-    return t;
+}
+
+void MySqlMetadata::begin(const MetaRequest& r)
+{
+    m_catalog = r.catalog.isEmpty() ? m_c.currentCatalog() : unquotedName(r.catalog);
+}
+
+Result<> MySqlMetadata::catalogs(const MetaRequest& r, MemTable& t)
+{
+    return m_c.queryRows(
+        QStringLiteral("SELECT SCHEMA_NAME FROM information_schema.SCHEMATA ORDER BY SCHEMA_NAME"),
+        {}, [&](const QStringList& row) {
+            if (r.withSystem || !isSystemDatabase(row[0]))
+                appendMetaRow(t, {row[0]});
+        });
+}
+
+Result<> MySqlMetadata::generators(const MetaRequest&, MemTable& t)
+{
+    return m_c.queryRows(
+        QStringLiteral("SELECT TABLE_NAME FROM information_schema.TABLES "
+                       "WHERE TABLE_SCHEMA = ? AND TABLE_TYPE = 'SEQUENCE' ORDER BY TABLE_NAME"),
+        {m_catalog},
+        [&](const QStringList& row) { appendMetaRow(t, {m_catalog, QString(), row[0], 0}); });
 }
 
 bool MySqlMetadata::tableExists(const MetaRequest& r, Result<>& e)
@@ -125,12 +78,11 @@ bool MySqlMetadata::tableExists(const MetaRequest& r, Result<>& e)
     e = m_c.queryRows(
         QStringLiteral("SELECT 1 FROM information_schema.TABLES WHERE TABLE_SCHEMA = ? "
                        "AND TABLE_NAME = ?"),
-        {m_catalog, unquoted(r.object)}, [&](const QStringList&) { found = true; });
+        {m_catalog, unquotedName(r.object)}, [&](const QStringList&) { found = true; });
     if (!e.ok())
         return false;
     if (!found)
-        e = Error::make(m_c.tag() + QStringLiteral(" Object \"%1\" is not found").arg(r.object), 0,
-                        {}, Error::ObjectNotFound);
+        e = objectNotFound(r.object);
     return found;
 }
 
@@ -151,9 +103,7 @@ Result<> MySqlMetadata::tables(const MetaRequest& r, MemTable& t)
                 return; // listed as a generator
             else
                 k = TableKind::Table;
-            if ((k == TableKind::Table && !r.withTables) ||
-                (k == TableKind::View && !r.withViews) ||
-                (k == TableKind::TempTable && !r.withTemp))
+            if (!wantsTableKind(r, k))
                 return;
             appendMetaRow(t, {m_catalog, QString(), row[0], int(k), 0});
         });
@@ -165,7 +115,7 @@ Result<> MySqlMetadata::tableFields(const MetaRequest& r, MemTable& t)
     if (!tableExists(r, e))
         return e;
     int position = 0;
-    const QString table = unquoted(r.object);
+    const QString table = unquotedName(r.object);
     return m_c.queryRows(
         QStringLiteral(
             "SELECT COLUMN_NAME, DATA_TYPE, COLUMN_TYPE, IS_NULLABLE, COLUMN_DEFAULT, EXTRA, "
@@ -212,7 +162,7 @@ Result<> MySqlMetadata::indexes(const MetaRequest& r, MemTable& t)
     if (!tableExists(r, e))
         return e;
     const bool pkOnly = r.kind == MetaKind::PrimaryKey;
-    const QString table = unquoted(r.object);
+    const QString table = unquotedName(r.object);
     return m_c.queryRows(
         QStringLiteral(
             "SELECT INDEX_NAME, MIN(NON_UNIQUE) FROM information_schema.STATISTICS "
@@ -233,7 +183,7 @@ Result<> MySqlMetadata::indexFields(const MetaRequest& r, MemTable& t)
     if (!tableExists(r, e))
         return e;
     const bool pkOnly = r.kind == MetaKind::PrimaryKeyFields;
-    const QString table = unquoted(r.object);
+    const QString table = unquotedName(r.object);
     return m_c.queryRows(
         QStringLiteral(
             "SELECT INDEX_NAME, COLUMN_NAME, SEQ_IN_INDEX, COLLATION FROM "
@@ -253,7 +203,7 @@ Result<> MySqlMetadata::foreignKeys(const MetaRequest& r, MemTable& t)
     Result<> e;
     if (!tableExists(r, e))
         return e;
-    const QString table = unquoted(r.object);
+    const QString table = unquotedName(r.object);
     return m_c.queryRows(
         QStringLiteral(
             "SELECT CONSTRAINT_NAME, UNIQUE_CONSTRAINT_SCHEMA, REFERENCED_TABLE_NAME, DELETE_RULE, "
@@ -262,7 +212,7 @@ Result<> MySqlMetadata::foreignKeys(const MetaRequest& r, MemTable& t)
             "ORDER BY CONSTRAINT_NAME"),
         {m_catalog, table, r.subObject, r.subObject}, [&](const QStringList& row) {
             appendMetaRow(t, {m_catalog, QString(), table, row[0], row[1], QString(), row[2],
-                              int(ruleOf(row[3])), int(ruleOf(row[4]))});
+                              int(cascadeRuleOfWords(row[3])), int(cascadeRuleOfWords(row[4]))});
         });
 }
 
@@ -271,7 +221,7 @@ Result<> MySqlMetadata::foreignKeyFields(const MetaRequest& r, MemTable& t)
     Result<> e;
     if (!tableExists(r, e))
         return e;
-    const QString table = unquoted(r.object);
+    const QString table = unquotedName(r.object);
     return m_c.queryRows(
         QStringLiteral(
             "SELECT CONSTRAINT_NAME, COLUMN_NAME, REFERENCED_COLUMN_NAME, ORDINAL_POSITION "
@@ -285,7 +235,7 @@ Result<> MySqlMetadata::foreignKeyFields(const MetaRequest& r, MemTable& t)
 
 Result<> MySqlMetadata::procedures(const MetaRequest& r, MemTable& t)
 {
-    const QString name = unquoted(r.object);
+    const QString name = unquotedName(r.object);
     return m_c.queryRows(
         QStringLiteral(
             "SELECT r.ROUTINE_NAME, r.ROUTINE_TYPE, "
@@ -309,7 +259,7 @@ Result<> MySqlMetadata::procedures(const MetaRequest& r, MemTable& t)
 
 Result<> MySqlMetadata::procArgs(const MetaRequest& r, MemTable& t)
 {
-    const QString name = unquoted(r.object);
+    const QString name = unquotedName(r.object);
     int routines = 0;
     Result<> e =
         m_c.queryRows(QStringLiteral("SELECT COUNT(*) FROM information_schema.ROUTINES "
@@ -318,8 +268,7 @@ Result<> MySqlMetadata::procArgs(const MetaRequest& r, MemTable& t)
     if (!e.ok())
         return e;
     if (routines == 0)
-        return Error::make(m_c.tag() + QStringLiteral(" Routine \"%1\" is not found").arg(r.object),
-                           0, {}, Error::ObjectNotFound);
+        return routineNotFound(r.object);
     return m_c.queryRows(
         QStringLiteral(
             "SELECT ORDINAL_POSITION, PARAMETER_NAME, PARAMETER_MODE, DATA_TYPE, DTD_IDENTIFIER, "

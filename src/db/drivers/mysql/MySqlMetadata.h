@@ -1,34 +1,33 @@
 #pragma once
 
-#include "db/Result.h"
-#include "db/MemTable.h"
-#include "db/MetaKind.h"
+#include "db/MetadataReader.h"
 
 namespace db {
 
 class MySqlConnection;
 
 // Answers metadata requests of a MySQL/MariaDB connection from information_schema. Catalogs are
-// the server's databases; there are no schemas (the schema of a request is ignored); sequences
+// the server's databases; there are no schemas (the schema of a request is ignored, and a Schemas request lists none); sequences
 // (MariaDB) are the generators. Object names are matched as stored.
-class MySqlMetadata {
+class MySqlMetadata : public MetadataReader {
 public:
-    explicit MySqlMetadata(MySqlConnection& connection) : m_c(connection) {}
-
-    Result<MemTablePtr> read(const MetaRequest& request);
+    explicit MySqlMetadata(MySqlConnection& connection);
 
 private:
+    void begin(const MetaRequest& r) override;
     // Checks that the table or view a request names exists; sets `e` when not.
     bool tableExists(const MetaRequest& r, Result<>& e);
 
-    Result<> tables(const MetaRequest& r, MemTable& t);
-    Result<> tableFields(const MetaRequest& r, MemTable& t);
-    Result<> indexes(const MetaRequest& r, MemTable& t);
-    Result<> indexFields(const MetaRequest& r, MemTable& t);
-    Result<> foreignKeys(const MetaRequest& r, MemTable& t);
-    Result<> foreignKeyFields(const MetaRequest& r, MemTable& t);
-    Result<> procedures(const MetaRequest& r, MemTable& t);
-    Result<> procArgs(const MetaRequest& r, MemTable& t);
+    Result<> catalogs(const MetaRequest& r, MemTable& t) override;
+    Result<> tables(const MetaRequest& r, MemTable& t) override;
+    Result<> tableFields(const MetaRequest& r, MemTable& t) override;
+    Result<> indexes(const MetaRequest& r, MemTable& t) override;
+    Result<> indexFields(const MetaRequest& r, MemTable& t) override;
+    Result<> foreignKeys(const MetaRequest& r, MemTable& t) override;
+    Result<> foreignKeyFields(const MetaRequest& r, MemTable& t) override;
+    Result<> procedures(const MetaRequest& r, MemTable& t) override;
+    Result<> procArgs(const MetaRequest& r, MemTable& t) override;
+    Result<> generators(const MetaRequest& r, MemTable& t) override;
 
     MySqlConnection& m_c;
     QString m_catalog;

@@ -26,60 +26,30 @@ QString AccessDialect::limitedSelect(const QString& table, int rows) const
     return QStringLiteral("SELECT TOP %1 * FROM %2").arg(QString::number(rows), table);
 }
 
-QString AccessDialect::columnType(const FieldDef& f) const
+const TypeNameTable& AccessDialect::typeNames() const
 {
-    const bool sized = f.size > 0 && f.size < FieldDef::kUnlimited;
-    switch (f.type) {
-    case FieldType::Boolean:
-        return QStringLiteral("BIT");
-    case FieldType::Byte:
-        return QStringLiteral("BYTE");
-    case FieldType::Shortint:
-    case FieldType::Smallint:
-        return QStringLiteral("SMALLINT");
-    case FieldType::Word:
-    case FieldType::Integer:
-        return QStringLiteral("INTEGER");
-    case FieldType::AutoInc:
-        return QStringLiteral("COUNTER");
-    case FieldType::LongWord:
-    case FieldType::Largeint:
-        return QStringLiteral("DECIMAL(20,0)"); // no 64-bit integer before Access 2016
-    case FieldType::Single:
-        return QStringLiteral("REAL");
-    case FieldType::Float:
-    case FieldType::Extended:
-        return QStringLiteral("DOUBLE");
-    case FieldType::Currency:
-        return QStringLiteral("CURRENCY");
-    case FieldType::BCD:
-    case FieldType::FMTBcd:
-        if (f.precision > 0 && f.precision <= 28)
-            return QStringLiteral("DECIMAL(%1,%2)").arg(f.precision).arg(f.scale);
-        return QStringLiteral("MEMO");
-    case FieldType::Date:
-    case FieldType::Time:
-    case FieldType::DateTime:
-    case FieldType::TimeStamp:
-    case FieldType::OraTimeStamp:
-        return QStringLiteral("DATETIME");
-    case FieldType::Guid:
-        return QStringLiteral("GUID");
-    case FieldType::FixedChar:
-    case FieldType::FixedWideChar:
-    case FieldType::String:
-    case FieldType::WideString:
-        return sized && f.size <= 255 ? QStringLiteral("VARCHAR(%1)").arg(f.size)
-                                      : QStringLiteral("MEMO");
-    case FieldType::Bytes:
-    case FieldType::VarBytes:
-        return sized && f.size <= 255 ? QStringLiteral("VARBINARY(%1)").arg(f.size)
-                                      : QStringLiteral("LONGBINARY");
-    default:
-        if (storageKindOf(f.type) == StorageKind::Bytes)
-            return QStringLiteral("LONGBINARY");
-        return QStringLiteral("MEMO");
-    }
+    using R = TypeNameRule;
+    using F = FieldType;
+    static const TypeNameTable names{
+        {
+            {{F::Boolean}, "BIT"},
+            {{F::Byte}, "BYTE"},
+            {{F::Shortint, F::Smallint}, "SMALLINT"},
+            {{F::Word, F::Integer}, "INTEGER"},
+            {{F::AutoInc}, "COUNTER"},
+            {{F::LongWord, F::Largeint}, "DECIMAL(20,0)"}, // no 64-bit integer before Access 2016
+            {{F::Single}, "REAL"},
+            {{F::Float, F::Extended}, "DOUBLE"},
+            {{F::Currency}, "CURRENCY"},
+            {{F::BCD, F::FMTBcd}, "DECIMAL(%1,%2)", R::Precision, 28},
+            {{F::BCD, F::FMTBcd}, "MEMO"},
+            {{F::Date, F::Time, F::DateTime, F::TimeStamp, F::OraTimeStamp}, "DATETIME"},
+            {{F::Guid}, "GUID"},
+            {{F::FixedChar, F::FixedWideChar, F::String, F::WideString}, "VARCHAR(%1)", R::Sized, 255},
+            {{F::Bytes, F::VarBytes}, "VARBINARY(%1)", R::Sized, 255},
+        },
+        QStringLiteral("MEMO"), QStringLiteral("LONGBINARY")};
+    return names;
 }
 
 } // namespace db

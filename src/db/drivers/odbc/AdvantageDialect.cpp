@@ -29,63 +29,32 @@ QString AdvantageDialect::limitedSelect(const QString& table, int rows) const
     return QStringLiteral("SELECT TOP %1 * FROM %2").arg(QString::number(rows), table);
 }
 
-QString AdvantageDialect::columnType(const FieldDef& f) const
+const TypeNameTable& AdvantageDialect::typeNames() const
 {
-    const bool sized = f.size > 0 && f.size < FieldDef::kUnlimited;
-    switch (f.type) {
-    case FieldType::Boolean:
-        return QStringLiteral("LOGICAL");
-    case FieldType::Shortint:
-    case FieldType::Byte:
-    case FieldType::Smallint:
-        return QStringLiteral("SHORT");
-    case FieldType::Word:
-    case FieldType::Integer:
-        return QStringLiteral("INTEGER");
-    case FieldType::AutoInc:
-        return QStringLiteral("AUTOINC");
-    case FieldType::LongWord:
-    case FieldType::Largeint:
-        return QStringLiteral("LONG");
-    case FieldType::Single:
-    case FieldType::Float:
-    case FieldType::Extended:
-        return QStringLiteral("DOUBLE");
-    case FieldType::Currency:
-        return QStringLiteral("MONEY");
-    case FieldType::BCD:
-    case FieldType::FMTBcd:
-        if (f.precision > 0 && f.precision <= 32)
-            return QStringLiteral("NUMERIC(%1,%2)").arg(f.precision + 2).arg(f.scale);
-        return QStringLiteral("NMEMO");
-    case FieldType::Date:
-        return QStringLiteral("DATE");
-    case FieldType::Time:
-        return QStringLiteral("TIME");
-    case FieldType::DateTime:
-    case FieldType::TimeStamp:
-    case FieldType::OraTimeStamp:
-    case FieldType::TimeStampOffset:
-        return QStringLiteral("TIMESTAMP");
-    case FieldType::Guid:
-        return QStringLiteral("GUID");
-    case FieldType::FixedChar:
-    case FieldType::FixedWideChar:
-        return sized && f.size <= 65000 ? QStringLiteral("NCHAR(%1)").arg(f.size)
-                                        : QStringLiteral("NMEMO");
-    case FieldType::String:
-    case FieldType::WideString:
-        return sized && f.size <= 65000 ? QStringLiteral("NVARCHAR(%1)").arg(f.size)
-                                        : QStringLiteral("NMEMO");
-    case FieldType::Bytes:
-    case FieldType::VarBytes:
-        return sized && f.size <= 65000 ? QStringLiteral("VARBINARY(%1)").arg(f.size)
-                                        : QStringLiteral("BLOB");
-    default:
-        if (storageKindOf(f.type) == StorageKind::Bytes)
-            return QStringLiteral("BLOB");
-        return QStringLiteral("NMEMO");
-    }
+    using R = TypeNameRule;
+    using F = FieldType;
+    static const TypeNameTable names{
+        {
+            {{F::Boolean}, "LOGICAL"},
+            {{F::Shortint, F::Byte, F::Smallint}, "SHORT"},
+            {{F::Word, F::Integer}, "INTEGER"},
+            {{F::AutoInc}, "AUTOINC"},
+            {{F::LongWord, F::Largeint}, "LONG"},
+            {{F::Single, F::Float, F::Extended}, "DOUBLE"},
+            {{F::Currency}, "MONEY"},
+            // The length given is the precision plus two.
+            {{F::BCD, F::FMTBcd}, "NUMERIC(%1,%2)", R::Precision, 32, 0, 1, 2},
+            {{F::BCD, F::FMTBcd}, "NMEMO"},
+            {{F::Date}, "DATE"},
+            {{F::Time}, "TIME"},
+            {{F::DateTime, F::TimeStamp, F::OraTimeStamp, F::TimeStampOffset}, "TIMESTAMP"},
+            {{F::Guid}, "GUID"},
+            {{F::FixedChar, F::FixedWideChar}, "NCHAR(%1)", R::Sized, 65000},
+            {{F::String, F::WideString}, "NVARCHAR(%1)", R::Sized, 65000},
+            {{F::Bytes, F::VarBytes}, "VARBINARY(%1)", R::Sized, 65000},
+        },
+        QStringLiteral("NMEMO"), QStringLiteral("BLOB")};
+    return names;
 }
 
 } // namespace db

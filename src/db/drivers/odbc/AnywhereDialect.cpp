@@ -24,68 +24,36 @@ QString AnywhereDialect::limitedSelect(const QString& table, int rows) const
     return QStringLiteral("SELECT TOP %1 * FROM %2").arg(QString::number(rows), table);
 }
 
-QString AnywhereDialect::columnType(const FieldDef& f) const
+const TypeNameTable& AnywhereDialect::typeNames() const
 {
-    const bool sized = f.size > 0 && f.size < FieldDef::kUnlimited;
-    switch (f.type) {
-    case FieldType::Boolean:
-        return QStringLiteral("BIT");
-    case FieldType::Byte:
-        return QStringLiteral("TINYINT");
-    case FieldType::Shortint:
-    case FieldType::Smallint:
-        return QStringLiteral("SMALLINT");
-    case FieldType::Word:
-        return QStringLiteral("UNSIGNED SMALLINT");
-    case FieldType::Integer:
-        return QStringLiteral("INTEGER");
-    case FieldType::AutoInc:
-        return QStringLiteral("INTEGER DEFAULT AUTOINCREMENT");
-    case FieldType::LongWord:
-        return QStringLiteral("UNSIGNED INT");
-    case FieldType::Largeint:
-        return QStringLiteral("BIGINT");
-    case FieldType::Single:
-        return QStringLiteral("REAL");
-    case FieldType::Float:
-    case FieldType::Extended:
-        return QStringLiteral("DOUBLE");
-    case FieldType::Currency:
-        return QStringLiteral("MONEY");
-    case FieldType::BCD:
-    case FieldType::FMTBcd:
-        if (f.precision > 0 && f.precision <= 127)
-            return QStringLiteral("NUMERIC(%1,%2)").arg(f.precision).arg(f.scale);
-        return QStringLiteral("LONG NVARCHAR");
-    case FieldType::Date:
-        return QStringLiteral("DATE");
-    case FieldType::Time:
-        return QStringLiteral("TIME");
-    case FieldType::DateTime:
-    case FieldType::TimeStamp:
-    case FieldType::OraTimeStamp:
-        return QStringLiteral("TIMESTAMP");
-    case FieldType::TimeStampOffset:
-        return QStringLiteral("TIMESTAMP WITH TIME ZONE");
-    case FieldType::Guid:
-        return QStringLiteral("UNIQUEIDENTIFIER");
-    case FieldType::FixedChar:
-    case FieldType::FixedWideChar:
-        return sized && f.size <= 32767 ? QStringLiteral("NCHAR(%1)").arg(f.size)
-                                        : QStringLiteral("LONG NVARCHAR");
-    case FieldType::String:
-    case FieldType::WideString:
-        return sized && f.size <= 32767 ? QStringLiteral("NVARCHAR(%1)").arg(f.size)
-                                        : QStringLiteral("LONG NVARCHAR");
-    case FieldType::Bytes:
-    case FieldType::VarBytes:
-        return sized && f.size <= 32767 ? QStringLiteral("VARBINARY(%1)").arg(f.size)
-                                        : QStringLiteral("LONG BINARY");
-    default:
-        if (storageKindOf(f.type) == StorageKind::Bytes)
-            return QStringLiteral("LONG BINARY");
-        return QStringLiteral("LONG NVARCHAR");
-    }
+    using R = TypeNameRule;
+    using F = FieldType;
+    static const TypeNameTable names{
+        {
+            {{F::Boolean}, "BIT"},
+            {{F::Byte}, "TINYINT"},
+            {{F::Shortint, F::Smallint}, "SMALLINT"},
+            {{F::Word}, "UNSIGNED SMALLINT"},
+            {{F::Integer}, "INTEGER"},
+            {{F::AutoInc}, "INTEGER DEFAULT AUTOINCREMENT"},
+            {{F::LongWord}, "UNSIGNED INT"},
+            {{F::Largeint}, "BIGINT"},
+            {{F::Single}, "REAL"},
+            {{F::Float, F::Extended}, "DOUBLE"},
+            {{F::Currency}, "MONEY"},
+            {{F::BCD, F::FMTBcd}, "NUMERIC(%1,%2)", R::Precision, 127},
+            {{F::BCD, F::FMTBcd}, "LONG NVARCHAR"},
+            {{F::Date}, "DATE"},
+            {{F::Time}, "TIME"},
+            {{F::DateTime, F::TimeStamp, F::OraTimeStamp}, "TIMESTAMP"},
+            {{F::TimeStampOffset}, "TIMESTAMP WITH TIME ZONE"},
+            {{F::Guid}, "UNIQUEIDENTIFIER"},
+            {{F::FixedChar, F::FixedWideChar}, "NCHAR(%1)", R::Sized, 32767},
+            {{F::String, F::WideString}, "NVARCHAR(%1)", R::Sized, 32767},
+            {{F::Bytes, F::VarBytes}, "VARBINARY(%1)", R::Sized, 32767},
+        },
+        QStringLiteral("LONG NVARCHAR"), QStringLiteral("LONG BINARY")};
+    return names;
 }
 
 } // namespace db

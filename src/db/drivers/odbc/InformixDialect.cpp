@@ -34,62 +34,33 @@ QString InformixDialect::limitedSelect(const QString& table, int rows) const
     return QStringLiteral("SELECT FIRST %1 * FROM %2").arg(QString::number(rows), table);
 }
 
-QString InformixDialect::columnType(const FieldDef& f) const
+const TypeNameTable& InformixDialect::typeNames() const
 {
-    const bool sized = f.size > 0 && f.size < FieldDef::kUnlimited;
-    switch (f.type) {
-    case FieldType::Boolean:
-        return QStringLiteral("BOOLEAN");
-    case FieldType::Shortint:
-    case FieldType::Byte:
-    case FieldType::Smallint:
-        return QStringLiteral("SMALLINT");
-    case FieldType::Word:
-    case FieldType::Integer:
-        return QStringLiteral("INTEGER");
-    case FieldType::AutoInc:
-        return QStringLiteral("SERIAL");
-    case FieldType::LongWord:
-    case FieldType::Largeint:
-        return QStringLiteral("BIGINT");
-    case FieldType::Single:
-        return QStringLiteral("SMALLFLOAT");
-    case FieldType::Float:
-    case FieldType::Extended:
-        return QStringLiteral("FLOAT");
-    case FieldType::Currency:
-        return QStringLiteral("MONEY(19,4)");
-    case FieldType::BCD:
-    case FieldType::FMTBcd:
-        if (f.precision > 0 && f.precision <= 32)
-            return QStringLiteral("DECIMAL(%1,%2)").arg(f.precision).arg(f.scale);
-        return QStringLiteral("LVARCHAR(1000)");
-    case FieldType::Date:
-        return QStringLiteral("DATE");
-    case FieldType::Time:
-        return QStringLiteral("DATETIME HOUR TO FRACTION(3)");
-    case FieldType::DateTime:
-    case FieldType::TimeStamp:
-    case FieldType::OraTimeStamp:
-    case FieldType::TimeStampOffset:
-        return QStringLiteral("DATETIME YEAR TO FRACTION(3)");
-    case FieldType::Guid:
-        return QStringLiteral("CHAR(36)");
-    case FieldType::FixedChar:
-    case FieldType::FixedWideChar:
-        return sized && f.size <= 32767 ? QStringLiteral("NCHAR(%1)").arg(f.size)
-                                        : QStringLiteral("CLOB");
-    case FieldType::String:
-    case FieldType::WideString:
-        if (sized && f.size <= 255)
-            return QStringLiteral("NVARCHAR(%1)").arg(f.size);
-        return sized && f.size <= 32739 ? QStringLiteral("LVARCHAR(%1)").arg(f.size)
-                                        : QStringLiteral("CLOB");
-    default:
-        if (storageKindOf(f.type) == StorageKind::Bytes)
-            return QStringLiteral("BLOB");
-        return QStringLiteral("CLOB");
-    }
+    using R = TypeNameRule;
+    using F = FieldType;
+    static const TypeNameTable names{
+        {
+            {{F::Boolean}, "BOOLEAN"},
+            {{F::Shortint, F::Byte, F::Smallint}, "SMALLINT"},
+            {{F::Word, F::Integer}, "INTEGER"},
+            {{F::AutoInc}, "SERIAL"},
+            {{F::LongWord, F::Largeint}, "BIGINT"},
+            {{F::Single}, "SMALLFLOAT"},
+            {{F::Float, F::Extended}, "FLOAT"},
+            {{F::Currency}, "MONEY(19,4)"},
+            {{F::BCD, F::FMTBcd}, "DECIMAL(%1,%2)", R::Precision, 32},
+            {{F::BCD, F::FMTBcd}, "LVARCHAR(1000)"},
+            {{F::Date}, "DATE"},
+            {{F::Time}, "DATETIME HOUR TO FRACTION(3)"},
+            {{F::DateTime, F::TimeStamp, F::OraTimeStamp, F::TimeStampOffset},
+             "DATETIME YEAR TO FRACTION(3)"},
+            {{F::Guid}, "CHAR(36)"},
+            {{F::FixedChar, F::FixedWideChar}, "NCHAR(%1)", R::Sized, 32767},
+            {{F::String, F::WideString}, "NVARCHAR(%1)", R::Sized, 255},
+            {{F::String, F::WideString}, "LVARCHAR(%1)", R::Sized, 32739},
+        },
+        QStringLiteral("CLOB"), QStringLiteral("BLOB")};
+    return names;
 }
 
 } // namespace db

@@ -15,7 +15,7 @@ public:
     void addAddress(const ConnectionParams& params, const QString& driverName,
                     OdbcConnectionString& cs) const override;
     QString limitedSelect(const QString& table, int rows) const override;
-    QString columnType(const FieldDef& field) const override;
+    const TypeNameTable& typeNames() const override;
 };
 
 } // namespace db

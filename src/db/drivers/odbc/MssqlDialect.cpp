@@ -47,66 +47,34 @@ QString MssqlDialect::temporaryTableName(const QDateTime& now) const
     return QStringLiteral("##") + Dialect::temporaryTableName(now);
 }
 
-QString MssqlDialect::columnType(const FieldDef& f) const
+const TypeNameTable& MssqlDialect::typeNames() const
 {
-    const bool sized = f.size > 0 && f.size < FieldDef::kUnlimited;
-    switch (f.type) {
-    case FieldType::Boolean:
-        return QStringLiteral("BIT");
-    case FieldType::Byte:
-        return QStringLiteral("TINYINT");
-    case FieldType::Shortint:
-    case FieldType::Smallint:
-        return QStringLiteral("SMALLINT");
-    case FieldType::Word:
-    case FieldType::Integer:
-        return QStringLiteral("INT");
-    case FieldType::AutoInc:
-        return QStringLiteral("INT IDENTITY");
-    case FieldType::LongWord:
-    case FieldType::Largeint:
-        return QStringLiteral("BIGINT");
-    case FieldType::Single:
-        return QStringLiteral("REAL");
-    case FieldType::Float:
-    case FieldType::Extended:
-        return QStringLiteral("FLOAT");
-    case FieldType::Currency:
-        return QStringLiteral("MONEY");
-    case FieldType::BCD:
-    case FieldType::FMTBcd:
-        if (f.precision > 0 && f.precision <= 38)
-            return QStringLiteral("DECIMAL(%1,%2)").arg(f.precision).arg(f.scale);
-        return QStringLiteral("NVARCHAR(1000)"); // wider than DECIMAL: the exact digits as text
-    case FieldType::Date:
-        return QStringLiteral("DATE");
-    case FieldType::Time:
-        return QStringLiteral("TIME(3)");
-    case FieldType::DateTime:
-    case FieldType::TimeStamp:
-    case FieldType::OraTimeStamp:
-        return QStringLiteral("DATETIME2(3)");
-    case FieldType::TimeStampOffset:
-        return QStringLiteral("DATETIMEOFFSET(3)");
-    case FieldType::Guid:
-        return QStringLiteral("UNIQUEIDENTIFIER");
-    case FieldType::FixedChar:
-    case FieldType::FixedWideChar:
-        return sized && f.size <= 4000 ? QStringLiteral("NCHAR(%1)").arg(f.size)
-                                       : QStringLiteral("NVARCHAR(MAX)");
-    case FieldType::String:
-    case FieldType::WideString:
-        return sized && f.size <= 4000 ? QStringLiteral("NVARCHAR(%1)").arg(f.size)
-                                       : QStringLiteral("NVARCHAR(MAX)");
-    case FieldType::Bytes:
-    case FieldType::VarBytes:
-        return sized && f.size <= 8000 ? QStringLiteral("VARBINARY(%1)").arg(f.size)
-                                       : QStringLiteral("VARBINARY(MAX)");
-    default:
-        if (storageKindOf(f.type) == StorageKind::Bytes)
-            return QStringLiteral("VARBINARY(MAX)");
-        return QStringLiteral("NVARCHAR(MAX)");
-    }
+    using R = TypeNameRule;
+    using F = FieldType;
+    static const TypeNameTable names{
+        {
+            {{F::Boolean}, "BIT"},
+            {{F::Byte}, "TINYINT"},
+            {{F::Shortint, F::Smallint}, "SMALLINT"},
+            {{F::Word, F::Integer}, "INT"},
+            {{F::AutoInc}, "INT IDENTITY"},
+            {{F::LongWord, F::Largeint}, "BIGINT"},
+            {{F::Single}, "REAL"},
+            {{F::Float, F::Extended}, "FLOAT"},
+            {{F::Currency}, "MONEY"},
+            {{F::BCD, F::FMTBcd}, "DECIMAL(%1,%2)", R::Precision, 38},
+            {{F::BCD, F::FMTBcd}, "NVARCHAR(1000)"}, // wider than DECIMAL: the exact digits as text
+            {{F::Date}, "DATE"},
+            {{F::Time}, "TIME(3)"},
+            {{F::DateTime, F::TimeStamp, F::OraTimeStamp}, "DATETIME2(3)"},
+            {{F::TimeStampOffset}, "DATETIMEOFFSET(3)"},
+            {{F::Guid}, "UNIQUEIDENTIFIER"},
+            {{F::FixedChar, F::FixedWideChar}, "NCHAR(%1)", R::Sized, 4000},
+            {{F::String, F::WideString}, "NVARCHAR(%1)", R::Sized, 4000},
+            {{F::Bytes, F::VarBytes}, "VARBINARY(%1)", R::Sized, 8000},
+        },
+        QStringLiteral("NVARCHAR(MAX)"), QStringLiteral("VARBINARY(MAX)")};
+    return names;
 }
 
 QString MssqlDialect::quoteString(const QString& value) const

@@ -16,7 +16,7 @@ public:
                     OdbcConnectionString& cs) const override;
     QString limitedSelect(const QString& table, int rows) const override;
     QString temporaryTableName(const QDateTime& now) const override;
-    QString columnType(const FieldDef& field) const override;
+    const TypeNameTable& typeNames() const override;
     QString quoteString(const QString& value) const override;
 };
 

@@ -57,9 +57,9 @@ QString OdbcDialect::limitedSelect(const QString& table, int rows) const
     return m_delegate ? m_delegate->limitedSelect(table, rows) : Dialect::limitedSelect(table, rows);
 }
 
-QString OdbcDialect::columnType(const FieldDef& field) const
+const TypeNameTable& OdbcDialect::typeNames() const
 {
-    return m_delegate ? m_delegate->columnType(field) : Dialect::columnType(field);
+    return m_delegate ? m_delegate->typeNames() : Dialect::typeNames();
 }
 
 QString OdbcDialect::nullSafeEquals(const QString& quotedColumn, const QString& placeholder) const

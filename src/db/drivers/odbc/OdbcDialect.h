@@ -51,7 +51,7 @@ public:
     void setDelegate(std::unique_ptr<Dialect> sql) { m_delegate = std::move(sql); }
     QString quoteIdentifier(const QString& name) const override;
     QString limitedSelect(const QString& table, int rows) const override;
-    QString columnType(const FieldDef& field) const override;
+    const TypeNameTable& typeNames() const override;
     QString nullSafeEquals(const QString& quotedColumn, const QString& placeholder) const override;
     QString quoteString(const QString& value) const override;
     QString temporaryTableName(const QDateTime& now) const override;

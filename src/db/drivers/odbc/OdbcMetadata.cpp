@@ -106,11 +106,7 @@ bool isSystemSchema(const QString& schema)
 
 } // namespace
 
-Error OdbcMetadata::notFound(const QString& what, const QString& name) const
-{
-    return Error::make(m_c.tag() + QStringLiteral(" %1 \"%2\" is not found").arg(what, name), 0, {},
-                       Error::ObjectNotFound);
-}
+OdbcMetadata::OdbcMetadata(OdbcConnection& connection) : MetadataReader(connection), m_c(connection) {}
 
 QStringList OdbcMetadata::spellings(const QString& name) const
 {
@@ -136,53 +132,7 @@ QString OdbcMetadata::pattern(const QString& name) const
     return out;
 }
 
-Result<MemTablePtr> OdbcMetadata::read(const MetaRequest& r)
-{
-    MemTablePtr t = makeMetaTable(r.kind);
-    Result<> e;
-    switch (r.kind) {
-    case MetaKind::Catalogs:
-        e = catalogs(*t);
-        break;
-    case MetaKind::Schemas:
-        e = schemas(r, *t);
-        break;
-    case MetaKind::Tables:
-        e = tables(r, *t);
-        break;
-    case MetaKind::TableFields:
-        e = tableFields(r, *t);
-        break;
-    case MetaKind::Indexes:
-    case MetaKind::IndexFields:
-        e = indexes(r, *t);
-        break;
-    case MetaKind::PrimaryKey:
-    case MetaKind::PrimaryKeyFields:
-        e = primaryKey(r, *t);
-        break;
-    case MetaKind::ForeignKeys:
-    case MetaKind::ForeignKeyFields:
-        e = foreignKeys(r, *t);
-        break;
-    case MetaKind::Procedures:
-        e = procedures(r, *t);
-        break;
-    case MetaKind::ProcArgs:
-        e = procArgs(r, *t);
-        break;
-    case MetaKind::Generators:
-        e = generators(r, *t);
-        break;
-    }
-    if (!e.ok())
-        return e.error();
-    t->finishAppend();
-    t->first();
-    return t;
-}
-
-Result<> OdbcMetadata::catalogs(MemTable& t)
+Result<> OdbcMetadata::catalogs(const MetaRequest&, MemTable& t)
 {
     QStringList names;
     const Arg all(QStringLiteral(SQL_ALL_CATALOGS)), empty(QStringLiteral(""));
@@ -300,7 +250,7 @@ bool OdbcMetadata::findTable(const MetaRequest& r, QString* catalog, QString* sc
         if (found)
             return true;
     }
-    e = notFound(QStringLiteral("Object"), r.object);
+    e = objectNotFound(r.object);
     return false;
 }
 
@@ -402,6 +352,12 @@ Result<> OdbcMetadata::primaryKey(const MetaRequest& r, MemTable& t)
 }
 
 Result<> OdbcMetadata::indexes(const MetaRequest& r, MemTable& t)
+{
+    const bool primary = r.kind == MetaKind::PrimaryKey || r.kind == MetaKind::PrimaryKeyFields;
+    return primary ? primaryKey(r, t) : statistics(r, t);
+}
+
+Result<> OdbcMetadata::statistics(const MetaRequest& r, MemTable& t)
 {
     QString catalog, schema, name;
     Result<> e;
@@ -605,7 +561,7 @@ Result<> OdbcMetadata::procArgs(const MetaRequest& r, MemTable& t)
                                   precision, scale, length});
             });
     }
-    return notFound(QStringLiteral("Routine"), r.object);
+    return routineNotFound(r.object);
 }
 
 Result<> OdbcMetadata::generators(const MetaRequest& r, MemTable& t)

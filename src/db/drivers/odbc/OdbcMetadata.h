@@ -2,9 +2,7 @@
 
 #include <QStringList>
 
-#include "db/Result.h"
-#include "db/MemTable.h"
-#include "db/MetaKind.h"
+#include "db/MetadataReader.h"
 
 namespace db {
 
@@ -16,11 +14,9 @@ class OdbcConnection;
 // database behind the driver. Object names are matched exactly as given, then in lower and in
 // upper case (the folding of unquoted names); names in search patterns are escaped, and rows are
 // kept only when their names match exactly.
-class OdbcMetadata {
+class OdbcMetadata : public MetadataReader {
 public:
-    explicit OdbcMetadata(OdbcConnection& connection) : m_c(connection) {}
-
-    Result<MemTablePtr> read(const MetaRequest& request);
+    explicit OdbcMetadata(OdbcConnection& connection);
 
 private:
     // The names of a request's table as the database may store it.
@@ -28,18 +24,23 @@ private:
     QString pattern(const QString& name) const;
     // Finds the table a request names: its catalog, schema and stored name.
     bool findTable(const MetaRequest& r, QString* catalog, QString* schema, QString* name, Result<>& e);
-    Error notFound(const QString& what, const QString& name) const;
 
-    Result<> catalogs(MemTable& t);
-    Result<> schemas(const MetaRequest& r, MemTable& t);
-    Result<> tables(const MetaRequest& r, MemTable& t);
-    Result<> tableFields(const MetaRequest& r, MemTable& t);
-    Result<> indexes(const MetaRequest& r, MemTable& t);
+    Result<> catalogs(const MetaRequest& r, MemTable& t) override;
+    Result<> schemas(const MetaRequest& r, MemTable& t) override;
+    Result<> tables(const MetaRequest& r, MemTable& t) override;
+    Result<> tableFields(const MetaRequest& r, MemTable& t) override;
+    // Indexes and primary keys, with their fields or without (by r.kind): SQLStatistics or
+    // SQLPrimaryKeys.
+    Result<> indexes(const MetaRequest& r, MemTable& t) override;
+    Result<> indexFields(const MetaRequest& r, MemTable& t) override { return indexes(r, t); }
+    Result<> statistics(const MetaRequest& r, MemTable& t);
     Result<> primaryKey(const MetaRequest& r, MemTable& t);
-    Result<> foreignKeys(const MetaRequest& r, MemTable& t);
-    Result<> procedures(const MetaRequest& r, MemTable& t);
-    Result<> procArgs(const MetaRequest& r, MemTable& t);
-    Result<> generators(const MetaRequest& r, MemTable& t);
+    // Foreign keys or their fields (by r.kind).
+    Result<> foreignKeys(const MetaRequest& r, MemTable& t) override;
+    Result<> foreignKeyFields(const MetaRequest& r, MemTable& t) override { return foreignKeys(r, t); }
+    Result<> procedures(const MetaRequest& r, MemTable& t) override;
+    Result<> procArgs(const MetaRequest& r, MemTable& t) override;
+    Result<> generators(const MetaRequest& r, MemTable& t) override;
 
     OdbcConnection& m_c;
 };

@@ -44,63 +44,32 @@ QString OracleDialect::storedName(const QString& name) const
     return plain.match(name).hasMatch() ? name.toUpper() : name;
 }
 
-QString OracleDialect::columnType(const FieldDef& f) const
+const TypeNameTable& OracleDialect::typeNames() const
 {
-    const bool sized = f.size > 0 && f.size < FieldDef::kUnlimited;
-    switch (f.type) {
-    case FieldType::Boolean:
-        return QStringLiteral("NUMBER(1)");
-    case FieldType::Shortint:
-    case FieldType::Byte:
-    case FieldType::Smallint:
-        return QStringLiteral("NUMBER(5)");
-    case FieldType::Word:
-    case FieldType::Integer:
-    case FieldType::AutoInc:
-        return QStringLiteral("NUMBER(10)");
-    case FieldType::LongWord:
-    case FieldType::Largeint:
-        return QStringLiteral("NUMBER(19)");
-    case FieldType::Single:
-        return QStringLiteral("BINARY_FLOAT");
-    case FieldType::Float:
-    case FieldType::Extended:
-        return QStringLiteral("BINARY_DOUBLE");
-    case FieldType::Currency:
-        return QStringLiteral("NUMBER(19,4)");
-    case FieldType::BCD:
-    case FieldType::FMTBcd:
-        if (f.precision > 0 && f.precision <= 38)
-            return QStringLiteral("NUMBER(%1,%2)").arg(f.precision).arg(f.scale);
-        return QStringLiteral("NUMBER");
-    case FieldType::Date:
-        return QStringLiteral("DATE");
-    case FieldType::Time:
-        return QStringLiteral("INTERVAL DAY(0) TO SECOND(3)");
-    case FieldType::DateTime:
-    case FieldType::TimeStamp:
-    case FieldType::OraTimeStamp:
-        return QStringLiteral("TIMESTAMP(3)");
-    case FieldType::TimeStampOffset:
-        return QStringLiteral("TIMESTAMP(3) WITH TIME ZONE");
-    case FieldType::Guid:
-        return QStringLiteral("VARCHAR2(36)");
-    case FieldType::FixedChar:
-    case FieldType::FixedWideChar:
-        return sized && f.size <= 1000 ? QStringLiteral("NCHAR(%1)").arg(f.size)
-                                       : QStringLiteral("NCLOB");
-    case FieldType::String:
-    case FieldType::WideString:
-        return sized && f.size <= 2000 ? QStringLiteral("NVARCHAR2(%1)").arg(f.size)
-                                       : QStringLiteral("NCLOB");
-    case FieldType::Bytes:
-    case FieldType::VarBytes:
-        return sized && f.size <= 2000 ? QStringLiteral("RAW(%1)").arg(f.size) : QStringLiteral("BLOB");
-    default:
-        if (storageKindOf(f.type) == StorageKind::Bytes)
-            return QStringLiteral("BLOB");
-        return QStringLiteral("NCLOB");
-    }
+    using R = TypeNameRule;
+    using F = FieldType;
+    static const TypeNameTable names{
+        {
+            {{F::Boolean}, "NUMBER(1)"},
+            {{F::Shortint, F::Byte, F::Smallint}, "NUMBER(5)"},
+            {{F::Word, F::Integer, F::AutoInc}, "NUMBER(10)"},
+            {{F::LongWord, F::Largeint}, "NUMBER(19)"},
+            {{F::Single}, "BINARY_FLOAT"},
+            {{F::Float, F::Extended}, "BINARY_DOUBLE"},
+            {{F::Currency}, "NUMBER(19,4)"},
+            {{F::BCD, F::FMTBcd}, "NUMBER(%1,%2)", R::Precision, 38},
+            {{F::BCD, F::FMTBcd}, "NUMBER"},
+            {{F::Date}, "DATE"},
+            {{F::Time}, "INTERVAL DAY(0) TO SECOND(3)"},
+            {{F::DateTime, F::TimeStamp, F::OraTimeStamp}, "TIMESTAMP(3)"},
+            {{F::TimeStampOffset}, "TIMESTAMP(3) WITH TIME ZONE"},
+            {{F::Guid}, "VARCHAR2(36)"},
+            {{F::FixedChar, F::FixedWideChar}, "NCHAR(%1)", R::Sized, 1000},
+            {{F::String, F::WideString}, "NVARCHAR2(%1)", R::Sized, 2000},
+            {{F::Bytes, F::VarBytes}, "RAW(%1)", R::Sized, 2000},
+        },
+        QStringLiteral("NCLOB"), QStringLiteral("BLOB")};
+    return names;
 }
 
 QString OracleDialect::quoteString(const QString& value) const

@@ -17,7 +17,7 @@ public:
                     OdbcConnectionString& cs) const override;
     QString limitedSelect(const QString& table, int rows) const override;
     QString storedName(const QString& name) const override;
-    QString columnType(const FieldDef& field) const override;
+    const TypeNameTable& typeNames() const override;
     QString quoteString(const QString& value) const override;
 };
 

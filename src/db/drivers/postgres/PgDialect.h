@@ -8,7 +8,7 @@ namespace db {
 // types for tables a batch move creates.
 class PgDialect : public Dialect {
 public:
-    QString columnType(const FieldDef& field) const override;
+    const TypeNameTable& typeNames() const override;
     QString nullSafeEquals(const QString& quotedColumn, const QString& placeholder) const override;
     SqlFamily sqlFamily() const override { return SqlFamily::PostgreSQL; }
 };

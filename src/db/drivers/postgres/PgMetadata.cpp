@@ -33,11 +33,9 @@ ParamDirection directionOf(const QString& mode)
 }
 
 // A schema named by a request may be written quoted.
-QString unquoted(const QString& name)
+QString unquotedName(const QString& name)
 {
-    if (name.size() >= 2 && name.startsWith(QLatin1Char('"')) && name.endsWith(QLatin1Char('"')))
-        return name.mid(1, name.size() - 2).replace(QLatin1String("\"\""), QLatin1String("\""));
-    return name;
+    return MetadataReader::unquoted(name, QLatin1Char('"'), QLatin1Char('"'));
 }
 
 constexpr char kUserSchemas[] = "((n.nspname NOT LIKE 'pg\\_%' OR n.oid = pg_my_temp_schema()) AND "
@@ -48,7 +46,7 @@ constexpr char kUserSchemas[] = "((n.nspname NOT LIKE 'pg\\_%' OR n.oid = pg_my_
 QString PgMetadata::schemaCondition(const MetaRequest& r, QStringList& args) const
 {
     if (!r.schema.isEmpty()) {
-        args << unquoted(r.schema);
+        args << unquotedName(r.schema);
         return QStringLiteral("n.nspname = $%1").arg(args.size());
     }
     if (r.withSystem)
@@ -70,7 +68,7 @@ bool PgMetadata::findRelation(const MetaRequest& r, QString* oid, QString* schem
         if (r.schema.isEmpty()) {
             cond = QStringLiteral("pg_table_is_visible(c.oid)");
         } else {
-            args << unquoted(r.schema);
+            args << unquotedName(r.schema);
             cond = QStringLiteral("n.nspname = $2");
         }
         e = m_c.queryRows(
@@ -89,75 +87,44 @@ bool PgMetadata::findRelation(const MetaRequest& r, QString* oid, QString* schem
         if (found)
             return true;
     }
-    e = Error::make(m_c.tag() + QStringLiteral(" Object \"%1\" is not found").arg(object), 0, {},
-                    Error::ObjectNotFound);
+    e = objectNotFound(object);
     return false;
 }
 
-Result<MemTablePtr> PgMetadata::read(const MetaRequest& r)
+PgMetadata::PgMetadata(PgConnection& connection) : MetadataReader(connection), m_c(connection) {}
+
+void PgMetadata::begin(const MetaRequest&)
 {
-    MemTablePtr t = makeMetaTable(r.kind);
     m_catalog = m_c.currentCatalog();
-    Result<> e;
+}
+
+Result<> PgMetadata::catalogs(const MetaRequest&, MemTable& t)
+{
+    return m_c.queryRows(QStringLiteral("SELECT datname FROM pg_database WHERE datallowconn AND "
+                                        "NOT datistemplate ORDER BY datname"),
+                         {}, [&](const Row& row) { appendMetaRow(t, {row.text(0)}); });
+}
+
+Result<> PgMetadata::schemas(const MetaRequest& r, MemTable& t)
+{
     QStringList args;
-    switch (r.kind) {
-    case MetaKind::Catalogs:
-        e = m_c.queryRows(QStringLiteral("SELECT datname FROM pg_database WHERE datallowconn AND "
-                                         "NOT datistemplate ORDER BY datname"),
-                          {}, [&](const Row& row) { appendMetaRow(*t, {row.text(0)}); });
-        break;
-    case MetaKind::Schemas: {
-        const QString cond = schemaCondition(r, args);
-        e = m_c.queryRows(QStringLiteral("SELECT n.nspname FROM pg_namespace n WHERE ") + cond +
-                              QStringLiteral(" ORDER BY n.nspname"),
-                          args, [&](const Row& row) {
-                              appendMetaRow(*t, {m_catalog, row.text(0)});
-                          });
-        break;
-    }
-    case MetaKind::Tables:
-        e = tables(r, *t);
-        break;
-    case MetaKind::TableFields:
-        e = tableFields(r, *t);
-        break;
-    case MetaKind::Indexes:
-    case MetaKind::PrimaryKey:
-        e = indexes(r, *t);
-        break;
-    case MetaKind::IndexFields:
-    case MetaKind::PrimaryKeyFields:
-        e = indexFields(r, *t);
-        break;
-    case MetaKind::ForeignKeys:
-        e = foreignKeys(r, *t);
-        break;
-    case MetaKind::ForeignKeyFields:
-        e = foreignKeyFields(r, *t);
-        break;
-    case MetaKind::Procedures:
-        e = procedures(r, *t);
-        break;
-    case MetaKind::ProcArgs:
-        e = procArgs(r, *t);
-        break;
-    case MetaKind::Generators: {
-        const QString cond = schemaCondition(r, args);
-        e = m_c.queryRows(QStringLiteral("SELECT n.nspname, c.relname FROM pg_class c "
-                                         "JOIN pg_namespace n ON n.oid = c.relnamespace "
-                                         "WHERE c.relkind = 'S' AND ") +
-                              cond + QStringLiteral(" ORDER BY 1, 2"),
-                          args, [&](const Row& row) {
-                              appendMetaRow(*t, {m_catalog, row.text(0), row.text(1), 0});
-                          });
-        break;
-    }
-    }
-    if (!e.ok())
-        return e.error();
-    t->finishAppend();
-    t->first();
-    return t;
+    const QString cond = schemaCondition(r, args);
+    return m_c.queryRows(QStringLiteral("SELECT n.nspname FROM pg_namespace n WHERE ") + cond +
+                             QStringLiteral(" ORDER BY n.nspname"),
+                         args, [&](const Row& row) { appendMetaRow(t, {m_catalog, row.text(0)}); });
+}
+
+Result<> PgMetadata::generators(const MetaRequest& r, MemTable& t)
+{
+    QStringList args;
+    const QString cond = schemaCondition(r, args);
+    return m_c.queryRows(QStringLiteral("SELECT n.nspname, c.relname FROM pg_class c "
+                                        "JOIN pg_namespace n ON n.oid = c.relnamespace "
+                                        "WHERE c.relkind = 'S' AND ") +
+                             cond + QStringLiteral(" ORDER BY 1, 2"),
+                         args, [&](const Row& row) {
+                             appendMetaRow(t, {m_catalog, row.text(0), row.text(1), 0});
+                         });
 }
 
 Result<> PgMetadata::tables(const MetaRequest& r, MemTable& t)
@@ -176,9 +143,7 @@ Result<> PgMetadata::tables(const MetaRequest& r, MemTable& t)
                 k = TableKind::View;
             else if (row.text(3) == QLatin1String("t"))
                 k = TableKind::TempTable;
-            if ((k == TableKind::Table && !r.withTables) ||
-                (k == TableKind::View && !r.withViews) ||
-                (k == TableKind::TempTable && !r.withTemp))
+            if (!wantsTableKind(r, k))
                 return;
             appendMetaRow(t, {m_catalog, row.text(0), row.text(1), int(k), 0});
         });
@@ -438,8 +403,7 @@ Result<> PgMetadata::procArgs(const MetaRequest& r, MemTable& t)
         if (routines > 0)
             return {};
     }
-    return Error::make(m_c.tag() + QStringLiteral(" Routine \"%1\" is not found").arg(r.object), 0,
-                       {}, Error::ObjectNotFound);
+    return routineNotFound(r.object);
 }
 
 } // namespace db

@@ -54,6 +54,8 @@ private:
                     const std::function<void(sqlite3_stmt*)>& onRow);
     static int progressHandler(void* self);
 
+    friend class SqliteMetadata;
+
     sqlite3* m_db = nullptr;
     SqliteDialect m_dialect;
     // Set while a command runs, so the progress handler can check its sink and deadline.

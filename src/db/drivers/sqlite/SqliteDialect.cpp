@@ -2,45 +2,26 @@
 
 namespace db {
 
-QString SqliteDialect::columnType(const FieldDef& f) const
+const TypeNameTable& SqliteDialect::typeNames() const
 {
-    switch (storageKindOf(f.type)) {
-    case StorageKind::Int:
-        if (f.type == FieldType::Boolean)
-            return QStringLiteral("BOOLEAN");
-        if (isDateTimeType(f.type))
-            return f.type == FieldType::Date   ? QStringLiteral("DATE")
-                   : f.type == FieldType::Time ? QStringLiteral("TIME")
-                                               : QStringLiteral("DATETIME");
-        switch (f.type) {
-        case FieldType::Smallint:
-        case FieldType::Byte:
-            return QStringLiteral("SMALLINT");
-        case FieldType::Shortint:
-            return QStringLiteral("TINYINT");
-        case FieldType::Integer:
-        case FieldType::Word:
-        case FieldType::AutoInc:
-            return QStringLiteral("INT");
-        default:
-            return QStringLiteral("INTEGER");
-        }
-    case StorageKind::Double:
-        return QStringLiteral("REAL");
-    case StorageKind::Bytes:
-        return QStringLiteral("BLOB");
-    case StorageKind::Text:
-        if (f.type == FieldType::BCD || f.type == FieldType::FMTBcd)
-            return f.precision > 0
-                       ? QStringLiteral("NUMERIC(%1,%2)").arg(f.precision).arg(f.scale)
-                       : QStringLiteral("NUMERIC");
-        if (f.size > 0 && f.size < FieldDef::kUnlimited &&
-            (f.type == FieldType::String || f.type == FieldType::WideString ||
-             f.type == FieldType::FixedChar || f.type == FieldType::FixedWideChar))
-            return QStringLiteral("VARCHAR(%1)").arg(f.size);
-        return QStringLiteral("TEXT");
-    }
-    return QStringLiteral("TEXT");
+    using R = TypeNameRule;
+    using F = FieldType;
+    static const TypeNameTable names{
+        {
+            {{F::Boolean}, "BOOLEAN"},
+            {{F::Date}, "DATE"},
+            {{F::Time}, "TIME"},
+            {{F::DateTime, F::TimeStamp, F::OraTimeStamp}, "DATETIME"},
+            {{F::Smallint, F::Byte}, "SMALLINT"},
+            {{F::Shortint}, "TINYINT"},
+            {{F::Integer, F::Word, F::AutoInc}, "INT"},
+            {{F::BCD, F::FMTBcd}, "NUMERIC(%1,%2)", R::Precision},
+            {{F::BCD, F::FMTBcd}, "NUMERIC"},
+            {{F::String, F::WideString, F::FixedChar, F::FixedWideChar}, "VARCHAR(%1)", R::Sized},
+        },
+        QStringLiteral("TEXT"), QStringLiteral("BLOB"), QStringLiteral("INTEGER"),
+        QStringLiteral("REAL")};
+    return names;
 }
 
 QString SqliteDialect::nullSafeEquals(const QString& quotedColumn, const QString& placeholder) const

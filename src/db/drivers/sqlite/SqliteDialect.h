@@ -6,7 +6,7 @@ namespace db {
 
 class SqliteDialect : public Dialect {
 public:
-    QString columnType(const FieldDef& field) const override;
+    const TypeNameTable& typeNames() const override;
     QString nullSafeEquals(const QString& quotedColumn, const QString& placeholder) const override;
     SqlFamily sqlFamily() const override { return SqlFamily::SQLite; }
 };
