@@ -46,6 +46,7 @@ public:
     Result<> startTransaction() override;
     Result<> commit() override;
     Result<> rollback() override;
+    QString readOnlyReason() const override { return m_readOnlyReason; }
 
     // The database behind the connection (known for a kind; read from the driver when open).
     OdbcFamily family() const { return m_family; }
@@ -98,6 +99,7 @@ private:
     std::unique_ptr<OdbcDialect> m_dialect;
     OdbcFamily m_family = OdbcFamily::Other;
     QString m_driverName, m_driverVersion, m_dbmsName, m_dbmsVersion, m_searchEscape;
+    QString m_readOnlyReason, m_sqlSubsetNote; // the driver's limits (while open)
     unsigned int m_getData = 0;
     OdbcFetcher::Options m_fetchOptions;
     bool m_describeParams = false;
