@@ -14,6 +14,8 @@
 #include "OdbcConnectionString.h"
 #include "OdbcEnvironment.h"
 #include "OdbcFetcher.h"
+#include "AccessDialect.h"
+#include "MdbToolsMetadata.h"
 #include "OdbcMetadata.h"
 #include "db/drivers/firebird/FbDialect.h"
 #include "db/drivers/mysql/MySqlDialect.h"
@@ -388,9 +390,9 @@ Result<> OdbcConnection::doOpen()
     SQLUSMALLINT supported = SQL_FALSE;
     m_describeParams = SQL_SUCCEEDED(SQLGetFunctions(dbc, SQL_API_SQLDESCRIBEPARAM, &supported)) &&
                        supported == SQL_TRUE;
-    const QString driverNames = driverName + QLatin1Char(' ') + m_driverName;
-    m_readOnlyReason = m_dialect->readOnlyReason(driverNames);
-    m_sqlSubsetNote = m_dialect->sqlSubsetNote(driverNames);
+    m_driverNames = driverName + QLatin1Char(' ') + m_driverName;
+    m_readOnlyReason = m_dialect->readOnlyReason(m_driverNames);
+    m_sqlSubsetNote = m_dialect->sqlSubsetNote(m_driverNames);
 
     if (driverId() == QLatin1String("ODBC")) {
         // The generic route learns what it talks to (the dialect object itself stays the same,
@@ -423,6 +425,7 @@ void OdbcConnection::doClose()
     m_dbmsVersion.clear();
     m_readOnlyReason.clear();
     m_sqlSubsetNote.clear();
+    m_driverNames.clear();
 }
 
 void OdbcConnection::interrupt()
@@ -881,6 +884,10 @@ Result<> OdbcConnection::rollback()
 
 Result<MemTablePtr> OdbcConnection::metadata(const MetaRequest& request)
 {
+    if (AccessDialect::isMdbTools(m_driverNames)) {
+        MdbToolsMetadata reader(*this);
+        return reader.read(request);
+    }
     OdbcMetadata reader(*this);
     return reader.read(request);
 }

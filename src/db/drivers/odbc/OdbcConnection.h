@@ -100,6 +100,7 @@ private:
     OdbcFamily m_family = OdbcFamily::Other;
     QString m_driverName, m_driverVersion, m_dbmsName, m_dbmsVersion, m_searchEscape;
     QString m_readOnlyReason, m_sqlSubsetNote; // the driver's limits (while open)
+    QString m_driverNames; // the registered name and SQL_DRIVER_NAME of the driver (while open)
     unsigned int m_getData = 0;
     OdbcFetcher::Options m_fetchOptions;
     bool m_describeParams = false;

@@ -79,6 +79,7 @@ OdbcFetcher::Options OdbcFetcher::OptionsFor(const QString& driverFile, const QS
         o.int32Integers = true;
         o.moneyIsCurrency = true;
         o.noBaseTables = true;
+        o.textSizeInBytes = true;
     }
     return o;
 }
@@ -130,6 +131,11 @@ short OdbcFetcher::describe(FieldDefs* fields)
         if (m_options.int32Integers && how.read == OdbcTypeMap::Read::Int64 && f.type != FieldType::Largeint &&
             f.type != FieldType::LongWord)
             how.read = OdbcTypeMap::Read::Int32;
+        if (m_options.textSizeInBytes && (f.type == FieldType::WideString || f.type == FieldType::String ||
+                                          f.type == FieldType::FixedWideChar || f.type == FieldType::FixedChar)) {
+            f.size /= 2;
+            how.declaredSize /= 2;
+        }
         if (m_options.moneyIsCurrency && (sqlType == SQL_DECIMAL || sqlType == SQL_NUMERIC) &&
             (f.nativeTypeName.compare(QLatin1String("MONEY"), Qt::CaseInsensitive) == 0 ||
              f.nativeTypeName.compare(QLatin1String("CURRENCY"), Qt::CaseInsensitive) == 0)) {

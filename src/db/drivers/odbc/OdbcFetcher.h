@@ -33,6 +33,8 @@ public:
         // The driver names no base table for any column and reads one table per statement: a
         // column is not taken for a computed one for lacking it.
         bool noBaseTables = false;
+        // The driver gives the size of a text column in bytes of UTF-16, not in characters.
+        bool textSizeInBytes = false;
     };
 
     // The options for the driver whose SQL_DRIVER_NAME (or, where the driver does not tell it,
