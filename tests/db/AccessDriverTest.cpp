@@ -275,6 +275,17 @@ TEST(AccessDriver, WhatTheDriverCannotDoIsRefusedNamingTheLimit)
     EXPECT_EQ(str(moved.message()), "[BatchMove] No table can be copied into this database: the MDBTools "
                                     "ODBC driver opens Access databases read-only");
 
+    // The generic ODBC driver reaching an Access file through MDBTools knows the same limits.
+    auto generic = db::DriverRegistry::create(
+                       "ODBC", {{"ODBCDriver", "MDBTools"}, {"ODBCAdvanced", "DBQ=" + fixture("sample-2010.accdb")}})
+                       .value();
+    ASSERT_OK(generic->open());
+    EXPECT_EQ(generic->readOnlyReason(), conn->readOnlyReason());
+    db::Query g(generic.get());
+    EXPECT_TRUE(g.exec("DELETE FROM Table1").message().contains("read-only"));
+    ASSERT_OK(g.exec("SELECT TOP 1 H FROM Table1"));
+    EXPECT_EQ(str(db::fieldTypeName(g.table()->field(0).type)), "Currency");
+
     // The other way round an Access table is a source like any other.
     db::BatchMove out(*conn, *lite);
     out.setSourceSql("SELECT * FROM Table1");

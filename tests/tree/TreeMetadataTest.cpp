@@ -6,6 +6,7 @@
 
 #include "TestEnv.h"
 #include "TreeFixture.h"
+#include "datamodule/DriverCatalog.h"
 #include "datamodule/ErrorText.h"
 #include "datamodule/TreeMetaReader.h"
 #include "db/DriverRegistry.h"
@@ -408,4 +409,13 @@ TEST(MetadataLoader, AccessFileLoadsItsTablesAndTypedColumns)
     EXPECT_EQ(m.rows(s + " > Tables > Table2 > Columns").value(0), s + " > Tables > Table2 > Columns|-1|6|0|0| (89)");
     for (const char* category : {" > Views", " > Procedures / Functions", " > Generators / Sequences"})
         EXPECT_EQ(m.count("FullName = '" + s + category + "' AND Info = ' (0)'"), 1) << category;
+
+    // Open Table's statement runs on a connection to the file's node.
+    db::Result<db::ConnectionPtr> tab = m.dm->CreateConnection("MS Access", "Jet", file);
+    ASSERT_OK(tab);
+    db::Query q(tab.value().get());
+    ASSERT_OK(q.exec(LimitedSelectText("MSAcc", "Table1", 1000)));
+    ASSERT_TRUE(q.table());
+    EXPECT_EQ(q.table()->recordCount(), 2);
+    EXPECT_EQ(q.table()->fieldCount(), 9);
 }

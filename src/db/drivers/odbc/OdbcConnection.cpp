@@ -391,8 +391,14 @@ Result<> OdbcConnection::doOpen()
     m_describeParams = SQL_SUCCEEDED(SQLGetFunctions(dbc, SQL_API_SQLDESCRIBEPARAM, &supported)) &&
                        supported == SQL_TRUE;
     m_driverNames = driverName + QLatin1Char(' ') + m_driverName;
-    m_readOnlyReason = m_dialect->readOnlyReason(m_driverNames);
-    m_sqlSubsetNote = m_dialect->sqlSubsetNote(m_driverNames);
+    // The generic route to an Access file has the same driver limits as the kind.
+    const AccessDialect access;
+    const OdbcDialect& limits =
+        driverId() == QLatin1String("ODBC") && AccessDialect::isMdbTools(m_driverNames)
+            ? static_cast<const OdbcDialect&>(access)
+            : *m_dialect;
+    m_readOnlyReason = limits.readOnlyReason(m_driverNames);
+    m_sqlSubsetNote = limits.sqlSubsetNote(m_driverNames);
 
     if (driverId() == QLatin1String("ODBC")) {
         // The generic route learns what it talks to (the dialect object itself stays the same,
