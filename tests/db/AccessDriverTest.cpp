@@ -1,7 +1,6 @@
 // Microsoft Access files through unixODBC and the MDBTools driver: the shared corpus's real
 // files (written by Access), compared with mdb-export of the same tables; files that are not
 // Access databases, or protected ones, are made here.
-#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>

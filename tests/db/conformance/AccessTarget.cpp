@@ -2,7 +2,6 @@
 // on the shared corpus's Access file, used in place. The driver runs one SELECT of one table at
 // a time and writes nothing, so the scenarios that create tables skip, and those that write check
 // that the write is refused with the driver's limit.
-#include <QFile>
 #include <QFileInfo>
 
 #include "ConformanceTarget.h"

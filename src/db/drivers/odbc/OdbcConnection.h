@@ -31,6 +31,10 @@ class OdbcConnectionString;
 // informational diagnostics (PRINT output, notices) become server messages. cancel() and the
 // command time-out call SQLCancel from a watchdog thread. Error messages start with "[ODBC]",
 // followed by the driver's own bracketed origin ("[ODBC][FreeTDS][SQL Server]...").
+//
+// A driver that only reads (MDBTools on Access files) gets no statement that changes data or
+// tables: those are refused naming the limit (readOnlyReason()), and errors of statements its SQL
+// cannot parse say what it understands.
 class OdbcConnection : public Connection {
 public:
     explicit OdbcConnection(ConnectionParams params, QString driverId = QStringLiteral("ODBC"));
