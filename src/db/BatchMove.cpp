@@ -135,6 +135,8 @@ void BatchMove::readKeys(const MemTable& data, QList<int>* primaryKey, QList<QPa
 
 Result<qint64> BatchMove::execute()
 {
+    if (const QString why = m_target.readOnlyReason(); !why.isEmpty())
+        return Error::make(QStringLiteral("[BatchMove] No table can be copied into this database: %1").arg(why));
     Query q(&m_source);
     if (auto e = q.exec(m_sourceSql); !e.ok())
         return e.error();

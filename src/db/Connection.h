@@ -83,6 +83,11 @@ public:
     // The database the connection is using now (the catalog of metadata requests).
     virtual QString currentCatalog() const { return m_params.value(QStringLiteral("Database")); }
 
+    // Why this open connection cannot change its database, naming the limit ("the ... driver
+    // opens ... read-only"); empty when it can. Savers and copies into the database refuse with
+    // it instead of failing on the driver's word.
+    virtual QString readOnlyReason() const { return {}; }
+
     // A metadata request; see MetaKind.h for the columns of each kind.
     virtual Result<MemTablePtr> metadata(const MetaRequest& request) = 0;
 

@@ -129,6 +129,8 @@ Result<> UpdateApplier::apply(MemTable& t, Connection& c, const QString& targetT
 {
     if (t.changeCount() == 0)
         return {};
+    if (const QString why = c.readOnlyReason(); !why.isEmpty())
+        return Error::make(QStringLiteral("%1 The changes cannot be saved: %2").arg(c.tag(), why));
     const Result<QList<Statement>> statements = plan(t, c.dialect(), targetTable);
     if (!statements.ok())
         return statements.error();

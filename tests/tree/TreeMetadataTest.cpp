@@ -1,4 +1,5 @@
 // The metadata loaders on SQLite and on a stand-in driver that answers every metadata kind.
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -381,3 +382,44 @@ TEST(MetadataLoader, ExceptionRollsTheStoreBack)
 }
 
 } // namespace
+
+// An Access file of the shared corpus through MDBTools: its tables and typed columns under the
+// file's node; the driver knows no indexes or keys, so those categories stay empty.
+TEST(MetadataLoader, AccessFileLoadsItsTablesAndTypedColumns)
+{
+    const QString file = corpusPath("access/sample-2003.mdb");
+    if (!QFileInfo::exists(file))
+        GTEST_SKIP() << "the Access files of the shared corpus (../shared/corpus/access) are not there";
+    TreeModule m(("[Jet]\nDriverID=MSAcc\nDatabase=" + file + "\n").toUtf8());
+    EXPECT_OK(m.dm->FillTree_Conn("MS Access > ", "Jet", {true, true, true}));
+    // The file is the database; the driver has no schemas.
+    const QString s = "MS Access > Jet > " + file + " > NO_SCHEMA";
+    EXPECT_EQ(m.rows(s + " > Tables").value(0), s + " > Tables|-1|4|0|0| (4)") << "Table1 to Table4, not the system tables";
+    EXPECT_EQ(m.rows(s + " > Tables > Table1"), (QStringList{
+        s + " > Tables > Table1|4|5|0|0|",
+        s + " > Tables > Table1 > Columns|-1|6|0|0| (9)",
+        s + " > Tables > Table1 > Columns > A|9|7|0|0| (TEXT(50), null)",
+        s + " > Tables > Table1 > Columns > B|9|7|0|0| (TEXT(100), null)",
+        s + " > Tables > Table1 > Columns > C|9|7|0|0| (BYTE, null)",
+        s + " > Tables > Table1 > Columns > D|9|7|0|0| (INT, null)",
+        s + " > Tables > Table1 > Columns > E|9|7|0|0| (LONGINT, null)",
+        s + " > Tables > Table1 > Columns > F|9|7|0|0| (DOUBLE, null)",
+        s + " > Tables > Table1 > Columns > G|9|7|0|0| (DATETIME, null)",
+        s + " > Tables > Table1 > Columns > H|9|7|0|0| (MONEY, null)",
+        s + " > Tables > Table1 > Columns > I|9|7|0|0| (BOOL, not null)",
+        s + " > Tables > Table1 > Indexes|-1|6|0|0| (0)",
+        s + " > Tables > Table1 > Keys|-1|6|0|0|",
+    }));
+    EXPECT_EQ(m.rows(s + " > Tables > Table2 > Columns").value(0), s + " > Tables > Table2 > Columns|-1|6|0|0| (89)");
+    for (const char* category : {" > Views", " > Procedures / Functions", " > Generators / Sequences"})
+        EXPECT_EQ(m.count("FullName = '" + s + category + "' AND Info = ' (0)'"), 1) << category;
+
+    // Open Table's statement runs on a connection to the file's node.
+    db::Result<db::ConnectionPtr> tab = m.dm->CreateConnection("MS Access", "Jet", file);
+    ASSERT_OK(tab);
+    db::Query q(tab.value().get());
+    ASSERT_OK(q.exec(LimitedSelectText("MSAcc", "Table1", 1000)));
+    ASSERT_TRUE(q.table());
+    EXPECT_EQ(q.table()->recordCount(), 2);
+    EXPECT_EQ(q.table()->fieldCount(), 9);
+}

@@ -39,6 +39,13 @@ struct ConformanceTarget {
     // A new, closed connection to a scratch database the suite may create tables in.
     std::function<db::ConnectionPtr()> make;
 
+    // Why the target's database cannot be changed (the connection's readOnlyReason()); empty when
+    // it can. Scenarios that create tables skip with it; saving edits and copying into the
+    // database must be refused with it.
+    QString readOnly;
+    // A query the connection can always run, to show it is usable; empty: a SELECT of constants.
+    QString aliveSql;
+
     bool multiStatement = true; // several statements in one execute call
     // Whether the result sets before a failing statement of a text are delivered. Some ODBC
     // drivers (psqlODBC, MariaDB Connector/ODBC) report a failing batch as a whole and drop them.
@@ -47,7 +54,8 @@ struct ConformanceTarget {
     QString fromDual;
     // Whether INSERT takes several rows in one VALUES list.
     bool multiRowValues = true;
-    // A statement that runs for at least ten seconds unless cancelled.
+    // A statement that runs for at least ten seconds unless cancelled; empty when the kind has
+    // none (the cancel scenarios skip).
     QString longRunningSql;
     // A statement that makes the server send `expectedMessage` (a substring) as a message;
     // empty when the kind has none.

@@ -21,6 +21,13 @@
 
 namespace {
 
+// Skips a scenario that creates tables when the target's database is read-only, saying why.
+#define SKIP_WHEN_READ_ONLY()                                                                      \
+    do {                                                                                           \
+        if (!GetParam().readOnly.isEmpty())                                                        \
+            GTEST_SKIP() << "read-only target: " << GetParam().readOnly.toStdString();             \
+    } while (0)
+
 class Conformance : public ::testing::TestWithParam<ConformanceTarget> {
 protected:
     void SetUp() override
@@ -73,6 +80,8 @@ protected:
     QString n(const QString& name) const { return GetParam().objectName(name); }
     // "SELECT <list>" as the kind writes a SELECT of constants.
     QString select(const QString& list) const { return "SELECT " + list + GetParam().fromDual; }
+    // A query showing the connection is usable.
+    QString alive() const { return GetParam().aliveSql.isEmpty() ? select("1") : GetParam().aliveSql; }
 
     db::ConnectionPtr conn;
 };
@@ -130,6 +139,7 @@ TEST_P(Conformance, AnErrorKeepsEarlierResultsAndNamesTheDriver)
 
 TEST_P(Conformance, ValuesRoundTripWithTheirTypes)
 {
+    SKIP_WHEN_READ_ONLY();
     const ConformanceTarget& t = GetParam();
     mustRun(QString("CREATE TABLE conf_values (id %1, i %2, t %3, d %4, f %5, b %6, dt %7, ts %8, ok %9)")
                 .arg(t.tInt, t.tBigint, t.tText, t.tDecimal, t.tFloat, t.tBlob, t.tDate, t.tTimestamp,
@@ -177,6 +187,7 @@ TEST_P(Conformance, DialectColumnTypesHoldTheirValues)
 {
     // What a batch move does: a table created from field descriptions with the kind's own
     // types and quoting, filled with parameters, read back.
+    SKIP_WHEN_READ_ONLY();
     struct Col { const char* name; db::FieldType type; int size, precision, scale; QVariant value; };
     const Col cols[] = {
         {"a flag", db::FieldType::Boolean, 0, 0, 0, true},
@@ -233,17 +244,21 @@ TEST_P(Conformance, DialectColumnTypesHoldTheirValues)
 
 TEST_P(Conformance, CancelFromAnotherThreadStopsALongStatement)
 {
+    if (GetParam().longRunningSql.isEmpty())
+        GTEST_SKIP() << "no statement of this kind runs long enough to be cancelled";
     const CancelledRun cancelled = runAndCancel(*conn, GetParam().longRunningSql, 400);
     ASSERT_TRUE(cancelled.ended) << "cancel did not stop it";
     const db::Result<>& e = cancelled.error;
     EXPECT_LT(cancelled.msAfterCancel, 3000);
     ASSERT_FALSE(e.ok());
     EXPECT_EQ(e.error().layerCode, db::Error::Cancelled) << e.message().toStdString();
-    EXPECT_OK(run(select("1"))) << "the connection is usable after a cancel";
+    EXPECT_OK(run(alive())) << "the connection is usable after a cancel";
 }
 
 TEST_P(Conformance, CommandTimeoutCancelsTheStatement)
 {
+    if (GetParam().longRunningSql.isEmpty())
+        GTEST_SKIP() << "no statement of this kind runs long enough to time out";
     conn->setCommandTimeout(1);
     QElapsedTimer timer;
     timer.start();
@@ -253,7 +268,7 @@ TEST_P(Conformance, CommandTimeoutCancelsTheStatement)
     EXPECT_EQ(e.error().layerCode, db::Error::Cancelled) << e.message().toStdString();
     EXPECT_LT(timer.elapsed(), 8000);
     conn->setCommandTimeout(0);
-    EXPECT_OK(run(select("1")));
+    EXPECT_OK(run(alive()));
 }
 
 TEST_P(Conformance, ServerMessagesAreCollected)
@@ -269,6 +284,7 @@ TEST_P(Conformance, ServerMessagesAreCollected)
 
 TEST_P(Conformance, FieldsKnowTheirBaseTable)
 {
+    SKIP_WHEN_READ_ONLY(); // the fixture tables cannot be created
     const ConformanceTarget& t = GetParam();
     for (const QString& s : t.fixtureDdl)
         mustRun(s);
@@ -291,6 +307,20 @@ TEST_P(Conformance, FieldsKnowTheirBaseTable)
 TEST_P(Conformance, CachedUpdatesApplyInOneTransaction)
 {
     const ConformanceTarget& t = GetParam();
+    if (!t.readOnly.isEmpty()) {
+        // Saving is refused with the limit before anything is sent; the changes stay.
+        EXPECT_EQ(conn->readOnlyReason().toStdString(), t.readOnly.toStdString());
+        db::Query q(conn.get());
+        ASSERT_OK(q.exec(alive()));
+        db::MemTable& m = *q.table();
+        ASSERT_OK(m.setValue(1, 0, "changed"));
+        const db::Result<> e = db::UpdateApplier::apply(m, *conn);
+        ASSERT_FALSE(e.ok());
+        EXPECT_TRUE(e.message().startsWith(conn->tag())) << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains(t.readOnly)) << e.message().toStdString();
+        EXPECT_EQ(m.changeCount(), 1);
+        return;
+    }
     mustRun(QString("CREATE TABLE conf_batch (id %1, name %2, note %2)").arg(t.tInt, t.tText));
     mustRun("INSERT INTO conf_batch (id, name, note) VALUES (1, 'one', NULL)");
     mustRun("INSERT INTO conf_batch (id, name, note) VALUES (2, 'two', 'x')");
@@ -341,6 +371,16 @@ TEST_P(Conformance, BatchMoveCreatesAndFillsATableFromAnotherKind)
                           "INSERT INTO src SELECT n, 'name ' || n, n * 1.25, n / 8.0, x'00ff', "
                           "date('2024-01-01', '+' || (n % 300) || ' days'), datetime('2024-01-01 10:00:00', '+' || n || ' minutes'), "
                           "n % 2, CASE WHEN n % 3 = 0 THEN NULL ELSE 'Grüße ' || n END FROM s;"));
+    if (!GetParam().readOnly.isEmpty()) {
+        // The copy is refused with the limit before a table is made.
+        db::BatchMove refused(*source, *conn);
+        refused.setSourceSql("SELECT * FROM src");
+        refused.setTargetTable("conf_moved");
+        const db::Result<qint64> e = refused.execute();
+        ASSERT_FALSE(e.ok());
+        EXPECT_TRUE(e.message().contains(GetParam().readOnly)) << e.message().toStdString();
+        return;
+    }
     for (const QString& s : GetParam().cleanup)
         (void)run(s);
     (void)run("DROP TABLE conf_moved");
@@ -397,6 +437,7 @@ TEST_P(Conformance, BatchMoveCreatesAndFillsATableFromAnotherKind)
 
 TEST_P(Conformance, MetadataOfTheFixture)
 {
+    SKIP_WHEN_READ_ONLY(); // the fixture tables cannot be created
     const ConformanceTarget& t = GetParam();
     for (const QString& s : t.fixtureDdl)
         mustRun(s);
@@ -488,7 +529,7 @@ TEST_P(Conformance, ASinkThatStopsEndsABigFetchEarly)
     EXPECT_GE(sink.table->rowCount(), 1000);
     EXPECT_LT(sink.table->rowCount(), 1000000);
     db::Query q(c.get());
-    EXPECT_OK(q.exec(select("1"))) << "the connection is usable afterwards";
+    EXPECT_OK(q.exec(alive())) << "the connection is usable afterwards";
 }
 
 TEST_P(Conformance, HugeValuesArriveWhole)
@@ -523,7 +564,7 @@ TEST_P(Conformance, FailedConnectionsSayWhyAndEndWithinTheTimeout)
         EXPECT_FALSE(failing->isOpen()) << c.what;
         ASSERT_FALSE(e.ok()) << c.what;
         const QString message = e.message();
-        EXPECT_TRUE(message.startsWith("[" + c.driverId + "]")) << c.what << ": " << message.toStdString();
+        EXPECT_TRUE(message.startsWith(failing->tag())) << c.what << ": " << message.toStdString();
         EXPECT_TRUE(message.contains(c.expected, Qt::CaseInsensitive)) << c.what << ": " << message.toStdString();
     }
 }
@@ -538,7 +579,7 @@ TEST_P(Conformance, VersionsNotificationsAndClose)
                             [&] { events << "disconnected"; }});
     conn->close();
     EXPECT_FALSE(conn->isOpen());
-    EXPECT_FALSE(run(select("1")).ok()) << "a closed connection refuses commands";
+    EXPECT_FALSE(run(alive()).ok()) << "a closed connection refuses commands";
     ASSERT_OK(conn->open());
     conn->close();
     EXPECT_EQ(events, (QStringList{"disconnected", "before", "after", "disconnected"}));

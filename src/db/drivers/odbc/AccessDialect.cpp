@@ -1,5 +1,6 @@
 #include "AccessDialect.h"
 
+#include "AccessFileHeader.h"
 #include "OdbcConnectionString.h"
 
 namespace db {
@@ -19,6 +20,61 @@ QStringList AccessDialect::driverPatterns() const
 void AccessDialect::addAddress(const ConnectionParams& p, const QString&, OdbcConnectionString& cs) const
 {
     cs.set(QStringLiteral("DBQ"), p.value(QStringLiteral("Database")).trimmed());
+}
+
+bool AccessDialect::isMdbTools(const QString& driverName)
+{
+    return driverName.contains(QLatin1String("mdbtools"), Qt::CaseInsensitive) ||
+           driverName.contains(QLatin1String("libmdbodbc"), Qt::CaseInsensitive);
+}
+
+Result<> AccessDialect::checkAddress(const ConnectionParams& p, const QString& driverName) const
+{
+    const QString file = p.value(QStringLiteral("Database")).trimmed();
+    const Result<AccessFileHeader> header = AccessFileHeader::read(file);
+    if (!header.ok())
+        return header.error();
+    if (!isMdbTools(driverName))
+        return {}; // Microsoft's driver decrypts and checks passwords itself
+    const AccessFileHeader& h = header.value();
+    if (h.encrypted())
+        return Error::make(QStringLiteral("The Access database \"%1\" is encrypted, and the MDBTools ODBC "
+                                          "driver cannot read encrypted files. Remove the encryption in "
+                                          "Access (decrypt the database, or save an unencrypted copy) and "
+                                          "open that file")
+                               .arg(file));
+    if (!h.password().isEmpty()) {
+        // MDBTools would read the file without asking: the password is checked here.
+        const QString given = p.value(QStringLiteral("Password"));
+        if (given.isEmpty())
+            return Error::make(QStringLiteral("The Access database \"%1\" is password-protected: give its "
+                                              "password as the connection's Password")
+                                   .arg(file));
+        if (given != h.password())
+            return Error::make(QStringLiteral("The password given for the password-protected Access "
+                                              "database \"%1\" is not its password")
+                                   .arg(file));
+    }
+    return {};
+}
+
+QString AccessDialect::readOnlyReason(const QString& driverName) const
+{
+    return isMdbTools(driverName)
+               ? QStringLiteral("the MDBTools ODBC driver opens Access databases read-only")
+               : QString();
+}
+
+QString AccessDialect::sqlSubsetNote(const QString& driverName) const
+{
+    return isMdbTools(driverName)
+               ? QStringLiteral("The MDBTools ODBC driver understands a small subset of SQL: SELECT "
+                                "[TOP n] * or columns FROM one table of the file [WHERE conditions] "
+                                "[LIMIT n], and SELECT count(*); no joins, table aliases, ORDER BY, "
+                                "GROUP BY, SELECT without FROM, nor statements that change data or "
+                                "tables. The statement is outside that subset, or it names a table the "
+                                "file does not have")
+               : QString();
 }
 
 QString AccessDialect::limitedSelect(const QString& table, int rows) const

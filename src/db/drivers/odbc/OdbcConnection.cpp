@@ -14,6 +14,8 @@
 #include "OdbcConnectionString.h"
 #include "OdbcEnvironment.h"
 #include "OdbcFetcher.h"
+#include "AccessDialect.h"
+#include "MdbToolsMetadata.h"
 #include "OdbcMetadata.h"
 #include "db/drivers/firebird/FbDialect.h"
 #include "db/drivers/mysql/MySqlDialect.h"
@@ -105,6 +107,30 @@ std::unique_ptr<Dialect> sqlDialectOf(OdbcFamily family)
         return i > 0 && i < int(std::size(ids)) ? OdbcDialect::forDriverId(QLatin1String(ids[i])) : nullptr;
     }
     }
+}
+
+// The first word of a statement, after blanks and comments.
+QString leadingWord(const QString& sql)
+{
+    qsizetype i = 0;
+    const qsizetype n = sql.size();
+    for (;;) {
+        while (i < n && sql[i].isSpace())
+            ++i;
+        if (sql.mid(i, 2) == QLatin1String("--")) {
+            while (i < n && sql[i] != QLatin1Char('\n'))
+                ++i;
+        } else if (sql.mid(i, 2) == QLatin1String("/*")) {
+            const qsizetype end = sql.indexOf(QLatin1String("*/"), i + 2);
+            i = end < 0 ? n : end + 2;
+        } else {
+            break;
+        }
+    }
+    const qsizetype start = i;
+    while (i < n && (sql[i].isLetter() || sql[i] == QLatin1Char('_')))
+        ++i;
+    return sql.mid(start, i - start);
 }
 
 } // namespace
@@ -282,6 +308,9 @@ Result<> OdbcConnection::doOpen()
     QString driverName;
     if (auto e = buildConnectionString(&cs, &driverName); !e.ok())
         return e;
+    if (!driverName.isEmpty()) // a data source holds its address itself
+        if (auto e = m_dialect->checkAddress(params(), driverName); !e.ok())
+            return makeError(e.message());
 
     SQLHDBC dbc = SQL_NULL_HDBC;
     if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc)))
@@ -356,10 +385,20 @@ Result<> OdbcConnection::doOpen()
     SQLUINTEGER getData = 0;
     SQLGetInfoW(dbc, SQL_GETDATA_EXTENSIONS, &getData, sizeof getData, nullptr);
     m_getData = getData;
-    m_fetchOptions = OdbcFetcher::OptionsFor(m_driverName, cs.value(QStringLiteral("CHARSET")));
+    m_fetchOptions = OdbcFetcher::OptionsFor(m_driverName.isEmpty() ? driverName : m_driverName,
+                                             cs.value(QStringLiteral("CHARSET")));
     SQLUSMALLINT supported = SQL_FALSE;
     m_describeParams = SQL_SUCCEEDED(SQLGetFunctions(dbc, SQL_API_SQLDESCRIBEPARAM, &supported)) &&
                        supported == SQL_TRUE;
+    m_driverNames = driverName + QLatin1Char(' ') + m_driverName;
+    // The generic route to an Access file has the same driver limits as the kind.
+    const AccessDialect access;
+    const OdbcDialect& limits =
+        driverId() == QLatin1String("ODBC") && AccessDialect::isMdbTools(m_driverNames)
+            ? static_cast<const OdbcDialect&>(access)
+            : *m_dialect;
+    m_readOnlyReason = limits.readOnlyReason(m_driverNames);
+    m_sqlSubsetNote = limits.sqlSubsetNote(m_driverNames);
 
     if (driverId() == QLatin1String("ODBC")) {
         // The generic route learns what it talks to (the dialect object itself stays the same,
@@ -390,6 +429,9 @@ void OdbcConnection::doClose()
     m_driverVersion.clear();
     m_dbmsName.clear();
     m_dbmsVersion.clear();
+    m_readOnlyReason.clear();
+    m_sqlSubsetNote.clear();
+    m_driverNames.clear();
 }
 
 void OdbcConnection::interrupt()
@@ -600,6 +642,17 @@ Result<> OdbcConnection::bindParameters(void* stmt, const QVariantList& values,
 
 Result<> OdbcConnection::doExecute(const QString& sql, const QVariantList* params, ResultSink& sink)
 {
+    if (!m_readOnlyReason.isEmpty()) {
+        const QString verb = leadingWord(sql).toUpper();
+        static const QStringList changing{
+            QStringLiteral("INSERT"), QStringLiteral("UPDATE"),   QStringLiteral("DELETE"),
+            QStringLiteral("MERGE"),  QStringLiteral("CREATE"),   QStringLiteral("ALTER"),
+            QStringLiteral("DROP"),   QStringLiteral("TRUNCATE"), QStringLiteral("GRANT"),
+            QStringLiteral("REVOKE"), QStringLiteral("RENAME"),   QStringLiteral("REPLACE")};
+        if (changing.contains(verb))
+            return makeError(QStringLiteral("%1 cannot run: %2 (it runs SELECT statements only)")
+                                 .arg(verb, m_readOnlyReason));
+    }
     void* stmt = nullptr;
     if (auto e = beginStatement(&stmt); !e.ok())
         return e;
@@ -693,11 +746,16 @@ Result<> OdbcConnection::doExecute(const QString& sql, const QVariantList* param
         }
         rc = SQLMoreResults(stmt);
         afterExecute = false;
+        if (rc == SQL_ERROR && diagnostics(SQL_HANDLE_STMT, stmt).sqlState == QLatin1String("IM001"))
+            rc = SQL_NO_DATA; // a driver of one result per statement (MDBTools) lacks the call
     }
     const bool stopped = m_watchdog.stopRequested();
     endStatement(stmt);
     if (stopped)
         return stoppedError(first);
+    if (!first.ok() && !m_sqlSubsetNote.isEmpty() &&
+        first.message().contains(QLatin1String("parse"), Qt::CaseInsensitive))
+        first.error().message += QLatin1Char('\n') + m_sqlSubsetNote;
     return first;
 }
 
@@ -832,6 +890,10 @@ Result<> OdbcConnection::rollback()
 
 Result<MemTablePtr> OdbcConnection::metadata(const MetaRequest& request)
 {
+    if (AccessDialect::isMdbTools(m_driverNames)) {
+        MdbToolsMetadata reader(*this);
+        return reader.read(request);
+    }
     OdbcMetadata reader(*this);
     return reader.read(request);
 }

@@ -31,6 +31,10 @@ class OdbcConnectionString;
 // informational diagnostics (PRINT output, notices) become server messages. cancel() and the
 // command time-out call SQLCancel from a watchdog thread. Error messages start with "[ODBC]",
 // followed by the driver's own bracketed origin ("[ODBC][FreeTDS][SQL Server]...").
+//
+// A driver that only reads (MDBTools on Access files) gets no statement that changes data or
+// tables: those are refused naming the limit (readOnlyReason()), and errors of statements its SQL
+// cannot parse say what it understands.
 class OdbcConnection : public Connection {
 public:
     explicit OdbcConnection(ConnectionParams params, QString driverId = QStringLiteral("ODBC"));
@@ -46,6 +50,7 @@ public:
     Result<> startTransaction() override;
     Result<> commit() override;
     Result<> rollback() override;
+    QString readOnlyReason() const override { return m_readOnlyReason; }
 
     // The database behind the connection (known for a kind; read from the driver when open).
     OdbcFamily family() const { return m_family; }
@@ -98,6 +103,8 @@ private:
     std::unique_ptr<OdbcDialect> m_dialect;
     OdbcFamily m_family = OdbcFamily::Other;
     QString m_driverName, m_driverVersion, m_dbmsName, m_dbmsVersion, m_searchEscape;
+    QString m_readOnlyReason, m_sqlSubsetNote; // the driver's limits (while open)
+    QString m_driverNames; // the registered name and SQL_DRIVER_NAME of the driver (while open)
     unsigned int m_getData = 0;
     OdbcFetcher::Options m_fetchOptions;
     bool m_describeParams = false;

@@ -7,6 +7,7 @@
 #include "OdbcFamily.h"
 #include "db/ConnectionParams.h"
 #include "db/Dialect.h"
+#include "db/Result.h"
 
 namespace db {
 
@@ -32,6 +33,15 @@ public:
     // the ODBC driver named `driverName`.
     virtual void addAddress(const ConnectionParams& params, const QString& driverName,
                             OdbcConnectionString& cs) const;
+    // Checks what the definition addresses before the driver named `driverName` is asked to
+    // connect (the file of a file-based kind); the error's text carries no driver tag.
+    virtual Result<> checkAddress(const ConnectionParams&, const QString& /*driverName*/) const { return {}; }
+    // Why a connection through the driver (its registered name or SQL_DRIVER_NAME) cannot change
+    // the database, naming the limit; empty when it can.
+    virtual QString readOnlyReason(const QString& /*driverName*/) const { return {}; }
+    // What the driver's SQL leaves out, added to the errors of statements it cannot parse;
+    // empty when it has no such limits.
+    virtual QString sqlSubsetNote(const QString& /*driverName*/) const { return {}; }
 
     // The quote characters the driver reports (SQL_IDENTIFIER_QUOTE_CHAR); a blank means the
     // driver does not quote.

@@ -73,6 +73,14 @@ OdbcFetcher::Options OdbcFetcher::OptionsFor(const QString& driverFile, const QS
         o.utf8Char = cs.isEmpty() || cs == QLatin1String("utf8") || cs == QLatin1String("utf8mb4") ||
                      cs == QLatin1String("utf8mb3");
     }
+    // MDBTools (Access files): SQLGetData refuses SQL_C_SBIGINT, reports currency as a DECIMAL
+    // named MONEY (its value as text), and no base tables; it does not say its SQL_DRIVER_NAME.
+    if (file.contains(QLatin1String("mdbodbc")) || file == QLatin1String("mdbtools")) {
+        o.int32Integers = true;
+        o.moneyIsCurrency = true;
+        o.noBaseTables = true;
+        o.textSizeInBytes = true;
+    }
     return o;
 }
 
@@ -117,13 +125,32 @@ short OdbcFetcher::describe(FieldDefs* fields)
         FieldDef f;
         f.name = wideText(name, std::min<SQLSMALLINT>(nameLength, SQLSMALLINT(std::size(name) - 1)));
         const bool isUnsigned = numericAttribute(m_stmt, i, SQL_DESC_UNSIGNED, SQL_FALSE) == SQL_TRUE;
-        m_cols[i - 1].how = OdbcTypeMap::describe(sqlType, size, digits, isUnsigned,
-                                                  stringAttribute(m_stmt, i, SQL_DESC_TYPE_NAME), f);
+        OdbcTypeMap::Column& how = m_cols[i - 1].how;
+        how = OdbcTypeMap::describe(sqlType, size, digits, isUnsigned,
+                                    stringAttribute(m_stmt, i, SQL_DESC_TYPE_NAME), f);
+        if (m_options.int32Integers && how.read == OdbcTypeMap::Read::Int64 && f.type != FieldType::Largeint &&
+            f.type != FieldType::LongWord)
+            how.read = OdbcTypeMap::Read::Int32;
+        if (m_options.textSizeInBytes && (f.type == FieldType::WideString || f.type == FieldType::String ||
+                                          f.type == FieldType::FixedWideChar || f.type == FieldType::FixedChar)) {
+            f.size /= 2;
+            how.declaredSize /= 2;
+        }
+        if (m_options.moneyIsCurrency && (sqlType == SQL_DECIMAL || sqlType == SQL_NUMERIC) &&
+            (f.nativeTypeName.compare(QLatin1String("MONEY"), Qt::CaseInsensitive) == 0 ||
+             f.nativeTypeName.compare(QLatin1String("CURRENCY"), Qt::CaseInsensitive) == 0)) {
+            f.type = FieldType::Currency;
+            f.precision = 19;
+            f.scale = 4;
+            f.size = 4;
+            how.read = OdbcTypeMap::Read::Text;
+            how.textKind = TextValueReader::Kind::Double;
+        }
         f.nullable = nullable != SQL_NO_NULLS;
         f.autoIncrement = numericAttribute(m_stmt, i, SQL_DESC_AUTO_UNIQUE_VALUE, SQL_FALSE) == SQL_TRUE;
         f.baseTable = stringAttribute(m_stmt, i, SQL_DESC_BASE_TABLE_NAME);
         if (f.baseTable.isEmpty()) {
-            f.readOnly = true;
+            f.readOnly = !m_options.noBaseTables;
         } else {
             f.baseColumn = stringAttribute(m_stmt, i, SQL_DESC_BASE_COLUMN_NAME);
             f.baseSchema = stringAttribute(m_stmt, i, SQL_DESC_SCHEMA_NAME);
@@ -165,6 +192,12 @@ void OdbcFetcher::appendFixed(MemTable& table, OdbcTypeMap::Read read, const cha
     switch (read) {
     case OdbcTypeMap::Read::Int64: {
         SQLBIGINT v;
+        std::memcpy(&v, value, sizeof v);
+        table.addInt(v);
+        break;
+    }
+    case OdbcTypeMap::Read::Int32: {
+        SQLINTEGER v;
         std::memcpy(&v, value, sizeof v);
         table.addInt(v);
         break;

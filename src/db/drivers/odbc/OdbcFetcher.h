@@ -26,9 +26,19 @@ public:
     struct Options {
         bool blocksWithText = false; // see above; needs SQL_GD_BLOCK, SQL_GD_BOUND, SQL_GD_ANY_COLUMN
         bool utf8Char = false;       // SQL_C_CHAR data is UTF-8 whatever the locale
+        // The driver has no 64-bit C type: integers of up to 32 bits are fetched as SQL_C_SLONG.
+        bool int32Integers = false;
+        // A DECIMAL column whose type name is MONEY or CURRENCY holds currency (Access).
+        bool moneyIsCurrency = false;
+        // The driver names no base table for any column and reads one table per statement: a
+        // column is not taken for a computed one for lacking it.
+        bool noBaseTables = false;
+        // The driver gives the size of a text column in bytes of UTF-16, not in characters.
+        bool textSizeInBytes = false;
     };
 
-    // The options for the driver whose SQL_DRIVER_NAME is `driverFile`, connected with the
+    // The options for the driver whose SQL_DRIVER_NAME (or, where the driver does not tell it,
+    // registered name) is `driverFile`, connected with the
     // connection string's "CHARSET" value `charset` (empty when none): only drivers whose
     // re-reading and character data were checked get more than the defaults.
     static Options OptionsFor(const QString& driverFile, const QString& charset);

@@ -215,9 +215,10 @@ Result<> OdbcMetadata::tables(const MetaRequest& r, MemTable& t)
                 k = TableKind::TempTable;
             else if (type == QLatin1String("LOCAL TEMPORARY"))
                 k = TableKind::LocalTable;
-            else if (type != QLatin1String("TABLE") && type != QLatin1String("SYSTEM TABLE") &&
-                     type != QLatin1String("BASE TABLE"))
-                return; // a kind that was not asked for
+            else if (type == QLatin1String("SYSTEM TABLE") ? !r.withSystem
+                                                            : type != QLatin1String("TABLE") &&
+                                                                  type != QLatin1String("BASE TABLE"))
+                return; // a kind that was not asked for (drivers may list system tables anyway)
             appendMetaRow(t, {row.value(0), row.value(1), row.value(2), int(k), 0});
         });
 }

@@ -18,7 +18,7 @@ class OdbcMetadata : public MetadataReader {
 public:
     explicit OdbcMetadata(OdbcConnection& connection);
 
-private:
+protected:
     // The names of a request's table as the database may store it.
     QStringList spellings(const QString& name) const;
     QString pattern(const QString& name) const;
@@ -43,6 +43,8 @@ private:
     Result<> generators(const MetaRequest& r, MemTable& t) override;
 
     OdbcConnection& m_c;
+
+private:
 };
 
 } // namespace db

@@ -166,6 +166,8 @@ short OdbcTypeMap::cType(Read r)
     switch (r) {
     case Read::Int64:
         return SQL_C_SBIGINT;
+    case Read::Int32:
+        return SQL_C_SLONG;
     case Read::Double:
         return SQL_C_DOUBLE;
     case Read::Bit:
@@ -189,6 +191,8 @@ int OdbcTypeMap::fixedWidth(Read r)
     switch (r) {
     case Read::Int64:
         return int(sizeof(SQLBIGINT));
+    case Read::Int32:
+        return int(sizeof(SQLINTEGER));
     case Read::Double:
         return int(sizeof(double));
     case Read::Bit:

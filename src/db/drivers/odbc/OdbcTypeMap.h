@@ -13,6 +13,7 @@ public:
     // The C type a column is fetched as.
     enum class Read : quint8 {
         Int64,     // SQL_C_SBIGINT
+        Int32,     // SQL_C_SLONG (drivers without 64-bit integers)
         Double,    // SQL_C_DOUBLE
         Bit,       // SQL_C_BIT
         Date,      // SQL_C_TYPE_DATE
