@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QProcess>
 #include <QTest>
 #include <QTextBlock>
 
@@ -12,6 +13,7 @@
 #include "SqlTabFixture.h"
 #include "controls/TQoGrid.h"
 #include "controls/TQoMemo.h"
+#include "datamodule/CompletionSql.h"
 #include "datamodule/TDM.h"
 #include "db/DriverRegistry.h"
 #include "db/Query.h"
@@ -268,6 +270,61 @@ TEST_F(Completion, EnterKeepsTheIndentDownAtTheEndAddsALine)
     key(Qt::Key_Down);
     EXPECT_EQ(m->toPlainText(), "SELECT 1\n");
     EXPECT_EQ(m->textCursor().blockNumber(), 1);
+}
+
+} // namespace
+
+namespace {
+
+// Lines psql prints for `sql` on the PostgreSQL test server.
+QStringList psqlLines(const TestServer& s, const QString& sql)
+{
+    QProcess p;
+    QProcessEnvironment pe = QProcessEnvironment::systemEnvironment();
+    pe.insert("PGPASSWORD", s.password);
+    p.setProcessEnvironment(pe);
+    p.start("psql", {"-h", s.host, "-p", QString::number(s.port), "-U", s.user, "-d", s.database, "-At", "-c", sql});
+    p.waitForFinished(30000);
+    return QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+}
+
+TEST(CompletionServer, PostgreSqlTreeFeedsTablesAndColumns)
+{
+    const TestServer pg = testServer("postgres");
+    if (!pg.started)
+        GTEST_SKIP() << "postgres test server is not running; start it with scripts/test-servers start";
+    SqlTabEnv env;
+    ASSERT_FALSE(psqlLines(pg, "DROP SCHEMA IF EXISTS completion_s CASCADE; CREATE SCHEMA completion_s; "
+                               "CREATE TABLE completion_s.compl_cust (id int, full_name text, born date); "
+                               "CREATE TABLE completion_s.\"compl_o'rders\" (id int); SELECT 'ok'")
+                     .isEmpty());
+    ASSERT_OK(env.dm().FillTree_Conn("PostgreSQL > ", "PGTest", true, true, true));
+
+    auto f = OpenSqlTab(SqlTabEnv::pgPath(), false);
+    TQoMemo* m = f->MemoCode;
+    TCompletionController* c = f->Completion();
+    m->setFocus();
+    QTest::keyClicks(m, "SELECT * FROM compl");
+    ASSERT_TRUE(c->IsShown());
+    QStringList tables;
+    for (int i = 0; i < c->ItemCount(); ++i)
+        tables << c->RowNameOnly(i);
+    EXPECT_EQ(tables, (QStringList{"compl_cust", "compl_o'rders"}));
+
+    m->clear();
+    QTest::keyClicks(m, "SELECT compl_cust.");
+    ASSERT_TRUE(c->IsShown());
+    QStringList columns;
+    for (int i = 0; i < c->ItemCount(); ++i)
+        columns << c->RowNameOnly(i);
+    EXPECT_EQ(columns, psqlLines(pg, "SELECT column_name FROM information_schema.columns WHERE table_schema = "
+                                     "'completion_s' AND table_name = 'compl_cust' ORDER BY column_name"));
+    // an apostrophe in the table name goes into the store query as a literal
+    c->HideCompletionList();
+    ASSERT_TRUE(c->ShowCompletionList(CompletionColumnsSql(SqlTabEnv::pgPath(), "compl_o'rders")));
+    ASSERT_EQ(c->ItemCount(), 1);
+    EXPECT_EQ(c->RowNameOnly(0), "id");
+    psqlLines(pg, "DROP SCHEMA completion_s CASCADE");
 }
 
 } // namespace
