@@ -137,7 +137,7 @@ void BM_BareLikeTablesQuery(benchmark::State& state)
     int rows = 0;
     for (auto _ : state)
         benchmark::DoNotOptimize(rows = e.count(QStringLiteral(
-                                     "SELECT Name, Name AS NameOnly FROM Tree WHERE FullName LIKE '%1 > %%' "
+                                     "SELECT Name, Name AS NameOnly FROM Tree WHERE FullName LIKE '%1 > %' "
                                      "AND Type IN (4, 5, 6, 7, 8, 12) ORDER BY Name")
                                                                 .arg(kDb)));
     state.counters["rows"] = rows;
@@ -171,8 +171,12 @@ void BM_TypedLetterFilters(benchmark::State& state)
     for (auto _ : state) {
         QTest::keyClick(e.frame->MemoCode, Qt::Key_1); // "t1": 1,111 of 5,000 rows
         state.PauseTiming();
-        if (!c->IsShown() || c->ItemCount() != 1111)
+        if (!c->IsShown() || c->ItemCount() != 1111) {
+            std::fprintf(stderr, "shown %d, %d rows, prefix %s\n", int(c->IsShown()), c->ItemCount(),
+                         qPrintable(c->Prefix()));
             state.SkipWithError("the filter did not apply");
+            break;
+        }
         QTest::keyClick(e.frame->MemoCode, Qt::Key_Backspace);
         state.ResumeTiming();
     }

@@ -39,7 +39,7 @@ QString CompletionTablesSql(const QString& tablesQuery, const QList<text::Comple
 QString CompletionColumnsSql(const QString& database, const QString& table)
 {
     // Tree item types: 9 columns of tables, 19 of views, 16 of routines.
-    return QStringLiteral("SELECT Name || Info AS Name, SUBSTRING(Name, 1, INSTR(Name || ' (', ' (')) AS NameOnly "
+    return QStringLiteral("SELECT Name || COALESCE(Info, '') AS Name, SUBSTRING(Name, 1, INSTR(Name || ' (', ' (')) AS NameOnly "
                           "FROM Tree WHERE FullName LIKE '%1% > %2 > Columns%' ESCAPE '\\' "
                           "AND Type IN (9, 19, 16) ORDER BY Name; ")
         .arg(QuotedSqlText(likeLiteral(database)), QuotedSqlText(likeLiteral(table)));

@@ -83,9 +83,15 @@ TEST_F(CompletionStore, TableListPutsAliasesFirstAndSkipsKeywords)
     const QString sql = CompletionTablesSql(TablesCompletionListQuery(db),
                                             {{"customers", "c"}, {"t", "WHERE"}, {"axb", "zz"}}, keywords);
     EXPECT_EQ(names(sql), (QStringList{"c", "zz", "a_b", "axb", "customers", "o'brien", "v"}));
+    // a database whose path extends this one's lends it nothing
+    ASSERT_OK(m.dm->ExecIntQuery("INSERT INTO Tree VALUES ('other', 'SQLite > Bob''s > MAIN2 > NO_SCHEMA > Tables > "
+                                 "other', 0, 4, 5, 0, '')"));
+    // a table without info text still has its name
+    ASSERT_OK(m.dm->ExecIntQuery("UPDATE Tree SET Info = NULL WHERE Name = 'axb'"));
     // without aliases: the tables alone, in name order
     EXPECT_EQ(names(CompletionTablesSql(TablesCompletionListQuery(db), {}, keywords)),
               (QStringList{"a_b", "axb", "customers", "o'brien", "v"}));
+    EXPECT_TRUE(names(CompletionTablesSql(TablesCompletionListQuery(db), {}, keywords), "Name").contains("axb"));
     // an internal tab's list ends its statement: offered as it is
     EXPECT_EQ(names(CompletionTablesSql(InternalTablesCompletionListQuery(), {{"t", "x"}}, keywords)),
               QStringList{"MemTable"});
