@@ -1,6 +1,7 @@
 #include "TCompletionPopup.h"
 
 #include <QCheckBox>
+#include <QFont>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -44,7 +45,12 @@ TCompletionPopup::TCompletionPopup(QWidget* parent) : QFrame(parent)
 
     auto* sl = new QHBoxLayout(strip);
     sl->setContentsMargins(4, 0, 0, 0);
-    sl->setSpacing(8);
+    sl->setSpacing(4);
+    // The strip's texts a point smaller, so the options fit the default width.
+    QFont small = strip->font();
+    if (small.pointSizeF() > 7)
+        small.setPointSizeF(small.pointSizeF() - 1);
+    strip->setFont(small);
     sl->addWidget(lbCompletionItems);
     sl->addStretch(1);
     sl->addWidget(lbMatch);
