@@ -208,12 +208,25 @@ void BM_DotAfterAliasShowsColumns(benchmark::State& state)
     state.counters["rows"] = c->ItemCount();
 }
 
+// Runs last: the same table list query once the store has an index on (Type, FullName), which the
+// shipped schema lacks; shows what such an index would give.
+void BM_BareTablesQueryTypeIndex(benchmark::State& state)
+{
+    Env& e = env();
+    (void)e.dm->ExecIntQuery(QStringLiteral("CREATE INDEX IF NOT EXISTS bench_Type_FullName ON Tree (Type, FullName COLLATE NOCASE)"));
+    int i = 0, rows = 0;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(rows = e.count(tablesSql(i++)));
+    state.counters["rows"] = rows;
+}
+
 BENCHMARK(BM_BareTablesQuery)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_BareLikeTablesQuery)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_SpaceAfterJoinShowsList)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_TypedLetterFilters)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_BareColumnsQuery)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_DotAfterAliasShowsColumns)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_BareTablesQueryTypeIndex)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 } // namespace
 
