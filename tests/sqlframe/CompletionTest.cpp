@@ -235,6 +235,11 @@ TEST_F(Completion, HidingRules)
     QTest::mouseClick(m->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
     EXPECT_FALSE(c->IsShown());
 
+    open();
+    f->SetQueryInProgress(true); // a run starts
+    EXPECT_FALSE(c->IsShown());
+    f->SetQueryInProgress(false);
+
     // Esc with the find panel open goes to the list first
     f->ShowFindPanel(true);
     m->setFocus();
