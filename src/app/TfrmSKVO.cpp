@@ -55,6 +55,8 @@
 #include "datamodule/SettingsDir.h"
 #include "datamodule/TDM.h"
 #include "datamodule/TreePath.h"
+#include "sqlframe/TCompletionController.h"
+#include "sqlframe/TFindPanel.h"
 #include "sqlframe/TfraSQLFrame.h"
 #include "text/IniFile.h"
 #include "tree/TTreeCommands.h"
@@ -109,6 +111,18 @@ TfrmSKVO::~TfrmSKVO()
 Settings& TfrmSKVO::settings()
 {
     return m_dm.settings();
+}
+
+QSize TfrmSKVO::CompletionListSize() const
+{
+    const Settings& s = const_cast<TfrmSKVO*>(this)->settings();
+    return {s.completionListWidth, s.completionListHeight};
+}
+
+void TfrmSKVO::SetCompletionListSize(const QSize& size)
+{
+    settings().completionListWidth = size.width();
+    settings().completionListHeight = size.height();
 }
 
 QStringList TfrmSKVO::StatusBarToolTips()
@@ -245,6 +259,11 @@ void TfrmSKVO::BindActions()
     a.Bind(a.acCloseAllButThis, [&tabs] { tabs.CloseAllButCurrent(); },
            [this] { return m_tabs->CurrentSQLFrame() && m_tabs->Count() > 1; });
     a.Bind(a.acDisconnectAll, [&tabs] { tabs.acDisconnectAllExecute(); }, hasFrame);
+    a.Bind(a.acShowTablesCompletionList, [this] {
+        TfraSQLFrame* frame = m_tabs->CurrentSQLFrame();
+        if (frame && frame->MemoCode->hasFocus())
+            frame->Completion()->ShowTablesCompletionList();
+    }, hasFrame);
     a.Bind(a.acNextTab, [&tabs] { tabs.acNextTabExecute(); });
     a.Bind(a.acPrevTab, [&tabs] { tabs.acPrevTabExecute(); });
     a.Bind(a.acNextPane, [this] { TPaneFocus(*this).Cycle(true); });
@@ -748,6 +767,15 @@ void TfrmSKVO::keyPressEvent(QKeyEvent* event)
     }
     if (frame && event->key() == Qt::Key_R && ctrl) {
         frame->acShowHideRS->trigger();
+        event->accept();
+        return;
+    }
+    if (frame && event->key() == Qt::Key_Escape) {
+        // The completion list first, then the find panel.
+        if (frame->Completion()->IsShown())
+            frame->Completion()->HideCompletionList();
+        else if (frame->pnMemoCodeFind->isVisible())
+            frame->ShowFindPanel(false);
         event->accept();
         return;
     }

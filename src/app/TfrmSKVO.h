@@ -75,6 +75,8 @@ public:
     void GetDefaultDB() override;
     // All database paths of the tree joined by ",".
     QString ActualDBList() const override { return FActualDBList; }
+    QSize CompletionListSize() const override;
+    void SetCompletionListSize(const QSize& size) override;
     void LoadActualDBList();
 
     // Theme brushes: the five theme colours are made again, the three fixed ones once.

@@ -97,6 +97,14 @@ void MemoHighlighter::SetRules(text::SqlLexRules rules, Formats formats)
     }
 }
 
+text::LexState MemoHighlighter::StateAfter(int blockNumber)
+{
+    if (!document() || blockNumber < 0 || blockNumber >= document()->blockCount())
+        return text::LexState::Normal;
+    EnsureColoured(blockNumber, blockNumber);
+    return stateOf(document()->findBlockByNumber(blockNumber).userState());
+}
+
 int MemoHighlighter::encode(text::LexState state) const
 {
     return int(state) | ((m_generation & kGenerationMask) << 2);

@@ -61,6 +61,9 @@ public:
 
     // Colours blocks `first` ... `last` now if any of them, or any block above them, is due.
     void EnsureColoured(int first, int last);
+    // The lexer state block `blockNumber` leaves for the block below (coloured first when due);
+    // Normal without a document or for a number out of range.
+    text::LexState StateAfter(int blockNumber);
     // True while blocks wait for colouring.
     bool Pending() const;
     // Colours every waiting block now.

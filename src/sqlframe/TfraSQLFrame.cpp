@@ -24,6 +24,7 @@
 #include <QVBoxLayout>
 
 #include "TAniIndicator.h"
+#include "TCompletionController.h"
 #include "TDBStateIndicator.h"
 #include "TDatabaseSelector.h"
 #include "TFindPanel.h"
@@ -81,6 +82,9 @@ TfraSQLFrame::TfraSQLFrame(QWidget* owner) : QWidget(owner)
     CreateEditor();
     CreateEditorActions();
     CreateFindPanel();
+    m_completion = new TCompletionController(MemoCode, this);
+    m_completion->TablesQuery = [this] { return FTablesCompletionListQuery; };
+    m_completion->Database = [this] { return FDatabase; };
     CreateBottom();
     CreateProgressStrip();
     CreateRunAsPanel();
@@ -586,8 +590,11 @@ void TfraSQLFrame::SetQueryInProgress(bool value)
     pbDBState->setEnabled(!value);
     pnSQLRunAs->setEnabled(!value);
     m_executeButtonAction = value ? acStopSQL : acExecuteSQL;
-    if (value)
+    if (value) {
+        if (m_completion)
+            m_completion->HideCompletionList();
         HideRSPanel();
+    }
     UpdateActions();
     sbExecute->update();
     if (!value && wasInProgress)

@@ -22,6 +22,7 @@ class QLineEdit;
 class QMenu;
 class QPainter;
 class QShortcut;
+class TCompletionController;
 class TFindPanel;
 class TMarkScrollBar;
 class QRadioButton;
@@ -151,6 +152,9 @@ public:
     void FormatSQLText();
     // Refreshes lbMemoCurrPos and lbMemoTotal and takes a change-tracking snapshot.
     void UpdateMemoStatus();
+
+    // ---- code completion (TCompletionController)
+    TCompletionController* Completion() const { return m_completion; }
 
     // ---- find and replace (TfraSQLFrameFind.cpp)
     // Ctrl+F: the find panel for the editor, the grid's own search for a result grid.
@@ -332,6 +336,7 @@ private:
     bool FMemoDoubleClicked = false;
     bool m_memoMenuOpen = false;
     bool m_clipboardHasText = false;
+    TCompletionController* m_completion = nullptr;
     QShortcut* m_findEscape = nullptr;
     QShortcut* m_memoEscape = nullptr;
     QAction* m_executeButtonAction = nullptr;

@@ -27,9 +27,11 @@
 #include "controls/TQoColumn.h"
 #include "controls/TQoGrid.h"
 #include "controls/TQoGridModel.h"
+#include "controls/TQoMemo.h"
 #include "controls/TfMessageDlg.h"
 #include "datamodule/ErrorText.h"
 #include "datamodule/TDM.h"
+#include "sqlframe/TfraSQLFrame.h"
 #include "datamodule/StoreSavepoint.h"
 #include "datamodule/TreePath.h"
 #include "datamodule/TreeRefreshPlan.h"
@@ -553,6 +555,11 @@ bool TTreeView::eventFilter(QObject* watched, QEvent* event)
     } else if (watched == ceTreeFilter || watched == ceTreeFilter->lineEdit()) {
         if (event->type() == QEvent::KeyPress && ceTreeFilterKeyDown(static_cast<QKeyEvent*>(event)))
             return true;
+        if (event->type() == QEvent::FocusIn && !ceTreeFilterCanFocus()) {
+            // A Tab just handled by the editor stays there.
+            m_host.CurrentSQLFrame()->MemoCode->setFocus(Qt::OtherFocusReason);
+            return true;
+        }
     } else if (watched == window() && event->type() == QEvent::Resize) {
         pnFilterSettings->PositionUnder(sbToggleTreeFilter);
     }
@@ -655,6 +662,12 @@ void TTreeView::TreeMouseMove(const QPoint& pos)
         if (hint.isEmpty())
             QToolTip::hideText();
     }
+}
+
+bool TTreeView::ceTreeFilterCanFocus() const
+{
+    const TfraSQLFrame* frame = m_host.CurrentSQLFrame();
+    return !(frame && frame->MemoCode && frame->MemoCode->DoWantTab());
 }
 
 bool TTreeView::ceTreeFilterKeyDown(QKeyEvent* e)

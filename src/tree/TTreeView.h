@@ -116,6 +116,8 @@ private:
     bool TreeMouseDown(QMouseEvent* event);
     void TreeMouseMove(const QPoint& pos);
     bool ceTreeFilterKeyDown(QKeyEvent* event);
+    // The filter box refuses the focus while the current tab's editor keeps a Tab for itself.
+    bool ceTreeFilterCanFocus() const;
     void ceTreeFilterChangeTracking(const QString& text);
     void sbToggleTreeFilterClick();
     void OpenPopup(const QPoint& globalPos);

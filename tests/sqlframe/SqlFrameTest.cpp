@@ -508,7 +508,7 @@ TEST_F(SqlFrame, IndicatorFollowsTheConnectionAndClicksToggleIt)
     ASSERT_TRUE(WaitUntil([&] { return f->pbDBState->State() == dbcsConnected; }));
     EXPECT_EQ(f->pbDBState->toolTip(), "Connected. Click to disconnect.");
     EXPECT_EQ(f->BaseDriverID(), "SQLite");
-    EXPECT_TRUE(f->TablesCompletionListQuery().contains("= 'SQLite > Local > NO_DB_NAME'"));
+    EXPECT_TRUE(f->TablesCompletionListQuery().contains("= 'SQLite > Local > NO_DB_NAME > '"));
     EXPECT_EQ(f->pbDBState->grab().toImage().pixelColor(7, 7), QColor::fromRgba(0xFF008000));
 
     QTest::mouseClick(f->pbDBState, Qt::LeftButton);

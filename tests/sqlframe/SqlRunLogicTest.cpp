@@ -134,7 +134,7 @@ TEST(TabDatabase, PathsListsAndCompletionQuery)
     EXPECT_TRUE(DatabaseListItems("").isEmpty());
 
     const QString q = TablesCompletionListQuery("PostgreSQL > O'Neil > db");
-    EXPECT_TRUE(q.contains("LENGTH('PostgreSQL > O''Neil > db')) = 'PostgreSQL > O''Neil > db'")) << q.toStdString();
+    EXPECT_TRUE(q.contains("LENGTH('PostgreSQL > O''Neil > db > ')) = 'PostgreSQL > O''Neil > db > '")) << q.toStdString();
     EXPECT_TRUE(q.endsWith("Type IN (4, 5, 6, 7, 8, 12) "));
     EXPECT_EQ(InternalTablesCompletionListQuery(), "SELECT 'MemTable' AS Name, 'MemTable' AS NameOnly; ");
 }

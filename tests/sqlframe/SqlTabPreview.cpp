@@ -2,10 +2,13 @@
 // connections are the shipped demo database, two local SQLite files and the test servers.
 //
 //   sqltab_preview [--light] [--path PATH] [--mode normal|batch|script] [--sql TEXT] [--run]
-//                  [--stop-after MS] [--shot FILE.png] [--size WxH] [--editor]
+//                  [--stop-after MS] [--shot FILE.png] [--size WxH] [--editor] [--completion]
 //
 // --editor shows the editor's marks: a long script with a few typed changes, the find panel
 // open with its details and a search text.
+//
+// --completion loads the tree of the demo database, binds the tab to it and types a query up to
+// a filtered table list.
 //
 // PATH defaults to "SQLite > Demo > NO_DB_NAME" ("PostgreSQL > PGTest > skarvo" and "MySQL >
 // MyTest > skarvo" reach the test servers). With --shot the tab is saved as a picture once the run
@@ -24,6 +27,7 @@
 #include "sqlframe/TFindPanel.h"
 #include "app/Theme.h"
 #include "controls/TQoMemo.h"
+#include "datamodule/TDM.h"
 #include "sqlframe/TfraSQLFrame.h"
 
 int main(int argc, char** argv)
@@ -40,7 +44,8 @@ int main(int argc, char** argv)
     const QCommandLineOption shot("shot", "Save a picture and exit.", "file");
     const QCommandLineOption size("size", "Window size.", "WxH", "1000x600");
     const QCommandLineOption editor("editor", "Show the editor's change marks and the find panel.");
-    parser.addOptions({light, path, mode, sql, run, stopAfter, shot, size, editor});
+    const QCommandLineOption completion("completion", "Show the completion list over the demo database's tree.");
+    parser.addOptions({light, path, mode, sql, run, stopAfter, shot, size, editor, completion});
     parser.process(app);
 
     Theme::apply(app, !parser.isSet(light));
@@ -74,6 +79,18 @@ int main(int argc, char** argv)
         frame->pnMemoCodeFind->ceFind->setEditText(QStringLiteral("= 1"));
         frame->pnMemoCodeFind->sbFRDetails->setChecked(true);
         frame->FindNext();
+    }
+    if (parser.isSet(completion)) {
+        if (!env.dm().FillTree_Conn("SQLite > ", "Demo", true, true, true).ok())
+            return 1;
+        const QString db = QStringLiteral("SQLite > Demo > MAIN");
+        env.mainWindow().dbList += "," + db;
+        (void)frame->SetDatabase(db, false, false);
+        frame->show();
+        frame->MemoCode->setPlainText("-- customers and what they bought\nSELECT c.name, o.id\n  FROM customers c\n");
+        frame->MemoCode->moveCursor(QTextCursor::End);
+        frame->MemoCode->setFocus();
+        QTest::keyClicks(frame->MemoCode, "  JOIN or");
     }
     if (parser.isSet(run)) {
         frame->UpdateActions();

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QRegularExpression>
+#include <QString>
+#include <QStringView>
+
+namespace text {
+
+// A SQL LIKE pattern matched in memory, as SQLite matches it by default: "%" any run of
+// characters, "_" one character, the escape character makes the next one literal, letters compared
+// ignoring case.
+class LikePattern {
+public:
+    LikePattern() = default;
+    LikePattern(const QString& pattern, QChar escape);
+
+    bool matches(QStringView value) const;
+
+private:
+    QRegularExpression m_re;
+};
+
+} // namespace text
