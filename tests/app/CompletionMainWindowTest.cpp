@@ -26,7 +26,7 @@ TEST_F(MainWindowFixture, CtrlSpaceEscAndTheRememberedListSize)
 {
     Show();
     QApplication::setActiveWindow(w.get());
-    ASSERT_OK(dm->FillTree_Conn("SQLite > ", "Demo", true, true, true));
+    ASSERT_OK(dm->FillTree_Conn("SQLite > ", "Demo", {true, true, true}));
     TfraSQLFrame* f = w->NewQueryTab("SQLite > Demo > MAIN", QString());
     ASSERT_NE(f, nullptr);
     TQoMemo* m = f->MemoCode;

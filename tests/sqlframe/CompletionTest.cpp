@@ -42,7 +42,7 @@ protected:
     static void SetUpTestSuite()
     {
         env = new SqlTabEnv;
-        ASSERT_OK(env->dm().FillTree_Conn("SQLite > ", "Demo", true, true, true));
+        ASSERT_OK(env->dm().FillTree_Conn("SQLite > ", "Demo", {true, true, true}));
         db::Query q(&env->dm().fdcIntDB());
         ASSERT_OK(q.exec("SELECT FullName FROM Tree WHERE FullName LIKE 'SQLite > Demo > %' AND Level = 2"));
         ASSERT_FALSE(q.eof());
@@ -303,7 +303,7 @@ TEST(CompletionServer, PostgreSqlTreeFeedsTablesAndColumns)
                                "CREATE TABLE completion_s.compl_cust (id int, full_name text, born date); "
                                "CREATE TABLE completion_s.\"compl_o'rders\" (id int); SELECT 'ok'")
                      .isEmpty());
-    ASSERT_OK(env.dm().FillTree_Conn("PostgreSQL > ", "PGTest", true, true, true));
+    ASSERT_OK(env.dm().FillTree_Conn("PostgreSQL > ", "PGTest", {true, true, true}));
 
     auto f = OpenSqlTab(SqlTabEnv::pgPath(), false);
     TQoMemo* m = f->MemoCode;

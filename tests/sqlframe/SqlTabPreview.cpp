@@ -81,7 +81,7 @@ int main(int argc, char** argv)
         frame->FindNext();
     }
     if (parser.isSet(completion)) {
-        if (!env.dm().FillTree_Conn("SQLite > ", "Demo", true, true, true).ok())
+        if (!env.dm().FillTree_Conn("SQLite > ", "Demo", {true, true, true}).ok())
             return 1;
         const QString db = QStringLiteral("SQLite > Demo > MAIN");
         env.mainWindow().dbList += "," + db;

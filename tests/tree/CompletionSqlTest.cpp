@@ -33,7 +33,7 @@ struct CompletionStore : ::testing::Test {
         db::Query q(c.get());
         ASSERT_OK(q.exec(kSchema));
         c->close();
-        ASSERT_OK(m.dm->FillTree_Conn("SQLite > ", "Bob's", true, true, true));
+        ASSERT_OK(m.dm->FillTree_Conn("SQLite > ", "Bob's", {true, true, true}));
     }
 
     QStringList names(const QString& sql, const char* column = "NameOnly")
