@@ -11,6 +11,7 @@
 #include <QSplitter>
 #include <QVBoxLayout>
 
+#include "app/Theme.h"
 #include "controls/QoSystem.h"
 #include "controls/SQLMemoHighlights.h"
 #include "controls/THtmlLabel.h"
@@ -64,15 +65,19 @@ TfrmScriptMapper::TfrmScriptMapper(QWidget* parent) : QWidget(parent, Qt::Window
     memTemplate = new TQoMemo(templateArea);
     memTemplate->setObjectName(QStringLiteral("memTemplate"));
     InitSQLMemoHighlights(*memTemplate);
+    memTemplate->SetUseSyntaxHighlight(true);
     memTemplate->SetAllowBlockSelection(false);
     memTemplate->setTabChangesFocus(true);
-    // Placeholders stand out: the function colour, framed by a dashed stroke of that colour.
-    const QColor fn = memTemplate->HighlightOptions().ColorFunction();
-    QPen frame(fn);
-    frame.setStyle(Qt::DashLine);
-    QList<TSpecialHL> rules = memTemplate->SpecialHL();
-    rules << TSpecialHL{QStringLiteral("{\\$(\\w+)}"), fn, 0, frame};
-    memTemplate->SetSpecialHL(rules);
+    // The SQL editor's look with one pattern rule: placeholders in the function colour, framed by
+    // a dashed stroke of that colour.
+    memTemplate->OnApplyStyle = [](TQoMemo& m) {
+        ApplySQLMemoStyle(m, Theme::isDark());
+        const QColor fn = m.HighlightOptions().ColorFunction();
+        QPen frame(fn);
+        frame.setStyle(Qt::DashLine);
+        m.SetSpecialHL({TSpecialHL{QStringLiteral("{\\$(\\w+)}"), fn, 0, frame}});
+    };
+    memTemplate->ApplyStyle();
     templateLayout->addWidget(lbTemplate);
     templateLayout->addWidget(memTemplate);
     Splitter1->addWidget(loGrid);

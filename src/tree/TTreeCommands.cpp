@@ -139,6 +139,7 @@ void TTreeCommands::UpdateActions()
     acRefreshTreeItem->setEnabled(selected && !busy);
     acScriptCreate->setEnabled(selected && t > 1);
     acScriptSelect->setEnabled(acScriptCreate->isEnabled());
+    miScript->setEnabled(acScriptCreate->isEnabled());
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -31,6 +31,10 @@ TEST(ScriptMapperWindow, PasteShowsTheRowsAndGenerateOpensTheScript)
 {
     Mapper m;
     EXPECT_EQ(m.w.windowTitle(), "Script Mapper");
+    // Once shown, the template editor's only pattern rule is the placeholder, framed.
+    ASSERT_EQ(m.w.memTemplate->SpecialHL().size(), 1);
+    EXPECT_EQ(m.w.memTemplate->SpecialHL()[0].RegEx, "{\\$(\\w+)}");
+    EXPECT_TRUE(m.w.memTemplate->SpecialHL()[0].RectBrush.has_value());
     QApplication::clipboard()->setText("first name\tAge\tName\r\nAnn\t31\t{$AGE}\r\n\r\nBob\r\n");
     m.w.btPaste->click();
     ASSERT_TRUE(m.w.GridFrame->fdmtQuery);
