@@ -3,6 +3,9 @@
 #include <QLocale>
 #include <QRegularExpression>
 #include <QSet>
+#include <QStringDecoder>
+
+#include "db/MemTable.h"
 
 QString ScriptMapperFieldName(const QString& headerCell)
 {
@@ -68,9 +71,11 @@ bool ScriptTemplate::hasPlaceholders() const
     return m_pieces.size() > 1;
 }
 
-db::Result<QString> GenerateScript(const QString& templ, const QStringList& fields, int rowCount,
-                                   const std::function<QString(int row, int field)>& cell,
-                                   const std::function<bool(int done)>& progress)
+namespace {
+
+template <typename Cell>
+db::Result<QString> generate(const QString& templ, const QStringList& fields, int rowCount, Cell&& cell,
+                             const std::function<bool(int done)>& progress)
 {
     const db::Result<ScriptTemplate> t = ScriptTemplate::compile(templ, fields);
     if (!t.ok())
@@ -80,11 +85,58 @@ db::Result<QString> GenerateScript(const QString& templ, const QStringList& fiel
     out.reserve(qsizetype(rowCount) * (templ.size() + 16));
     constexpr int kStep = 2000;
     for (int r = 0; r < rowCount; ++r) {
-        compiled.appendTo(out, [&](int f) { return cell(r, f); });
+        compiled.appendTo(out, [&](QString& o, int f) { cell(o, r, f); });
         if (progress && (r + 1) % kStep == 0 && !progress(r + 1))
             return QString();
     }
     return out;
+}
+
+} // namespace
+
+db::Result<QString> GenerateScript(const QString& templ, const QStringList& fields, int rowCount,
+                                   const ScriptCellAppender& cell,
+                                   const std::function<bool(int done)>& progress)
+{
+    return generate(templ, fields, rowCount, cell, progress);
+}
+
+db::Result<QString> GenerateScript(const QString& templ, const QStringList& fields, const db::MemTable& table,
+                                   const std::function<bool(int done)>& progress)
+{
+    return generate(templ, fields, table.recordCount(),
+                    [&table](QString& out, int row, int field) { AppendMemTableCell(out, table, row + 1, field); },
+                    progress);
+}
+
+void AppendMemTableCell(QString& out, const db::MemTable& table, int recNo, int field)
+{
+    const int row = table.storedRow(recNo);
+    if (db::storageKindOf(table.field(field).type) != db::StorageKind::Text || table.isKeptAside(row, field)) {
+        if (!table.isNull(row, field))
+            out += table.textValue(row, field);
+        return;
+    }
+    const QByteArrayView utf8 = table.rawBytes(row, field);
+    if (utf8.isEmpty())
+        return;
+    // Most pasted cells are ASCII: widened at once.
+    bool ascii = true;
+    for (const char ch : utf8)
+        if (static_cast<unsigned char>(ch) >= 0x80) {
+            ascii = false;
+            break;
+        }
+    if (ascii) {
+        out.append(QLatin1StringView(utf8.data(), utf8.size()));
+        return;
+    }
+    // UTF-16 never needs more units than UTF-8 has bytes: decode in place, then cut to size.
+    const qsizetype at = out.size();
+    out.resize(at + utf8.size());
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    QChar* end = decoder.appendToBuffer(out.data() + at, utf8);
+    out.truncate(end - out.constData());
 }
 
 QString ScriptMapperNoDataText()

@@ -7,6 +7,10 @@
 
 #include "db/Result.h"
 
+namespace db {
+class MemTable;
+}
+
 // The script mapper's text work: tabular text pasted from a spreadsheet (TAB between cells,
 // first line = column names) and a template whose placeholders {$NAME} stand for a row's values.
 
@@ -31,14 +35,14 @@ public:
     // placeholder that names no field.
     static db::Result<ScriptTemplate> compile(const QString& text, const QStringList& fields);
 
-    // Appends the template filled with one row's values; `value(field)` gives a cell.
-    template <typename Value>
-    void appendTo(QString& out, Value&& value) const
+    // Appends the template filled with one row's values; `append(out, field)` appends a cell.
+    template <typename Append>
+    void appendTo(QString& out, Append&& append) const
     {
         for (const Piece& p : m_pieces) {
             out += p.literal;
             if (p.field >= 0)
-                out += value(p.field);
+                append(out, p.field);
         }
     }
     bool hasPlaceholders() const;
@@ -51,11 +55,22 @@ private:
     QList<Piece> m_pieces;
 };
 
+// Appends one cell's value to `out`.
+using ScriptCellAppender = std::function<void(QString& out, int row, int field)>;
+
 // The text of Generate: the template once per row, nothing between rows. `progress(done)` is
 // called every few thousand rows; returning false stops and gives an empty text.
 db::Result<QString> GenerateScript(const QString& templ, const QStringList& fields, int rowCount,
-                                   const std::function<QString(int row, int field)>& cell,
+                                   const ScriptCellAppender& cell,
                                    const std::function<bool(int done)>& progress = {});
+
+// The same over the records of a table in its order (cells as AppendMemTableCell gives them).
+db::Result<QString> GenerateScript(const QString& templ, const QStringList& fields, const db::MemTable& table,
+                                   const std::function<bool(int done)>& progress = {});
+
+// Appends the text of record `recNo` (1-based, in the table's order), field `field`, decoding the
+// stored UTF-8 straight into `out`.
+void AppendMemTableCell(QString& out, const db::MemTable& table, int recNo, int field);
 
 // Texts of the mapper's messages.
 QString ScriptMapperNoDataText();

@@ -175,10 +175,7 @@ void TfrmScriptMapper::btGenerateClick()
     QProgressDialog progress(QStringLiteral("Generating the script..."), QStringLiteral("Cancel"), 0, rows, this);
     progress.setWindowModality(Qt::WindowModal);
     progress.setMinimumDuration(500);
-    const auto cell = [&](int row, int field) {
-        return table->textValue(table->storedRow(row + 1), field);
-    };
-    const db::Result<QString> script = GenerateScript(templ, m_fields, rows, cell, [&](int done) {
+    const db::Result<QString> script = GenerateScript(templ, m_fields, *table, [&](int done) {
         progress.setValue(done);
         QCoreApplication::processEvents();
         return !progress.wasCanceled();

@@ -8,6 +8,7 @@
 #include "datamodule/SelectScript.h"
 #include "datamodule/SqlCommands.h"
 #include "db/DriverRegistry.h"
+#include "db/MemTable.h"
 #include "db/Query.h"
 
 namespace {
@@ -218,7 +219,7 @@ TEST(ScriptMapper, PastedTextBecomesFieldsAndRows)
 TEST(ScriptMapper, TemplateFilledInOnePass)
 {
     const PastedTable t = ParsePastedTable("first name\tAge\tnote\nAnn\t31\t{$AGE}\nBob\t7\t$1\n");
-    const auto cell = [&](int r, int f) { return t.rows[r][f]; };
+    const auto cell = [&](QString& out, int r, int f) { out += t.rows[r][f]; };
     struct Case {
         QString templ, expected;
     };
@@ -245,9 +246,35 @@ TEST(ScriptMapper, TemplateFilledInOnePass)
     EXPECT_EQ(none.value(), QString());
     // Progress is reported and may stop the run.
     int calls = 0;
-    const auto stopped = GenerateScript("{$AGE}", t.fields, 10000, [](int, int) { return QString("1"); },
+    const auto stopped = GenerateScript("{$AGE}", t.fields, 10000, [](QString& out, int, int) { out += '1'; },
                                         [&](int done) { ++calls; return done < 4000; });
     ASSERT_OK(stopped);
     EXPECT_EQ(calls, 2);
     EXPECT_TRUE(stopped.value().isEmpty());
+}
+
+// Cells of the pasted table are decoded straight into the script: any text, nulls and
+// non-text fields come out as their text.
+TEST(ScriptMapper, MemTableCellsAppendAsText)
+{
+    db::FieldDef memo;
+    memo.name = "M";
+    memo.type = db::FieldType::WideMemo;
+    db::FieldDef number;
+    number.name = "N";
+    number.type = db::FieldType::Integer;
+    db::MemTable t({memo, number});
+    const QString odd = QString::fromUtf8("Ærø ✓ \xF0\x9D\x84\x9E 'x'");
+    const QString big(100000, QChar(0x263A));
+    t.beginRow(); t.addText(QStringView(odd)); t.addInt(42); t.endRow();
+    t.beginRow(); t.addNull(); t.addNull(); t.endRow();
+    t.beginRow(); t.addText(QStringView(big)); t.addInt(-1); t.endRow();
+    t.finishAppend();
+    QString out = "<";
+    for (int rec = 1; rec <= 3; ++rec)
+        for (int f = 0; f < 2; ++f) {
+            AppendMemTableCell(out, t, rec, f);
+            out += '|';
+        }
+    EXPECT_EQ(out, "<" + odd + "|42|||" + big + "|-1|");
 }
