@@ -1,3 +1,4 @@
+#include "tools/TfrmScriptMapper.h"
 #include "TfrmSKVO.h"
 
 #include <QAbstractEventDispatcher>
@@ -233,6 +234,7 @@ void TfrmSKVO::BindActions()
     a.Bind(a.acZenMode, [this] { acZenModeExecute(); });
     a.Bind(a.acStayOnTop, [this] { acStayOnTopExecute(); });
     a.Bind(a.acNewGUID, [this] { acNewGUIDExecute(); });
+    a.Bind(a.acScriptMapper, [this] { acScriptMapperExecute(); });
     a.Bind(a.acExit, [this] { close(); });
     a.Bind(a.acHelp, [] { QoSystem::ShellOpen(QLatin1String(kHelpUrl)); });
     a.Bind(a.acFeedback, [] { QoSystem::ShellOpen(QLatin1String(kFeedbackUrl)); });
@@ -736,6 +738,23 @@ void TfrmSKVO::acNewGUIDExecute()
 {
     if (const auto guid = NewGuidText())
         QGuiApplication::clipboard()->setText(*guid);
+}
+
+void TfrmSKVO::acScriptMapperExecute()
+{
+    if (!FScriptMapper) {
+        FScriptMapper = new TfrmScriptMapper(this);
+        FScriptMapper->OpenScript = [this](const QString& text) {
+            if (m_tabs->TabCreating())
+                return;
+            m_tabs->DoNewQuery(FDefaultDB, QString(), nullptr, QString(), true);
+            if (TfraSQLFrame* frame = m_tabs->CurrentSQLFrame())
+                frame->MemoCode->setPlainText(text);
+        };
+    }
+    FScriptMapper->show();
+    FScriptMapper->raise();
+    FScriptMapper->activateWindow();
 }
 
 void TfrmSKVO::acSetDefaultDBExecute()

@@ -23,6 +23,7 @@ class TMainActions;
 class TMainMenuPanel;
 class TMainStatusBar;
 class TRecentFilesPanel;
+class TfrmScriptMapper;
 class TSplitterGrip;
 class TTabPages;
 class TTabStrip;
@@ -176,6 +177,7 @@ private:
     void acZenModeExecute();
     void acStayOnTopExecute();
     void acNewGUIDExecute();
+    void acScriptMapperExecute();
     void acSetDefaultDBExecute();
     void lbStatus0LinkClick(const QString& target);
     void FocusChanged(QWidget* old, QWidget* now);
@@ -193,4 +195,5 @@ private:
     QString m_startUpFile;
     bool m_startUpFilePending = false;
     TSQLTabs* m_tabs = nullptr;
+    TfrmScriptMapper* FScriptMapper = nullptr; // created on first use
 };

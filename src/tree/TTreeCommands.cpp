@@ -15,10 +15,12 @@
 #include "controls/TQoMemo.h"
 #include "controls/TfMessageDlg.h"
 #include "controls/TfrmQoInputQuery.h"
+#include "datamodule/DdlScript.h"
 #include "datamodule/DriverCatalog.h"
 #include "datamodule/ErrorText.h"
 #include "datamodule/TDM.h"
 #include "datamodule/TreePath.h"
+#include "datamodule/SelectScript.h"
 #include "datamodule/TreeViewSql.h"
 #include "db/SystemKeyring.h"
 #include "sqlframe/TfraSQLFrame.h"
@@ -65,6 +67,10 @@ TTreeCommands::TTreeCommands(TDM& dm, TTreeView& view, TTreeHost& host, QObject*
     acRefreshTreeItem = makeAction(this, "acRefreshTreeItem", QStringLiteral("Refresh"),
                                    QStringLiteral("Reload meta data from selected database"));
 
+    acScriptCreate = makeAction(this, "acScriptCreate", QStringLiteral("CREATE"), QStringLiteral("Show DDL script"));
+    acScriptSelect = makeAction(this, "acScriptSelect", QStringLiteral("SELECT"),
+                                QStringLiteral("Show DQL script (tables and views only)"));
+
     connect(acNewConnection, &QAction::triggered, this, &TTreeCommands::acNewConnectionExecute);
     connect(acEditConnection, &QAction::triggered, this, &TTreeCommands::acEditConnectionExecute);
     connect(acDeleteConnection, &QAction::triggered, this, &TTreeCommands::acDeleteConnectionExecute);
@@ -75,6 +81,8 @@ TTreeCommands::TTreeCommands(TDM& dm, TTreeView& view, TTreeHost& host, QObject*
     connect(acSetDefaultDB, &QAction::triggered, this, &TTreeCommands::acSetDefaultDBExecute);
     connect(acCopyTreeItemPath, &QAction::triggered, this, &TTreeCommands::acCopyTreeItemPathExecute);
     connect(acRefreshTreeItem, &QAction::triggered, this, &TTreeCommands::acRefreshTreeItemExecute);
+    connect(acScriptCreate, &QAction::triggered, this, &TTreeCommands::acScriptCreateExecute);
+    connect(acScriptSelect, &QAction::triggered, this, &TTreeCommands::acScriptSelectExecute);
 
     pmTree = new QMenu(&m_view);
     pmTree->setObjectName(QStringLiteral("pmTree"));
@@ -88,6 +96,12 @@ TTreeCommands::TTreeCommands(TDM& dm, TTreeView& view, TTreeHost& host, QObject*
     miConnection->addAction(acDeleteDBFromTree);
     pmTree->addAction(acNewQueryByTree);
     pmTree->addAction(acEditTable);
+    pmTree->addSeparator();
+    miScript = pmTree->addMenu(QStringLiteral("Script"));
+    miScript->setObjectName(QStringLiteral("miScript"));
+    miScript->addAction(acScriptCreate);
+    miScript->addAction(acScriptSelect);
+    miScript->setToolTipsVisible(true);
     pmTree->addSeparator();
     pmTree->addAction(acSetDefaultDB);
     pmTree->addAction(acCopyTreeItemPath);
@@ -123,6 +137,9 @@ void TTreeCommands::UpdateActions()
     acSetDefaultDB->setEnabled(acNewQueryByTree->isEnabled());
     acCopyTreeItemPath->setEnabled(selected && !busy);
     acRefreshTreeItem->setEnabled(selected && !busy);
+    acScriptCreate->setEnabled(selected && t > 1);
+    acScriptSelect->setEnabled(acScriptCreate->isEnabled());
+    miScript->setEnabled(acScriptCreate->isEnabled());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -306,22 +323,78 @@ void TTreeCommands::acEditTableExecute()
             LimitedSelectText(item.BaseDriverID, table, 1000));
     }
     // The tab connects in the background; its Execute runs once the connection is settled.
-    if (!frame->SetDBInProgress()) {
+    RunWhenConnected(frame, [frame] {
         frame->UpdateActions(); // a disabled action would not run
         frame->acExecuteSQL->trigger();
+    });
+}
+
+void TTreeCommands::RunWhenConnected(TfraSQLFrame* frame, const std::function<void()>& run)
+{
+    if (!frame->SetDBInProgress()) {
+        run();
         return;
     }
     auto* wait = new QTimer(frame);
     wait->setInterval(50);
-    connect(wait, &QTimer::timeout, frame, [frame, wait] {
+    connect(wait, &QTimer::timeout, frame, [frame, wait, run] {
         if (frame->SetDBInProgress())
             return;
         wait->stop();
         wait->deleteLater();
-        frame->UpdateActions();
-        frame->acExecuteSQL->trigger();
+        run();
     });
     wait->start();
+}
+
+// ---------------------------------------------------------------------------------------------
+// scripts
+
+void TTreeCommands::acScriptCreateExecute()
+{
+    const TTreeItem item = m_view.CurrTreeId();
+    if (item.ItemType <= 1 || item.Database.isEmpty())
+        return;
+    DdlTableKeys keys;
+    if (item.BaseDriverID.compare(QLatin1String("MSSQL"), Qt::CaseInsensitive) == 0) {
+        const db::Result<DdlTableKeys> stored = DdlTableKeysFromStore(m_dm.fdqInt(), item.FullName);
+        if (!stored.ok()) {
+            ShowMessageDlg(NormalizeErrorText(stored.message()), mtError, mbOK);
+            return;
+        }
+        keys = stored.value();
+    }
+    const db::Result<DdlRequest> request = DdlScriptRequest(item, keys);
+    TfraSQLFrame* frame = m_host.NewQueryTab(item.DatabasePath(), QString());
+    if (!frame)
+        return;
+    if (!request.ok()) {
+        frame->MemoCode->setPlainText(NormalizeErrorText(request.message()));
+        return;
+    }
+    if (request.value().sql.isEmpty())
+        return;
+    const DdlRequest r = request.value();
+    // The tab connects in the background; the catalogue queries run once it is connected.
+    RunWhenConnected(frame, [frame, r] { frame->ExecuteSQLReturnData(r.sql, r.fieldIndex, r.rowDelim); });
+}
+
+void TTreeCommands::acScriptSelectExecute()
+{
+    const TTreeItem item = m_view.CurrTreeId();
+    if (item.ItemType <= 1 || item.Database.isEmpty())
+        return;
+    const db::Result<QStringList> columns = SelectScriptColumns(m_dm.fdqInt(), item.FullName);
+    TfraSQLFrame* frame = m_host.NewQueryTab(item.DatabasePath(), QString());
+    if (!frame)
+        return;
+    if (!columns.ok()) {
+        ShowMessageDlg(NormalizeErrorText(columns.message()), mtError, mbOK);
+        return;
+    }
+    if (!SelectScriptApplies(item.ItemType))
+        return;
+    frame->MemoCode->setPlainText(SelectScriptText(item, columns.value()));
 }
 
 // ---------------------------------------------------------------------------------------------

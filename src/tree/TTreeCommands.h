@@ -2,6 +2,7 @@
 
 #include <QObject>
 
+#include <functional>
 #include <memory>
 
 #include "connections/TConnectionEditorHost.h"
@@ -13,6 +14,7 @@ class TDM;
 class TTreeHost;
 class TTreeView;
 class TfrmConnection;
+class TfraSQLFrame;
 
 // The tree's popup menu pmTree and its commands. Every command acts on the tree view's current
 // item: it edits the connections and databases listed in the tree, opens SQL tabs on an item's
@@ -37,6 +39,9 @@ public:
     void acSetDefaultDBExecute();
     void acCopyTreeItemPathExecute();
     void acRefreshTreeItemExecute();
+    // The "Script" submenu: the item's DDL as its server reports it, a SELECT of its columns.
+    void acScriptCreateExecute();
+    void acScriptSelectExecute();
 
     // The connection editor (created on first use, kept afterwards).
     TfrmConnection* ConnectionEditor();
@@ -59,6 +64,9 @@ public:
     QAction* acSetDefaultDB;
     QAction* acCopyTreeItemPath;
     QAction* acRefreshTreeItem;
+    QMenu* miScript;
+    QAction* acScriptCreate;
+    QAction* acScriptSelect;
 
 private:
     void ShowConnectionEditor(int action);
@@ -69,6 +77,8 @@ private:
     // Reloads the definitions and deletes the connection's rows (and its DBMS kind's row when
     // it was the kind's last connection).
     db::Result<> DeleteConnectionRows(const TTreeItem& item);
+    // Runs `run` once the new tab's background connect has settled.
+    void RunWhenConnected(TfraSQLFrame* frame, const std::function<void()>& run);
 
     TDM& m_dm;
     TTreeView& m_view;

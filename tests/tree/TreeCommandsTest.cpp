@@ -48,14 +48,14 @@ TEST(TreeCommands, EnableRulesFollowTheItem)
     TreeViewEnv e;
     struct Case {
         QString path;
-        bool edit, deleteDb, newQuery, openTable;
+        bool edit, deleteDb, newQuery, openTable, script;
     };
     const Case cases[] = {
-        {"SQLite", false, false, false, false},
-        {"SQLite > Demo", true, false, false, false},
-        {kSales, true, true, true, false},
-        {kTables + " > Orders", true, false, true, true},
-        {kTables + " > Orders > Columns > id", true, false, true, false},
+        {"SQLite", false, false, false, false, false},
+        {"SQLite > Demo", true, false, false, false, false},
+        {kSales, true, true, true, false, true},
+        {kTables + " > Orders", true, false, true, true, true},
+        {kTables + " > Orders > Columns > id", true, false, true, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path.toStdString());
@@ -66,13 +66,19 @@ TEST(TreeCommands, EnableRulesFollowTheItem)
         EXPECT_EQ(e.commands->acNewQueryByTree->isEnabled(), c.newQuery);
         EXPECT_EQ(e.commands->acSetDefaultDB->isEnabled(), c.newQuery);
         EXPECT_EQ(e.commands->acEditTable->isEnabled(), c.openTable);
+        EXPECT_EQ(e.commands->acScriptCreate->isEnabled(), c.script);
+        EXPECT_EQ(e.commands->acScriptSelect->isEnabled(), c.script);
         EXPECT_TRUE(e.commands->acRefreshTreeItem->isEnabled());
     }
     QStringList menu;
     for (QAction* a : e.commands->pmTree->actions())
         menu << (a->isSeparator() ? "-" : a->text());
-    EXPECT_EQ(menu, QStringList({"Connection", "New Query...", "Open Table...", "-", "Set Database as Default",
-                                 "Copy Full Path", "-", "Refresh"}));
+    EXPECT_EQ(menu, QStringList({"Connection", "New Query...", "Open Table...", "-", "Script", "-",
+                                 "Set Database as Default", "Copy Full Path", "-", "Refresh"}));
+    QStringList script;
+    for (QAction* a : e.commands->miScript->actions())
+        script << a->text() + "|" + a->toolTip();
+    EXPECT_EQ(script, QStringList({"CREATE|Show DDL script", "SELECT|Show DQL script (tables and views only)"}));
 }
 
 TEST(TreeCommands, DeletingConnectionsAndTheDbmsRowAndTheDefault)
@@ -188,4 +194,64 @@ TEST(TreeCommands, OpenTableRunsItsSelectOnceConnected)
     ASSERT_TRUE(QTest::qWaitFor([&] { return f->ResultFrames().size() == 1 && !f->QueryInProgress(); }, 15000))
         << f->MessagesText().toStdString();
     EXPECT_TRUE(f->MemoCode->toPlainText().endsWith("SELECT * FROM items LIMIT 1000"));
+}
+
+TEST(TreeCommands, ScriptSelectListsTheStoredColumns)
+{
+    TreeViewEnv e;
+    select(e, kTables + " > Orders");
+    e.commands->acScriptSelect->trigger();
+    ASSERT_EQ(e.host.frames.size(), 1u);
+    EXPECT_EQ(e.host.opened.last(), kSales + "|");
+    EXPECT_EQ(e.host.frames.back()->MemoCode->toPlainText().remove('\r'), "SELECT\n\tid,\n\tnote\nFROM Orders");
+    // A column row has nothing to select: the tab opens empty. So does the DDL of an SQLite table.
+    select(e, kTables + " > Orders > Columns > id");
+    e.commands->acScriptSelect->trigger();
+    select(e, kTables + " > Orders");
+    e.commands->acScriptCreate->trigger();
+    ASSERT_EQ(e.host.frames.size(), 3u);
+    EXPECT_EQ(e.host.frames[1]->MemoCode->toPlainText(), QString());
+    EXPECT_EQ(e.host.frames[2]->MemoCode->toPlainText(), QString());
+}
+
+// The DDL of a PostgreSQL table, asked of the server on the new tab's own connection.
+TEST(TreeCommands, ScriptCreateWritesTheServersDdlIntoTheNewTab)
+{
+    const TestServer pg = testServer("postgres");
+    if (!pg.started)
+        GTEST_SKIP() << "the PostgreSQL test server is not running";
+    const QString schema = QString("scriptgen_tree_%1").arg(QCoreApplication::applicationPid());
+    const db::ConnectionParams params{{"Server", pg.host}, {"Port", QString::number(pg.port)}, {"User_Name", pg.user},
+                                      {"Password", pg.password}, {"Database", pg.database}};
+    auto c = db::DriverRegistry::create("PG", params).value();
+    ASSERT_OK(c->open());
+    db::Query q(c.get());
+    ASSERT_OK(q.exec(QString("DROP SCHEMA IF EXISTS %1 CASCADE; CREATE SCHEMA %1;"
+                             "CREATE TABLE %1.\"O'Hara\" (id int PRIMARY KEY, note text DEFAULT 'x');"
+                             "COMMENT ON COLUMN %1.\"O'Hara\".note IS 'a note';").arg(schema)));
+
+    TreeViewEnv e(QString("[P]\nDriverID=PG\nServer=%1\nPort=%2\nUser_Name=%3\nPassword=%4\nDatabase=%5\n")
+                      .arg(pg.host, QString::number(pg.port), pg.user, pg.password, pg.database)
+                      .toUtf8());
+    e.host.connectTabs = true;
+    const QString db = "PostgreSQL > P > " + pg.database;
+    const QString table = db + " > " + schema + " > Tables > O'Hara";
+    e.m.dm->AppendRecordToTree({"PostgreSQL", "PostgreSQL", true, 0, 0, true, {}});
+    e.m.dm->AppendRecordToTree({"P", "PostgreSQL > P", true, 1, 1, true, {}});
+    for (const QString& p : QStringList{db, db + " > " + schema, db + " > " + schema + " > Tables", table}) {
+        const int level = static_cast<int>(p.count(" > "));
+        e.m.dm->AppendRecordToTree({p.section(" > ", -1), p, true, level == 4 ? -1 : level == 5 ? 4 : level, level, true, {}});
+    }
+    select(e, table);
+    e.commands->acScriptCreate->trigger();
+    ASSERT_EQ(e.host.frames.size(), 1u);
+    TfraSQLFrame* f = e.host.frames.back().get();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !f->SetDBInProgress() && !f->QueryInProgress() &&
+                                             f->MemoCode->toPlainText().contains("COMMENT"); }, 15000))
+        << f->MemoCode->toPlainText().toStdString();
+    const QString text = f->MemoCode->toPlainText();
+    EXPECT_TRUE(text.startsWith(QString("CREATE TABLE %1.\"O'Hara\" (").arg(schema))) << text.toStdString();
+    EXPECT_TRUE(text.contains("note text DEFAULT 'x'::text NULL")) << text.toStdString();
+    EXPECT_TRUE(text.contains("IS 'a note';")) << text.toStdString();
+    (void)q.exec(QString("DROP SCHEMA IF EXISTS %1 CASCADE").arg(schema));
 }
