@@ -1,24 +1,8 @@
 #include "CompletionSql.h"
 
 #include "TreePath.h"
+#include "text/LikePattern.h"
 #include "text/WordList.h"
-
-namespace {
-
-// `s` as the text of a LIKE pattern with escape character "\": its wildcards match literally.
-QString likeLiteral(const QString& s)
-{
-    QString out;
-    out.reserve(s.size() + 4);
-    for (const QChar c : s) {
-        if (c == QLatin1Char('\\') || c == QLatin1Char('%') || c == QLatin1Char('_'))
-            out += QLatin1Char('\\');
-        out += c;
-    }
-    return out;
-}
-
-} // namespace
 
 QString CompletionTablesSql(const QString& tablesQuery, const QList<text::CompletionAlias>& aliases,
                             const text::WordList& keywords)
@@ -42,5 +26,5 @@ QString CompletionColumnsSql(const QString& database, const QString& table)
     return QStringLiteral("SELECT Name || COALESCE(Info, '') AS Name, SUBSTRING(Name, 1, INSTR(Name || ' (', ' (')) AS NameOnly "
                           "FROM Tree WHERE FullName LIKE '%1% > %2 > Columns%' ESCAPE '\\' "
                           "AND Type IN (9, 19, 16) ORDER BY Name; ")
-        .arg(QuotedSqlText(likeLiteral(database)), QuotedSqlText(likeLiteral(table)));
+        .arg(QuotedSqlText(text::likeEscaped(database)), QuotedSqlText(text::likeEscaped(table)));
 }

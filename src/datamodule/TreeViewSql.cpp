@@ -1,6 +1,7 @@
 #include "TreeViewSql.h"
 
 #include "TreePath.h"
+#include "text/LikePattern.h"
 
 namespace {
 
@@ -61,15 +62,6 @@ QString TreeViewSql::ToggleExpand(const QString& path, int level, bool expanded)
     return sql;
 }
 
-QString TreeViewSql::LikeEscaped(const QString& text)
-{
-    QString t = text;
-    t.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
-    t.replace(QLatin1Char('%'), QLatin1String("\\%"));
-    t.replace(QLatin1Char('_'), QLatin1String("\\_"));
-    return t;
-}
-
 QString TreeViewSql::CasePrefix(const TreeFilterOptions& o)
 {
     return o.caseSensitive ? QStringLiteral("PRAGMA case_sensitive_like = True; ")
@@ -83,7 +75,7 @@ QString TreeViewSql::MatchCondition(const QString& text, const TreeFilterOptions
         m = QStringLiteral("DoFindRegEx('%1', %2, %3, 1, %4) ")
                 .arg(q(text), searchedExpression(o), flag(o.caseSensitive), flag(o.wholeWords));
     } else {
-        const QString t = q(LikeEscaped(text));
+        const QString t = q(text::likeEscaped(text));
         const QString operand = o.wholeWords ? QStringLiteral("'%1'").arg(t) : QStringLiteral("'%%1%'").arg(t);
         m = QStringLiteral("%1 LIKE %2 ESCAPE '\\' ").arg(searchedExpression(o), operand);
     }

@@ -25,8 +25,6 @@ public:
     // row's own Expanded flag first.
     static QString ToggleExpand(const QString& path, int level, bool expanded);
 
-    // The filter text for LIKE with "\" as escape character: backslash, "%" and "_" escaped.
-    static QString LikeEscaped(const QString& text);
     // "PRAGMA case_sensitive_like = True; " or "... False; ".
     static QString CasePrefix(const TreeFilterOptions& options);
     // The match condition of a row (a LIKE or a DoFindRegEx call) followed by the test that keeps

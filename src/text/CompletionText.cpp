@@ -1,4 +1,5 @@
 #include "CompletionText.h"
+#include "LikePattern.h"
 
 #include <QRegularExpression>
 
@@ -26,18 +27,6 @@ const QRegularExpression& boundaryPattern()
                        "(?:(?:\\r\\n?|\\n)[ \\t]*(?:\\r\\n?|\\n))"),
         QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
     return re;
-}
-
-QString escapeLike(const QString& s)
-{
-    QString out;
-    out.reserve(s.size() + 4);
-    for (const QChar c : s) {
-        if (c == QLatin1Char('\\') || c == QLatin1Char('%') || c == QLatin1Char('_'))
-            out += QLatin1Char('\\');
-        out += c;
-    }
-    return out;
 }
 
 } // namespace
@@ -137,7 +126,7 @@ QList<CompletionAlias> completionAliases(QStringView text, int caret)
 
 QString completionLikePattern(const QString& prefix, bool fromStart)
 {
-    return (fromStart ? QString() : QStringLiteral("%%")) + escapeLike(prefix) + QLatin1Char('%');
+    return (fromStart ? QString() : QStringLiteral("%%")) + likeEscaped(prefix) + QLatin1Char('%');
 }
 
 QString completionFilterText(const QString& prefix, bool fromStart, bool skipAddInfo)

@@ -2,6 +2,18 @@
 
 namespace text {
 
+QString likeEscaped(const QString& s)
+{
+    QString out;
+    out.reserve(s.size() + 4);
+    for (const QChar c : s) {
+        if (c == QLatin1Char('\\') || c == QLatin1Char('%') || c == QLatin1Char('_'))
+            out += QLatin1Char('\\');
+        out += c;
+    }
+    return out;
+}
+
 LikePattern::LikePattern(const QString& pattern, QChar escape)
 {
     QString re;

@@ -6,6 +6,10 @@
 
 namespace text {
 
+// `s` as literal text inside a LIKE pattern whose escape character is "\": "\", "%" and "_" are
+// escaped.
+QString likeEscaped(const QString& s);
+
 // A SQL LIKE pattern matched in memory, as SQLite matches it by default: "%" any run of
 // characters, "_" one character, the escape character makes the next one literal, letters compared
 // ignoring case.
