@@ -5,7 +5,7 @@
 #include <QPainterPath>
 #include <QPixmap>
 
-#include "Theme.h"
+#include "controls/Theme.h"
 
 namespace AppIcons {
 

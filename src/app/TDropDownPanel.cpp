@@ -6,7 +6,7 @@
 #include <QGraphicsDropShadowEffect>
 #include <QtMath>
 
-#include "Theme.h"
+#include "controls/Theme.h"
 
 TDropDownPanel::TDropDownPanel(QWidget* parent) : QFrame(parent)
 {

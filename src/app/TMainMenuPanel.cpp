@@ -9,7 +9,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "Theme.h"
+#include "controls/Theme.h"
 
 namespace {
 const char* const kActionProperty = "skarvoAction";

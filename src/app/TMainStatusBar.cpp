@@ -6,7 +6,7 @@
 #include <QToolButton>
 
 #include "AppIcons.h"
-#include "Theme.h"
+#include "controls/Theme.h"
 #include "controls/THtmlLabel.h"
 
 TMainStatusBar::TMainStatusBar(QWidget* parent) : QWidget(parent)

@@ -7,7 +7,7 @@
 
 #include "TTabItem.h"
 #include "TTabStrip.h"
-#include "Theme.h"
+#include "controls/Theme.h"
 
 TTabPages::TTabPages(QWidget* parent) : QStackedWidget(parent)
 {

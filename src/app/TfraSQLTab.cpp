@@ -9,7 +9,7 @@
 #include <QPropertyAnimation>
 #include <QtMath>
 
-#include "Theme.h"
+#include "controls/Theme.h"
 
 namespace {
 constexpr int kHeaderHeight = 32;

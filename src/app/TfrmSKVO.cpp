@@ -41,7 +41,7 @@
 #include "TTreeArea.h"
 #include "TfraSQLTab.h"
 #include "TfrmLogo.h"
-#include "Theme.h"
+#include "controls/Theme.h"
 #include "ThrowSite.h"
 #include "controls/QoSystem.h"
 #include "controls/SQLFontFamily.h"

@@ -5,7 +5,7 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
-#include "app/Theme.h"
+#include "controls/Theme.h"
 #include "controls/ModalResult.h"
 #include "controls/SQLFontFamily.h"
 #include "controls/TQoMemo.h"

@@ -27,7 +27,7 @@
 #include "datamodule/TreePath.h"
 #include "datamodule/TreeViewSql.h"
 #include "db/SystemKeyring.h"
-#include "tree/TRunningBar.h"
+#include "controls/TRunningBar.h"
 
 namespace {
 const char* kHelpUrl = "https://skarvo.app/help/connections";

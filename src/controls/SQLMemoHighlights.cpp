@@ -1,6 +1,6 @@
 #include "SQLMemoHighlights.h"
 
-#include "app/Theme.h"
+#include "controls/Theme.h"
 #include "controls/SQLFontFamily.h"
 #include "controls/TQoMemo.h"
 #include "datamodule/TDM.h"

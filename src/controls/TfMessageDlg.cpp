@@ -18,7 +18,7 @@
 #include "QoSystem.h"
 #include "THtmlLabel.h"
 #include "TMessageDlgIcons.h"
-#include "app/Theme.h"
+#include "controls/Theme.h"
 
 namespace {
 

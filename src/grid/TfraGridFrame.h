@@ -6,7 +6,7 @@
 #include <array>
 #include <memory>
 
-#include "app/Theme.h"
+#include "controls/Theme.h"
 #include "controls/TQoGrid.h"
 #include "datamodule/GridCellValue.h"
 #include "db/Connection.h"

@@ -10,7 +10,7 @@
 #include "SQLFrameServices.h"
 #include "TCompletionPopup.h"
 #include "TCompletionSizeGrip.h"
-#include "app/Theme.h"
+#include "controls/Theme.h"
 #include "controls/MemoHighlighter.h"
 #include "controls/TQoGrid.h"
 #include "controls/TQoMemo.h"

@@ -3,7 +3,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-#include "app/Theme.h"
+#include "controls/Theme.h"
 
 TCompletionSizeGrip::TCompletionSizeGrip(QWidget* target, QWidget* parent) : QWidget(parent), m_target(target)
 {

@@ -32,7 +32,7 @@
 #include "TRunContext.h"
 #include "TSQLRunEngine.h"
 #include "TSplitterBar.h"
-#include "app/Theme.h"
+#include "controls/Theme.h"
 #include "controls/SQLMemoHighlights.h"
 #include "controls/TQoGrid.h"
 #include "controls/TQoGridStatusBar.h"

@@ -21,7 +21,7 @@
 
 #include "TFindPanel.h"
 #include "TMarkScrollBar.h"
-#include "app/Theme.h"
+#include "controls/Theme.h"
 #include "controls/TQoMemo.h"
 #include "grid/TPaintBox.h"
 #include "text/EditorTextCommands.h"

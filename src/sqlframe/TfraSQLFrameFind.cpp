@@ -14,12 +14,12 @@
 
 #include "TFindPanel.h"
 #include "TMarkScrollBar.h"
-#include "app/Theme.h"
+#include "controls/Theme.h"
 #include "controls/TQoMemo.h"
 #include "grid/TfraGridFrame.h"
 #include "text/EditorTextCommands.h"
 #include "text/TextRange.h"
-#include "tree/ComboHistory.h"
+#include "controls/ComboHistory.h"
 
 void TfraSQLFrame::CreateFindPanel()
 {

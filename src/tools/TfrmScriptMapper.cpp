@@ -11,7 +11,7 @@
 #include <QSplitter>
 #include <QVBoxLayout>
 
-#include "app/Theme.h"
+#include "controls/Theme.h"
 #include "controls/QoSystem.h"
 #include "controls/SQLMemoHighlights.h"
 #include "controls/THtmlLabel.h"

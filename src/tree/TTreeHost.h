@@ -3,7 +3,7 @@
 #include <QList>
 #include <QString>
 
-#include "app/Theme.h"
+#include "controls/Theme.h"
 
 class QWidget;
 class TfraSQLFrame;

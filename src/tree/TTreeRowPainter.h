@@ -5,7 +5,7 @@
 #include <QRegularExpression>
 #include <QString>
 
-#include "app/Theme.h"
+#include "controls/Theme.h"
 #include "datamodule/TTreeLine.h"
 
 class QPainter;

@@ -19,8 +19,8 @@
 
 #include <optional>
 
-#include "ComboHistory.h"
-#include "TRunningBar.h"
+#include "controls/ComboHistory.h"
+#include "controls/TRunningBar.h"
 #include "TTreeFilterPanel.h"
 #include "TTreeHost.h"
 #include "TTreeRowPainter.h"
