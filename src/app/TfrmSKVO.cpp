@@ -48,6 +48,7 @@
 #include "controls/TQoColumn.h"
 #include "controls/TQoGrid.h"
 #include "controls/TQoMemo.h"
+#include "controls/TThemeNotifier.h"
 #include "controls/TfMessageDlg.h"
 #include "datamodule/DefaultDatabase.h"
 #include "datamodule/ErrorText.h"
@@ -56,6 +57,7 @@
 #include "datamodule/SettingsDir.h"
 #include "datamodule/TDM.h"
 #include "datamodule/TreePath.h"
+#include "options/TfrmOptions.h"
 #include "sqlframe/TCompletionController.h"
 #include "sqlframe/TFindPanel.h"
 #include "sqlframe/TfraSQLFrame.h"
@@ -236,6 +238,7 @@ void TfrmSKVO::BindActions()
     a.Bind(a.acNewGUID, [this] { acNewGUIDExecute(); });
     a.Bind(a.acScriptMapper, [this] { acScriptMapperExecute(); });
     a.Bind(a.acExit, [this] { close(); });
+    a.Bind(a.acOptions, [this] { acOptionsExecute(); });
     a.Bind(a.acHelp, [] { QoSystem::ShellOpen(QLatin1String(kHelpUrl)); });
     a.Bind(a.acFeedback, [] { QoSystem::ShellOpen(QLatin1String(kFeedbackUrl)); });
     a.Bind(a.acSetDefaultDB, [this] { acSetDefaultDBExecute(); }, [this] {
@@ -323,6 +326,8 @@ void TfrmSKVO::FormCreate(TfrmLogo* splash)
 
     MessageDlg(); // the program's message dialog exists from now on
     ApplyNewStyle();
+    // A theme or SQL font chosen in the options: every open window follows at once.
+    connect(&TThemeNotifier::instance(), &TThemeNotifier::styleChanged, this, &TfrmSKVO::ApplyNewStyle);
     Actions->UpdateActions();
 }
 
@@ -348,6 +353,15 @@ void TfrmSKVO::SetTreeWidth(int width)
 
 void TfrmSKVO::LoadObligatoryParameters()
 {
+    if (!FOptions) {
+        FOptions = new TfrmOptions(settings(), this);
+        FOptions->IconFile = m_dm.ProgramDir() + QStringLiteral("/skarvo.svg");
+        FOptions->CurrentEditorFont = [this]() -> std::optional<QFont> {
+            if (const TfraSQLFrame* frame = CurrentSQLFrame())
+                return frame->MemoCode->font();
+            return std::nullopt;
+        };
+    }
     Settings::Defaults defaults;
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         defaults.tcrsHeight = screen->size().height() / 4;
@@ -358,8 +372,13 @@ void TfrmSKVO::LoadObligatoryParameters()
     SetDefaultDB(s.defaultDB);
     FTreeWidth.setStored(s.treeWidth);
     ApplyTreeWidth(s.treeWidth);
-    if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance()))
-        Theme::apply(*app, s.darkTheme);
+    if (!m_themeApplied) {
+        // Later loads (after "Save" in the options) leave switching to ApplyNewStyle.
+        m_themeApplied = true;
+        if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance()))
+            Theme::apply(*app, s.darkTheme);
+    }
+    FOptions->ShowSettings();
     pnRecentFiles->SetFiles(s.recentFiles);
     SB->SetClosedNotices(s.hiddenToolTips);
 }
@@ -380,7 +399,10 @@ void TfrmSKVO::SaveObligatoryParameters()
             tcrsHeight = frame->BottomHeight();
     if (tcrsHeight)
         s.tcrsHeight = *tcrsHeight;
-    s.save(m_dm.FSettingsINI(), tcrsHeight);
+    // The options as last saved: values of a visit ended with "Cancel" live only for this run.
+    Settings written = s;
+    FOptions->ValuesForFile().applyTo(written);
+    written.save(m_dm.FSettingsINI(), tcrsHeight);
     if (const db::Result<> flushed = m_dm.FlushSettings(); !flushed.ok() && !m_closing)
         SetStatusText(SettingsNotSavedText(flushed.message()), 10);
 }
@@ -763,6 +785,17 @@ void TfrmSKVO::acSetDefaultDBExecute()
     if (row < 0)
         return;
     SetDefaultDB(CutIdToLevel(loLeft->Row(row).FullName, 2));
+}
+
+void TfrmSKVO::acOptionsExecute()
+{
+    HideMenuPanel(pnMM, sbMainMenu);
+    if (FOptions->exec() != QDialog::Accepted)
+        return;
+    FOptions->MarkStored();
+    SaveObligatoryParameters();
+    LoadObligatoryParameters();
+    ApplyNewStyle();
 }
 
 void TfrmSKVO::lbStatus0LinkClick(const QString& target)
