@@ -76,6 +76,7 @@ int runWindowed(int argc, char** argv, const CommandLine& cl)
 
     TfrmSKVO window(dm, nullptr, splash.get());
     window.SetStartUpFile(cl.startupFile);
+    window.StartUpdateCheck();
     splash.reset();
     window.show();
     return app.exec();

@@ -8,12 +8,13 @@
 #include <QScreen>
 #include <QUrl>
 
+#include "datamodule/ProgramInfo.h"
 #include "datamodule/SettingsDir.h"
 #include "text/IniFile.h"
 
 namespace {
 constexpr QRgb kLinkColor = 0xFF14A9F5;
-const char* kSiteUrl = "https://skarvo.app";
+const char* kSiteUrl = ProgramInfo::kHomePage;
 constexpr int kStripHeight = 4;
 constexpr int kMargin = 10;
 } // namespace

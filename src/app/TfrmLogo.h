@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+#include "datamodule/ProgramInfo.h"
+
 class QLabel;
 
 // The splash window shown while the program starts: logo, version, web-site link and a thin
@@ -16,7 +18,7 @@ public:
     int progress() const { return FProgress; }
     bool isDarkTheme() const { return m_dark; }
 
-    static constexpr int kBuildNumber = 5;
+    static constexpr int kBuildNumber = ProgramInfo::kBuildNumber;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QDate>
 #include <QDir>
 #include <QCloseEvent>
 #include <QFileInfo>
@@ -57,6 +58,10 @@
 #include "datamodule/SettingsDir.h"
 #include "datamodule/TDM.h"
 #include "datamodule/TreePath.h"
+#include "datamodule/ProgramInfo.h"
+#include "datamodule/Settings.h"
+#include "options/TUpdateCheck.h"
+#include "options/TfrmAbout.h"
 #include "options/TfrmOptions.h"
 #include "sqlframe/TCompletionController.h"
 #include "sqlframe/TFindPanel.h"
@@ -66,8 +71,6 @@
 #include "tree/TTreeView.h"
 
 namespace {
-const char* const kHelpUrl = "https://skarvo.app/help";
-const char* const kFeedbackUrl = "https://skarvo.app/contact";
 
 QToolButton* stripButton(QWidget* parent, const char* name, AppIcons::Kind image, const QString& hint)
 {
@@ -208,8 +211,6 @@ void TfrmSKVO::CreateMenuPanel()
     pnMM->AddCaption(QStringLiteral("—————————————————————————"));
     pnMM->AddAction(Actions->acHelp, QStringLiteral("F1"));
     btCheckUpdates = pnMM->AddButton(QStringLiteral("btCheckUpdates"), QStringLiteral("Check for Updates..."));
-    // The update check arrives with its own part of the program; until then the entry is off.
-    btCheckUpdates->setEnabled(false);
     pnMM->AddAction(Actions->acFeedback);
     pnMM->AddAction(Actions->acAbout);
     pnMM->AddAction(Actions->acExit);
@@ -239,8 +240,13 @@ void TfrmSKVO::BindActions()
     a.Bind(a.acScriptMapper, [this] { acScriptMapperExecute(); });
     a.Bind(a.acExit, [this] { close(); });
     a.Bind(a.acOptions, [this] { acOptionsExecute(); });
-    a.Bind(a.acHelp, [] { QoSystem::ShellOpen(QLatin1String(kHelpUrl)); });
-    a.Bind(a.acFeedback, [] { QoSystem::ShellOpen(QLatin1String(kFeedbackUrl)); });
+    a.Bind(a.acAbout, [this] { acAboutExecute(); });
+    connect(btCheckUpdates, &QPushButton::clicked, this, [this] {
+        HideMenuPanel(pnMM, sbMainMenu);
+        m_updateCheck->CheckOnDemand();
+    });
+    a.Bind(a.acHelp, [] { QoSystem::ShellOpen(QLatin1String(ProgramInfo::kHelpPage)); });
+    a.Bind(a.acFeedback, [] { QoSystem::ShellOpen(QLatin1String(ProgramInfo::kContactPage)); });
     a.Bind(a.acSetDefaultDB, [this] { acSetDefaultDBExecute(); }, [this] {
         const int row = loLeft->SelectedRow();
         return row >= 0 && !PathSegment(2, loLeft->Row(row).FullName).isEmpty();
@@ -292,6 +298,11 @@ void TfrmSKVO::FormCreate(TfrmLogo* splash)
     CreateLayout();
     CreateMenuPanel();
     m_tabs = new TSQLTabs(*this);
+    m_updateCheck = new TUpdateCheck(m_dm, this);
+    OnCheckForUpdates = [this] { m_updateCheck->CheckOnDemand(); };
+    connect(m_updateCheck, &TUpdateCheck::newVersionFound, this, [this] {
+        SetStatusText(QStringLiteral("New version is available. Click <a href=\"check_for_updates\">here</a> for update"));
+    });
     BindActions();
 
     LoadObligatoryParameters();
@@ -796,6 +807,18 @@ void TfrmSKVO::acOptionsExecute()
     SaveObligatoryParameters();
     LoadObligatoryParameters();
     ApplyNewStyle();
+}
+
+void TfrmSKVO::acAboutExecute()
+{
+    HideMenuPanel(pnMM, sbMainMenu);
+    TfrmAbout about(m_dm.ProgramDir() + QStringLiteral("/skarvo.svg"), this);
+    about.exec();
+}
+
+void TfrmSKVO::StartUpdateCheck()
+{
+    m_updateCheck->StartupCheck(DayNumber(QDate::currentDate()));
 }
 
 void TfrmSKVO::lbStatus0LinkClick(const QString& target)

@@ -23,6 +23,8 @@ class TMainActions;
 class TMainMenuPanel;
 class TMainStatusBar;
 class TRecentFilesPanel;
+class TfrmOptions;
+class TUpdateCheck;
 class TfrmScriptMapper;
 class TSplitterGrip;
 class TTabPages;
@@ -108,8 +110,13 @@ public:
     void AppException(std::exception_ptr exception);
     // Shows the rewritten exception text; a message box unless replaced (tests).
     std::function<void(const QString&)> OnShowException;
-    // Runs the update check when the status link asks for it (set by the update check).
+    // Runs the update check when the status link asks for it (the on-demand check).
     std::function<void()> OnCheckForUpdates;
+    // The weekly update check of the start (step 10 of the window's creation), started by the
+    // program's entry right after the window is created, so that windows made by tests stay off
+    // the network. A newer version puts the update link into the status bar.
+    void StartUpdateCheck();
+    TUpdateCheck* UpdateChecker() const { return m_updateCheck; }
 
     // ---- GridFrameServices
     void ShowGridCellHint(TQoGrid* grid, const QPoint& viewportPos) override;
@@ -147,6 +154,8 @@ public:
     TMainMenuPanel* pnMM;
     TRecentFilesPanel* pnRecentFiles;
     QPushButton* btCheckUpdates;
+    // The options dialog: its controls edit the live settings (created by the first load).
+    TfrmOptions* FOptions = nullptr;
 
     // ---- theme brushes
     QBrush FTreeBrushBG, FTreeBrushText, FTreeSelBrush, FTreeBrushBGAlt, FGridHeaderBrush;
@@ -179,6 +188,8 @@ private:
     void acNewGUIDExecute();
     void acScriptMapperExecute();
     void acSetDefaultDBExecute();
+    void acOptionsExecute();
+    void acAboutExecute();
     void lbStatus0LinkClick(const QString& target);
     void FocusChanged(QWidget* old, QWidget* now);
     int RecentFilesMaxHeight() const;
@@ -196,4 +207,6 @@ private:
     bool m_startUpFilePending = false;
     TSQLTabs* m_tabs = nullptr;
     TfrmScriptMapper* FScriptMapper = nullptr; // created on first use
+    bool m_themeApplied = false;
+    TUpdateCheck* m_updateCheck = nullptr;
 };

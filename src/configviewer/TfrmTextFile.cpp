@@ -26,11 +26,13 @@ TfrmTextFile::TfrmTextFile(QWidget* parent) : QDialog(parent)
     TQoHighlightOptions& hl = memFile->HighlightOptions();
     hl.SetWordDelims(QStringLiteral(" '/*(),=;:\t"));
     hl.SetSingleLineCommentRegEx(QStringLiteral("^\\s*[;#]"));
-    memFile->OnApplyStyle = [this](TQoMemo&) { ApplyColors(); };
-    ApplyColors();
+    memFile->OnApplyStyle = [this](TQoMemo&) {
+        ApplyColors();
+        if (TDM* dm = TDM::instance())
+            memFile->setFont(QFont(SQLFontFamily(dm->settings().sqlFontFamily), dm->settings().sqlFontSize));
+    };
+    memFile->ApplyStyle();
     memFile->SetUseSyntaxHighlight(true);
-    if (TDM* dm = TDM::instance())
-        memFile->setFont(QFont(SQLFontFamily(dm->settings().sqlFontFamily), dm->settings().sqlFontSize));
     connect(memFile, &QPlainTextEdit::textChanged, this, [this] {
         if (!memFile->IsLoading())
             SetCanSave(true);

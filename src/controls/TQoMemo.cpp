@@ -14,6 +14,7 @@
 #include <algorithm>
 
 #include "controls/MemoHighlighter.h"
+#include "controls/TThemeNotifier.h"
 #include "text/ChangedLines.h"
 #include "text/TabIndent.h"
 
@@ -53,6 +54,8 @@ void fillRange(QPainter& p, const QTextLayout* layout, int from, int to, const Q
 TQoMemo::TQoMemo(QWidget* parent) : QPlainTextEdit(parent)
 {
     m_highlightOptions.SetOnChanged([this] { rulesChanged(); });
+    // A new theme or SQL font: the owner's style again (a font change sends no palette event).
+    connect(&TThemeNotifier::instance(), &TThemeNotifier::styleChanged, this, [this] { ApplyStyle(); });
     m_highlighter = new MemoHighlighter(this);
     m_highlighter->SetVisibleRange([this] { return VisibleBlockRange(); });
     FCurrLineBrush.setWidthF(0.8);

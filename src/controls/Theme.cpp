@@ -1,5 +1,7 @@
 #include "Theme.h"
 
+#include "TThemeNotifier.h"
+
 #include <QApplication>
 #include <QPalette>
 #include <QStyleFactory>
@@ -8,6 +10,7 @@ namespace Theme {
 
 namespace {
 bool g_dark = true;
+bool g_applied = false;
 QColor g_searchResult = QColor::fromRgba(0xFFB8860B);
 } // namespace
 
@@ -34,6 +37,7 @@ Colors colors(bool dark)
 void apply(QApplication& app, bool dark)
 {
     g_dark = dark;
+    g_applied = true;
     app.setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     const Colors c = colors(dark);
     QPalette p;
@@ -81,6 +85,20 @@ void apply(QApplication& app, bool dark)
 bool isDark()
 {
     return g_dark;
+}
+
+void select(bool dark)
+{
+    if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance()))
+        if (!g_applied || dark != g_dark)
+            apply(*app, dark);
+    g_dark = dark;
+    notifyStyleChanged();
+}
+
+void notifyStyleChanged()
+{
+    Q_EMIT TThemeNotifier::instance().styleChanged();
 }
 
 } // namespace Theme

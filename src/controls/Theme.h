@@ -28,4 +28,10 @@ void setSearchResultColor(const QColor& color);
 void apply(QApplication& app, bool dark);
 bool isDark();
 
+// Switches the running program to the theme: applies it when it is not the applied one, then
+// tells every subscriber of TThemeNotifier (ApplyNewStyle).
+void select(bool dark);
+// Tells every subscriber that the style changed without a theme switch (a new SQL font).
+void notifyStyleChanged();
+
 } // namespace Theme

@@ -22,6 +22,7 @@
 #include "datamodule/GridTexts.h"
 #include "datamodule/TDM.h"
 #include "db/DriverRegistry.h"
+#include "controls/TThemeNotifier.h"
 #include "db/FieldType.h"
 #include "text/RegexSearch.h"
 
@@ -146,6 +147,11 @@ TfraGridFrame::TfraGridFrame(QWidget* owner) : QWidget(owner)
 
     ApplyGridStyle(Grid);
     ApplyGridStyle(grRecord);
+    // A new SQL font sends no palette event: the grids take it when the style changes.
+    connect(&TThemeNotifier::instance(), &TThemeNotifier::styleChanged, this, [this] {
+        ApplyGridStyle(Grid);
+        ApplyGridStyle(grRecord);
+    });
     StatusBarApplyStyle();
     SetUseInSQLFrame(false);
     SetShowProgressBar(false);

@@ -1,0 +1,7 @@
+#include "TThemeNotifier.h"
+
+TThemeNotifier& TThemeNotifier::instance()
+{
+    static TThemeNotifier notifier;
+    return notifier;
+}
