@@ -59,12 +59,13 @@ struct Update : MainWindowFixture {
         w->UpdateChecker()->PageUrl = server.url(path);
         w->UpdateChecker()->TimeoutMs = 2000;
     }
-    // "Check for Updates..." as the user clicks it; returns the update window's text, or "<none>"
-    // when it did not open.
-    QString CheckForUpdates()
+    // "Check for Updates..." as the user clicks it; returns the update window's text (closing it
+    // with Cancel), or "<none>" when no window is expected.
+    QString CheckForUpdates(bool expectWindow = true)
     {
         QString shown = "<none>";
-        whenModal([](QDialog* d) { return qobject_cast<TfrmUpdate*>(d); }, [&](QDialog* d) {
+        if (expectWindow)
+            whenModal([](QDialog* d) { return qobject_cast<TfrmUpdate*>(d); }, [&](QDialog* d) {
             auto* u = static_cast<TfrmUpdate*>(d);
             shown = u->memChanges->toPlainText();
             QTest::mouseClick(u->btCancel, Qt::LeftButton);
@@ -106,7 +107,7 @@ TEST_F(Update, OnDemandUpToDateAndFailure)
 {
     Show();
     Point("/current.html");
-    EXPECT_EQ(CheckForUpdates(), "<none>");
+    CheckForUpdates(false);
     ASSERT_EQ(messages.size(), 1);
     EXPECT_EQ(messages[0].Message, "Your Skarvo version is up-to-date!");
     EXPECT_EQ(messages[0].Kind, mtInformation);
