@@ -16,6 +16,7 @@
 #include "datamodule/ConsoleRoad.h"
 #include "datamodule/FormatCommand.h"
 #include "datamodule/SettingsDir.h"
+#include "datamodule/ShippedFiles.h"
 #include "datamodule/TDM.h"
 
 namespace {
@@ -65,7 +66,7 @@ int runWindowed(int argc, char** argv, const CommandLine& cl)
         QCoreApplication::processEvents();
     }
 
-    TDM dm({QCoreApplication::applicationDirPath(), showErrorDialog});
+    TDM dm({ShippedFilesDir(QCoreApplication::applicationDirPath()), showErrorDialog});
     try {
         if (!dm.DataModuleCreate())
             return 1;
