@@ -8,6 +8,7 @@
 #include <QStackedWidget>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "../controls/DialogDriver.h"
@@ -17,6 +18,7 @@
 #include "app/TTreeArea.h"
 #include "controls/TQoGrid.h"
 #include "controls/TQoMemo.h"
+#include "controls/TfMessageDlg.h"
 #include "controls/Theme.h"
 #include "grid/TfraGridFrame.h"
 #include "options/TOptionsMenu.h"
@@ -226,4 +228,40 @@ TEST_F(Options, FontDialogPreselection)
     EXPECT_EQ(fd.lbxSize->count(), 22);
     // Each family is drawn in its own font.
     EXPECT_EQ(fd.lbxFontFamily->item(0)->font().family(), fd.lbxFontFamily->item(0)->text());
+}
+
+// Every command of the main window has its code: none stays disabled for want of a binding.
+// The tree's commands live in the tree's own action list (its popup menu), not bound here.
+TEST_F(Options, EveryMainWindowActionIsBound)
+{
+    for (const QAction* a : w->Actions->All())
+        if (TMainActions::Category(a) != "Tree" || a == w->Actions->acSetDefaultDB)
+            EXPECT_TRUE(w->Actions->IsBound(a)) << a->objectName().toStdString();
+    EXPECT_TRUE(w->btCheckUpdates->isEnabled());
+}
+
+// "Associate to *.SQL" registers the running program for the user's desktop; a failure is told.
+TEST_F(Options, AssociateButton)
+{
+    QList<TMessageDlgRequest> messages;
+    TfMessageDlg::ScopedResponder responder([&](const TMessageDlgRequest& r) {
+        messages << r;
+        return TMessageDlgReply{};
+    });
+    QTemporaryDir data;
+    const QByteArray old = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", data.path().toUtf8());
+    w->FOptions->btAssociate->click();
+    EXPECT_TRUE(messages.isEmpty());
+    EXPECT_TRUE(readFile(data.path() + "/applications/skarvo.desktop").contains(
+        QByteArray("Exec=" + QCoreApplication::applicationFilePath().toUtf8() + " %f")));
+    EXPECT_EQ(readFile(data.path() + "/icons/hicolor/scalable/apps/skarvo.svg"), readFile(binDir() + "/skarvo.svg"));
+
+    const QString blocked = writeFile(data.path() + "/blocked", "x");
+    qputenv("XDG_DATA_HOME", blocked.toUtf8());
+    w->FOptions->btAssociate->click();
+    qputenv("XDG_DATA_HOME", old);
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_EQ(messages[0].Message, "Could not create file associations. Administrator privileges required");
+    EXPECT_EQ(messages[0].Kind, mtError);
 }

@@ -4,6 +4,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -65,4 +66,35 @@ TEST(FileAssociation, AFailureIsReported)
     const db::Result<> r = a.Associate();
     ASSERT_FALSE(r.ok());
     EXPECT_FALSE(QFile::exists(blocked + "/applications/skarvo.desktop"));
+}
+
+// Opening a ".sql" file through the desktop (GIO, as file managers do) starts the associated
+// program with the file's path as its first argument.
+TEST(FileAssociation, TheDesktopOpensSqlFilesWithTheProgram)
+{
+    if (QStandardPaths::findExecutable("gio").isEmpty())
+        GTEST_FAIL() << "gio is missing (scripts/setup installs libglib2.0-bin)";
+    IsolatedSettings iso;
+    QTemporaryDir data, work;
+    // A stand-in for the program that records its arguments, in a folder with a blank.
+    const QString program = work.path() + "/Skarvo Test/skarvo";
+    const QString argsFile = work.path() + "/args.txt";
+    writeFile(program, QString("#!/bin/sh\nprintf '%s\\n' \"$@\" > '%1'\n").arg(argsFile).toUtf8());
+    QFile::setPermissions(program, QFile::permissions(program) | QFileDevice::ExeOwner);
+    SqlFileAssociation a;
+    a.executable = program;
+    a.dataHome = data.path();
+    ASSERT_OK(a.Associate());
+
+    const QString sql = writeFile(work.path() + "/my query.sql", "SELECT 1;\n");
+    QProcess gio;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_DATA_HOME", data.path());
+    gio.setProcessEnvironment(env);
+    gio.start("gio", {"open", sql});
+    ASSERT_TRUE(gio.waitForFinished(20000));
+    ASSERT_EQ(gio.exitCode(), 0) << gio.readAllStandardError().toStdString();
+    for (int i = 0; i < 100 && !QFile::exists(argsFile); ++i)
+        QThread::msleep(50);
+    EXPECT_EQ(QString::fromUtf8(readFile(argsFile)), sql + "\n");
 }
