@@ -15,6 +15,7 @@
 #include "TOptionsMenu.h"
 #include "TfrmFontDialog.h"
 #include "controls/SQLFontFamily.h"
+#include "controls/TThemeNotifier.h"
 #include "controls/TfMessageDlg.h"
 #include "controls/Theme.h"
 #include "datamodule/FileAssociation.h"
@@ -72,6 +73,10 @@ TfrmOptions::TfrmOptions(Settings& settings, QWidget* parent) : QDialog(parent),
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
     ShowSettings();
+    connect(&TThemeNotifier::instance(), &TThemeNotifier::styleChanged, this, [this] {
+        ShowTheme();
+        lbMenu->update();
+    });
 }
 
 TfrmOptions::~TfrmOptions() = default;
@@ -184,8 +189,7 @@ void TfrmOptions::ShowSettings()
     cbRestoreConnsOnStart->setChecked(m_settings.restoreConnsOnStart);
     sbConnTO->setValue(m_settings.connTO);
     sbQueryExecTO->setValue(int(m_settings.queryExecTO));
-    btDark->setChecked(m_settings.darkTheme);
-    btLight->setChecked(!m_settings.darkTheme);
+    ShowTheme();
     ShowSQLFont();
     MarkStored();
 }
@@ -224,6 +228,19 @@ QString TfrmOptions::FontCaption(const QString& family, int size)
     return family + QLatin1Char(' ') + QString::number(size);
 }
 
+void TfrmOptions::ShowTheme()
+{
+    btDark->setChecked(m_settings.darkTheme);
+    btLight->setChecked(!m_settings.darkTheme);
+    const Theme::Colors c = Theme::colors(Theme::isDark());
+    const QString sheet = QStringLiteral(
+        "QPushButton { border: 1px solid %1; padding: 4px 12px; background: %2; color: %3; }"
+        "QPushButton:checked { background: %4; border-color: %4; color: white; }")
+        .arg(c.gray.name(), c.gridHeader.name(), c.treeText.name(), c.selection.name());
+    btDark->setStyleSheet(sheet);
+    btLight->setStyleSheet(sheet);
+}
+
 void TfrmOptions::ShowSQLFont()
 {
     QFont f = lbSQLFont->font();
@@ -246,9 +263,9 @@ void TfrmOptions::btAssociateClick()
 void TfrmOptions::ThemeButtonClick(bool dark)
 {
     // The clicked button ends pressed in every case; the other is released.
+    m_settings.darkTheme = dark;
     btDark->setChecked(dark);
     btLight->setChecked(!dark);
-    m_settings.darkTheme = dark;
     Theme::select(dark);
 }
 

@@ -73,6 +73,8 @@ private:
     QWidget* CreateConnectionPage();
     QWidget* CreateAppearancePage();
     void ShowSQLFont();
+    // The theme buttons show the selected theme; the pressed one in the selection colour.
+    void ShowTheme();
 
     Settings& m_settings;
     OptionValues m_stored;

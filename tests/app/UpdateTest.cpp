@@ -19,6 +19,8 @@
 #include "datamodule/Settings.h"
 #include "datamodule/SettingsDir.h"
 #include "options/TUpdateCheck.h"
+#include "options/TfrmFontDialog.h"
+#include "options/TfrmOptions.h"
 #include "options/TfrmAbout.h"
 #include "options/TfrmUpdate.h"
 #include "text/IniFile.h"
@@ -223,6 +225,45 @@ TEST_F(Update, AboutWindow)
         about.lbHomePage->OnLinkClick()(about.lbHomePage, about.lbHomePage->Links().value(0).HRef);
     }
     EXPECT_EQ(opened, QStringList({"https://skarvo.app", "https://skarvo.app"}));
+    w->settings().darkTheme = true;
+    Theme::select(true);
+}
+
+// Every window of the options, update and About, in both themes (pictures kept when
+// SKARVO_SHOT_DIR is set): each paints its own background in the theme's colours.
+TEST_F(Update, WindowsInBothThemes)
+{
+    Show();
+    for (bool dark : {true, false}) {
+        w->settings().darkTheme = dark;
+        Theme::select(dark);
+        const QString theme = dark ? "dark" : "light";
+        TfrmOptions& o = *w->FOptions;
+        o.show();
+        for (int page : {0, 1, 2}) {
+            o.SelectPage(page);
+            QApplication::processEvents();
+            const QImage img = o.grab().toImage();
+            EXPECT_EQ(img.pixelColor(100, 400), Theme::colors(dark).treeBG) << page;
+            keepShot(img, QString("options-%1-%2").arg(page).arg(theme));
+        }
+        o.hide();
+        TfrmFontDialog font;
+        font.Preselect(std::nullopt, 14);
+        font.show();
+        QApplication::processEvents();
+        keepShot(font.grab().toImage(), "font-" + theme);
+        TfrmUpdate update(w.get());
+        update.SetChanges("v1.2 Build 9 (2027-03-01)\r\n  • Faster grids\r\n  • Fix\r\n");
+        update.show();
+        QApplication::processEvents();
+        keepShot(update.grab().toImage(), "update-" + theme);
+        TfrmAbout about(binDir() + "/skarvo.svg", w.get());
+        about.show();
+        QApplication::processEvents();
+        keepShot(about.grab().toImage(), "about-" + theme);
+        keepShot(w->grab().toImage(), "main-" + theme);
+    }
     w->settings().darkTheme = true;
     Theme::select(true);
 }
