@@ -209,6 +209,31 @@ TEST_F(Update, InstalledCopyDownloadsTheInstaller)
     EXPECT_FALSE(u.isVisible());
 }
 
+// Cancel during the download: the window stays open with the strip hidden, nothing is saved.
+TEST_F(Update, CancelStopsTheInstallerDownload)
+{
+    QTemporaryDir programDir, downloads;
+    writeFile(programDir.path() + "/unins000.exe", "x");
+    writeFile(programDir.path() + "/unins000.dat", "x");
+    server.silent("/files/" + TfrmUpdate::InstallerName());
+    TfrmUpdate u(w.get());
+    u.ProgramDir = programDir.path();
+    u.DownloadDir = downloads.path();
+    u.DownloadFolder = server.url("/files/");
+    u.SetChanges("changes");
+    u.show();
+    u.Button1Click();
+    ASSERT_TRUE(u.Downloading());
+    QSignalSpy done(&u, &TfrmUpdate::downloadFinished);
+    QTest::mouseClick(u.btCancel, Qt::LeftButton);
+    ASSERT_TRUE(done.count() == 1 || done.wait(5000));
+    EXPECT_TRUE(u.isVisible());
+    EXPECT_FALSE(u.loPB->isVisible());
+    EXPECT_EQ(u.memChanges->toPlainText(), "changes");
+    EXPECT_FALSE(QFile::exists(downloads.path() + "/" + TfrmUpdate::InstallerName()));
+    EXPECT_TRUE(opened.isEmpty());
+}
+
 TEST_F(Update, AboutWindow)
 {
     for (bool dark : {true, false}) {

@@ -12,6 +12,13 @@
 #include "datamodule/FileAssociation.h"
 
 namespace {
+// Temporary folders without blanks: xdg-mime does not quote its paths (the default template
+// takes the application name, "Skarvo 32bit" once a test has set it).
+QString tempTemplate()
+{
+    return QDir::tempPath() + "/skarvo-assoc-XXXXXX";
+}
+
 QString run(const QString& program, const QStringList& args, const QString& dataHome)
 {
     QProcess p;
@@ -28,8 +35,9 @@ TEST(FileAssociation, RegistersTheDesktopEntryForSqlFiles)
 {
     if (QStandardPaths::findExecutable("xdg-mime").isEmpty())
         GTEST_FAIL() << "xdg-mime is missing (scripts/setup installs xdg-utils)";
-    IsolatedSettings iso; // XDG_CONFIG_HOME and HOME: xdg-mime writes mimeapps.list there
-    QTemporaryDir data;
+    IsolatedSettings iso; // HOME, and XDG_CONFIG_HOME restored after: xdg-mime writes mimeapps.list there
+    QTemporaryDir config(tempTemplate()), data(tempTemplate());
+    qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
     SqlFileAssociation a;
     a.executable = "/opt/Skarvo Test/bin/skarvo";
     a.iconFile = sourcePath("resources/icons/skarvo.svg");
@@ -75,7 +83,8 @@ TEST(FileAssociation, TheDesktopOpensSqlFilesWithTheProgram)
     if (QStandardPaths::findExecutable("gio").isEmpty())
         GTEST_FAIL() << "gio is missing (scripts/setup installs libglib2.0-bin)";
     IsolatedSettings iso;
-    QTemporaryDir data, work;
+    QTemporaryDir config(tempTemplate()), data(tempTemplate()), work(tempTemplate());
+    qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
     // A stand-in for the program that records its arguments, in a folder with a blank.
     const QString program = work.path() + "/Skarvo Test/skarvo";
     const QString argsFile = work.path() + "/args.txt";
