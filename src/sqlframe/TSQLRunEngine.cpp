@@ -60,12 +60,13 @@ struct THandOffState {
 
 } // namespace
 
-std::shared_ptr<TSQLRunEngine> TSQLRunEngine::Create(QObject* gate)
+std::shared_ptr<TSQLRunEngine> TSQLRunEngine::Create(QObject* gate, db::ConnectionManager* manager)
 {
-    return std::shared_ptr<TSQLRunEngine>(new TSQLRunEngine(gate));
+    return std::shared_ptr<TSQLRunEngine>(new TSQLRunEngine(gate, manager));
 }
 
-TSQLRunEngine::TSQLRunEngine(QObject* gate) : m_connection(TTabConnection::Create()), m_gate(gate)
+TSQLRunEngine::TSQLRunEngine(QObject* gate, db::ConnectionManager* manager)
+    : m_connection(TTabConnection::Create(manager)), m_gate(gate)
 {
 }
 

@@ -36,7 +36,7 @@ public:
 
     // `gate` is an object of the UI thread that lives as long as the tab (and is destroyed right
     // after Detach()).
-    static std::shared_ptr<TSQLRunEngine> Create(QObject* gate);
+    static std::shared_ptr<TSQLRunEngine> Create(QObject* gate, db::ConnectionManager* manager);
     ~TSQLRunEngine() override;
 
     TTabConnection& Connection() const { return *m_connection; }
@@ -119,7 +119,7 @@ public:
     void ShellOpen(const QString& target) override;
 
 private:
-    explicit TSQLRunEngine(QObject* gate);
+    TSQLRunEngine(QObject* gate, db::ConnectionManager* manager);
     bool Aborting(const TRunContext* ctx) const;
 
     std::shared_ptr<TTabConnection> m_connection;
