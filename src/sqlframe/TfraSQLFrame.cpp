@@ -813,7 +813,11 @@ void TfraSQLFrame::ReleaseResources()
     if (FQueryInProgress && !m_engine->AbortingQuery())
         StopSQL();
     // MasterQuery belongs to a running ExecuteSQLReturnData worker until it returns.
-    if (!RunTaskActive())
+    if (!RunTaskActive()) {
         m_engine->MasterQuery().close();
+        // Copies of other connections' tables whose drop failed before go now (a running
+        // statement drops its own when it ends).
+        m_engine->DropTempTablesNow();
+    }
     m_engine->Connection().Close();
 }
