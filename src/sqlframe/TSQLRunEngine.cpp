@@ -81,6 +81,10 @@ TSQLRunEngine::TSQLRunEngine(QObject* gate)
 
 void TSQLRunEngine::DropTempTablesNow()
 {
+    // Nothing waiting is the usual case: the connection is not even asked for then (a connect
+    // in progress holds it).
+    if (m_crossTables.FGarbageTables().isEmpty())
+        return;
     TTabConnection::TUse use(*m_connection);
     if (use.get() && use.get()->isOpen())
         m_crossTables.DropTempTables(*use.get());

@@ -25,7 +25,7 @@
 
 #include "SqlTabFixture.h"
 #include "sqlframe/TFindPanel.h"
-#include "app/Theme.h"
+#include "controls/Theme.h"
 #include "controls/TQoMemo.h"
 #include "datamodule/TDM.h"
 #include "sqlframe/TfraSQLFrame.h"
