@@ -111,4 +111,40 @@ TEST_F(CrossDbmsRun, ProgressShowsWhileALargeTableIsCopiedAndStopEndsTheCopy)
     EXPECT_FALSE(q.exec("SELECT * FROM never_made").ok()) << "the next statement ran";
 }
 
+TEST_F(CrossDbmsRun, ACopyThatCouldNotBeDroppedIsTriedAgainAndGoesWhenTheTabCloses)
+{
+    if (!testServer("postgres").started)
+        GTEST_SKIP() << "postgres test server is not running; start it with scripts/test-servers start";
+    {
+        auto other = OpenSqlTab(SqlTabEnv::local2Path());
+        ASSERT_TRUE(RunAndWait(*other, "CREATE TABLE IF NOT EXISTS src (id INTEGER PRIMARY KEY, v TEXT)"));
+    }
+    auto countCopies = [] {
+        auto pg = OpenSqlTab(SqlTabEnv::pgPath());
+        EXPECT_TRUE(RunAndWait(*pg, "SELECT count(*) FROM pg_tables WHERE left(tablename, 6) = '_skvo_'"));
+        auto* g = pg->ResultsArea()->findChild<TfraGridFrame*>(QStringLiteral("fraRS1"));
+        if (!g)
+            ADD_FAILURE() << pg->MessagesText().toStdString();
+        return g ? g->fdmtQuery->value(0, 0).toInt() : -1;
+    };
+    const int before = countCopies();
+    auto f = OpenSqlTab(SqlTabEnv::pgPath());
+    ASSERT_TRUE(RunAndWait(*f, "DROP VIEW IF EXISTS xdb_on_copy"));
+    // The view keeps the copy from being dropped after the statement.
+    ASSERT_TRUE(RunAndWait(*f, QStringLiteral("CREATE VIEW xdb_on_copy AS SELECT * FROM %1").arg(kRef)));
+    EXPECT_FALSE(f->MessagesText().contains("Error")) << f->MessagesText().toStdString();
+    EXPECT_EQ(countCopies(), before + 1) << f->MessagesText().toStdString();
+    // Every later statement of the tab tries again; while the view stands, the copy stays.
+    ASSERT_TRUE(RunAndWait(*f, "SELECT 1"));
+    EXPECT_EQ(countCopies(), before + 1);
+    // The view goes through another tab: the next try is the tab's close.
+    {
+        auto other = OpenSqlTab(SqlTabEnv::pgPath());
+        ASSERT_TRUE(RunAndWait(*other, "DROP VIEW xdb_on_copy"));
+    }
+    EXPECT_EQ(countCopies(), before + 1);
+    f.reset();
+    EXPECT_EQ(countCopies(), before);
+}
+
 } // namespace
