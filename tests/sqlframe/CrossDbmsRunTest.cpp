@@ -121,7 +121,7 @@ TEST_F(CrossDbmsRun, ACopyThatCouldNotBeDroppedIsTriedAgainAndGoesWhenTheTabClos
     }
     auto countCopies = [] {
         auto pg = OpenSqlTab(SqlTabEnv::pgPath());
-        EXPECT_TRUE(RunAndWait(*pg, "SELECT count(*) FROM pg_tables WHERE left(tablename, 6) = '_skvo_'"));
+        EXPECT_TRUE(RunAndWait(*pg, "SELECT count(*) FROM pg_tables WHERE schemaname = 'public' AND left(tablename, 6) = '_skvo_'"));
         auto* g = pg->ResultsArea()->findChild<TfraGridFrame*>(QStringLiteral("fraRS1"));
         if (!g)
             ADD_FAILURE() << pg->MessagesText().toStdString();
