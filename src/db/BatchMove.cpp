@@ -1,6 +1,7 @@
 #include "BatchMove.h"
 
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QSet>
 
 
@@ -31,6 +32,18 @@ QStringList columnNames(const Dialect& d, const FieldDefs& fields)
         names << unique;
     }
     return names;
+}
+
+// Whether both connections open the same SQLite database file.
+bool sharesSqliteFile(const Connection& a, const Connection& b)
+{
+    auto fileOf = [](const Connection& c) {
+        if (c.driverId().compare(QLatin1String("SQLite"), Qt::CaseInsensitive) != 0)
+            return QString();
+        return QFileInfo(c.params().value(QStringLiteral("Database"))).canonicalFilePath();
+    };
+    const QString file = fileOf(a);
+    return !file.isEmpty() && file == fileOf(b);
 }
 
 } // namespace
@@ -121,7 +134,11 @@ BatchMove::SourceKeys BatchMove::readKeys()
 // failure or an abort every further call asks the driver to stop.
 class BatchMoveSink : public ResultSink {
 public:
-    BatchMoveSink(BatchMove& move, BatchMove::SourceKeys keys) : m_move(move), m_keys(std::move(keys))
+    // `deferWrites`: the target cannot be written while the source is read (one SQLite file: its
+    // reader's lock keeps the writer from committing or spilling), so the rows are gathered and
+    // written by finishDeferred() once the read is over.
+    BatchMoveSink(BatchMove& move, BatchMove::SourceKeys keys, bool deferWrites)
+        : m_move(move), m_keys(std::move(keys)), m_defer(deferWrites)
     {
         m_lastProgress.start();
     }
@@ -132,13 +149,31 @@ public:
         if (m_table)
             return table; // a later result set: its rows are dropped
         m_table = table;
-        createTarget(fields);
+        if (!m_defer)
+            createTarget(fields);
         return table;
     }
     void endResultSet(const MemTablePtr& table) override
     {
-        if (table == m_table)
+        if (table == m_table && !m_defer)
             (void)flush();
+    }
+    // The deferred table and rows, written block by block.
+    void finishDeferred()
+    {
+        if (!m_defer || !m_table || !m_failure.ok())
+            return;
+        createTarget(m_table->fields());
+        const int total = m_table->rowCount();
+        for (int first = 1; m_failure.ok() && first <= total; first += m_move.m_batchSize) {
+            const int n = std::min(m_move.m_batchSize, total - first + 1);
+            m_failure = m_move.m_target.insertRows(m_quotedTable, m_quotedColumns, *m_table, m_sourceColumns, first, n);
+            if (m_failure.ok()) {
+                m_done += n;
+                (void)report();
+            }
+        }
+        m_table->clearRows();
     }
     void statementDone(qint64) override {}
     void serverMessage(const QString&) override {}
@@ -154,7 +189,7 @@ public:
         if (&table != m_table.get()) {
             if (table.rowCount() >= m_move.m_batchSize)
                 table.clearRows();
-        } else if (table.rowCount() >= m_move.m_batchSize) {
+        } else if (!m_defer && table.rowCount() >= m_move.m_batchSize) {
             (void)flush();
         }
         return m_failure.ok();
@@ -246,6 +281,7 @@ private:
     QStringList m_quotedColumns;
     QList<int> m_sourceColumns;
     QStringList m_indexStatements;
+    bool m_defer;
     bool m_created = false;
     bool m_ownTransaction = false;
     Result<> m_failure;
@@ -260,8 +296,10 @@ Result<qint64> BatchMove::execute()
     if (&m_source == &m_target)
         return Error::make(QStringLiteral("[BatchMove] The source and the target must be different connections"));
 
-    BatchMoveSink sink(*this, readKeys());
+    BatchMoveSink sink(*this, readKeys(), sharesSqliteFile(m_source, m_target));
     const Result<> read = m_source.execute(m_sourceSql, sink);
+    if (read.ok())
+        sink.finishDeferred();
     Result<> outcome = !sink.failure().ok() ? sink.failure() : read;
     if (outcome.ok() && !sink.started())
         return Error::make(QStringLiteral("[BatchMove] The source statement returned no rows to copy"));

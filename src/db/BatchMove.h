@@ -15,7 +15,9 @@ namespace db {
 // the rows stream from the source driver in blocks of the batch size, each block is written with
 // the target's bulk path, all inside one transaction of the target. Memory stays at about one
 // block whatever the size of the source. A failure or an abort (from the progress callback)
-// removes the new table. Source and target must be different connection objects.
+// removes the new table. Source and target must be different connection objects; when both open
+// the same SQLite file, the rows are gathered first and written after the read (SQLite lets
+// nobody commit to a file while it is being read).
 class BatchMove {
 public:
     // Called after each block written with the rows written so far, and about ten times a second

@@ -420,6 +420,32 @@ TEST_P(CrossDbmsPairs, AJoinWithACopiedTableMatchesTheSourceDatabase)
     EXPECT_TRUE(tab.tables.FGarbageTables().isEmpty());
 }
 
+TEST(CrossDbmsTables, ATableOfTheTabsOwnSqliteFile)
+{
+    // The reader of an SQLite file keeps a writer of the same file from committing (and from
+    // spilling its cache, which a table larger than the cache needs): the copy reads first.
+    const QString file = scratch().filePath("self.db");
+    auto tab = db::DriverRegistry::create("SQLite", {{"Database", file}, {"OpenMode", "CreateUTF8"}}).value();
+    ASSERT_OK(tab->open());
+    ASSERT_OK(run(*tab, "CREATE TABLE big (id INTEGER PRIMARY KEY, v TEXT);"
+                        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 200000) "
+                        "INSERT INTO big SELECT i, 'value number ' || i FROM n"));
+    CrossDbmsTables tables([&](const QString&, const QString&, const QString&) -> db::Result<db::ConnectionPtr> {
+        auto c = db::DriverRegistry::create("SQLite", {{"Database", file}}).value();
+        if (auto e = c->open(); !e.ok())
+            return e.error();
+        return c;
+    });
+    db::Query q(tab.get());
+    q.setSql("SELECT count(*), max(v) FROM @@@[SQLite].[Self].[NO_DB_NAME].[main].[big]");
+    ASSERT_OK(tables.TransferTablesForQuery(q, *tab));
+    ASSERT_OK(q.exec());
+    EXPECT_EQ(q.value(0).toInt(), 200000);
+    EXPECT_EQ(q.value(1).toString(), "value number 99999");
+    tables.DropTempTables(*tab);
+    EXPECT_TRUE(tables.FGarbageTables().isEmpty());
+}
+
 INSTANTIATE_TEST_SUITE_P(Kinds, CrossDbmsPairs,
                          testing::Values(Pair{"PG", "SQLite"}, Pair{"SQLite", "PG"}, Pair{"MySQL", "FB"},
                                          Pair{"FB", "MySQL"}, Pair{"ODBC", "SQLite"}, Pair{"FB", "PG"}),
