@@ -48,7 +48,7 @@ TfraSQLFrame::TfraSQLFrame(TDM* dm, QWidget* owner) : QWidget(owner), m_dm(dm)
 {
     setObjectName(QStringLiteral("fraSQLFrame"));
     m_gate = new QObject(this);
-    m_engine = TSQLRunEngine::Create(m_gate, dm ? &dm->FDManager() : nullptr);
+    m_engine = TSQLRunEngine::Create(m_gate, dm);
     m_engine->ScriptSpoolPut = [this](const QString& line, db::ScriptEngine::Kind kind) {
         ScriptSpoolPut(line, kind);
     };
@@ -806,8 +806,12 @@ void TfraSQLFrame::ReleaseResources()
     if (FQueryInProgress && !m_engine->AbortingQuery())
         StopSQL();
     // MasterQuery belongs to a running ExecuteSQLReturnData worker until it returns.
-    if (!RunTaskActive())
+    if (!RunTaskActive()) {
         m_engine->MasterQuery().close();
+        // Copies of other connections' tables whose drop failed before go now (a running
+        // statement drops its own when it ends).
+        m_engine->DropTempTablesNow();
+    }
     m_engine->Connection().Close();
 }
 

@@ -142,7 +142,9 @@ void TfraSQLFrame::ExecuteSQL()
         DBConnState() == dbcsDisconnected)
         m_engine->StartConnect(ConnectTargetOfPath(FDatabase), nullptr);
 
-    // 8. The statement worker.
+    // 8. The statement worker. While a statement's tables of other connections are copied, the
+    // status bar of the editor tells which one and how far.
+    m_engine->CopyProgress = [this](const QString& text) { lbSBMemoSimpleText->setText(text); };
     ctx->ViewportPos = ViewportPos();
     SetQueryInProgress(true);
     FQueryTask = ctx;
