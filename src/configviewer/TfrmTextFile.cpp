@@ -14,7 +14,7 @@
 #include "datamodule/ErrorText.h"
 #include "datamodule/TDM.h"
 
-TfrmTextFile::TfrmTextFile(QWidget* parent) : QDialog(parent)
+TfrmTextFile::TfrmTextFile(TDM* dm, QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("frmTextFile"));
     resize(640, 480);
@@ -26,9 +26,9 @@ TfrmTextFile::TfrmTextFile(QWidget* parent) : QDialog(parent)
     TQoHighlightOptions& hl = memFile->HighlightOptions();
     hl.SetWordDelims(QStringLiteral(" '/*(),=;:\t"));
     hl.SetSingleLineCommentRegEx(QStringLiteral("^\\s*[;#]"));
-    memFile->OnApplyStyle = [this](TQoMemo&) {
+    memFile->OnApplyStyle = [this, dm](TQoMemo&) {
         ApplyColors();
-        if (TDM* dm = TDM::instance())
+        if (dm)
             memFile->setFont(QFont(SQLFontFamily(dm->settings().sqlFontFamily), dm->settings().sqlFontSize));
     };
     memFile->ApplyStyle();

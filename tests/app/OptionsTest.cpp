@@ -14,6 +14,7 @@
 #include "../controls/DialogDriver.h"
 #include "MainWindowFixture.h"
 #include "TestEnv.h"
+#include "TfraSQLFrameProbe.h"
 #include "app/TMainActions.h"
 #include "app/TTreeArea.h"
 #include "controls/TQoGrid.h"
@@ -170,7 +171,7 @@ TEST_F(Options, ThemeSwitchRecoloursOpenWindows)
         EXPECT_EQ(w->loLeft->grTree->viewport()->palette().color(QPalette::Base), rgba(c.bg));
         EXPECT_EQ(w->loLeft->grTree->FontColor(), rgba(c.text));
         EXPECT_EQ(grid->Grid->FontColor(), rgba(c.text));
-        EXPECT_EQ(frame->MemoCode->TextColor(), rgba(c.editorText));
+        EXPECT_EQ(parts(frame).MemoCode->TextColor(), rgba(c.editorText));
     }
 }
 
@@ -187,7 +188,7 @@ TEST_F(Options, FontChoiceReachesTheEditors)
     whenModal([](QDialog* d) { return qobject_cast<TfrmFontDialog*>(d); }, [&](QDialog* d) {
         auto* fd = static_cast<TfrmFontDialog*>(d);
         EXPECT_EQ(fd->windowTitle(), "Font Dialog");
-        EXPECT_EQ(fd->SelectedFamily(), frame->MemoCode->font().family());
+        EXPECT_EQ(fd->SelectedFamily(), parts(frame).MemoCode->font().family());
         EXPECT_EQ(fd->SelectedSize(), 14);
         // Another family than the editor's, found through the search box.
         const QStringList families = fd->Families();
@@ -204,8 +205,8 @@ TEST_F(Options, FontChoiceReachesTheEditors)
     EXPECT_EQ(o.lbSQLFont->text(), chosen + " 13");
     EXPECT_EQ(o.lbSQLFont->font().family(), chosen);
     EXPECT_EQ(w->settings().sqlFontSize, 13);
-    EXPECT_EQ(frame->MemoCode->font().family(), chosen);
-    EXPECT_EQ(frame->MemoCode->font().pointSize(), 13);
+    EXPECT_EQ(parts(frame).MemoCode->font().family(), chosen);
+    EXPECT_EQ(parts(frame).MemoCode->font().pointSize(), 13);
     EXPECT_EQ(grid->Grid->font().family(), chosen);
 }
 

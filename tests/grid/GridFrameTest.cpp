@@ -15,7 +15,7 @@
 
 #include "TestEnv.h"
 #include "GridFrameFixture.h"
-#include "app/Theme.h"
+#include "controls/Theme.h"
 #include "controls/TQoGridHeader.h"
 #include "controls/TQoGridStatusBar.h"
 #include "datamodule/FlowCells.h"

@@ -10,7 +10,7 @@
 #include <cstdio>
 
 #include "GridFrameFixture.h"
-#include "app/Theme.h"
+#include "controls/Theme.h"
 #include "controls/TQoGrid.h"
 #include "grid/TfraGridFrame.h"
 
