@@ -41,8 +41,8 @@ QList<QWidget*> TPaneFocus::Panes() const
     const QWidget* last = frame->LastActiveControl();
     for (const QWidget* wanted : {focused, last, static_cast<const QWidget*>(nullptr)}) {
         for (TfraGridFrame* result : frame->ResultFrames())
-            if (Shown(result->Grid) && (!wanted || result->isAncestorOf(wanted))) {
-                panes[kResults] = result->Grid;
+            if (Shown(result->ResultGrid()) && (!wanted || result->isAncestorOf(wanted))) {
+                panes[kResults] = result->ResultGrid();
                 return panes;
             }
     }

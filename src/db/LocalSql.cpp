@@ -111,17 +111,9 @@ int xCreate(sqlite3* db, void* aux, int argc, const char* const* argv, sqlite3_v
     }
     SqliteDialect dialect;
     QStringList cols;
-    QSet<QString> used;
-    for (int i = 0; i < table->fieldCount(); ++i) {
-        QString col = table->field(i).name;
-        if (col.isEmpty())
-            col = QStringLiteral("COLUMN%1").arg(i + 1);
-        QString unique = col;
-        for (int k = 1; used.contains(unique.toLower()); ++k)
-            unique = col + QLatin1Char('_') + QString::number(k);
-        used.insert(unique.toLower());
-        cols << quoteName(unique) + QLatin1Char(' ') + dialect.columnType(table->field(i));
-    }
+    const QStringList names = LocalSql::columnNames(*table);
+    for (int i = 0; i < table->fieldCount(); ++i)
+        cols << quoteName(names[i]) + QLatin1Char(' ') + dialect.columnType(table->field(i));
     if (cols.isEmpty())
         cols << QStringLiteral("\"COLUMN1\" TEXT");
     const QByteArray schema = QStringLiteral("CREATE TABLE x(%1)").arg(cols.join(QStringLiteral(", "))).toUtf8();
@@ -385,6 +377,23 @@ MemTablePtr LocalSql::table(const QString& name) const
 MemTablePtr LocalSql::lookup(const QString& name) const
 {
     return m_tables.value(name.toLower());
+}
+
+QStringList LocalSql::columnNames(const MemTable& table)
+{
+    QStringList names;
+    QSet<QString> used;
+    for (int i = 0; i < table.fieldCount(); ++i) {
+        QString col = table.field(i).name;
+        if (col.isEmpty())
+            col = QStringLiteral("COLUMN%1").arg(i + 1);
+        QString unique = col;
+        for (int k = 1; used.contains(unique.toLower()); ++k)
+            unique = col + QLatin1Char('_') + QString::number(k);
+        used.insert(unique.toLower());
+        names << unique;
+    }
+    return names;
 }
 
 } // namespace db

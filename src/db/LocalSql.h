@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -33,6 +34,9 @@ public:
     void removeTable(const QString& name);
     void clear();
     MemTablePtr table(const QString& name) const;
+    // The SQL column names of `table`'s fields, by field number (unnamed fields are "COLUMNn",
+    // a repeated name gets "_1", "_2", ...).
+    static QStringList columnNames(const MemTable& table);
 
     // Internal: the table registered under `name` for the virtual-table module.
     MemTablePtr lookup(const QString& name) const;

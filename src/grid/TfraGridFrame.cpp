@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QPropertyAnimation>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -14,6 +15,7 @@
 
 #include "GridFrameHost.h"
 #include "GridFrameServices.h"
+#include "ResultTableModel.h"
 #include "TPaintBox.h"
 #include "controls/SQLFontFamily.h"
 #include "controls/TQoGridHeader.h"
@@ -21,7 +23,6 @@
 #include "datamodule/FlowCells.h"
 #include "datamodule/GridTexts.h"
 #include "datamodule/TDM.h"
-#include "db/DriverRegistry.h"
 #include "db/FieldType.h"
 #include "text/RegexSearch.h"
 
@@ -67,13 +68,10 @@ TfraGridFrame::TfraGridFrame(QWidget* owner) : QWidget(owner)
 
     fdmtQuery = std::make_shared<db::MemTable>();
     fdmtRecord = std::make_shared<db::MemTable>(RecordFields());
-    // The SQLite driver is always built in: creating its connection cannot fail.
-    fdcLocal = db::DriverRegistry::create(QStringLiteral("SQLite"),
-                                          {{QStringLiteral("Database"), QStringLiteral(":memory:")}})
-                   .value();
-    FDLocalSQL1 = std::make_unique<db::LocalSql>(*fdcLocal);
-    fdqLQuery.setConnection(fdcLocal.get());
-    fdlqFind.setConnection(fdcLocal.get());
+    m_model = new ResultTableModel(this);
+    m_model->SetTable(fdmtQuery);
+    m_recordModel = new ResultTableModel(this);
+    m_recordModel->SetTable(fdmtRecord);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -98,6 +96,7 @@ TfraGridFrame::TfraGridFrame(QWidget* owner) : QWidget(owner)
     layout->addWidget(area, 1);
 
     StatusBar = new TQoGridStatusBar(this);
+    StatusBar->setObjectName(QStringLiteral("StatusBar"));
     StatusBar->setFixedHeight(22);
     layout->addWidget(StatusBar);
 
@@ -160,7 +159,7 @@ TfraGridFrame::~TfraGridFrame()
     // The grids ask the datasets while they go; let them go first.
     Grid->SetQuery(nullptr);
     grRecord->SetQuery(nullptr);
-    FDLocalSQL1->clear();
+    m_local.close();
 }
 
 bool TfraGridFrame::IsDatasetOpen(const db::MemTablePtr& table)
@@ -173,19 +172,59 @@ bool TfraGridFrame::IsDatasetOpen(const db::MemTablePtr& table)
 
 db::Result<> TfraGridFrame::ShowDataset(db::MemTablePtr table)
 {
+    CloseFindQuery();
     fdmtQuery = table ? std::move(table) : std::make_shared<db::MemTable>();
+    m_model->SetTable(fdmtQuery);
     Grid->SetQuery(fdmtQuery);
     UpdateGrid();
-    return ActivateLocalSQL();
+    // The local SQL engine sees the new copy when it is open; it opens when a command needs it.
+    return m_local.setTable(fdmtQuery);
 }
 
-db::Result<> TfraGridFrame::ActivateLocalSQL()
+int TfraGridFrame::ResultSetNumber() const
 {
-    if (!fdcLocal->isOpen()) {
-        if (auto e = fdcLocal->open(); !e.ok())
-            return e;
-    }
-    return FDLocalSQL1->addTable(QStringLiteral("fdmtQuery"), fdmtQuery);
+    return Grid->Tag();
+}
+
+void TfraGridFrame::SetResultSetNumber(int number)
+{
+    Grid->SetTag(number);
+}
+
+void TfraGridFrame::SetStatementHint(const QString& hint)
+{
+    loToolbarHint->setToolTip(hint);
+}
+
+QString TfraGridFrame::StatusText() const
+{
+    return StatusBar->SimpleText();
+}
+
+void TfraGridFrame::SetStatusText(const QString& text)
+{
+    StatusBar->SetSimpleText(text);
+}
+
+int TfraGridFrame::CurrentRecNo() const
+{
+    return Grid->Row() + 1;
+}
+
+QString TfraGridFrame::FindText() const
+{
+    return ceFind->currentText();
+}
+
+int TfraGridFrame::ChromeHeight() const
+{
+    return ToolBar->sizeHint().height() + Grid->HeaderHeight() + StatusBar->height() +
+           Grid->horizontalScrollBar()->sizeHint().height();
+}
+
+int TfraGridFrame::RowHeight() const
+{
+    return Grid->RowHeight();
 }
 
 void TfraGridFrame::UpdateGrid()
@@ -229,12 +268,12 @@ void TfraGridFrame::UpdateRecordGrid()
     if (Grid->Row() >= 0)
         query->setRecNo(Grid->Row() + 1);
     for (TQoColumn* column : Grid->Columns()) {
-        const int field = ColumnFieldIndex(*query, column->Fieldname, column->FieldNo);
         fdmtRecord->beginRow();
         fdmtRecord->addText(QStringView(column->Fieldname));
-        fdmtRecord->addText(QStringView(CurrentFieldDisplayText(*query, field, kGridTextLimit)));
+        fdmtRecord->addText(QStringView(m_model->CurrentText(m_model->FieldOf(column), kGridTextLimit)));
         fdmtRecord->endRow();
     }
+    m_recordModel->RecordsChanged();
     grRecord->SetRowCount(fdmtRecord->recordCount());
     if (grRecord->RowCount() > 0)
         grRecord->SelectCell(0, std::clamp(Grid->ColumnIndex(), 0, grRecord->RowCount() - 1));
@@ -277,10 +316,8 @@ void TfraGridFrame::CloseGridFrame()
     grRecord->SetQuery(nullptr);
     grRecord->Clear();
     fdmtRecord->clearRows();
-    fdqLQuery.close();
-    fdlqFind.close();
-    FDLocalSQL1->clear();
-    fdcLocal->close();
+    CloseFindQuery();
+    m_local.close();
 }
 
 void TfraGridFrame::DoResetSelection(TQoGrid* grid)
@@ -331,10 +368,35 @@ void TfraGridFrame::UpdateActions()
 {
     TQoGrid* g = ActiveGrid();
     const bool focused = g->hasFocus();
+    const bool open = IsDatasetOpen(g->Query());
+    const bool gridOpen = IsDatasetOpen(Grid->Query());
+    const bool hasRows = g->RowCount() > 0;
     acGridSelectAll->setEnabled(focused);
     acResetSelection->setEnabled(focused);
-    acFitColWidths->setEnabled(g->RowCount() > 0);
+    acFitColWidths->setEnabled(hasRows);
     acIntQuery->setEnabled(Grid->RowCount() > 0 && GridFrameServices::Instance() != nullptr);
+
+    const bool canFind = !ceFind->currentText().isEmpty() && !FSearchInProgress && open;
+    acGoToNextFoundGrid->setEnabled(canFind);
+    acGoToPrevFoundGrid->setEnabled(canFind);
+    acFind->setEnabled(hasRows);
+    const bool canGoToCol = !ceGoToCol->currentText().isEmpty() && open;
+    acGoToNextCol->setEnabled(canGoToCol);
+    acGoToPrevCol->setEnabled(canGoToCol);
+    acShowGoToPanel->setEnabled(hasRows);
+    acGoToRow->setEnabled(!ceGoToRow->currentText().isEmpty() && hasRows);
+    const int row = Grid->Row();
+    const int rows = Grid->RowCount();
+    acNavFirst->setEnabled(gridOpen && row > 0);
+    acNavPrev->setEnabled(gridOpen && row > 0);
+    acNavNext->setEnabled(gridOpen && row < rows - 1);
+    acNavLast->setEnabled(gridOpen && row < rows - 1);
+    acOrderColsAlphabet->setEnabled(FGridViewMode == gvmRegular);
+    acOrderColsOriginal->setEnabled(FGridViewMode == gvmRegular);
+    acCopy->setEnabled(focused);
+    acCopyRows->setEnabled(!g->SelectedRows().isEmpty());
+    acCopyCols->setEnabled(!g->SelectedCols.isEmpty());
+    acCopyColName->setEnabled(g->ColumnIndex() >= 0 && g->GetColumn(g->ColumnIndex()) != nullptr);
     for (QAction* a : std::as_const(m_laterActions))
         a->setEnabled(false);
 }
@@ -360,13 +422,6 @@ void TfraGridFrame::FitColWidths()
     ActiveGrid()->AdjustColWidthsByVisibleRows();
 }
 
-QString TfraGridFrame::LocalConnectionString() const
-{
-    QStringList parts{QStringLiteral("DriverID=") + fdcLocal->driverId()};
-    parts += fdcLocal->params().toLines();
-    return parts.join(QLatin1Char(';'));
-}
-
 void TfraGridFrame::QueryThisDataset()
 {
     GridFrameServices* services = GridFrameServices::Instance();
@@ -376,7 +431,7 @@ void TfraGridFrame::QueryThisDataset()
     const QString fileName = caption.isEmpty() ? QStringLiteral("Local Query")
                                                : QString(QStringLiteral("Local ") + caption);
     services->DoNewQuery(QStringLiteral("Local Dataset"), fileName, Grid->Query(),
-                         LocalConnectionString(), true);
+                         m_local.connectionString(), true);
 }
 
 void TfraGridFrame::CloseDataset()
@@ -457,6 +512,8 @@ void TfraGridFrame::SearchTextChanged()
                               : text::searchExpression(text, sbFRSCaseSens->isChecked(),
                                                        sbFRSRegEx->isChecked(),
                                                        sbFRSWholeWord->isChecked());
+    // The matches of the old text or switches are out of date.
+    CloseFindQuery();
     Grid->viewport()->update();
     grRecord->viewport()->update();
 }

@@ -15,6 +15,7 @@
 
 #include "GridFrameIcons.h"
 #include "controls/TQoGridHeader.h"
+#include "controls/TQoGridStatusBar.h"
 #include "datamodule/TDM.h"
 
 namespace {
@@ -127,7 +128,10 @@ void TfraGridFrame::CreateToolBar()
                        static_cast<QWidget*>(sbFRSCaseSens), static_cast<QWidget*>(sbFRSWholeWord),
                        static_cast<QWidget*>(sbFRSRegEx), static_cast<QWidget*>(sbFRSWrapAround)})
         pnSearch->layout()->addWidget(w);
-    connect(ceFind, &QComboBox::editTextChanged, this, &TfraGridFrame::SearchTextChanged);
+    connect(ceFind, &QComboBox::editTextChanged, this, [this] {
+        StatusBar->SetSimpleText(QString());
+        SearchTextChanged();
+    });
     for (QToolButton* sw : {sbFRSCaseSens, sbFRSWholeWord, sbFRSRegEx})
         connect(sw, &QToolButton::clicked, this, &TfraGridFrame::SearchTextChanged);
     bar->addWidget(CreatePanel(sbSearchPanel, pnSearch, QStringLiteral("Search"),
@@ -165,6 +169,13 @@ void TfraGridFrame::CreateToolBar()
     pnGoTo->layout()->addWidget(ActionButton(pnGoTo, acGoToPrevCol));
     pnGoTo->layout()->addWidget(ceGoToRow);
     connect(ceGoToCol, &QComboBox::editTextChanged, this, &TfraGridFrame::GoToColTextChanged);
+    // Picking an entry of the drop-down (the field names) goes to it.
+    connect(ceGoToCol, &QComboBox::activated, this, [this] {
+        GoToColTextChanged();
+        GoToNextCol();
+    });
+    for (QComboBox* box : {ceFind, ceGoToCol, ceGoToRow})
+        box->lineEdit()->installEventFilter(this);
     bar->addWidget(CreatePanel(sbGoToPanel, pnGoTo, QStringLiteral("GoTo"),
                                QStringLiteral("Expand \"Go To\" panel"), GridFrameIcons::GoTo, ceGoToCol));
 
@@ -273,6 +284,7 @@ void TfraGridFrame::CreateToolBar()
     strip.setColor(QPalette::Window, QColor::fromRgba(0xFF14A9F5));
     rectPB->setPalette(strip);
     aniPB = new QPropertyAnimation(rectPB, "pos", this);
+    aniPB->setObjectName(QStringLiteral("aniPB"));
     aniPB->setDuration(10000);
     aniPB->setLoopCount(-1);
     ToolBar->installEventFilter(this);
@@ -362,12 +374,31 @@ void TfraGridFrame::CreateActions()
     connect(acFitColWidths, &QAction::triggered, this, &TfraGridFrame::FitColWidths);
     connect(acIntQuery, &QAction::triggered, this, &TfraGridFrame::QueryThisDataset);
 
-    // Sorting and search, copying, table editing and import/export come with their own
-    // commands; until then their actions stay disabled.
-    m_laterActions = {acGoToNextFoundGrid, acGoToPrevFoundGrid, acFind, acGoToNextCol, acGoToPrevCol,
-                      acShowGoToPanel, acGoToRow, acNavFirst, acNavPrev, acNavNext, acNavLast,
-                      acOrderColsAlphabet, acOrderColsOriginal, acCopy, acCopyRows, acCopyCols,
-                      acCopyColName, acNewRecord, acDeleteRecord, acRefreshTable, acUndoLastChange,
+    connect(acFind, &QAction::triggered, this, &TfraGridFrame::ShowFind);
+    connect(acGoToNextFoundGrid, &QAction::triggered, this, &TfraGridFrame::FindNext);
+    connect(acGoToPrevFoundGrid, &QAction::triggered, this, &TfraGridFrame::FindPrev);
+    connect(acGoToNextCol, &QAction::triggered, this, &TfraGridFrame::GoToNextCol);
+    connect(acGoToPrevCol, &QAction::triggered, this, &TfraGridFrame::GoToPrevCol);
+    connect(acShowGoToPanel, &QAction::triggered, this, [this] {
+        // Shows the panel without pressing its button.
+        pnGoTo->show();
+        ceGoToCol->setFocus(Qt::ShortcutFocusReason);
+    });
+    connect(acGoToRow, &QAction::triggered, this, &TfraGridFrame::GoToRow);
+    connect(acNavFirst, &QAction::triggered, this, &TfraGridFrame::NavFirst);
+    connect(acNavPrev, &QAction::triggered, this, &TfraGridFrame::NavPrev);
+    connect(acNavNext, &QAction::triggered, this, &TfraGridFrame::NavNext);
+    connect(acNavLast, &QAction::triggered, this, &TfraGridFrame::NavLast);
+    connect(acOrderColsAlphabet, &QAction::triggered, this, &TfraGridFrame::OrderColsAlphabet);
+    connect(acOrderColsOriginal, &QAction::triggered, this, &TfraGridFrame::OrderColsOriginal);
+    connect(acCopy, &QAction::triggered, this, &TfraGridFrame::Copy);
+    connect(acCopyRows, &QAction::triggered, this, &TfraGridFrame::CopyRows);
+    connect(acCopyCols, &QAction::triggered, this, &TfraGridFrame::CopyCols);
+    connect(acCopyColName, &QAction::triggered, this, &TfraGridFrame::CopyColName);
+
+    // Table editing and import/export come with their own commands; until then their actions
+    // stay disabled.
+    m_laterActions = {acNewRecord, acDeleteRecord, acRefreshTable, acUndoLastChange,
                       acSaveTable, acPostRecord, acExport, acImport};
     for (QAction* a : std::as_const(m_laterActions))
         a->setEnabled(false);

@@ -165,7 +165,7 @@ void TfrmScriptMapper::btGenerateClick()
     const QString templ = memTemplate->toPlainText();
     if (templ.trimmed().isEmpty())
         return;
-    const db::MemTablePtr table = GridFrame->fdmtQuery;
+    const db::MemTablePtr table = GridFrame->Dataset();
     if (m_fields.isEmpty() || !table) {
         Message(ScriptMapperNoDataText());
         return;
