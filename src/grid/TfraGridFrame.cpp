@@ -177,6 +177,7 @@ db::Result<> TfraGridFrame::ShowDataset(db::MemTablePtr table)
     m_model->SetTable(fdmtQuery);
     Grid->SetQuery(fdmtQuery);
     UpdateGrid();
+    UpdateActions();
     // The local SQL engine sees the new copy when it is open; it opens when a command needs it.
     return m_local.setTable(fdmtQuery);
 }

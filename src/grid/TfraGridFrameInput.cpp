@@ -75,6 +75,14 @@ bool TfraGridFrame::eventFilter(QObject* watched, QEvent* event)
                 pmGrid->popup(grid->viewport()->mapToGlobal(cell.isValid() ? cell.bottomLeft() : QPoint()));
                 return true;
             }
+            if (key->key() == Qt::Key_F3) {
+                // Reached here when the find actions were not yet enabled by the idle update.
+                if (key->modifiers() & Qt::ShiftModifier)
+                    FindPrev();
+                else
+                    FindNext();
+                return true;
+            }
             GridKeyDown(grid, key);
             break;
         }

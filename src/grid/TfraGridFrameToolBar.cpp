@@ -55,6 +55,8 @@ QComboBox* findBox(QWidget* parent, const QString& name, const QString& prompt, 
     box->setFixedWidth(width);
     box->lineEdit()->setPlaceholderText(prompt);
     box->lineEdit()->setClearButtonEnabled(true);
+    // What is typed is searched as typed: no completion from the list.
+    box->setCompleter(nullptr);
     return box;
 }
 
