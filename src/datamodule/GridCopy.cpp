@@ -19,14 +19,13 @@ QString cellText(db::MemTable& table, int row, int field)
     return FieldValueText(table.fieldValue(field));
 }
 
-// The SQL expression of one line: every column's value (NULL as empty) followed by `separator`.
+// The SQL expression of one line: every column's value (NULL as empty) followed by `separator`,
+// built by the local engine's DelimitedLine in one pass.
 QString lineExpression(const QStringList& sqlNames, const QString& separator)
 {
-    const QString sep = SqlTextLiteral(separator);
-    QStringList parts;
-    for (const QString& n : sqlNames)
-        parts << QStringLiteral("COALESCE(%1, '')||%2").arg(n, sep);
-    return parts.isEmpty() ? QStringLiteral("''") : parts.join(QStringLiteral("||"));
+    if (sqlNames.isEmpty())
+        return QStringLiteral("''");
+    return QStringLiteral("DelimitedLine(%1, %2)").arg(SqlTextLiteral(separator), sqlNames.join(QStringLiteral(", ")));
 }
 
 QString headerLine(const QList<Column>& columns, bool rowNumbers, const QString& separator)

@@ -11,11 +11,11 @@ QString GridFindQuery::Sql(const QString& tableName, const QStringList& columnNa
                            const QString& orderBy, Switches switches)
 {
     // Each cell text is followed by a line break rather than a blank, so that a pattern anchored
-    // with ^ and $ (multi-line) flags the record whose cell it matches.
-    QStringList parts;
-    for (const QString& name : columnNames)
-        parts << QStringLiteral("COALESCE(%1, '') || char(10)").arg(name);
-    const QString joined = parts.isEmpty() ? QStringLiteral("''") : parts.join(QStringLiteral(" || "));
+    // with ^ and $ (multi-line) flags the record whose cell it matches. DelimitedLine builds the
+    // text in one pass (a chain of || copies it once per operator).
+    const QString joined = columnNames.isEmpty()
+                               ? QStringLiteral("''")
+                               : QStringLiteral("DelimitedLine(char(10), %1)").arg(columnNames.join(QStringLiteral(", ")));
     const auto flag = [](bool on) { return on ? QStringLiteral("-1") : QStringLiteral("0"); };
     const QString id = orderBy.isEmpty() ? QStringLiteral("rowid + 1")
                                          : QStringLiteral("row_number() OVER (ORDER BY %1)").arg(orderBy);

@@ -2,6 +2,8 @@
 
 #include <QSet>
 
+#include <string>
+
 #include <sqlite3.h>
 
 #include "Connection.h"
@@ -300,6 +302,30 @@ public:
     void serverMessage(const QString&) override {}
 };
 
+// DelimitedLine(separator, v1, ..., vn): the text of every value (NULL as empty) followed by the
+// separator, built in one buffer (a chain of || copies the growing line once per operator).
+void delimitedLine(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    thread_local std::string line;
+    line.clear();
+    if (argc < 1) {
+        sqlite3_result_text(ctx, "", 0, SQLITE_STATIC);
+        return;
+    }
+    const char* sep = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
+    const int sepLength = sep ? sqlite3_value_bytes(argv[0]) : 0;
+    for (int i = 1; i < argc; ++i) {
+        if (sqlite3_value_type(argv[i]) != SQLITE_NULL) {
+            const char* text = reinterpret_cast<const char*>(sqlite3_value_text(argv[i]));
+            if (text)
+                line.append(text, size_t(sqlite3_value_bytes(argv[i])));
+        }
+        if (sepLength > 0)
+            line.append(sep, size_t(sepLength));
+    }
+    sqlite3_result_text64(ctx, line.data(), line.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+}
+
 } // namespace
 
 LocalSql::LocalSql(Connection& connection) : m_connection(connection)
@@ -326,6 +352,11 @@ Result<> LocalSql::ensureModule()
                                             &module(), this, nullptr);
     if (rc != SQLITE_OK)
         return Error::make(QStringLiteral("[LocalSql] %1").arg(QString::fromUtf8(sqlite3_errstr(rc))), rc);
+    const int fn = sqlite3_create_function_v2(sqlite->handle(), "DelimitedLine", -1,
+                                              SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                                              delimitedLine, nullptr, nullptr, nullptr);
+    if (fn != SQLITE_OK)
+        return Error::make(QStringLiteral("[LocalSql] %1").arg(QString::fromUtf8(sqlite3_errstr(fn))), fn);
     m_moduleHandle = sqlite->handle();
     return {};
 }

@@ -19,7 +19,9 @@ class Connection;
 // the connection's "temp" schema. A table reads the live MemTable: its records in record order
 // (deleted records left out), rowid = the record index (0-based), values with their SQLite types
 // (numbers as numbers, dates and times as ISO text, bytes as blobs). Column names are the
-// fields' names (a repeated name gets "_1", "_2", ...).
+// fields' names (a repeated name gets "_1", "_2", ...). The connection also gets the function
+// DelimitedLine(separator, v1, ..., vn): every value's text (NULL as empty) followed by the
+// separator, one line built in one pass.
 class LocalSql {
 public:
     // `connection` must be an SQLite connection; it must outlive this object.
