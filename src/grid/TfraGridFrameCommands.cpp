@@ -147,7 +147,11 @@ void TfraGridFrame::Find(bool next)
                                            sbFRSWholeWord->isChecked()};
     GridFinder finder(
         fdlqFind, [&] { return fdlqFind.Open(m_local, fields, text, switches); },
-        [this](const QString& status) { StatusBar->SetSimpleText(status); });
+        [this](const QString& status) {
+            // Shown at once: a search over many rows takes a while.
+            StatusBar->SetSimpleText(status);
+            StatusBar->lbSimpleText->repaint();
+        });
     GridFinder::Request rq;
     rq.table = m_model->Table().get();
     rq.fields = fields;

@@ -32,10 +32,14 @@ void prepare(TfraGridFrame& frame, int rows)
     grid->GetColumn(0)->SetWidth(64);
     frame.findChild<QToolButton*>("sbSearchPanel")->click();
     frame.findChild<QComboBox*>("ceFind")->setEditText(QStringLiteral("an"));
+    frame.findChild<QToolButton*>("sbGoToPanel")->click();
+    frame.findChild<QComboBox*>("ceGoToCol")->setEditText(QStringLiteral("am"));
     grid->SelectCell(2, 1);
     grid->AddOrRemoveSelectedRowNum(8);
     grid->ExtendBlockSelection({1, 10}, {3, 12});
     grid->FinishBlockSelection();
+    // A find from the current cell: the cursor on the match and "Found" in the status bar.
+    frame.FindNext();
 }
 
 int shots(QApplication& app, const QString& dir, int rows)
