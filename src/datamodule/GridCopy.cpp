@@ -203,6 +203,25 @@ db::Result<QString> BuildDelimitedText(LocalDataset& dataset, const QList<Column
     const QByteArray sepUtf8 = sep.toUtf8();
     if (!lines)
         return QString::fromUtf8(out);
+    // One allocation for the whole text: the lines, their numbers and line ends.
+    qsizetype size = out.size();
+    for (int i = 0; i < lines->rowCount(); ++i)
+        size += lines->rawBytes(i, 1).size() + 2 + (o.rowNumbers ? 11 + sepUtf8.size() : 0);
+    out.reserve(size);
+    const bool shownInStoredOrder = o.selectedOnly && table->sortSpec().isEmpty() &&
+                                    rows.size() == lines->rowCount();
+    if (shownInStoredOrder) {
+        // Every record is selected and the grid shows the stored order.
+        for (int i = 0; i < lines->rowCount(); ++i) {
+            if (o.rowNumbers) {
+                out += QByteArray::number(i + 1);
+                out += sepUtf8;
+            }
+            appendUtf8(out, *lines, i, 1);
+            out += "\r\n";
+        }
+        return QString::fromUtf8(out);
+    }
     if (!o.selectedOnly) {
         for (int i = 0; i < lines->rowCount(); ++i) {
             if (o.rowNumbers) {

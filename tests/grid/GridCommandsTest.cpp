@@ -403,6 +403,10 @@ TEST(GridCopy, AllRowsMatchTheSqliteShell)
     shell.start("sqlite3", {"-separator", "\t", "-newline", "\t\r\n", path, "SELECT * FROM t"});
     ASSERT_TRUE(shell.waitForFinished(10000));
     EXPECT_EQ(rows.value(), QString::fromUtf8(shell.readAllStandardOutput()));
+    // Every row selected in an unsorted grid: the same text.
+    o.selectedOnly = true;
+    o.selectedRows = {3, 1, 0, 2};
+    EXPECT_EQ(GridCopy::BuildDelimitedText(local, copyColumns(*q.table()), o).value(), rows.value());
 }
 
 } // namespace
