@@ -183,6 +183,27 @@ db::Result<QString> BuildDelimitedText(LocalDataset& dataset, const QList<Column
                                   [&](int r) { return r < 0 || r >= table->recordCount(); }),
                    rows.end());
     }
+    db::Query q(connection.value());
+    // Every record in the stored order: the engine joins the lines too, so the text leaves it as
+    // one value (a text too long for one value falls back to line by line).
+    const bool storedOrder = !o.selectedOnly || (table->sortSpec().isEmpty() && rows.size() == table->recordCount());
+    if (storedOrder) {
+        QStringList values = names.value();
+        if (o.rowNumbers)
+            values.prepend(QStringLiteral("rowid + 1"));
+        const QString joined = QStringLiteral("SELECT group_concat(%1, char(13, 10)) FROM %2")
+                                   .arg(lineExpression(values, sep), QuotedSqlName(dataset.name()));
+        if (q.exec(joined).ok() && q.table() && q.table()->rowCount() == 1) {
+            QString text = o.headers ? headerLine(columns, o.rowNumbers, sep) : QString();
+            const db::MemTable& t = *q.table();
+            if (!t.isNull(0, 0)) {
+                const QByteArrayView raw = t.rawBytes(0, 0);
+                text += raw.isEmpty() ? t.textValue(0, 0) : QString::fromUtf8(raw.data(), raw.size());
+                text += kCrLf;
+            }
+            return text;
+        }
+    }
     QString sql = QStringLiteral("SELECT rowid, %1 AS field1 FROM %2")
                       .arg(lineExpression(names.value(), sep), QuotedSqlName(dataset.name()));
     if (o.selectedOnly && rows.size() < table->recordCount()) {
@@ -192,7 +213,6 @@ db::Result<QString> BuildDelimitedText(LocalDataset& dataset, const QList<Column
             ids << QString::number(table->recordIndex(r + 1));
         sql += QStringLiteral(" WHERE rowid IN (%1)").arg(ids.join(QLatin1Char(',')));
     }
-    db::Query q(connection.value());
     if (auto run = q.exec(sql); !run.ok())
         return run.error();
     const db::MemTablePtr lines = q.table();
