@@ -18,6 +18,7 @@
 #include "sqlframe/SQLFrameServices.h"
 #include "sqlframe/TCompletionController.h"
 #include "sqlframe/TfraSQLFrame.h"
+#include "TfraSQLFrameProbe.h"
 
 namespace {
 
@@ -75,12 +76,12 @@ struct Env {
         if (!r.ok())
             std::abort();
         SQLFrameServices::SetInstance(&services);
-        frame = std::make_unique<TfraSQLFrame>();
+        frame = std::make_unique<TfraSQLFrame>(dm.get());
         frame->resize(1000, 700);
         frame->show();
         if (!frame->SetDatabase(kDb, false, false).ok())
             std::abort();
-        frame->MemoCode->setFocus();
+        parts(frame).MemoCode->setFocus();
     }
     ~Env()
     {
@@ -97,7 +98,7 @@ struct Env {
     }
     void setText(const QString& text)
     {
-        TQoMemo* m = frame->MemoCode;
+        TQoMemo* m = parts(frame).MemoCode;
         m->setPlainText(text);
         QTextCursor c = m->textCursor();
         c.movePosition(QTextCursor::End);
@@ -153,7 +154,7 @@ void BM_SpaceAfterJoinShowsList(benchmark::State& state)
         c->HideCompletionList();
         e.setText(QStringLiteral("SELECT * FROM t1 x%1 JOIN").arg(i++));
         state.ResumeTiming();
-        QTest::keyClick(e.frame->MemoCode, Qt::Key_Space);
+        QTest::keyClick(parts(e.frame).MemoCode, Qt::Key_Space);
         if (!c->IsShown())
             state.SkipWithError("the list did not show");
     }
@@ -166,10 +167,10 @@ void BM_TypedLetterFilters(benchmark::State& state)
     TCompletionController* c = e.frame->Completion();
     c->HideCompletionList();
     e.setText(QStringLiteral("SELECT * FROM t JOIN"));
-    QTest::keyClick(e.frame->MemoCode, Qt::Key_Space);
-    QTest::keyClick(e.frame->MemoCode, Qt::Key_T);
+    QTest::keyClick(parts(e.frame).MemoCode, Qt::Key_Space);
+    QTest::keyClick(parts(e.frame).MemoCode, Qt::Key_T);
     for (auto _ : state) {
-        QTest::keyClick(e.frame->MemoCode, Qt::Key_1); // "t1": 1,111 of 5,000 rows
+        QTest::keyClick(parts(e.frame).MemoCode, Qt::Key_1); // "t1": 1,111 of 5,000 rows
         state.PauseTiming();
         if (!c->IsShown() || c->ItemCount() != 1111) {
             std::fprintf(stderr, "shown %d, %d rows, prefix %s\n", int(c->IsShown()), c->ItemCount(),
@@ -177,7 +178,7 @@ void BM_TypedLetterFilters(benchmark::State& state)
             state.SkipWithError("the filter did not apply");
             break;
         }
-        QTest::keyClick(e.frame->MemoCode, Qt::Key_Backspace);
+        QTest::keyClick(parts(e.frame).MemoCode, Qt::Key_Backspace);
         state.ResumeTiming();
     }
     state.counters["rows"] = c->ItemCount();
@@ -201,7 +202,7 @@ void BM_DotAfterAliasShowsColumns(benchmark::State& state)
         c->HideCompletionList();
         e.setText(QStringLiteral("SELECT * FROM t4321 q WHERE q"));
         state.ResumeTiming();
-        QTest::keyClick(e.frame->MemoCode, Qt::Key_Period, Qt::NoModifier);
+        QTest::keyClick(parts(e.frame).MemoCode, Qt::Key_Period, Qt::NoModifier);
         if (!c->IsShown() || c->ItemCount() != kBigColumns)
             state.SkipWithError("the column list did not show");
     }

@@ -32,6 +32,7 @@
 #include "text/RegexSearch.h"
 #include "text/SqlFormatter.h"
 #include "text/TextRange.h"
+#include "TfraSQLFrameProbe.h"
 
 namespace {
 
@@ -149,16 +150,16 @@ void QStringReplace(benchmark::State& state)
 
 void ReplaceAllInTab(benchmark::State& state)
 {
-    TfraSQLFrame frame;
+    TfraSQLFrame frame(nullptr);
     frame.resize(900, 600);
     frame.show();
-    frame.pnMemoCodeFind->ceReplace->setEditText(QStringLiteral("pin"));
+    parts(frame).pnMemoCodeFind->ceReplace->setEditText(QStringLiteral("pin"));
     for (auto _ : state) {
         state.PauseTiming();
-        frame.MemoCode->setPlainText(searchText());
-        frame.pnMemoCodeFind->ceFind->blockSignals(true);
-        frame.pnMemoCodeFind->ceFind->setEditText(QStringLiteral("needle"));
-        frame.pnMemoCodeFind->ceFind->blockSignals(false);
+        parts(frame).MemoCode->setPlainText(searchText());
+        parts(frame).pnMemoCodeFind->ceFind->blockSignals(true);
+        parts(frame).pnMemoCodeFind->ceFind->setEditText(QStringLiteral("needle"));
+        parts(frame).pnMemoCodeFind->ceFind->blockSignals(false);
         state.ResumeTiming();
         frame.ReplaceAll();
     }

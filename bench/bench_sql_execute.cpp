@@ -30,6 +30,7 @@
 #include "grid/TfraGridFrame.h"
 #include "sqlframe/TfraSQLFrame.h"
 #include "text/IniFile.h"
+#include "TfraSQLFrameProbe.h"
 
 namespace {
 
@@ -157,13 +158,13 @@ struct Tab {
         dm = std::make_unique<TDM>(TDM::Environment{SKARVO_BIN_DIR, [this](const QString& m) { error = m; }});
         if (!dm->DataModuleCreate())
             return;
-        frame = std::make_unique<TfraSQLFrame>();
+        frame = std::make_unique<TfraSQLFrame>(dm.get());
         frame->resize(1200, 800);
         frame->show();
         (void)frame->SetDatabase("PostgreSQL > Bench > " + s.database, true, true);
         if (!QTest::qWaitFor([&] { return frame->DBConnState() == dbcsConnected; }, 20000))
             error = "the tab did not connect";
-        frame->MemoCode->setPlainText(kSelect);
+        parts(frame).MemoCode->setPlainText(kSelect);
     }
 };
 
@@ -184,7 +185,7 @@ void BM_ExecuteToFirstScreen(benchmark::State& state)
     for (auto _ : state) {
         // The previous round's rows go outside the measurement.
         f.DestroyRSComponents();
-        f.FResultSetsCount = 0;
+        parts(f).FResultSetsCount = 0;
         QCoreApplication::processEvents();
         f.UpdateActions();
         QElapsedTimer timer;
@@ -192,7 +193,7 @@ void BM_ExecuteToFirstScreen(benchmark::State& state)
         // The event loop waits as the program's own does, not spinning beside the worker.
         QEventLoop loop;
         QObject::connect(&f, &TfraSQLFrame::RunEnded, &loop, &QEventLoop::quit);
-        f.acExecuteSQL->trigger();
+        parts(f).acExecuteSQL->trigger();
         if (f.QueryInProgress())
             loop.exec();
         TfraGridFrame* frame = f.ResultFrames().value(0);

@@ -34,11 +34,10 @@ struct NullHost : TTreeHost {
     void SetDefaultDB(const QString&) override {}
     void GetDefaultDB() override {}
     void ActualDBListChanged(const QString&) override {}
-    QList<TfraSQLFrame*> SQLFrames() const override { return {}; }
-    QString SQLFrameCaption(TfraSQLFrame*) const override { return {}; }
-    TfraSQLFrame* CurrentSQLFrame() const override { return nullptr; }
-    TfraSQLFrame* NewQueryTab(const QString&, const QString&) override { return nullptr; }
-    void MarkCurrentTabUnchanged() override {}
+    QList<DriverReloadGuard::Tab> QueryTabs() const override { return {}; }
+    bool OpenQueryTab(const QueryTabRequest&) override { return false; }
+    void FocusEditor() override {}
+    bool EditorWantsTab() const override { return false; }
     QString SettingsDir() const override { return {}; }
     QString status;
 };

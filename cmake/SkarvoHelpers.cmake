@@ -63,3 +63,49 @@ function(skarvo_pch_widgets target)
     <QWidget> <QPainter> <QAction> <QApplication> <QLabel>
     <memory> <vector> <functional> <optional>)
 endfunction()
+
+# The widget folders, bottom to top. A folder's library links the libraries of the folders it
+# builds on, and the build fails when one of its sources includes a header of any other widget
+# folder (a wrong-way include).
+set(SKARVO_WIDGET_FOLDERS controls configviewer connections tree grid sqlframe tools options app
+    CACHE INTERNAL "")
+
+function(skarvo_widget_library folder)
+  cmake_parse_arguments(W "" "" "BUILDS_ON" ${ARGN})
+  set(target skarvo_${folder})
+  add_library(${target} STATIC)
+  target_include_directories(${target} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+  target_link_libraries(${target} PUBLIC skarvo_datamodule skarvo_text
+                        Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Network Qt6::Concurrent)
+  # What the folder may include: the folders it builds on and everything those build on.
+  set(allowed "")
+  foreach(below ${W_BUILDS_ON})
+    target_link_libraries(${target} PUBLIC skarvo_${below})
+    get_property(belowAllowed GLOBAL PROPERTY SKARVO_ALLOWED_${below})
+    list(APPEND allowed ${below} ${belowAllowed})
+  endforeach()
+  list(REMOVE_DUPLICATES allowed)
+  set_property(GLOBAL PROPERTY SKARVO_ALLOWED_${folder} ${allowed})
+  if(folder STREQUAL "controls")
+    skarvo_pch_widgets(${target})
+  else()
+    target_precompile_headers(${target} REUSE_FROM skarvo_controls)
+  endif()
+  add_subdirectory(${folder})
+
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.h
+       ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp)
+  string(REPLACE ";" "," allowedArg "${allowed}")
+  string(REPLACE ";" "," foldersArg "${SKARVO_WIDGET_FOLDERS}")
+  set(stamp ${CMAKE_CURRENT_BINARY_DIR}/${target}.includes-checked)
+  add_custom_command(
+    OUTPUT ${stamp}
+    COMMAND ${CMAKE_COMMAND} -DFOLDER=${CMAKE_CURRENT_SOURCE_DIR}/${folder} -DALLOWED=${allowedArg}
+            -DWIDGET_FOLDERS=${foldersArg} -DSTAMP=${stamp}
+            -P ${PROJECT_SOURCE_DIR}/cmake/CheckWidgetIncludes.cmake
+    DEPENDS ${sources} ${PROJECT_SOURCE_DIR}/cmake/CheckWidgetIncludes.cmake
+    COMMENT "Checking the includes of ${folder}"
+    VERBATIM)
+  add_custom_target(${target}_includes DEPENDS ${stamp})
+  add_dependencies(${target} ${target}_includes)
+endfunction()

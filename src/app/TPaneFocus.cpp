@@ -6,9 +6,7 @@
 #include "TTreeArea.h"
 #include "TfrmSKVO.h"
 #include "controls/TQoGrid.h"
-#include "controls/TQoMemo.h"
 #include "datamodule/TabOrder.h"
-#include "grid/TfraGridFrame.h"
 #include "sqlframe/TfraSQLFrame.h"
 
 namespace {
@@ -28,24 +26,8 @@ QList<QWidget*> TPaneFocus::Panes() const
     TfraSQLFrame* frame = m_window.CurrentSQLFrame();
     if (!frame)
         return panes;
-    if (Shown(frame->MemoCode))
-        panes[kEditor] = frame->MemoCode;
-    if (frame->BottomHeight() <= 0 || !Shown(frame->tcRS))
-        return panes;
-    if (frame->tcRS->currentIndex() == 1) {
-        panes[kResults] = frame->mMessages;
-        return panes;
-    }
-    // The grid holding the focus, else the one the tab's focus was in last, else the first.
-    const QWidget* focused = QApplication::focusWidget();
-    const QWidget* last = frame->LastActiveControl();
-    for (const QWidget* wanted : {focused, last, static_cast<const QWidget*>(nullptr)}) {
-        for (TfraGridFrame* result : frame->ResultFrames())
-            if (Shown(result->ResultGrid()) && (!wanted || result->isAncestorOf(wanted))) {
-                panes[kResults] = result->ResultGrid();
-                return panes;
-            }
-    }
+    panes[kEditor] = frame->EditorPane();
+    panes[kResults] = frame->ResultsPane();
     return panes;
 }
 
@@ -56,9 +38,9 @@ int TPaneFocus::PaneOf(const QWidget* widget) const
     if (m_window.loLeft->isAncestorOf(widget))
         return kTree;
     if (TfraSQLFrame* frame = m_window.CurrentSQLFrame()) {
-        if (frame->MemoCode == widget || frame->MemoCode->isAncestorOf(widget))
+        if (frame->EditorContains(widget))
             return kEditor;
-        if (frame->tcRS->isAncestorOf(widget))
+        if (frame->ResultsContain(widget))
             return kResults;
     }
     return -1;

@@ -23,7 +23,7 @@ TSQLTabFile::TSQLTabFile(TfraSQLFrame* frame, TfraSQLTab* header, int tag, Servi
     m_autoSave->setInterval(kAutoSaveDelayMs);
     connect(m_autoSave, &QTimer::timeout, this, &TSQLTabFile::AutoSaveTimerFired);
 
-    QTextDocument* doc = m_frame->MemoCode->document();
+    QTextDocument* doc = m_frame->Document();
     connect(doc, &QTextDocument::modificationChanged, this, [this](bool changed) {
         if (m_header)
             m_header->SetCanSave(changed);
@@ -43,6 +43,11 @@ TSQLTabFile::TSQLTabFile(TfraSQLFrame* frame, TfraSQLTab* header, int tag, Servi
 }
 
 TSQLTabFile::~TSQLTabFile() = default;
+
+TfraSQLFrame* TSQLTabFile::Frame() const
+{
+    return m_frame;
+}
 
 void TSQLTabFile::SetFilename(const QString& path)
 {
@@ -66,7 +71,7 @@ void TSQLTabFile::SetFilename(const QString& path)
     }
     if (m_header)
         m_header->SetIsReadOnly(readOnly);
-    m_frame->MemoCode->setReadOnly(readOnly);
+    m_frame->SetReadOnly(readOnly);
     UpdateJournal();
 }
 
@@ -85,43 +90,34 @@ void TSQLTabFile::ReportJournalError(const db::Result<>& written, bool interrupt
 
 void TSQLTabFile::LoadText(const QString& text)
 {
-    TQoMemo* memo = m_frame->MemoCode;
-    memo->SetLoading(true);
-    memo->setPlainText(text);
-    memo->SetLoading(false);
-    memo->SetChandegLines({});
-    memo->document()->setModified(false);
-    m_writtenRevision = memo->document()->revision();
+    m_frame->LoadText(text);
+    m_writtenRevision = m_frame->Document()->revision();
 }
 
 bool TSQLTabFile::CanSave() const
 {
-    return m_frame->MemoCode->document()->isModified();
+    return m_frame->Document()->isModified();
 }
 
 void TSQLTabFile::MarkSaved()
 {
-    m_frame->MemoCode->document()->setModified(false);
+    m_frame->Document()->setModified(false);
     if (m_header)
         m_header->SetCanSave(false);
 }
 
 bool TSQLTabFile::TextIsBlank() const
 {
-    return m_frame->MemoCode->toPlainText().trimmed().isEmpty();
+    return m_frame->Text().trimmed().isEmpty();
 }
 
 db::Result<> TSQLTabFile::DoSaveFile()
 {
-    TQoMemo* memo = m_frame->MemoCode;
-    if (db::Result<> written = WriteTabFile(FFilename, memo->toPlainText()); !written.ok())
+    if (db::Result<> written = WriteTabFile(FFilename, m_frame->Text()); !written.ok())
         return written;
     m_autoSave->stop();
-    m_writtenRevision = memo->document()->revision();
-    memo->SetChandegLines({});
-    if (memo->Gutter())
-        memo->Gutter()->update();
-    memo->verticalScrollBar()->update();
+    m_writtenRevision = m_frame->Document()->revision();
+    m_frame->MarkTextSaved();
     MarkSaved();
     return {};
 }
@@ -130,7 +126,7 @@ db::Result<> TSQLTabFile::SaveFile()
 {
     if (FFilenameIsUserDefined)
         return DoSaveFile();
-    const QTextDocument* doc = m_frame->MemoCode->document();
+    const QTextDocument* doc = m_frame->Document();
     db::Result<> written = WriteTabFile(FFilename, doc->toPlainText());
     if (written.ok()) {
         m_autoSave->stop();
@@ -146,7 +142,7 @@ bool TSQLTabFile::WriteAutomaticFile(bool interrupting)
     m_autoSave->stop();
     if (!CanSave())
         return true;
-    const QTextDocument* doc = m_frame->MemoCode->document();
+    const QTextDocument* doc = m_frame->Document();
     if (doc->revision() == m_writtenRevision && QFileInfo::exists(FFilename))
         return true;
     const QString text = doc->toPlainText();
@@ -175,7 +171,7 @@ bool TSQLTabFile::WriteRecoveryCopy(bool interrupting)
     m_autoSave->stop();
     if (!CanSave())
         return true;
-    const QTextDocument* doc = m_frame->MemoCode->document();
+    const QTextDocument* doc = m_frame->Document();
     if (doc->revision() == m_recoveryRevision && m_services.journal->HasRecovery(m_tag))
         return true;
     if (db::Result<> written = m_services.journal->WriteRecovery(m_tag, doc->toPlainText()); !written.ok()) {
@@ -195,10 +191,7 @@ bool TSQLTabFile::KeepUnsavedText(bool interrupting)
 
 void TSQLTabFile::ApplyRecoveredText(const QString& text)
 {
-    QTextCursor cursor(m_frame->MemoCode->document());
-    cursor.select(QTextCursor::Document);
-    cursor.insertText(text);
-    m_frame->MemoCode->document()->setModified(true);
+    m_frame->SetText(text);
     KeepUnsavedText(false);
 }
 

@@ -44,7 +44,7 @@ public:
     ~TSQLTabFile() override;
 
     int Tag() const { return m_tag; }
-    TfraSQLFrame* Frame() const { return m_frame; }
+    TfraSQLFrame* Frame() const;
     TfraSQLTab* Header() const { return m_header; }
 
     QString Filename() const { return FFilename; }

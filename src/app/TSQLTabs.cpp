@@ -23,6 +23,7 @@
 #include "controls/TQoGrid.h"
 #include "controls/TQoMemo.h"
 #include "controls/TfMessageDlg.h"
+#include "datamodule/QueryTabRequest.h"
 #include "datamodule/TDM.h"
 #include "datamodule/TabFiles.h"
 #include "datamodule/TabJournal.h"
@@ -148,9 +149,10 @@ TfraSQLFrame* TSQLTabs::OpenTableInNewTab(const QString& fullName, const QString
     if (!frame || schema.isEmpty() || name.isEmpty())
         return frame;
     const QString table = schema.compare(NoSchema(), Qt::CaseInsensitive) == 0 ? name : QString(schema + QLatin1Char('.') + name);
-    frame->MemoCode->setPlainText(
-        QStringLiteral("-- Change or remove the limitation clause according to your preference:\n") +
-        LimitedSelectText(frame->BaseDriverID(), table, 1000));
+    QueryTabRequest r;
+    r.text = QStringLiteral("-- Change or remove the limitation clause according to your preference:\n") +
+             LimitedSelectText(frame->BaseDriverID(), table, 1000);
+    frame->Start(r);
     // Run directly: the action stays disabled while the tab is still connecting, and the run
     // waits for that connection itself.
     frame->ExecuteSQL();
@@ -222,15 +224,15 @@ TfraSQLFrame* TSQLTabs::CreateTab(const QString& dbName, const QString& fileName
     connect(header, &TfraSQLTab::menuRequested, this, &TSQLTabs::HeaderMenu);
 
     // 3. The frame on the page.
-    auto* frame = new TfraSQLFrame(page);
+    auto* frame = new TfraSQLFrame(&m_window.dm(), page);
     frame->setObjectName(QStringLiteral("fraSQLFrame%1").arg(n));
     frame->setProperty("Tag", n);
     auto* layout = new QVBoxLayout(page);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(frame);
     // The editor's style was applied while it was built: take its colour now, and later changes.
-    m_window.SetSearchResultColor(frame->MemoCode->FoundTextColor());
-    connect(frame->MemoCode, &TQoMemo::FoundTextColorChanged, &m_window, &TfrmSKVO::SetSearchResultColor);
+    m_window.SetSearchResultColor(frame->FoundTextColor());
+    connect(frame, &TfraSQLFrame::FoundTextColorChanged, &m_window, &TfrmSKVO::SetSearchResultColor);
     TSQLTabFile* tab = NewTabFile(frame, header, n);
     m_tabs << tab;
     FCurrentSQLFrame = frame;
@@ -252,7 +254,7 @@ TfraSQLFrame* TSQLTabs::CreateTab(const QString& dbName, const QString& fileName
 
     // 6. Active, focused; the page change runs the tab-change steps (also for the first tab).
     ActivateTab(tab);
-    frame->MemoCode->setFocus();
+    frame->FocusEditor();
 
     // 7-8.
     if (!internal)

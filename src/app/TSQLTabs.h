@@ -7,11 +7,11 @@
 #include <memory>
 
 #include "db/MemTable.h"
+#include "sqlframe/TfraSQLFrame.h" // complete for the QPointer to the current frame
 
 class TSQLTabFile;
 class TabJournal;
 class TTabItem;
-class TfraSQLFrame;
 class TfraSQLTab;
 class TfrmLogo;
 class TfrmSKVO;

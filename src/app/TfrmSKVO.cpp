@@ -52,6 +52,7 @@
 #include "datamodule/DefaultDatabase.h"
 #include "datamodule/ErrorText.h"
 #include "datamodule/ExceptionReport.h"
+#include "datamodule/QueryTabRequest.h"
 #include "datamodule/GuidText.h"
 #include "datamodule/SettingsDir.h"
 #include "datamodule/TDM.h"
@@ -224,7 +225,7 @@ void TfrmSKVO::CreateMenuPanel()
     connect(escape, &QShortcut::activated, this, [this] {
         HideMenuPanel(pnRecentFiles, sbRecentFiles);
         if (TfraSQLFrame* frame = CurrentSQLFrame())
-            frame->MemoCode->setFocus();
+            frame->FocusEditor();
     });
 }
 
@@ -263,7 +264,7 @@ void TfrmSKVO::BindActions()
     a.Bind(a.acDisconnectAll, [&tabs] { tabs.acDisconnectAllExecute(); }, hasFrame);
     a.Bind(a.acShowTablesCompletionList, [this] {
         TfraSQLFrame* frame = m_tabs->CurrentSQLFrame();
-        if (frame && frame->MemoCode->hasFocus())
+        if (frame && frame->EditorHasFocus())
             frame->Completion()->ShowTablesCompletionList();
     }, hasFrame);
     a.Bind(a.acNextTab, [&tabs] { tabs.acNextTabExecute(); });
@@ -376,7 +377,7 @@ void TfrmSKVO::SaveObligatoryParameters()
     pnRecentFiles->sbxRecentFilesFilter->clear();
     std::optional<int> tcrsHeight;
     if (const TfraSQLFrame* frame = CurrentSQLFrame())
-        if (frame->MemoCode && frame->MemoCode->isVisible() && frame->BottomHeight() > 10)
+        if (frame->EditorPane() && frame->BottomHeight() > 10)
             tcrsHeight = frame->BottomHeight();
     if (tcrsHeight)
         s.tcrsHeight = *tcrsHeight;
@@ -528,33 +529,36 @@ void TfrmSKVO::ActualDBListChanged(const QString& list)
         frame->UpdateDBList(QString());
 }
 
-QList<TfraSQLFrame*> TfrmSKVO::SQLFrames() const
+QList<DriverReloadGuard::Tab> TfrmSKVO::QueryTabs() const
 {
-    QList<TfraSQLFrame*> frames;
+    QList<DriverReloadGuard::Tab> tabs;
     for (TSQLTabFile* tab : m_tabs->Tabs())
-        frames << tab->Frame();
-    return frames;
+        tabs.append({tab->Header() ? tab->Header()->Caption() : QString(), tab->Frame()->QueryInProgress()});
+    return tabs;
 }
 
-QString TfrmSKVO::SQLFrameCaption(TfraSQLFrame* frame) const
-{
-    for (TSQLTabFile* tab : m_tabs->Tabs())
-        if (tab->Frame() == frame)
-            return tab->Header() ? tab->Header()->Caption() : QString();
-    return QString();
-}
-
-TfraSQLFrame* TfrmSKVO::NewQueryTab(const QString& dbPath, const QString& fileName)
+bool TfrmSKVO::OpenQueryTab(const QueryTabRequest& request)
 {
     // A named tab is a table's: the name is its caption and its automatic file's name.
-    return fileName.isEmpty() ? m_tabs->NewQueryForTreeItem(dbPath)
-                              : m_tabs->OpenTableInNewTab(dbPath, fileName, QString());
+    TfraSQLFrame* frame = request.tableName.isEmpty()
+                              ? m_tabs->NewQueryForTreeItem(request.dbPath)
+                              : m_tabs->OpenTableInNewTab(request.dbPath, request.tableName, QString());
+    if (!frame)
+        return false;
+    frame->Start(request);
+    return true;
 }
 
-void TfrmSKVO::MarkCurrentTabUnchanged()
+void TfrmSKVO::FocusEditor()
 {
-    if (TSQLTabFile* tab = m_tabs->CurrentFile())
-        tab->MarkSaved();
+    if (TfraSQLFrame* frame = CurrentSQLFrame())
+        frame->FocusEditor();
+}
+
+bool TfrmSKVO::EditorWantsTab() const
+{
+    const TfraSQLFrame* frame = CurrentSQLFrame();
+    return frame && frame->EditorWantsTab();
 }
 
 QString TfrmSKVO::SettingsDir() const
@@ -743,13 +747,13 @@ void TfrmSKVO::acNewGUIDExecute()
 void TfrmSKVO::acScriptMapperExecute()
 {
     if (!FScriptMapper) {
-        FScriptMapper = new TfrmScriptMapper(this);
+        FScriptMapper = new TfrmScriptMapper(&m_dm, this);
         FScriptMapper->OpenScript = [this](const QString& text) {
             if (m_tabs->TabCreating())
                 return;
             m_tabs->DoNewQuery(FDefaultDB, QString(), nullptr, QString(), true);
             if (TfraSQLFrame* frame = m_tabs->CurrentSQLFrame())
-                frame->MemoCode->setPlainText(text);
+                frame->SetText(text);
         };
     }
     FScriptMapper->show();
@@ -780,12 +784,12 @@ void TfrmSKVO::keyPressEvent(QKeyEvent* event)
     TfraSQLFrame* frame = CurrentSQLFrame();
     const bool ctrl = event->modifiers() & Qt::ControlModifier;
     if (frame && event->key() == Qt::Key_F5 && !ctrl) {
-        frame->acExecuteSQL->trigger();
+        frame->TriggerExecute();
         event->accept();
         return;
     }
     if (frame && event->key() == Qt::Key_R && ctrl) {
-        frame->acShowHideRS->trigger();
+        frame->TriggerShowHideResults();
         event->accept();
         return;
     }
@@ -793,7 +797,7 @@ void TfrmSKVO::keyPressEvent(QKeyEvent* event)
         // The completion list first, then the find panel.
         if (frame->Completion()->IsShown())
             frame->Completion()->HideCompletionList();
-        else if (frame->pnMemoCodeFind->isVisible())
+        else if (frame->FindPanelShown())
             frame->ShowFindPanel(false);
         event->accept();
         return;
@@ -813,7 +817,7 @@ void TfrmSKVO::AppIdle()
                 frame->isAncestorOf(last))
                 last->setFocus();
             else
-                frame->MemoCode->setFocus();
+                frame->FocusEditor();
             FTabChanging = false;
         } else if (QWidget* focused = QApplication::focusWidget(); focused && frame->isAncestorOf(focused)) {
             frame->SetLastActiveControl(focused);

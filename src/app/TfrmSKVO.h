@@ -88,7 +88,7 @@ public:
 
     // The tabs and their files; the current SQL frame (null without tabs).
     TSQLTabs& Tabs() const { return *m_tabs; }
-    TfraSQLFrame* CurrentSQLFrame() const override;
+    TfraSQLFrame* CurrentSQLFrame() const;
     // Inserts a recent file at the top (moving an existing entry) or appends it.
     void AddRecentFilesMenuItem(const QString& fileName, bool zeroIndex);
     // A file named on the command line, opened at the first idle moment.
@@ -125,10 +125,10 @@ public:
     QWidget* HostWindow() override { return this; }
     Theme::Colors HostColors() const override;
     void ActualDBListChanged(const QString& list) override;
-    QList<TfraSQLFrame*> SQLFrames() const override;
-    QString SQLFrameCaption(TfraSQLFrame* frame) const override;
-    TfraSQLFrame* NewQueryTab(const QString& dbPath, const QString& fileName) override;
-    void MarkCurrentTabUnchanged() override;
+    QList<DriverReloadGuard::Tab> QueryTabs() const override;
+    bool OpenQueryTab(const QueryTabRequest& request) override;
+    void FocusEditor() override;
+    bool EditorWantsTab() const override;
     QString SettingsDir() const override;
 
     // ---- parts

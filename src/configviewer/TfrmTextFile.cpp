@@ -14,7 +14,7 @@
 #include "datamodule/ErrorText.h"
 #include "datamodule/TDM.h"
 
-TfrmTextFile::TfrmTextFile(QWidget* parent) : QDialog(parent)
+TfrmTextFile::TfrmTextFile(TDM* dm, QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("frmTextFile"));
     resize(640, 480);
@@ -29,7 +29,7 @@ TfrmTextFile::TfrmTextFile(QWidget* parent) : QDialog(parent)
     memFile->OnApplyStyle = [this](TQoMemo&) { ApplyColors(); };
     ApplyColors();
     memFile->SetUseSyntaxHighlight(true);
-    if (TDM* dm = TDM::instance())
+    if (dm)
         memFile->setFont(QFont(SQLFontFamily(dm->settings().sqlFontFamily), dm->settings().sqlFontSize));
     connect(memFile, &QPlainTextEdit::textChanged, this, [this] {
         if (!memFile->IsLoading())

@@ -10,10 +10,13 @@ class TQoMemo;
 // A small modal editor for INI-style configuration files with INI highlighting (comments,
 // section headers, "="). Saving asks CanSave first (the drivers may be in use); a saved file
 // never starts with a section header. Closing with unsaved changes asks whether to save.
+class TDM;
+
 class TfrmTextFile : public QDialog {
     Q_OBJECT
 public:
-    explicit TfrmTextFile(QWidget* parent = nullptr);
+    // The editor takes the SQL font of the settings of `dm` (may be null).
+    explicit TfrmTextFile(TDM* dm, QWidget* parent = nullptr);
 
     // Shows `fileName` as the caption and its lines in the editor (an empty editor when the file
     // does not exist); no change is pending afterwards.

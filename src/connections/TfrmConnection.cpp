@@ -257,7 +257,7 @@ void TfrmConnection::ReloadFDManager()
 void TfrmConnection::btConfigDriversClick()
 {
     const QString path = m_dm.FDManager().driverDefFile();
-    TfrmTextFile viewer(this);
+    TfrmTextFile viewer(&m_dm, this);
     viewer.CanSave = [this] { return CanReloadFDManager(); };
     viewer.LoadFile(path);
     if (viewer.exec() == QDialog::Accepted) {

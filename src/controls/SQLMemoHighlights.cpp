@@ -19,13 +19,8 @@ SQLMemoColors SQLMemoThemeColors(bool dark)
     return c;
 }
 
-void InitSQLMemoHighlights(TQoMemo& memo)
-{
-    const TDM* dm = TDM::instance();
-    InitSQLMemoHighlights(memo, dm ? dm->SettingsDir() : QString());
-}
-
-void InitSQLMemoHighlights(TQoMemo& memo, const QString& settingsDir)
+namespace {
+void InitSQLMemoLists(TQoMemo& memo, const QString& settingsDir)
 {
     TQoHighlightOptions& o = memo.HighlightOptions();
     o.SetWordDelims(QStringLiteral(" '/*(),=;:^\t"));
@@ -44,8 +39,29 @@ void InitSQLMemoHighlights(TQoMemo& memo, const QString& settingsDir)
         TQoHighlightOptions::ClearSyntaxHLList(o.Functions());
         o.Changed();
     }
+}
+} // namespace
+
+void InitSQLMemoHighlights(TQoMemo& memo, TDM* dm)
+{
+    InitSQLMemoLists(memo, dm ? dm->SettingsDir() : QString());
+    memo.OnApplyStyle = [dm](TQoMemo& m) { ApplySQLMemoStyle(m, Theme::isDark(), SQLFontOf(dm, m.font())); };
+    memo.ApplyStyle();
+}
+
+void InitSQLMemoHighlights(TQoMemo& memo, const QString& settingsDir)
+{
+    InitSQLMemoLists(memo, settingsDir);
     memo.OnApplyStyle = [](TQoMemo& m) { ApplySQLMemoStyle(m, Theme::isDark()); };
     memo.ApplyStyle();
+}
+
+QFont SQLFontOf(TDM* dm, QFont base)
+{
+    base.setFamily(SQLFontFamily(dm ? dm->settings().sqlFontFamily : QString()));
+    if (dm)
+        base.setPointSize(dm->settings().sqlFontSize);
+    return base;
 }
 
 void ApplySQLMemoStyle(TQoMemo& memo, bool dark, const std::optional<QFont>& sqlFont)
@@ -64,12 +80,7 @@ void ApplySQLMemoStyle(TQoMemo& memo, bool dark, const std::optional<QFont>& sql
     if (sqlFont) {
         memo.setFont(*sqlFont);
     } else {
-        TDM* dm = TDM::instance();
-        QFont f = memo.font();
-        f.setFamily(SQLFontFamily(dm ? dm->settings().sqlFontFamily : QString()));
-        if (dm)
-            f.setPointSize(dm->settings().sqlFontSize);
-        memo.setFont(f);
+        memo.setFont(SQLFontOf(nullptr, memo.font()));
     }
 
     TSpecialHL reference;

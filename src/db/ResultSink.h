@@ -23,6 +23,11 @@ public:
     virtual void serverMessage(const QString& text) = 0;
     // Polled between rows; returning true makes the driver stop fetching and cancel.
     virtual bool shouldStop() const { return false; }
+    // Called between rows of a result set (after each row, or after each block of rows the
+    // driver fetches at once) with the table of beginResultSet(). A sink that streams the rows
+    // elsewhere takes them out here (MemTable::clearRows()), so a result of any size needs only
+    // the memory of one block. Returning false stops the fetch and cancels, like shouldStop().
+    virtual bool rowsFetched(MemTable& table) { return true; }
 
     // COPY ... FROM STDIN asks for its data: the next piece of it (lines of the COPY format with
     // their line ends) in `chunk`. End: the data is complete. None: this sink has no data for a

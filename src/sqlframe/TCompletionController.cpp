@@ -21,9 +21,8 @@
 
 namespace {
 
-db::Result<db::MemTablePtr> runOnStore(const QString& sql)
+db::Result<db::MemTablePtr> runOnStore(TDM* dm, const QString& sql)
 {
-    TDM* dm = TDM::instance();
     if (!dm)
         return db::Error{QStringLiteral("The internal store is not open")};
     db::Query q(&dm->fdcIntDB());
@@ -37,10 +36,10 @@ db::Result<db::MemTablePtr> runOnStore(const QString& sql)
 
 } // namespace
 
-TCompletionController::TCompletionController(TQoMemo* memo, QWidget* host)
+TCompletionController::TCompletionController(TQoMemo* memo, QWidget* host, TDM* dm)
     : QObject(host), m_memo(memo), m_host(host), m_popup(new TCompletionPopup(host))
 {
-    RunStoreQuery = runOnStore;
+    RunStoreQuery = [dm](const QString& sql) { return runOnStore(dm, sql); };
     RememberedSize = [] {
         SQLFrameServices* s = SQLFrameServices::Instance();
         return s ? s->CompletionListSize() : QSize();

@@ -16,6 +16,7 @@ class QKeyEvent;
 class QPainter;
 class QRectF;
 class TCompletionPopup;
+class TDM;
 class TQoMemo;
 
 // The code completion of a SQL tab's editor. It watches the editor's keys and mouse: after a
@@ -28,13 +29,14 @@ class TQoMemo;
 class TCompletionController : public QObject {
     Q_OBJECT
 public:
-    TCompletionController(TQoMemo* memo, QWidget* host);
+    // Store queries run on the internal store of `dm` (none: they fail).
+    TCompletionController(TQoMemo* memo, QWidget* host, TDM* dm);
     ~TCompletionController() override;
 
     // The tab's list of its database's tables (FTablesCompletionListQuery) and its database path.
     std::function<QString()> TablesQuery;
     std::function<QString()> Database;
-    // Runs a query on the internal store; by default on the data module's store connection.
+    // Runs a query on the internal store; by default on the store connection of the data module.
     std::function<db::Result<db::MemTablePtr>(const QString& sql)> RunStoreQuery;
     // Size remembered for the popup and its write-back after a resize; by default the main
     // window's settings (through SQLFrameServices).

@@ -12,6 +12,7 @@
 #include "datamodule/ErrorText.h"
 #include "datamodule/ScriptPrecheck.h"
 #include "datamodule/SqlRunMessages.h"
+#include "datamodule/TDM.h"
 #include "datamodule/TreePath.h"
 
 namespace {
@@ -60,13 +61,32 @@ struct THandOffState {
 
 } // namespace
 
-std::shared_ptr<TSQLRunEngine> TSQLRunEngine::Create(QObject* gate)
+std::shared_ptr<TSQLRunEngine> TSQLRunEngine::Create(QObject* gate, TDM* dm)
 {
-    return std::shared_ptr<TSQLRunEngine>(new TSQLRunEngine(gate));
+    return std::shared_ptr<TSQLRunEngine>(new TSQLRunEngine(gate, dm));
 }
 
-TSQLRunEngine::TSQLRunEngine(QObject* gate) : m_connection(TTabConnection::Create()), m_gate(gate)
+TSQLRunEngine::TSQLRunEngine(QObject* gate, TDM* dm)
+    : m_connection(TTabConnection::Create(dm ? &dm->FDManager() : nullptr)),
+      m_crossTables([dm](const QString& dbms, const QString& connName, const QString& dbName)
+                        -> db::Result<db::ConnectionPtr> {
+          if (!dm)
+              return db::Error::make(QStringLiteral("No connection definitions are loaded"));
+          return dm->CreateConnection(dbms, connName, dbName);
+      }),
+      m_gate(gate)
 {
+}
+
+void TSQLRunEngine::DropTempTablesNow()
+{
+    // Nothing waiting is the usual case: the connection is not even asked for then (a connect
+    // in progress holds it).
+    if (m_crossTables.FGarbageTables().isEmpty())
+        return;
+    TTabConnection::TUse use(*m_connection);
+    if (use.get() && use.get()->isOpen())
+        m_crossTables.DropTempTables(*use.get());
 }
 
 void TSQLRunEngine::AbortScript()
@@ -196,14 +216,40 @@ db::Result<> TSQLRunEngine::DoRunQuery(const QString& sql, bool transferTables, 
         q->close();
         q->setConnection(connection);
         q->setSql(sql);
-        if (transferTables && TransferTablesForQuery)
-            if (auto e = TransferTablesForQuery(*q, *connection); !e.ok())
-                return e;
-        if (Aborting(ctx))
+        if (transferTables) {
+            bool reported = false;
+            m_lastCopyProgress = 0;
+            m_crossTables.SetProgress([&](const QString& reference, qint64 rows) {
+                if (const qint64 now = SteadyMs(); now - m_lastCopyProgress >= 250) {
+                    m_lastCopyProgress = now;
+                    reported = true;
+                    const QString text = CrossDbmsTables::CopyProgressText(reference, rows);
+                    Post([self = shared_from_this(), text] {
+                        if (self->CopyProgress)
+                            self->CopyProgress(text);
+                    });
+                }
+                return !Aborting(ctx);
+            });
+            const db::Result<> transferred = m_crossTables.TransferTablesForQuery(*q, *connection);
+            m_crossTables.SetProgress(nullptr);
+            if (reported)
+                Post([self = shared_from_this()] {
+                    if (self->CopyProgress)
+                        self->CopyProgress(QString());
+                });
+            if (!transferred.ok())
+                return transferred;
+        }
+        if (Aborting(ctx)) {
+            // A stop during the copies: what was copied goes at once.
+            if (transferTables)
+                m_crossTables.DropTempTables(*connection);
             return {};
+        }
         const db::Result<> e = q->exec();
-        if (transferTables && DropTempTables)
-            DropTempTables(*connection);
+        if (transferTables)
+            m_crossTables.DropTempTables(*connection);
         if (messages)
             *messages = q->messages();
         if (!e.ok()) {
@@ -393,6 +439,7 @@ void TSQLRunEngine::StartStop(std::shared_ptr<TRunContext> ctx, bool scriptMode,
         const qint64 start = SteadyMs();
         for (;;) {
             self->Connection().Cancel();
+            self->m_crossTables.CancelCopy(); // the read of a table of another connection
             if (scriptMode)
                 self->AbortScript();
             if (!ctx || ctx->WaitDone(250))

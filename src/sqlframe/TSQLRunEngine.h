@@ -10,12 +10,14 @@
 
 #include "TRunContext.h"
 #include "TTabConnection.h"
+#include "datamodule/CrossDbmsTables.h"
 #include "datamodule/SqlCommands.h"
 #include "datamodule/TabDatabase.h"
 #include "db/Query.h"
 #include "db/ScriptEngine.h"
 
 class QObject;
+class TDM;
 
 // The part of a SQL tab that runs off the UI thread: the statement worker of Normal and Batch
 // runs, the Script-mode worker, the worker of ExecuteSQLReturnData, connects, the stop task, and
@@ -36,7 +38,9 @@ public:
 
     // `gate` is an object of the UI thread that lives as long as the tab (and is destroyed right
     // after Detach()).
-    static std::shared_ptr<TSQLRunEngine> Create(QObject* gate);
+    // Connections and the copies of other connections' tables are made from the definitions of
+    // `dm` (null: every connect fails).
+    static std::shared_ptr<TSQLRunEngine> Create(QObject* gate, TDM* dm);
     ~TSQLRunEngine() override;
 
     TTabConnection& Connection() const { return *m_connection; }
@@ -56,14 +60,11 @@ public:
     void ResetQueryStart();
     qint64 ElapsedMs() const;
 
-    // ---- hooks, set on the UI thread while no run is in progress. The first two run on the
-    // worker and may outlive the tab (a tab closed during a run): they must reach only state
-    // shared with the engine, never the tab. The others run on the UI thread through the gate.
-    // Resolves cross-connection table references in the query's SQL text (on the worker, with
-    // the tab's connection held); a failure stops the statement.
-    std::function<db::Result<>(db::Query& query, db::Connection& connection)> TransferTablesForQuery;
-    // Drops the temporary tables of those references after the statement.
-    std::function<void(db::Connection& connection)> DropTempTables;
+    // ---- hooks, set on the UI thread while no run is in progress; they run on the UI thread
+    // through the gate.
+    // The progress of a copy of another connection's table ("Copying ...: n rows"), a few times a
+    // second while it runs; an empty text when the copies of a statement are over.
+    std::function<void(const QString& text)> CopyProgress;
     // The UI-thread part of switching the tab to a database path (CONNECT on a worker): binds
     // the tab to `path` and tells what to connect to; false when nothing is to be connected.
     std::function<bool(const QString& path, TConnectTarget& target)> SetDatabaseUi;
@@ -113,17 +114,25 @@ public:
     db::Result<> DoRunQuery(const QString& sql, bool transferTables, db::Query* query,
                             const TRunContext* ctx, QStringList* messages = nullptr);
 
+    // Tables of other connections named by a Normal or Batch statement (copied by DoRunQuery).
+    CrossDbmsTables& CrossTables() { return m_crossTables; }
+    // Drops the temporary tables still waiting, on the UI thread while no run holds the
+    // connection (the tab closes).
+    void DropTempTablesNow();
+
     // ---- ScriptCommandTarget, on the worker
     db::Result<> ConnectToPath(const QString& path) override;
     void CloseConnection() override;
     void ShellOpen(const QString& target) override;
 
 private:
-    explicit TSQLRunEngine(QObject* gate);
+    TSQLRunEngine(QObject* gate, TDM* dm);
     bool Aborting(const TRunContext* ctx) const;
 
     std::shared_ptr<TTabConnection> m_connection;
     db::Query m_masterQuery;
+    CrossDbmsTables m_crossTables;
+    qint64 m_lastCopyProgress = 0; // worker: when the last progress text went to the tab
     // The script engine of the Script-mode item running now (one per item, living on the
     // worker's stack while it runs), null between items.
     std::mutex m_scriptMutex;

@@ -9,9 +9,9 @@ QString TTabConnection::EmptyConnectionNameText()
     return QStringLiteral("Empty connection name is not allowed");
 }
 
-std::shared_ptr<TTabConnection> TTabConnection::Create()
+std::shared_ptr<TTabConnection> TTabConnection::Create(db::ConnectionManager* manager)
 {
-    return std::shared_ptr<TTabConnection>(new TTabConnection());
+    return std::shared_ptr<TTabConnection>(new TTabConnection(manager));
 }
 
 TTabConnection::~TTabConnection()
@@ -122,13 +122,12 @@ db::Result<> TTabConnection::ConnectToDB(const QString& baseDriver, const QStrin
         old->close();
     m_closePending = false;
 
-    TDM* dm = TDM::instance();
     db::Result<> e;
     std::shared_ptr<db::Connection> connection;
-    if (!dm) {
+    if (!m_manager) {
         e = db::Error::make(QStringLiteral("No connection definitions are loaded"));
     } else {
-        db::Result<db::ConnectionPtr> created = dm->FDManager().createConnection(
+        db::Result<db::ConnectionPtr> created = m_manager->createConnection(
             connName, db::ConnectionManager::databaseOverride(baseDriver, dbName));
         if (created.ok())
             connection = std::move(created).value();

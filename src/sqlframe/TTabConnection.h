@@ -12,6 +12,10 @@
 #include "db/Connection.h"
 #include "db/Result.h"
 
+namespace db {
+class ConnectionManager;
+}
+
 // Connection state of a SQL tab, in this order.
 enum TDBConnState : int { dbcsConnected, dbcsConnecting, dbcsDisconnected };
 
@@ -32,7 +36,8 @@ class TTabConnection : public std::enable_shared_from_this<TTabConnection> {
 public:
     using StateHandler = std::function<void(TDBConnState state, const QString& hint)>;
 
-    static std::shared_ptr<TTabConnection> Create();
+    // Connections are made from the definitions of `manager` (none: every connect fails).
+    static std::shared_ptr<TTabConnection> Create(db::ConnectionManager* manager);
     ~TTabConnection();
     TTabConnection(const TTabConnection&) = delete;
     TTabConnection& operator=(const TTabConnection&) = delete;
@@ -88,7 +93,7 @@ public:
     static QString EmptyConnectionNameText();
 
 private:
-    TTabConnection() = default;
+    explicit TTabConnection(db::ConnectionManager* manager) : m_manager(manager) {}
     std::shared_ptr<db::Connection> Current() const;
     // Swaps in `connection` with this tab's notifications and time-outs. The use lock is held.
     void Install(std::shared_ptr<db::Connection> connection);
@@ -103,6 +108,7 @@ private:
     std::atomic<quint64> m_generation{0};
     std::mutex m_waitMutex;
     std::condition_variable m_waitCv;
+    db::ConnectionManager* const m_manager;
     mutable std::mutex m_mutex; // guards m_connection, m_hint, m_handler
     std::shared_ptr<db::Connection> m_connection;
     QString m_hint;

@@ -44,19 +44,11 @@
 #include "grid/TPaintBox.h"
 #include "grid/TfraGridFrame.h"
 
-namespace {
-const Settings& CurrentSettings()
-{
-    static const Settings defaults;
-    return TDM::instance() ? TDM::instance()->settings() : defaults;
-}
-} // namespace
-
-TfraSQLFrame::TfraSQLFrame(QWidget* owner) : QWidget(owner)
+TfraSQLFrame::TfraSQLFrame(TDM* dm, QWidget* owner) : QWidget(owner), m_dm(dm)
 {
     setObjectName(QStringLiteral("fraSQLFrame"));
     m_gate = new QObject(this);
-    m_engine = TSQLRunEngine::Create(m_gate);
+    m_engine = TSQLRunEngine::Create(m_gate, dm);
     m_engine->ScriptSpoolPut = [this](const QString& line, db::ScriptEngine::Kind kind) {
         ScriptSpoolPut(line, kind);
     };
@@ -82,7 +74,7 @@ TfraSQLFrame::TfraSQLFrame(QWidget* owner) : QWidget(owner)
     CreateEditor();
     CreateEditorActions();
     CreateFindPanel();
-    m_completion = new TCompletionController(MemoCode, this);
+    m_completion = new TCompletionController(MemoCode, this, m_dm);
     m_completion->TablesQuery = [this] { return FTablesCompletionListQuery; };
     m_completion->Database = [this] { return FDatabase; };
     CreateBottom();
@@ -225,7 +217,8 @@ void TfraSQLFrame::CreateEditor()
     MemoCode = new TQoMemo(loEditor);
     MemoCode->setObjectName(QStringLiteral("MemoCode"));
     MemoCode->SetGutter(pbGutter);
-    InitSQLMemoHighlights(*MemoCode);
+    connect(MemoCode, &TQoMemo::FoundTextColorChanged, this, &TfraSQLFrame::FoundTextColorChanged);
+    InitSQLMemoHighlights(*MemoCode, m_dm);
     MemoCode->SetUseSyntaxHighlight(true);
     grid->addWidget(MemoCode, 0, 1);
     sbMemoVert = new TMarkScrollBar(MemoCode);
@@ -812,7 +805,17 @@ void TfraSQLFrame::ReleaseResources()
     if (FQueryInProgress && !m_engine->AbortingQuery())
         StopSQL();
     // MasterQuery belongs to a running ExecuteSQLReturnData worker until it returns.
-    if (!RunTaskActive())
+    if (!RunTaskActive()) {
         m_engine->MasterQuery().close();
+        // Copies of other connections' tables whose drop failed before go now (a running
+        // statement drops its own when it ends).
+        m_engine->DropTempTablesNow();
+    }
     m_engine->Connection().Close();
+}
+
+const Settings& TfraSQLFrame::CurrentSettings() const
+{
+    static const Settings defaults;
+    return m_dm ? m_dm->settings() : defaults;
 }

@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -15,6 +16,9 @@
 #include "grid/GridFrameHost.h"
 
 class QAction;
+class QColor;
+class QTextDocument;
+struct QueryTabRequest;
 class QButtonGroup;
 class QFrame;
 class QLabel;
@@ -30,7 +34,9 @@ class QTabWidget;
 class QTimer;
 class QToolButton;
 class TAniIndicator;
+class Settings;
 class TDBStateIndicator;
+class TDM;
 class TDatabaseSelector;
 class TPaintBox;
 class TQoMemo;
@@ -59,7 +65,9 @@ class Query;
 class TfraSQLFrame : public QWidget, public GridFrameHost {
     Q_OBJECT
 public:
-    explicit TfraSQLFrame(QWidget* owner = nullptr);
+    // The tab's connections, settings and store come from `dm` (null: the default settings and
+    // no connection definitions, for a frame on its own).
+    explicit TfraSQLFrame(TDM* dm, QWidget* owner = nullptr);
     ~TfraSQLFrame() override;
 
     // ---- the tab's database
@@ -123,6 +131,41 @@ public:
     // Adds a text to the message pane; a line break inside or at its end starts a new line.
     void AddMessage(const QString& text);
 
+    // ---- the tab's text (the file side of the tab keeps it on disk)
+    QString Text() const;
+    // Replaces the text as one undo step (the document counts as changed).
+    void SetText(const QString& text);
+    // Replaces the text as the file's own: no undo history, no change bars, unchanged.
+    void LoadText(const QString& text);
+    // The text was written to its file: the change bars go.
+    void MarkTextSaved();
+    // The editor's document, for the file side of the tab (revision, modified flag, signals).
+    QTextDocument* Document() const;
+    void SetReadOnly(bool readOnly);
+    // Fills a new tab as `request` says: its text, and what runs once the tab's connection is
+    // settled (the statement, or generated statements whose rows go into the editor).
+    void Start(const QueryTabRequest& request);
+
+    // ---- focus and keys
+    void FocusEditor();
+    bool EditorHasFocus() const;
+    // The editor takes the Tab key itself (indenting a selection).
+    bool EditorWantsTab() const;
+    // The panes keyboard focus cycles through: the editor, and the results (the message pane
+    // when it is the current results tab, else the grid holding the focus, the one the focus was
+    // in last, or the first). Null when not shown.
+    QWidget* EditorPane() const;
+    QWidget* ResultsPane() const;
+    bool EditorContains(const QWidget* widget) const;
+    bool ResultsContain(const QWidget* widget) const;
+    // F5 and Ctrl+R wherever the focus is in the window: as the actions do (nothing while the
+    // action is disabled).
+    void TriggerExecute();
+    void TriggerShowHideResults();
+    bool FindPanelShown() const;
+    // The colour the editor marks found text with (follows the theme).
+    QColor FoundTextColor() const;
+
     // ---- GridFrameHost
     int ResultSetsCount() const override { return FResultSetsCount; }
     void SetResultSetsCount(int count) override { FResultSetsCount = count; }
@@ -177,14 +220,33 @@ public:
     };
     const TMemoChangeTrack& MemoChangeTrack() const { return FMCT; }
 
-    // ---- fields of a run
+Q_SIGNALS:
+    // A run ended (QueryInProgress went false).
+    void RunEnded();
+    // ExecuteSQLReturnData left the editor with nothing to save.
+    void TabSaved();
+    // The tab was bound to database path `path` (not for internal tabs).
+    void DatabaseBound(const QString& path);
+    // The editor's found-text colour changed (a theme change).
+    void FoundTextColorChanged(const QColor& color);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    // Widget tests drive the parts with real key and mouse events.
+    friend class TfraSQLFrameProbe;
+
+    // fields of a run
     QString FSQLError;
     int FResultSetsCount = 0;
     bool FHideDeleteAllWarning = false;
     int FConnTO = 20;
     TQueryRunStats m_stats;
 
-    // ---- components
+    // components
     QWidget* loDB = nullptr;
     QWidget* loDBList = nullptr;
     TDBStateIndicator* pbDBState = nullptr;
@@ -244,20 +306,6 @@ public:
     QAction* acReplaceNext = nullptr;
     QAction* acReplaceAll = nullptr;
 
-Q_SIGNALS:
-    // A run ended (QueryInProgress went false).
-    void RunEnded();
-    // ExecuteSQLReturnData left the editor with nothing to save.
-    void TabSaved();
-    // The tab was bound to database path `path` (not for internal tabs).
-    void DatabaseBound(const QString& path);
-
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
-    void changeEvent(QEvent* event) override;
-
-private:
     // construction
     void CreateActions();
     void CreateDBBar();
@@ -289,6 +337,11 @@ private:
     // text (`select`) or puts the caret after it.
     void ReplaceMemoRange(int start, int end, const QString& text, bool select);
 
+    // The settings of the data module (the defaults without one).
+    const Settings& CurrentSettings() const;
+    // Runs `run` once the tab's background connect has settled.
+    void WhenConnected(const std::function<void()>& run);
+
     // runs (TfraSQLFrameRun.cpp)
     QString SourceText() const;
     QPoint ViewportPos() const;
@@ -312,6 +365,7 @@ private:
     // The UI part of SetDatabase; true when `target` is to be connected.
     bool BindDatabase(const QString& AValue, TConnectTarget& target);
 
+    TDM* const m_dm;
     std::shared_ptr<TSQLRunEngine> m_engine;
     QObject* m_gate; // the engine's way to the UI thread; goes first when the tab goes
     std::shared_ptr<TRunContext> FQueryTask; // the context of the last run

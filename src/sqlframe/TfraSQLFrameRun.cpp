@@ -24,14 +24,6 @@
 #include "db/ScriptReader.h"
 #include "grid/TfraGridFrame.h"
 
-namespace {
-const Settings& RunSettings()
-{
-    static const Settings defaults;
-    return TDM::instance() ? TDM::instance()->settings() : defaults;
-}
-} // namespace
-
 QString TfraSQLFrame::SourceText() const
 {
     const QTextCursor cursor = MemoCode->textCursor();
@@ -78,7 +70,7 @@ void TfraSQLFrame::ResetRunState()
     mMessages->clear();
     FSQLError.clear();
     lbSBMemoSimpleText->clear();
-    const Settings& settings = RunSettings();
+    const Settings& settings = CurrentSettings();
     FConnTO = settings.connTO;
     m_engine->SetConnTO(FConnTO);
     m_engine->Connection().SetLoginTimeout(FConnTO);
@@ -150,7 +142,9 @@ void TfraSQLFrame::ExecuteSQL()
         DBConnState() == dbcsDisconnected)
         m_engine->StartConnect(ConnectTargetOfPath(FDatabase), nullptr);
 
-    // 8. The statement worker.
+    // 8. The statement worker. While a statement's tables of other connections are copied, the
+    // status bar of the editor tells which one and how far.
+    m_engine->CopyProgress = [this](const QString& text) { lbSBMemoSimpleText->setText(text); };
     ctx->ViewportPos = ViewportPos();
     SetQueryInProgress(true);
     FQueryTask = ctx;

@@ -26,7 +26,7 @@ const char* const kMapperHelpUrl = "https://skarvo.app/help/script-mapper";
 
 } // namespace
 
-TfrmScriptMapper::TfrmScriptMapper(QWidget* parent) : QWidget(parent, Qt::Window)
+TfrmScriptMapper::TfrmScriptMapper(TDM* dm, QWidget* parent) : QWidget(parent, Qt::Window)
 {
     setObjectName(QStringLiteral("frmScriptMapper"));
     setWindowTitle(QStringLiteral("Script Mapper"));
@@ -64,14 +64,14 @@ TfrmScriptMapper::TfrmScriptMapper(QWidget* parent) : QWidget(parent, Qt::Window
     lbTemplate = new QLabel(QStringLiteral("Script Template:"), templateArea);
     memTemplate = new TQoMemo(templateArea);
     memTemplate->setObjectName(QStringLiteral("memTemplate"));
-    InitSQLMemoHighlights(*memTemplate);
+    InitSQLMemoHighlights(*memTemplate, dm);
     memTemplate->SetUseSyntaxHighlight(true);
     memTemplate->SetAllowBlockSelection(false);
     memTemplate->setTabChangesFocus(true);
     // The SQL editor's look with one pattern rule: placeholders in the function colour, framed by
     // a dashed stroke of that colour.
-    memTemplate->OnApplyStyle = [](TQoMemo& m) {
-        ApplySQLMemoStyle(m, Theme::isDark());
+    memTemplate->OnApplyStyle = [dm](TQoMemo& m) {
+        ApplySQLMemoStyle(m, Theme::isDark(), SQLFontOf(dm, m.font()));
         const QColor fn = m.HighlightOptions().ColorFunction();
         QPen frame(fn);
         frame.setStyle(Qt::DashLine);

@@ -17,10 +17,13 @@ class TfraGridFrame;
 // names) shown in a result frame, a template whose {$NAME} placeholders stand for a row's
 // values, and Generate, which repeats the template once per row into a new SQL tab. Shown
 // without blocking the main window; one instance, reused.
+class TDM;
+
 class TfrmScriptMapper : public QWidget {
     Q_OBJECT
 public:
-    explicit TfrmScriptMapper(QWidget* parent = nullptr);
+    // The template editor takes its keyword lists and SQL font from `dm` (may be null).
+    explicit TfrmScriptMapper(TDM* dm, QWidget* parent = nullptr);
 
     // Reads the clipboard and shows its rows (nothing for a blank clipboard).
     void btPasteClick();

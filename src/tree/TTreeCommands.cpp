@@ -4,15 +4,12 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMenu>
-#include <QTextCursor>
-#include <QTimer>
 
 #include "TTreeHost.h"
 #include "TTreeView.h"
 #include "connections/TfrmConnection.h"
 #include "controls/ModalResult.h"
 #include "controls/TQoGrid.h"
-#include "controls/TQoMemo.h"
 #include "controls/TfMessageDlg.h"
 #include "controls/TfrmQoInputQuery.h"
 #include "datamodule/DdlScript.h"
@@ -23,7 +20,6 @@
 #include "datamodule/SelectScript.h"
 #include "datamodule/TreeViewSql.h"
 #include "db/SystemKeyring.h"
-#include "sqlframe/TfraSQLFrame.h"
 
 namespace {
 
@@ -293,18 +289,11 @@ void TTreeCommands::acNewQueryByTreeExecute()
     const TTreeItem item = m_view.CurrTreeId();
     if (item.Database.isEmpty())
         return;
-    const QString dbPath = item.DatabasePath();
-    TfraSQLFrame* frame = m_host.NewQueryTab(dbPath, QString());
-    if (!frame)
-        return;
-    TQoMemo* memo = frame->MemoCode;
-    memo->setPlainText(QStringLiteral("{$CMD CONNECT \"%1\"}\n\n").arg(dbPath));
-    memo->SetChandegLines({});
-    memo->document()->setModified(false);
-    QTextCursor c = memo->textCursor();
-    c.movePosition(QTextCursor::End);
-    memo->setTextCursor(c);
-    m_host.MarkCurrentTabUnchanged();
+    QueryTabRequest r;
+    r.dbPath = item.DatabasePath();
+    r.text = QStringLiteral("{$CMD CONNECT \"%1\"}\n\n").arg(r.dbPath);
+    r.unchanged = true;
+    m_host.OpenQueryTab(r);
 }
 
 void TTreeCommands::acEditTableExecute()
@@ -312,39 +301,17 @@ void TTreeCommands::acEditTableExecute()
     const TTreeItem item = m_view.CurrTreeId();
     if (item.Name.isEmpty() || item.Database.isEmpty())
         return;
-    TfraSQLFrame* frame = m_host.NewQueryTab(item.DatabasePath(), item.Name);
-    if (!frame)
-        return;
+    QueryTabRequest r;
+    r.dbPath = item.DatabasePath();
+    r.tableName = item.Name;
     const QString schema = item.Schema;
-    if (!schema.isEmpty() && !item.Name.isEmpty()) {
+    if (!schema.isEmpty()) {
         const QString table = schema == NoSchema() ? item.Name : schema + QLatin1Char('.') + item.Name;
-        frame->MemoCode->setPlainText(
-            QStringLiteral("-- Change or remove the limitation clause according to your preference:\n") +
-            LimitedSelectText(item.BaseDriverID, table, 1000));
+        r.text = QStringLiteral("-- Change or remove the limitation clause according to your preference:\n") +
+                 LimitedSelectText(item.BaseDriverID, table, 1000);
     }
-    // The tab connects in the background; its Execute runs once the connection is settled.
-    RunWhenConnected(frame, [frame] {
-        frame->UpdateActions(); // a disabled action would not run
-        frame->acExecuteSQL->trigger();
-    });
-}
-
-void TTreeCommands::RunWhenConnected(TfraSQLFrame* frame, const std::function<void()>& run)
-{
-    if (!frame->SetDBInProgress()) {
-        run();
-        return;
-    }
-    auto* wait = new QTimer(frame);
-    wait->setInterval(50);
-    connect(wait, &QTimer::timeout, frame, [frame, wait, run] {
-        if (frame->SetDBInProgress())
-            return;
-        wait->stop();
-        wait->deleteLater();
-        run();
-    });
-    wait->start();
+    r.then = QueryTabRequest::Then::Execute;
+    m_host.OpenQueryTab(r);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -365,18 +332,18 @@ void TTreeCommands::acScriptCreateExecute()
         keys = stored.value();
     }
     const db::Result<DdlRequest> request = DdlScriptRequest(item, keys);
-    TfraSQLFrame* frame = m_host.NewQueryTab(item.DatabasePath(), QString());
-    if (!frame)
-        return;
+    QueryTabRequest r;
+    r.dbPath = item.DatabasePath();
     if (!request.ok()) {
-        frame->MemoCode->setPlainText(NormalizeErrorText(request.message()));
-        return;
+        r.text = NormalizeErrorText(request.message());
+    } else if (!request.value().sql.isEmpty()) {
+        // The catalogue queries run on the tab's own connection once it is connected.
+        r.then = QueryTabRequest::Then::ReturnData;
+        r.returnSql = request.value().sql;
+        r.returnField = request.value().fieldIndex;
+        r.returnRowDelim = request.value().rowDelim;
     }
-    if (request.value().sql.isEmpty())
-        return;
-    const DdlRequest r = request.value();
-    // The tab connects in the background; the catalogue queries run once it is connected.
-    RunWhenConnected(frame, [frame, r] { frame->ExecuteSQLReturnData(r.sql, r.fieldIndex, r.rowDelim); });
+    m_host.OpenQueryTab(r);
 }
 
 void TTreeCommands::acScriptSelectExecute()
@@ -385,16 +352,14 @@ void TTreeCommands::acScriptSelectExecute()
     if (item.ItemType <= 1 || item.Database.isEmpty())
         return;
     const db::Result<QStringList> columns = SelectScriptColumns(m_dm.fdqInt(), item.FullName);
-    TfraSQLFrame* frame = m_host.NewQueryTab(item.DatabasePath(), QString());
-    if (!frame)
+    QueryTabRequest r;
+    r.dbPath = item.DatabasePath();
+    if (columns.ok() && SelectScriptApplies(item.ItemType))
+        r.text = SelectScriptText(item, columns.value());
+    if (!m_host.OpenQueryTab(r))
         return;
-    if (!columns.ok()) {
+    if (!columns.ok())
         ShowMessageDlg(NormalizeErrorText(columns.message()), mtError, mbOK);
-        return;
-    }
-    if (!SelectScriptApplies(item.ItemType))
-        return;
-    frame->MemoCode->setPlainText(SelectScriptText(item, columns.value()));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -435,10 +400,7 @@ TTreeItem TTreeCommands::CurrentTreeItem() const
 
 QList<DriverReloadGuard::Tab> TTreeCommands::Tabs() const
 {
-    QList<DriverReloadGuard::Tab> tabs;
-    for (TfraSQLFrame* f : m_host.SQLFrames())
-        tabs.append({m_host.SQLFrameCaption(f), f->QueryInProgress()});
-    return tabs;
+    return m_host.QueryTabs();
 }
 
 bool TTreeCommands::IsTreeBusy() const

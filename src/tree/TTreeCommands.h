@@ -14,7 +14,6 @@ class TDM;
 class TTreeHost;
 class TTreeView;
 class TfrmConnection;
-class TfraSQLFrame;
 
 // The tree's popup menu pmTree and its commands. Every command acts on the tree view's current
 // item: it edits the connections and databases listed in the tree, opens SQL tabs on an item's
@@ -77,8 +76,6 @@ private:
     // Reloads the definitions and deletes the connection's rows (and its DBMS kind's row when
     // it was the kind's last connection).
     db::Result<> DeleteConnectionRows(const TTreeItem& item);
-    // Runs `run` once the new tab's background connect has settled.
-    void RunWhenConnected(TfraSQLFrame* frame, const std::function<void()>& run);
 
     TDM& m_dm;
     TTreeView& m_view;

@@ -4,9 +4,10 @@
 #include <QString>
 
 #include "controls/Theme.h"
+#include "datamodule/DriverReloadGuard.h"
+#include "datamodule/QueryTabRequest.h"
 
 class QWidget;
-class TfraSQLFrame;
 
 // What the tree view and its commands ask of the main window.
 class TTreeHost {
@@ -30,16 +31,14 @@ public:
     // list of databases.
     virtual void ActualDBListChanged(const QString& list) = 0;
 
-    // The SQL frames of the window's tabs with their captions, and the current one (null when
-    // no tab is open).
-    virtual QList<TfraSQLFrame*> SQLFrames() const = 0;
-    virtual QString SQLFrameCaption(TfraSQLFrame* frame) const = 0;
-    virtual TfraSQLFrame* CurrentSQLFrame() const = 0;
-    // Opens a new tab on database path `dbPath`, connecting; `fileName` empty gives an automatic
-    // "Query%d" tab, otherwise it names the tab's file. Returns the new (current) frame.
-    virtual TfraSQLFrame* NewQueryTab(const QString& dbPath, const QString& fileName) = 0;
-    // The current tab counts as unchanged (nothing to save).
-    virtual void MarkCurrentTabUnchanged() = 0;
+    // The window's query tabs: caption and whether a query runs in each.
+    virtual QList<DriverReloadGuard::Tab> QueryTabs() const = 0;
+    // Opens a new query tab as `request` says and makes it current; false when none opened.
+    virtual bool OpenQueryTab(const QueryTabRequest& request) = 0;
+    // Gives the keyboard focus to the current tab's editor (nothing when no tab is open).
+    virtual void FocusEditor() = 0;
+    // The current tab's editor takes the Tab key itself (indenting a selection).
+    virtual bool EditorWantsTab() const = 0;
     // The settings directory with trailing delimiter (automatic tab files live there).
     virtual QString SettingsDir() const = 0;
 };

@@ -31,7 +31,6 @@
 #include "controls/TfMessageDlg.h"
 #include "datamodule/ErrorText.h"
 #include "datamodule/TDM.h"
-#include "sqlframe/TfraSQLFrame.h"
 #include "datamodule/StoreSavepoint.h"
 #include "datamodule/TreePath.h"
 #include "datamodule/TreeRefreshPlan.h"
@@ -557,7 +556,7 @@ bool TTreeView::eventFilter(QObject* watched, QEvent* event)
             return true;
         if (event->type() == QEvent::FocusIn && !ceTreeFilterCanFocus()) {
             // A Tab just handled by the editor stays there.
-            m_host.CurrentSQLFrame()->MemoCode->setFocus(Qt::OtherFocusReason);
+            m_host.FocusEditor();
             return true;
         }
     } else if (watched == window() && event->type() == QEvent::Resize) {
@@ -666,8 +665,7 @@ void TTreeView::TreeMouseMove(const QPoint& pos)
 
 bool TTreeView::ceTreeFilterCanFocus() const
 {
-    const TfraSQLFrame* frame = m_host.CurrentSQLFrame();
-    return !(frame && frame->MemoCode && frame->MemoCode->DoWantTab());
+    return !m_host.EditorWantsTab();
 }
 
 bool TTreeView::ceTreeFilterKeyDown(QKeyEvent* e)

@@ -13,6 +13,8 @@
 #include "sqlframe/TDatabaseSelector.h"
 #include "sqlframe/TFindPanel.h"
 #include "sqlframe/TfraSQLFrame.h"
+#include "TfraSQLFrameProbe.h"
+#include "datamodule/QueryTabRequest.h"
 
 namespace {
 
@@ -27,9 +29,12 @@ TEST_F(MainWindowFixture, CtrlSpaceEscAndTheRememberedListSize)
     Show();
     QApplication::setActiveWindow(w.get());
     ASSERT_OK(dm->FillTree_Conn("SQLite > ", "Demo", {true, true, true}));
-    TfraSQLFrame* f = w->NewQueryTab("SQLite > Demo > MAIN", QString());
+    QueryTabRequest r;
+    r.dbPath = "SQLite > Demo > MAIN";
+    ASSERT_TRUE(w->OpenQueryTab(r));
+    TfraSQLFrame* f = w->CurrentSQLFrame();
     ASSERT_NE(f, nullptr);
-    TQoMemo* m = f->MemoCode;
+    TQoMemo* m = parts(f).MemoCode;
     TCompletionController* c = f->Completion();
     m->setFocus();
     QApplication::processEvents();
@@ -59,14 +64,14 @@ TEST_F(MainWindowFixture, CtrlSpaceEscAndTheRememberedListSize)
     ASSERT_TRUE(c->IsShown());
     QTest::keyClick(m, Qt::Key_Escape);
     EXPECT_FALSE(c->IsShown());
-    EXPECT_TRUE(f->pnMemoCodeFind->isVisible());
+    EXPECT_TRUE(parts(f).pnMemoCodeFind->isVisible());
     QTest::keyClick(m, Qt::Key_Escape);
-    EXPECT_FALSE(f->pnMemoCodeFind->isVisible());
+    EXPECT_FALSE(parts(f).pnMemoCodeFind->isVisible());
 
     // not from elsewhere
-    f->ceDatabase->setFocus();
+    parts(f).ceDatabase->setFocus();
     ASSERT_FALSE(m->hasFocus());
-    QTest::keyClick(f->ceDatabase, Qt::Key_Space, Qt::ControlModifier);
+    QTest::keyClick(parts(f).ceDatabase, Qt::Key_Space, Qt::ControlModifier);
     EXPECT_FALSE(c->IsShown());
 }
 

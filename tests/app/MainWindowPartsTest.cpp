@@ -36,6 +36,7 @@
 #include "tree/TTreeCommands.h"
 #include "tree/TTreeView.h"
 #include "text/IniFile.h"
+#include "TfraSQLFrameProbe.h"
 
 namespace {
 
@@ -91,13 +92,13 @@ TEST_F(MainWindowParts, ATabKeepsItsDatabaseWhenTheListGrows)
     TfraSQLFrame* f = w->CurrentSQLFrame();
     ASSERT_TRUE(f);
     ASSERT_TRUE(QTest::qWaitFor([&] { return f->DBConnState() == dbcsConnected; }, 10000));
-    ASSERT_EQ(f->ceDatabase->currentText(), demo);
+    ASSERT_EQ(parts(f).ceDatabase->currentText(), demo);
 
     for (const char* path : {"PostgreSQL > Local > app", "PostgreSQL > Local > shop"})
         dm->AppendRecordToTree({QString(path).section(" > ", -1), path, true, 2, 2, false, ""});
     w->LoadActualDBList();
-    EXPECT_EQ(f->ceDatabase->count(), 3);
-    EXPECT_EQ(f->ceDatabase->currentText(), demo);
+    EXPECT_EQ(parts(f).ceDatabase->count(), 3);
+    EXPECT_EQ(parts(f).ceDatabase->currentText(), demo);
     EXPECT_EQ(f->DBConnState(), dbcsConnected);
 }
 
@@ -337,13 +338,15 @@ TEST_F(MainWindowParts, TreeCommandsWorkOnTheWindowsTabs)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !f->QueryInProgress() && !f->ResultFrames().isEmpty(); }, 15000))
         << f->MessagesText().toStdString();
     EXPECT_GT(f->ResultFrames()[0]->Dataset()->recordCount(), 0);
-    EXPECT_EQ(w->SQLFrames(), QList<TfraSQLFrame*>{f});
-    EXPECT_EQ(w->SQLFrameCaption(f), "customers");
+    const QList<DriverReloadGuard::Tab> tabs = w->QueryTabs();
+    ASSERT_EQ(tabs.size(), 1);
+    EXPECT_EQ(tabs[0].caption, "customers");
+    EXPECT_FALSE(tabs[0].queryInProgress);
 
     // New Query: the CONNECT text in a new tab that has nothing to save.
     commands.acNewQueryByTree->trigger();
     ASSERT_EQ(w->Tabs().Count(), 2);
-    EXPECT_EQ(w->CurrentSQLFrame()->MemoCode->toPlainText(), "{$CMD CONNECT \"" + demo + "\"}\n\n");
+    EXPECT_EQ(parts(w->CurrentSQLFrame()).MemoCode->toPlainText(), "{$CMD CONNECT \"" + demo + "\"}\n\n");
     EXPECT_FALSE(w->Tabs().CurrentFile()->CanSave());
 }
 

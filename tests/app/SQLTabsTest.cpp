@@ -37,6 +37,7 @@
 #include "sqlframe/TTabConnection.h"
 #include "sqlframe/TfraSQLFrame.h"
 #include "text/IniFile.h"
+#include "TfraSQLFrameProbe.h"
 
 namespace {
 
@@ -75,8 +76,8 @@ struct SQLTabs : MainWindowFixture {
         w->Actions->acNewQuery->trigger();
         return current();
     }
-    void type(TSQLTabFile* tab, const QString& text) { QTest::keyClicks(tab->Frame()->MemoCode, text); }
-    QString text(TSQLTabFile* tab) { return tab->Frame()->MemoCode->toPlainText(); }
+    void type(TSQLTabFile* tab, const QString& text) { QTest::keyClicks(parts(tab->Frame()).MemoCode, text); }
+    QString text(TSQLTabFile* tab) { return parts(tab->Frame()).MemoCode->toPlainText(); }
     QString autoFile(const QString& caption) { return AutomaticFileName(iso.settingsDir(), caption); }
     QString userFile(const QString& name, const QByteArray& bytes)
     {
@@ -132,7 +133,7 @@ void TypeAndGetKilled()
     w.Actions->acNewQuery->trigger();
     TSQLTabFile* tab = w.Tabs().CurrentFile();
     ASSERT_TRUE(tab);
-    QTest::keyClicks(tab->Frame()->MemoCode, "SELECT 42 AS answer");
+    QTest::keyClicks(parts(tab->Frame()).MemoCode, "SELECT 42 AS answer");
     const QString file = tab->Filename();
     QTest::qWaitFor([&] { return readFile(file) == "SELECT 42 AS answer"; }, 10000);
     std::raise(SIGKILL);
@@ -162,7 +163,7 @@ TEST(SQLTabsProcess, TypedTextSurvivesAKillWithoutATabSwitch)
     TfrmSKVO w(dm);
     TSQLTabFile* tab = w.Tabs().CurrentFile();
     ASSERT_TRUE(tab) << "the automatic file is reopened at the next start";
-    EXPECT_EQ(tab->Frame()->MemoCode->toPlainText(), "SELECT 42 AS answer");
+    EXPECT_EQ(parts(tab->Frame()).MemoCode->toPlainText(), "SELECT 42 AS answer");
     EXPECT_EQ(tab->Header()->Caption(), "Query1");
     w.AppIdle();
     w.Actions->acNewQuery->trigger();
@@ -183,9 +184,9 @@ void EditUserFileAndGetKilled()
     w.Tabs().OpenMultipleFiles({file});
     TSQLTabFile* tab = w.Tabs().CurrentFile();
     ASSERT_TRUE(tab && tab->Filename() == file);
-    tab->Frame()->MemoCode->moveCursor(QTextCursor::End);
-    QTest::keyClick(tab->Frame()->MemoCode, Qt::Key_Return);
-    QTest::keyClicks(tab->Frame()->MemoCode, "select sum(amount) from sales;");
+    parts(tab->Frame()).MemoCode->moveCursor(QTextCursor::End);
+    QTest::keyClick(parts(tab->Frame()).MemoCode, Qt::Key_Return);
+    QTest::keyClicks(parts(tab->Frame()).MemoCode, "select sum(amount) from sales;");
     const QString copy = TabJournal::RecoveryFileName(dm.SettingsDir(), file);
     if (QTest::qWaitFor([&] { return readFile(copy).endsWith("from sales;"); }, 10000))
         std::raise(SIGKILL);
@@ -228,7 +229,7 @@ TEST(SQLTabsProcess, UnsavedEditsOfAUserFileSurviveAKill)
         TSQLTabFile* tab = w.Tabs().CurrentFile();
         ASSERT_TRUE(tab);
         EXPECT_EQ(tab->Filename(), revenue);
-        EXPECT_EQ(tab->Frame()->MemoCode->toPlainText(), "select 1;\nselect sum(amount) from sales;");
+        EXPECT_EQ(parts(tab->Frame()).MemoCode->toPlainText(), "select 1;\nselect sum(amount) from sales;");
         EXPECT_TRUE(tab->Header()->CanSave()) << "restored as unsaved changes";
         EXPECT_EQ(readFile(revenue), "select 1;") << "the user's file is written only by Save";
         // Saving ends the recovery; a normal exit asks nothing more.
@@ -276,7 +277,7 @@ TEST_F(SQLTabs, RestoredTabsReturnOnTheirDatabase)
     tabs().DoNewQuery(other, mine, nullptr, QString(), true);
     TSQLTabFile* picked = newQuery();
     type(picked, "select 2");
-    Q_EMIT picked->Frame()->ceDatabase->picked(other);
+    Q_EMIT parts(picked->Frame()).ceDatabase->picked(other);
     ASSERT_EQ(picked->Frame()->Database(), other);
     TSQLTabFile* lost = newQuery();
     type(lost, "select 3");
@@ -386,8 +387,8 @@ TEST_F(SQLTabs, AnEmptyAutomaticFileIsNeverTakenForABlankTab)
     TSQLTabFile* tab = newQuery();
     type(tab, "select 1");
     ASSERT_TRUE(tab->WriteAutomaticFile());
-    tab->Frame()->MemoCode->selectAll();
-    QTest::keyClick(tab->Frame()->MemoCode, Qt::Key_Delete);
+    parts(tab->Frame()).MemoCode->selectAll();
+    QTest::keyClick(parts(tab->Frame()).MemoCode, Qt::Key_Delete);
     ASSERT_TRUE(tab->WriteAutomaticFile());
     EXPECT_FALSE(QFile::exists(tab->Filename()));
 
@@ -425,8 +426,8 @@ TEST_F(SQLTabs, UserFilesOpenOnceWithTheirNamePathAndReadOnlyState)
     TSQLTabFile* ro = tabs().Tabs()[2];
     EXPECT_TRUE(ro->Header()->IsReadOnly());
     EXPECT_EQ(ro->Header()->CurrentCloseGlyph(), TfraSQLTab::CloseGlyph::Padlock);
-    EXPECT_TRUE(ro->Frame()->MemoCode->isReadOnly());
-    EXPECT_FALSE(tabs().Tabs()[1]->Frame()->MemoCode->isReadOnly());
+    EXPECT_TRUE(parts(ro->Frame()).MemoCode->isReadOnly());
+    EXPECT_FALSE(parts(tabs().Tabs()[1]->Frame()).MemoCode->isReadOnly());
 
     // Names that look like patterns or mark-up are shown as they are.
     const QString odd = userFile("<b>50%1 off<b>.sql", "select 50");
@@ -589,7 +590,7 @@ TEST_F(SQLTabs, QueryThisDatasetOpensATabOverACopyOfTheResult)
 {
     Show();
     TSQLTabFile* tab = newQuery();
-    tab->Frame()->MemoCode->setPlainText("SELECT 1 AS n UNION ALL SELECT 2 UNION ALL SELECT 3");
+    parts(tab->Frame()).MemoCode->setPlainText("SELECT 1 AS n UNION ALL SELECT 2 UNION ALL SELECT 3");
     ASSERT_TRUE(runAndWait(tab));
     ASSERT_EQ(tab->Frame()->ResultFrames().size(), 1);
     tab->Frame()->ResultFrames()[0]->QueryThisDataset();
@@ -641,11 +642,11 @@ TEST_F(SQLTabs, TreeItemAndTableTabs)
     ASSERT_TRUE(f);
     EXPECT_EQ(tabs().CurrentHeader()->Caption(), "customers");
     EXPECT_EQ(current()->Filename(), autoFile("customers"));
-    const QStringList lines = f->MemoCode->toPlainText().split('\n');
+    const QStringList lines = parts(f).MemoCode->toPlainText().split('\n');
     EXPECT_EQ(lines.value(0), "-- Change or remove the limitation clause according to your preference:");
     EXPECT_TRUE(lines.value(1).contains("customers") && lines.value(1).contains("1000")) << lines.value(1).toStdString();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !f->QueryInProgress() && !f->RunTaskActive() && !f->ResultFrames().isEmpty(); }, 15000))
-        << f->MemoCode->toPlainText().toStdString() << "\n" << f->MessagesText().toStdString();
+        << parts(f).MemoCode->toPlainText().toStdString() << "\n" << f->MessagesText().toStdString();
     EXPECT_GT(f->ResultFrames()[0]->Dataset()->recordCount(), 0);
 
     // Odd table names still give one file of the settings directory per tab.
@@ -661,11 +662,11 @@ TEST_F(SQLTabs, WindowKeysReachTheCurrentTabWhereverTheFocusIs)
 {
     Show();
     TSQLTabFile* tab = newQuery();
-    tab->Frame()->MemoCode->setPlainText("SELECT 1 AS one");
+    parts(tab->Frame()).MemoCode->setPlainText("SELECT 1 AS one");
     TfraSQLFrame* f = tab->Frame();
     w->AppIdle();
     f->UpdateActions();
-    for (QWidget* focus : {static_cast<QWidget*>(w->loLeft->grTree), static_cast<QWidget*>(f->MemoCode)}) {
+    for (QWidget* focus : {static_cast<QWidget*>(w->loLeft->grTree), static_cast<QWidget*>(parts(f).MemoCode)}) {
         SCOPED_TRACE(focus->objectName().toStdString());
         f->DestroyRSComponents();
         QTest::keyClick(focus, Qt::Key_F5);
@@ -699,12 +700,12 @@ TEST_F(SQLTabs, KeysMoveBetweenPanesTabsAndMenuEntries)
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_F6, mods);
         return QApplication::focusWidget();
     };
-    EXPECT_EQ(focusAfter({}), f->MemoCode);
+    EXPECT_EQ(focusAfter({}), parts(f).MemoCode);
     EXPECT_EQ(focusAfter({}), grid);
     EXPECT_EQ(focusAfter({}), tree);
     EXPECT_EQ(focusAfter(Qt::ShiftModifier), grid);
-    EXPECT_EQ(focusAfter(Qt::ShiftModifier), f->MemoCode);
-    f->acShowHideRS->trigger(); // results hidden: skipped
+    EXPECT_EQ(focusAfter(Qt::ShiftModifier), parts(f).MemoCode);
+    parts(f).acShowHideRS->trigger(); // results hidden: skipped
     EXPECT_EQ(focusAfter({}), tree);
 
     // Ctrl+Shift+Tab: the previous tab, the last before the first.
@@ -722,7 +723,7 @@ TEST_F(SQLTabs, KeysMoveBetweenPanesTabsAndMenuEntries)
 
     // The menu panel: a highlight that keys move, Return runs the entry, Escape and a click
     // outside close it.
-    QWidget* editor = current()->Frame()->MemoCode;
+    QWidget* editor = parts(current()->Frame()).MemoCode;
     editor->setFocus();
     QTest::mouseClick(w->sbMainMenu, Qt::LeftButton);
     ASSERT_TRUE(w->pnMM->isVisible());
@@ -762,7 +763,7 @@ TEST_F(SQLTabs, EscapeClosesTheRecentFilesPanel)
     QTest::keyClick(w->pnRecentFiles->sbxRecentFilesFilter, Qt::Key_Escape);
     EXPECT_FALSE(w->pnRecentFiles->isVisible());
     EXPECT_FALSE(w->sbRecentFiles->isChecked());
-    EXPECT_TRUE(tab->Frame()->MemoCode->hasFocus());
+    EXPECT_TRUE(parts(tab->Frame()).MemoCode->hasFocus());
 }
 
 TEST_F(SQLTabs, DisconnectAllAsksFirstAndKeepsTheTabs)

@@ -10,7 +10,7 @@
 #include "EditorFixture.h"
 #include "controls/TQoMemo.h"
 #include "datamodule/TTreeItem.h"
-#include "tree/TRunningBar.h"
+#include "controls/TRunningBar.h"
 
 namespace {
 const QByteArray kTwo = "[Demo]\nDriverID=SQLite\nDatabase=demo.db\n\n[Other]\nDriverID=SQLite\nDatabase=other.db\n";

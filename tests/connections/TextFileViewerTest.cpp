@@ -14,7 +14,7 @@ TEST(TextFileViewer, SavedFileNeverStartsWithSectionHeader)
 {
     IsolatedSettings iso;
     const QString path = writeFile(iso.settingsDir() + "Drivers.ini", "[Main]\nA=1\n");
-    TfrmTextFile v;
+    TfrmTextFile v(nullptr);
     v.LoadFile(path);
     v.show();
     EXPECT_EQ(v.windowTitle(), path);
@@ -40,7 +40,7 @@ TEST(TextFileViewer, NewFileAndClosePrompts)
     IsolatedSettings iso;
     const QString path = iso.settingsDir() + "New.ini";
     QDir().mkpath(iso.settingsDir());
-    TfrmTextFile v;
+    TfrmTextFile v(nullptr);
     v.LoadFile(path);
     v.show();
     EXPECT_TRUE(v.memFile->toPlainText().isEmpty());
@@ -74,7 +74,7 @@ TEST(TextFileViewer, SavingRefusedWhileQueryRuns)
     e.host.tabs = {{"Query1", true}};
     const QString path = e.dm->FDManager().driverDefFile();
     const QByteArray before = readFile(path);
-    TfrmTextFile v;
+    TfrmTextFile v(nullptr);
     v.CanSave = [&] { return e.editor->CanReloadFDManager(); };
     v.LoadFile(path);
     v.show();
@@ -93,7 +93,7 @@ TEST(TextFileViewer, CommentLinesAreColouredAsComments)
 {
     IsolatedSettings iso;
     const QString path = writeFile(iso.settingsDir() + "Drivers.ini", "; a=[b]\n  # c=d\n[Main]\nA=1 ; e\n");
-    TfrmTextFile v;
+    TfrmTextFile v(nullptr);
     v.LoadFile(path);
     v.show();
     QCoreApplication::processEvents();

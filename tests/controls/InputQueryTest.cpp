@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "DialogDriver.h"
-#include "app/Theme.h"
+#include "controls/Theme.h"
 #include "controls/TfrmQoInputQuery.h"
 
 namespace {

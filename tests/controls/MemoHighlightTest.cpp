@@ -9,7 +9,7 @@
 
 #include "MemoTestUtil.h"
 #include "TestEnv.h"
-#include "app/Theme.h"
+#include "controls/Theme.h"
 #include "controls/MemoHighlighter.h"
 #include "controls/SQLMemoHighlights.h"
 #include "datamodule/TDM.h"
@@ -116,7 +116,7 @@ TEST(MemoHighlight, ListsAndFontOfTheDataModule)
     ShownMemo s("select coalesce(a, 1) from t");
     TQoMemo& m = s.memo;
     QSignalSpy textChanged(&m, &QPlainTextEdit::textChanged);
-    InitSQLMemoHighlights(m);
+    InitSQLMemoHighlights(m, &dm);
     m.SetUseSyntaxHighlight(true);
     QTRY_VERIFY(!m.Highlighter()->Pending());
     EXPECT_EQ(textChanged.count(), 0) << "colouring is no change of the text";
@@ -145,7 +145,7 @@ TEST(MemoHighlight, AMissingFontFamilyFallsBackToTheFixedWidthFont)
     for (const QString& family : {QString("Consolas"), QString("Sans Serif"), QString(), proportional}) {
         dm.settings().sqlFontFamily = family;
         ShownMemo s("select 1");
-        InitSQLMemoHighlights(s.memo);
+        InitSQLMemoHighlights(s.memo, &dm);
         if (family == proportional && !family.isEmpty()) {
             EXPECT_EQ(s.memo.font().family(), family) << "an installed family is the user's choice";
             continue;

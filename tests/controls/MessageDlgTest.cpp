@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "DialogDriver.h"
-#include "app/Theme.h"
+#include "controls/Theme.h"
 #include "controls/QoSystem.h"
 #include "controls/THtmlLabel.h"
 #include "controls/TfMessageDlg.h"

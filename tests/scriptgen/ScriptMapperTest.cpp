@@ -15,7 +15,7 @@
 namespace {
 
 struct Mapper {
-    TfrmScriptMapper w;
+    TfrmScriptMapper w{nullptr};
     QStringList opened, messages;
     Mapper()
     {

@@ -21,6 +21,7 @@
 #include "sqlframe/TCompletionPopup.h"
 #include "sqlframe/TFindPanel.h"
 #include "sqlframe/TfraSQLFrame.h"
+#include "TfraSQLFrameProbe.h"
 
 namespace {
 
@@ -57,12 +58,12 @@ protected:
 
     void SetUp() override
     {
-        f = std::make_unique<TfraSQLFrame>();
+        f = std::make_unique<TfraSQLFrame>(&env->dm());
         f->resize(900, 600);
         f->show();
         QApplication::setActiveWindow(f.get());
         ASSERT_OK(f->SetDatabase(dbPath, false, false));
-        m = f->MemoCode;
+        m = parts(f).MemoCode;
         c = f->Completion();
         m->setFocus();
         env->mainWindow().notices.clear();
@@ -246,9 +247,9 @@ TEST_F(Completion, HidingRules)
     open();
     key(Qt::Key_Escape);
     EXPECT_FALSE(c->IsShown());
-    EXPECT_TRUE(f->pnMemoCodeFind->isVisible());
+    EXPECT_TRUE(parts(f).pnMemoCodeFind->isVisible());
     key(Qt::Key_Escape);
-    EXPECT_FALSE(f->pnMemoCodeFind->isVisible());
+    EXPECT_FALSE(parts(f).pnMemoCodeFind->isVisible());
 }
 
 TEST_F(Completion, ClickInsertsTheRow)
@@ -306,7 +307,7 @@ TEST(CompletionServer, PostgreSqlTreeFeedsTablesAndColumns)
     ASSERT_OK(env.dm().FillTree_Conn("PostgreSQL > ", "PGTest", {true, true, true}));
 
     auto f = OpenSqlTab(SqlTabEnv::pgPath(), false);
-    TQoMemo* m = f->MemoCode;
+    TQoMemo* m = parts(f).MemoCode;
     TCompletionController* c = f->Completion();
     m->setFocus();
     QTest::keyClicks(m, "SELECT * FROM compl");

@@ -21,6 +21,7 @@
 #include "grid/TfraGridFrame.h"
 #include "sqlframe/TFindPanel.h"
 #include "sqlframe/TfraSQLFrame.h"
+#include "TfraSQLFrameProbe.h"
 
 namespace {
 
@@ -28,16 +29,16 @@ class SqlEditor : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        f = std::make_unique<TfraSQLFrame>();
+        f = std::make_unique<TfraSQLFrame>(nullptr); // an editor on its own: default settings
         f->resize(900, 600);
         f->show();
         QApplication::setActiveWindow(f.get());
-        f->MemoCode->setFocus();
+        parts(f).MemoCode->setFocus();
     }
     // Text as a freshly opened tab holds it: no changed lines, nothing to undo.
     void load(const QString& text)
     {
-        TQoMemo* m = f->MemoCode;
+        TQoMemo* m = parts(f).MemoCode;
         m->SetLoading(true);
         m->setPlainText(text);
         m->SetLoading(false);
@@ -47,21 +48,21 @@ protected:
     }
     void select(int from, int to)
     {
-        QTextCursor c = f->MemoCode->textCursor();
+        QTextCursor c = parts(f).MemoCode->textCursor();
         c.setPosition(from);
         c.setPosition(to, QTextCursor::KeepAnchor);
-        f->MemoCode->setTextCursor(c);
+        parts(f).MemoCode->setTextCursor(c);
         f->UpdateMemoStatus();
     }
     void caretAt(int line, int column = 0)
     {
-        QTextCursor c(f->MemoCode->document()->findBlockByNumber(line));
+        QTextCursor c(parts(f).MemoCode->document()->findBlockByNumber(line));
         c.setPosition(c.position() + column);
-        f->MemoCode->setTextCursor(c);
+        parts(f).MemoCode->setTextCursor(c);
         f->UpdateMemoStatus();
     }
-    QString text() const { return f->MemoCode->toPlainText(); }
-    QString selected() const { return f->MemoCode->textCursor().selectedText(); }
+    QString text() const { return parts(f).MemoCode->toPlainText(); }
+    QString selected() const { return parts(f).MemoCode->textCursor().selectedText(); }
     void trigger(QAction* a)
     {
         f->UpdateActions();
@@ -76,37 +77,37 @@ protected:
 TEST_F(SqlEditor, ContextMenuInOrderWithShortcuts)
 {
     QStringList items;
-    for (QAction* a : f->pmMemo->actions())
+    for (QAction* a : parts(f).pmMemo->actions())
         items << (a->isSeparator() ? QStringLiteral("-") : a->text());
     EXPECT_EQ(items, QStringList({"Undo", "-", "Cut", "Copy", "Paste", "Select All", "-", "Toggle Comment",
                                   "Format SQL Text", "UPPERCASE", "lowercase", "Quote", "DeQuote", "-",
                                   "Go To Next Change", "Go To Previous Change", "-", "Word Wrap"}));
-    EXPECT_EQ(f->acMemoToggleComment->shortcut(), QKeySequence("Ctrl+/"));
-    EXPECT_EQ(f->acSQL2Code->shortcut(), QKeySequence("Ctrl+Alt+Q"));
-    EXPECT_EQ(f->acMemoNextChange->shortcut(), QKeySequence("Alt+Down"));
-    EXPECT_EQ(f->acGoToPrevFoundMemoCode->shortcut(), QKeySequence("Shift+F3"));
+    EXPECT_EQ(parts(f).acMemoToggleComment->shortcut(), QKeySequence("Ctrl+/"));
+    EXPECT_EQ(parts(f).acSQL2Code->shortcut(), QKeySequence("Ctrl+Alt+Q"));
+    EXPECT_EQ(parts(f).acMemoNextChange->shortcut(), QKeySequence("Alt+Down"));
+    EXPECT_EQ(parts(f).acGoToPrevFoundMemoCode->shortcut(), QKeySequence("Shift+F3"));
 }
 
 TEST_F(SqlEditor, EnableRulesFollowSelectionAndChanges)
 {
     load("select 1\nfrom t");
     f->UpdateActions();
-    EXPECT_FALSE(f->acMemoCopy->isEnabled());
-    EXPECT_FALSE(f->acMemoQuote->isEnabled());
-    EXPECT_FALSE(f->acMemoNextChange->isEnabled());
-    EXPECT_FALSE(f->acMemoUndo->isEnabled());
-    EXPECT_TRUE(f->acFormatSQLText->isEnabled());
+    EXPECT_FALSE(parts(f).acMemoCopy->isEnabled());
+    EXPECT_FALSE(parts(f).acMemoQuote->isEnabled());
+    EXPECT_FALSE(parts(f).acMemoNextChange->isEnabled());
+    EXPECT_FALSE(parts(f).acMemoUndo->isEnabled());
+    EXPECT_TRUE(parts(f).acFormatSQLText->isEnabled());
     select(0, 6);
     f->UpdateActions();
-    EXPECT_TRUE(f->acMemoCopy->isEnabled());
-    EXPECT_TRUE(f->acMemoToUpper->isEnabled());
-    f->MemoCode->setReadOnly(true);
+    EXPECT_TRUE(parts(f).acMemoCopy->isEnabled());
+    EXPECT_TRUE(parts(f).acMemoToUpper->isEnabled());
+    parts(f).MemoCode->setReadOnly(true);
     f->UpdateActions();
-    EXPECT_FALSE(f->acMemoCut->isEnabled());
-    f->MemoCode->setReadOnly(false);
+    EXPECT_FALSE(parts(f).acMemoCut->isEnabled());
+    parts(f).MemoCode->setReadOnly(false);
     load("");
     f->UpdateActions();
-    EXPECT_FALSE(f->acFormatSQLText->isEnabled());
+    EXPECT_FALSE(parts(f).acFormatSQLText->isEnabled());
 }
 
 // Typing marks lines, inserted lines shift the marks below, undo of a paste puts them back.
@@ -114,27 +115,27 @@ TEST_F(SqlEditor, ChangedLinesFollowEditsAndUndo)
 {
     load("a\nb\nc\nd");
     caretAt(3, 1);
-    QTest::keyClicks(f->MemoCode, "x");
-    EXPECT_EQ(f->MemoCode->ChandegLines(), QList<int>({3}));
+    QTest::keyClicks(parts(f).MemoCode, "x");
+    EXPECT_EQ(parts(f).MemoCode->ChandegLines(), QList<int>({3}));
     caretAt(1, 1);
-    QTest::keyClick(f->MemoCode, Qt::Key_Return);
-    EXPECT_EQ(f->MemoCode->ChandegLines(), QList<int>({4, 1, 2}));
+    QTest::keyClick(parts(f).MemoCode, Qt::Key_Return);
+    EXPECT_EQ(parts(f).MemoCode->ChandegLines(), QList<int>({4, 1, 2}));
     QApplication::clipboard()->setText("p\nq\n");
     caretAt(0, 0);
-    const QList<int> before = f->MemoCode->ChandegLines();
-    trigger(f->acMemoPaste);
+    const QList<int> before = parts(f).MemoCode->ChandegLines();
+    trigger(parts(f).acMemoPaste);
     EXPECT_EQ(text(), "p\nq\na\nb\n\nc\ndx");
-    EXPECT_NE(f->MemoCode->ChandegLines(), before);
-    trigger(f->acMemoUndo);
+    EXPECT_NE(parts(f).MemoCode->ChandegLines(), before);
+    trigger(parts(f).acMemoUndo);
     EXPECT_EQ(text(), "a\nb\n\nc\ndx");
-    EXPECT_EQ(f->MemoCode->ChandegLines(), before);
+    EXPECT_EQ(parts(f).MemoCode->ChandegLines(), before);
 
     // Next change walks the list in its stored order, not by distance.
     caretAt(0);
-    trigger(f->acMemoNextChange);
-    EXPECT_EQ(f->MemoCode->textCursor().blockNumber(), 4);
-    trigger(f->acMemoPrevChange);
-    EXPECT_EQ(f->MemoCode->textCursor().blockNumber(), 2);
+    trigger(parts(f).acMemoNextChange);
+    EXPECT_EQ(parts(f).MemoCode->textCursor().blockNumber(), 4);
+    trigger(parts(f).acMemoPrevChange);
+    EXPECT_EQ(parts(f).MemoCode->textCursor().blockNumber(), 2);
 }
 
 // Each command replaces its text as one undo step.
@@ -142,27 +143,27 @@ TEST_F(SqlEditor, TextCommandsAreOneUndoStepEach)
 {
     const struct {
         const char* name;
-        QAction* TfraSQLFrame::*action;
+        const char* action; // the action's object name
         const char* text;
         int from, to;
         const char* result;
         bool selectedAfter;
     } cases[] = {
-        {"comment", &TfraSQLFrame::acMemoToggleComment, "a\n-- b\nc", 0, 8, "-- a\n-- b\n-- c", true},
-        {"comment line", &TfraSQLFrame::acMemoToggleComment, "a\n-- b\nc", 4, 4, "a\nb\nc", false},
-        {"upper", &TfraSQLFrame::acMemoToUpper, "select straße", 7, 13, "select STRASSE", false},
-        {"quote", &TfraSQLFrame::acMemoQuote, "it's", 0, 4, "'it''s'", false},
-        {"dequote", &TfraSQLFrame::acMemoDeQuote, "x 'a''b' y", 2, 8, "x a'b y", false},
-        {"code", &TfraSQLFrame::acSQL2Code, "select 1\nfrom t", 0, 15, "'select 1 '#13#10 +\n'from t '#13#10 +\n", false},
+        {"comment", "acMemoToggleComment", "a\n-- b\nc", 0, 8, "-- a\n-- b\n-- c", true},
+        {"comment line", "acMemoToggleComment", "a\n-- b\nc", 4, 4, "a\nb\nc", false},
+        {"upper", "acMemoToUpper", "select straße", 7, 13, "select STRASSE", false},
+        {"quote", "acMemoQuote", "it's", 0, 4, "'it''s'", false},
+        {"dequote", "acMemoDeQuote", "x 'a''b' y", 2, 8, "x a'b y", false},
+        {"code", "acSQL2Code", "select 1\nfrom t", 0, 15, "'select 1 '#13#10 +\n'from t '#13#10 +\n", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         load(QString::fromUtf8(c.text));
         select(c.from, c.to);
-        trigger(f.get()->*c.action);
+        trigger(f->findChild<QAction*>(c.action));
         EXPECT_EQ(text(), QString::fromUtf8(c.result));
-        EXPECT_EQ(f->MemoCode->textCursor().hasSelection(), c.selectedAfter);
-        f->MemoCode->Undo();
+        EXPECT_EQ(parts(f).MemoCode->textCursor().hasSelection(), c.selectedAfter);
+        parts(f).MemoCode->Undo();
         EXPECT_EQ(text(), QString::fromUtf8(c.text));
     }
 }
@@ -171,27 +172,27 @@ TEST_F(SqlEditor, StatusLine)
 {
     load("ab\ncd\nef");
     caretAt(1, 1);
-    EXPECT_EQ(f->lbMemoCurrPos->text(), "Ln: 2    Col: 2    Pos: 6");
-    EXPECT_EQ(f->lbMemoTotal->text(), "Length: 12    Lines: 3");
+    EXPECT_EQ(parts(f).lbMemoCurrPos->text(), "Ln: 2    Col: 2    Pos: 6");
+    EXPECT_EQ(parts(f).lbMemoTotal->text(), "Length: 12    Lines: 3");
     select(0, 6); // two whole lines with their line breaks
-    EXPECT_EQ(f->lbMemoCurrPos->text(), "Ln: 3    Col: 1    Pos: 9    Sel: 8 | 2");
+    EXPECT_EQ(parts(f).lbMemoCurrPos->text(), "Ln: 3    Col: 1    Pos: 9    Sel: 8 | 2");
 }
 
 TEST_F(SqlEditor, FormatsTheSelectionWithItsIndent)
 {
     load("begin\n\t\tselect a, b from t where x = 1\nend");
     select(6, 39);
-    trigger(f->acFormatSQLText);
+    trigger(parts(f).acFormatSQLText);
     EXPECT_EQ(text(), "begin\n\t\tselect\n\t\ta, b\n\t\tfrom t\n\t\twhere\n\t\tx = 1\nend");
-    EXPECT_FALSE(f->MemoCode->textCursor().hasSelection());
-    f->MemoCode->Undo();
+    EXPECT_FALSE(parts(f).MemoCode->textCursor().hasSelection());
+    parts(f).MemoCode->Undo();
     EXPECT_EQ(text(), "begin\n\t\tselect a, b from t where x = 1\nend");
 }
 
 TEST_F(SqlEditor, FindNextAndPreviousWrapAround)
 {
     load("id one\nid two\nid three");
-    TFindPanel* p = f->pnMemoCodeFind;
+    TFindPanel* p = parts(f).pnMemoCodeFind;
     p->ceFind->setEditText("id");
     EXPECT_EQ(p->laFRStatusBar->text(), "Items found: 3");
     caretAt(1, 1);
@@ -217,23 +218,23 @@ TEST_F(SqlEditor, FindNextAndPreviousWrapAround)
     EXPECT_EQ(p->laFRStatusBar->text(), "Items found: 3");
     p->ceFind->setEditText("(id");
     EXPECT_EQ(p->laFRStatusBar->text(), "Items found: 0");
-    EXPECT_TRUE(f->MemoCode->MatchColl().isEmpty());
+    EXPECT_TRUE(parts(f).MemoCode->MatchColl().isEmpty());
 }
 
 TEST_F(SqlEditor, ReplaceNextAndReplaceAll)
 {
     load("a,b,c");
-    TFindPanel* p = f->pnMemoCodeFind;
+    TFindPanel* p = parts(f).pnMemoCodeFind;
     f->ShowFindPanel(true);
     p->sbFRSRegEx->setChecked(true);
     p->ceFind->setEditText(",");
     p->ceReplace->setEditText("\\t");
-    trigger(f->acReplaceNext);
+    trigger(parts(f).acReplaceNext);
     EXPECT_EQ(text(), "a\tb,c");
     EXPECT_EQ(selected(), ","); // the next one is selected
-    trigger(f->acReplaceAll);
+    trigger(parts(f).acReplaceAll);
     EXPECT_EQ(text(), "a\tb\tc");
-    f->MemoCode->Undo();
+    parts(f).MemoCode->Undo();
     EXPECT_EQ(text(), "a\tb,c");
 
     // An invalid pattern fails before the text is touched.
@@ -246,26 +247,26 @@ TEST_F(SqlEditor, ReplaceNextAndReplaceAll)
 TEST_F(SqlEditor, CtrlFOpensThePanelForTheEditorAndEscHidesIt)
 {
     load("select name from t");
-    EXPECT_FALSE(f->pnMemoCodeFind->isVisible());
-    QTest::mouseClick(f->MemoCode->viewport(), Qt::LeftButton);
-    EXPECT_EQ(f->LastActiveControl(), f->MemoCode);
+    EXPECT_FALSE(parts(f).pnMemoCodeFind->isVisible());
+    QTest::mouseClick(parts(f).MemoCode->viewport(), Qt::LeftButton);
+    EXPECT_EQ(f->LastActiveControl(), parts(f).MemoCode);
     select(7, 11);
-    trigger(f->acFindReplace);
-    EXPECT_TRUE(f->pnMemoCodeFind->isVisible());
-    EXPECT_TRUE(f->sbFRDialog->isChecked());
-    EXPECT_EQ(f->pnMemoCodeFind->ceFind->currentText(), "name");
-    EXPECT_EQ(f->MemoCode->MatchColl().size(), 1);
+    trigger(parts(f).acFindReplace);
+    EXPECT_TRUE(parts(f).pnMemoCodeFind->isVisible());
+    EXPECT_TRUE(parts(f).sbFRDialog->isChecked());
+    EXPECT_EQ(parts(f).pnMemoCodeFind->ceFind->currentText(), "name");
+    EXPECT_EQ(parts(f).MemoCode->MatchColl().size(), 1);
     // Right edge under the toggle's, clear of the scroll bar.
-    EXPECT_LE(f->pnMemoCodeFind->geometry().right(), f->sbFRDialog->mapTo(f.get(), QPoint(f->sbFRDialog->width(), 0)).x() - 8);
-    QTest::keyClick(f->pnMemoCodeFind->ceFind, Qt::Key_Escape);
-    EXPECT_FALSE(f->pnMemoCodeFind->isVisible());
-    EXPECT_FALSE(f->sbFRDialog->isChecked());
-    EXPECT_TRUE(f->MemoCode->MatchColl().isEmpty());
+    EXPECT_LE(parts(f).pnMemoCodeFind->geometry().right(), parts(f).sbFRDialog->mapTo(f.get(), QPoint(parts(f).sbFRDialog->width(), 0)).x() - 8);
+    QTest::keyClick(parts(f).pnMemoCodeFind->ceFind, Qt::Key_Escape);
+    EXPECT_FALSE(parts(f).pnMemoCodeFind->isVisible());
+    EXPECT_FALSE(parts(f).sbFRDialog->isChecked());
+    EXPECT_TRUE(parts(f).MemoCode->MatchColl().isEmpty());
 
     // The details toggle shows the replace part and grows the panel.
-    const int collapsed = f->pnMemoCodeFind->height();
-    f->pnMemoCodeFind->sbFRDetails->click();
-    EXPECT_GT(f->pnMemoCodeFind->height(), collapsed);
+    const int collapsed = parts(f).pnMemoCodeFind->height();
+    parts(f).pnMemoCodeFind->sbFRDetails->click();
+    EXPECT_GT(parts(f).pnMemoCodeFind->height(), collapsed);
 }
 
 } // namespace
@@ -293,10 +294,10 @@ TEST(SqlEditorKeys, ResultGridsKeepTheirShortcuts)
     acFind->setEnabled(true); // its own enable rule is not what is looked at here
     QTest::keyClick(grid->ResultGrid(), Qt::Key_F, Qt::ControlModifier);
     EXPECT_EQ(find.count(), 1);
-    EXPECT_FALSE(f->pnMemoCodeFind->isVisible());
-    QSignalSpy editorFind(f->acFindReplace, &QAction::triggered);
-    f->MemoCode->setFocus();
-    QTest::keyClick(f->MemoCode, Qt::Key_F, Qt::ControlModifier);
+    EXPECT_FALSE(parts(f).pnMemoCodeFind->isVisible());
+    QSignalSpy editorFind(parts(f).acFindReplace, &QAction::triggered);
+    parts(f).MemoCode->setFocus();
+    QTest::keyClick(parts(f).MemoCode, Qt::Key_F, Qt::ControlModifier);
     EXPECT_EQ(editorFind.count(), 1);
 }
 
@@ -313,20 +314,20 @@ protected:
 // and widened to the left by its grip.
 TEST_F(SqlEditorMouse, DoubleClickSearchesTheWordAndThePanelMoves)
 {
-    auto f = std::make_unique<TfraSQLFrame>();
+    auto f = std::make_unique<TfraSQLFrame>(&env.dm());
     f->resize(900, 600);
     f->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(f.get()));
-    f->MemoCode->setPlainText("select name from t where name = 1");
-    const QRect word = f->MemoCode->cursorRect(QTextCursor(f->MemoCode->document()->findBlockByNumber(0)));
-    const QPoint at(word.left() + f->MemoCode->fontMetrics().horizontalAdvance("select na"), word.center().y());
-    QTest::mouseDClick(f->MemoCode->viewport(), Qt::LeftButton, {}, at);
-    QTest::mouseRelease(f->MemoCode->viewport(), Qt::LeftButton, {}, at);
-    ASSERT_TRUE(WaitUntil([&] { return f->pnMemoCodeFind->isVisible(); }, 2000));
-    EXPECT_EQ(f->pnMemoCodeFind->ceFind->currentText(), "name");
-    EXPECT_EQ(f->MemoCode->MatchColl().size(), 2);
+    parts(f).MemoCode->setPlainText("select name from t where name = 1");
+    const QRect word = parts(f).MemoCode->cursorRect(QTextCursor(parts(f).MemoCode->document()->findBlockByNumber(0)));
+    const QPoint at(word.left() + parts(f).MemoCode->fontMetrics().horizontalAdvance("select na"), word.center().y());
+    QTest::mouseDClick(parts(f).MemoCode->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseRelease(parts(f).MemoCode->viewport(), Qt::LeftButton, {}, at);
+    ASSERT_TRUE(WaitUntil([&] { return parts(f).pnMemoCodeFind->isVisible(); }, 2000));
+    EXPECT_EQ(parts(f).pnMemoCodeFind->ceFind->currentText(), "name");
+    EXPECT_EQ(parts(f).MemoCode->MatchColl().size(), 2);
 
-    TFindPanel* p = f->pnMemoCodeFind;
+    TFindPanel* p = parts(f).pnMemoCodeFind;
     const QRect before = p->geometry();
     QTest::mousePress(p->splFRResize, Qt::LeftButton, {}, QPoint(10, 10));
     QMouseEvent move(QEvent::MouseMove, QPointF(-20, 10), p->splFRResize->mapToGlobal(QPointF(-20, 10)),

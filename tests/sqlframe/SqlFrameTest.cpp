@@ -27,6 +27,7 @@
 #include "sqlframe/TDatabaseSelector.h"
 #include "sqlframe/TSplitterBar.h"
 #include "sqlframe/TfraSQLFrame.h"
+#include "TfraSQLFrameProbe.h"
 
 namespace {
 
@@ -96,7 +97,7 @@ TEST_F(SqlFrame, SixSelectsInNormalModeShowFiveFramesAndTheLimit)
 
     EXPECT_EQ(CountFrames(*f), 5);
     EXPECT_EQ(CountSplitters(*f), 4);
-    EXPECT_EQ(f->FResultSetsCount, 5);
+    EXPECT_EQ(parts(f).FResultSetsCount, 5);
     for (int n = 1; n <= 5; ++n) {
         ASSERT_TRUE(Frame(*f, n)) << n;
         EXPECT_EQ(Cell(*f, n, 0, 0).toInt(), n);
@@ -106,11 +107,11 @@ TEST_F(SqlFrame, SixSelectsInNormalModeShowFiveFramesAndTheLimit)
     }
     EXPECT_TRUE(f->ResultsArea()->findChild<QWidget*>("splGrids4"));
     EXPECT_FALSE(f->ResultsArea()->findChild<QWidget*>("splGrids5")) << "the last frame fills the rest";
-    EXPECT_EQ(f->lbSBMemoSimpleText->text(), "The limit of 5 returned datasets has been exceeded");
+    EXPECT_EQ(parts(f).lbSBMemoSimpleText->text(), "The limit of 5 returned datasets has been exceeded");
     EXPECT_EQ(Count(env.localFile(), "SELECT count(*) FROM log"), 1) << "the sixth statement ran";
     EXPECT_EQ(f->MessagesText().count("1 rows selected. Query runtime: "), 5);
-    EXPECT_EQ(f->tcRS->currentIndex(), 0) << "Datasets";
-    EXPECT_TRUE(f->lbNoRSReturned->isHidden());
+    EXPECT_EQ(parts(f).tcRS->currentIndex(), 0) << "Datasets";
+    EXPECT_TRUE(parts(f).lbNoRSReturned->isHidden());
     EXPECT_FALSE(f->SplitterDisabled());
     EXPECT_GT(f->BottomHeight(), 10);
     KeepShotOf(f.get(), "sqlframe_five_frames");
@@ -119,10 +120,10 @@ TEST_F(SqlFrame, SixSelectsInNormalModeShowFiveFramesAndTheLimit)
     ASSERT_TRUE(RunAndWait(*f, "UPDATE log SET v = 7"));
     EXPECT_EQ(CountFrames(*f), 0);
     EXPECT_EQ(CountSplitters(*f), 0);
-    EXPECT_FALSE(f->lbNoRSReturned->isHidden());
+    EXPECT_FALSE(parts(f).lbNoRSReturned->isHidden());
     EXPECT_TRUE(MessageLines(*f).value(0).startsWith("1 rows affected. Query runtime: 00:00:"));
     EXPECT_EQ(MessageLines(*f).value(1), "") << "an empty line follows";
-    EXPECT_EQ(f->tcRS->currentIndex(), 1) << "Messages when nothing was returned";
+    EXPECT_EQ(parts(f).tcRS->currentIndex(), 1) << "Messages when nothing was returned";
 }
 
 TEST_F(SqlFrame, BatchModeShowsEveryResultSetOfAPieceAsACopy)
@@ -145,17 +146,17 @@ TEST_F(SqlFrame, BatchModeShowsEveryResultSetOfAPieceAsACopy)
     EXPECT_EQ(CountFrames(*f), 2);
     EXPECT_TRUE(f->MessagesText().contains("[SQLite] no such table: missing_table\nSQL:\n"))
         << f->MessagesText().toStdString();
-    EXPECT_EQ(f->tcRS->currentIndex(), 1);
+    EXPECT_EQ(parts(f).tcRS->currentIndex(), 1);
 
     // Seven result sets from one piece: five frames, the limit text.
     ASSERT_TRUE(RunAndWait(*f, "SELECT 1; SELECT 2; SELECT 3; SELECT 4; SELECT 5; SELECT 6; SELECT 7"));
     EXPECT_EQ(CountFrames(*f), 5);
     EXPECT_EQ(CountSplitters(*f), 4);
-    EXPECT_EQ(f->lbSBMemoSimpleText->text(), "The limit of 5 returned datasets has been exceeded");
+    EXPECT_EQ(parts(f).lbSBMemoSimpleText->text(), "The limit of 5 returned datasets has been exceeded");
     // Exactly five: nothing was left out, so no limit text.
     ASSERT_TRUE(RunAndWait(*f, "SELECT 1; SELECT 2; SELECT 3; SELECT 4; SELECT 5"));
     EXPECT_EQ(CountFrames(*f), 5);
-    EXPECT_EQ(f->lbSBMemoSimpleText->text(), "");
+    EXPECT_EQ(parts(f).lbSBMemoSimpleText->text(), "");
 }
 
 TEST_F(SqlFrame, ScriptModeWritesTheEngineOutputToMessages)
@@ -171,7 +172,7 @@ TEST_F(SqlFrame, ScriptModeWritesTheEngineOutputToMessages)
     EXPECT_TRUE(m.contains("2 row(s) returned"));
     EXPECT_TRUE(m.contains("Error at line 4: [SQLite] no such table: nothing_here"));
     EXPECT_EQ(CountFrames(*f), 0) << "no datasets in Script mode";
-    EXPECT_EQ(f->tcRS->currentIndex(), 1);
+    EXPECT_EQ(parts(f).tcRS->currentIndex(), 1);
     EXPECT_FALSE(f->QueryInProgress());
     EXPECT_TRUE(env.mainWindow().notices.isEmpty()) << "errors the engine handles are output";
 
@@ -209,8 +210,8 @@ TEST_F(SqlFrame, AFailingStatementIsReportedAndTheRunGoesOn)
     EXPECT_TRUE(m.contains("[SQLite] no such table: missing_table\nSQL:\nSELECT * FROM missing_table\n"))
         << m.toStdString();
     EXPECT_TRUE(m.contains("SQL:\nSELECT * FROM missing_too\n"));
-    EXPECT_EQ(f->FSQLError, "[SQLite] no such table: missing_too\r\nSQL:\r\nSELECT * FROM missing_too\r\n");
-    EXPECT_EQ(f->tcRS->currentIndex(), 1) << "the run ends on Messages after a failure";
+    EXPECT_EQ(parts(f).FSQLError, "[SQLite] no such table: missing_too\r\nSQL:\r\nSELECT * FROM missing_too\r\n");
+    EXPECT_EQ(parts(f).tcRS->currentIndex(), 1) << "the run ends on Messages after a failure";
     EXPECT_EQ(env.mainWindow().notices, (QList<int>{1, 1}));
 }
 
@@ -219,14 +220,14 @@ TEST_F(SqlFrame, TextOfOnlyCommentsResetsAndRunsNothing)
     auto f = OpenSqlTab(SqlTabEnv::localPath());
     ASSERT_TRUE(RunAndWait(*f, "SELECT 1"));
     ASSERT_EQ(CountFrames(*f), 1);
-    f->MemoCode->setPlainText("-- nothing\n/* at all */");
+    parts(f).MemoCode->setPlainText("-- nothing\n/* at all */");
     f->UpdateActions();
-    ASSERT_TRUE(f->acExecuteSQL->isEnabled());
+    ASSERT_TRUE(parts(f).acExecuteSQL->isEnabled());
     bool ended = false;
     QObject::connect(f.get(), &TfraSQLFrame::RunEnded, [&] { ended = true; });
-    f->acExecuteSQL->trigger();
+    parts(f).acExecuteSQL->trigger();
     EXPECT_FALSE(f->QueryInProgress()) << "no progress state";
-    EXPECT_FALSE(f->loQueryInProgress->isVisible());
+    EXPECT_FALSE(parts(f).loQueryInProgress->isVisible());
     EXPECT_FALSE(ended);
     EXPECT_EQ(CountFrames(*f), 0);
     EXPECT_EQ(f->MessagesText(), "");
@@ -258,7 +259,7 @@ TEST_F(SqlFrame, DeleteAllGuardAsksOnceAndCancelRunsNothing)
     EXPECT_EQ(Count(env.localFile(), "SELECT count(*) FROM t"), 0);
     ASSERT_TRUE(RunAndWait(*f, "DELETE FROM t"));
     EXPECT_EQ(asked.size(), 2);
-    EXPECT_TRUE(f->FHideDeleteAllWarning);
+    EXPECT_TRUE(parts(f).FHideDeleteAllWarning);
 
     // Not ticked: asked for every matching statement.
     auto g = OpenSqlTab(SqlTabEnv::localPath());
@@ -301,7 +302,7 @@ TEST_F(SqlFrame, ScriptCommandsInARun)
     EXPECT_TRUE(m.contains("Unknow command: \"FROBNICATE\""));
     EXPECT_EQ(launched, QStringList{"https://example.org/a b"});
     EXPECT_EQ(f->Database(), SqlTabEnv::local2Path());
-    EXPECT_EQ(f->ceDatabase->currentText(), SqlTabEnv::local2Path()) << "the selector follows";
+    EXPECT_EQ(parts(f).ceDatabase->currentText(), SqlTabEnv::local2Path()) << "the selector follows";
     EXPECT_EQ(CountFrames(*f), 1) << "the statements after CONNECT ran on the new database";
     EXPECT_EQ(Count(env.localFile(), "SELECT count(*) FROM sqlite_master WHERE name = 'there'"), 0);
 
@@ -309,14 +310,14 @@ TEST_F(SqlFrame, ScriptCommandsInARun)
     ASSERT_TRUE(RunAndWait(*f, "{$CMD CONNECT \"SQLite\"}"));
     EXPECT_TRUE(f->MessagesText().startsWith("Empty connection name is not allowed")) << f->MessagesText().toStdString();
     EXPECT_EQ(f->DBConnState(), dbcsDisconnected);
-    EXPECT_EQ(f->pbDBState->toolTip(), "Empty connection name is not allowed");
+    EXPECT_EQ(parts(f).pbDBState->toolTip(), "Empty connection name is not allowed");
 }
 
 TEST_F(SqlFrame, ExecuteSQLReturnDataWritesTheDdlColumnIntoTheEditor)
 {
     auto f = OpenSqlTab(SqlTabEnv::localPath());
     ASSERT_TRUE(RunAndWait(*f, "CREATE TABLE a(x INTEGER); CREATE TABLE b(y TEXT)"));
-    f->MemoCode->setPlainText("old text");
+    parts(f).MemoCode->setPlainText("old text");
     bool saved = false;
     QObject::connect(f.get(), &TfraSQLFrame::TabSaved, [&] { saved = true; });
     f->ExecuteSQLReturnData("SELECT name, sql AS \"SQL Original\" FROM sqlite_master WHERE type = 'table' ORDER BY name\n"
@@ -324,18 +325,18 @@ TEST_F(SqlFrame, ExecuteSQLReturnDataWritesTheDdlColumnIntoTheEditor)
                             -1, ";\n\n");
     EXPECT_TRUE(f->QueryInProgress());
     ASSERT_TRUE(WaitUntil([&] { return !f->QueryInProgress(); }));
-    const QString text = f->MemoCode->toPlainText();
+    const QString text = parts(f).MemoCode->toPlainText();
     EXPECT_TRUE(text.startsWith("CREATE TABLE a(x INTEGER);\n\nCREATE TABLE b(y TEXT)[SQLite] no such table: nope"))
         << text.toStdString();
     EXPECT_TRUE(text.contains("SQL:\nSELECT * FROM nope"));
     EXPECT_FALSE(text.contains("old text"));
     EXPECT_TRUE(saved);
-    EXPECT_TRUE(f->MemoCode->ChandegLines().isEmpty());
+    EXPECT_TRUE(parts(f).MemoCode->ChandegLines().isEmpty());
 }
 
 TEST_F(SqlFrame, InternalTabRunsLocalSqlOverItsCopy)
 {
-    auto f = std::make_unique<TfraSQLFrame>();
+    auto f = std::make_unique<TfraSQLFrame>(&env.dm());
     f->show();
     auto table = std::make_shared<db::MemTable>(db::FieldDefs{{"n", db::FieldType::Integer}});
     for (int i = 1; i <= 3; ++i) {
@@ -346,15 +347,15 @@ TEST_F(SqlFrame, InternalTabRunsLocalSqlOverItsCopy)
     ASSERT_OK(f->OpenInternal(table, "DriverID=SQLite;Database=:memory:"));
     EXPECT_OK(f->SetDatabase("Local Dataset", true, true));
     EXPECT_TRUE(f->Internal());
-    EXPECT_EQ(f->ceDatabase->count(), 1);
-    EXPECT_EQ(f->ceDatabase->currentText(), "Local Dataset");
+    EXPECT_EQ(parts(f).ceDatabase->count(), 1);
+    EXPECT_EQ(parts(f).ceDatabase->currentText(), "Local Dataset");
     EXPECT_EQ(f->TablesCompletionListQuery(), "SELECT 'MemTable' AS Name, 'MemTable' AS NameOnly; ");
     EXPECT_EQ(f->DBConnState(), dbcsConnected);
     ASSERT_TRUE(RunAndWait(*f, "SELECT sum(n) FROM MemTable"));
     ASSERT_EQ(CountFrames(*f), 1) << f->MessagesText().toStdString();
     EXPECT_EQ(Cell(*f, 1, 0, 0).toInt(), 6);
     // Picking the only item keeps the connection.
-    Q_EMIT f->ceDatabase->picked("Local Dataset");
+    Q_EMIT parts(f).ceDatabase->picked("Local Dataset");
     EXPECT_EQ(f->DBConnState(), dbcsConnected);
     EXPECT_OK(table->setValue(1, 0, 100));
     ASSERT_TRUE(RunAndWait(*f, "SELECT sum(n) FROM MemTable"));
@@ -367,14 +368,14 @@ TEST_F(SqlFrame, ResultAreaOperations)
     f->SetRunMode(rmBatch);
     ASSERT_TRUE(RunAndWait(*f, "SELECT 1; SELECT 2; SELECT 3"));
     ASSERT_EQ(CountFrames(*f), 3);
-    const int available = f->tcRS->height() - f->tcRS->tabBar()->height();
+    const int available = parts(f).tcRS->height() - parts(f).tcRS->tabBar()->height();
     EXPECT_EQ(Frame(*f, 1)->height(), available / 3);
-    EXPECT_EQ(f->tcRS->tabBar()->tabRect(0).size(), QSize(80, 26));
+    EXPECT_EQ(parts(f).tcRS->tabBar()->tabRect(0).size(), QSize(80, 26));
 
     // Closing the last frame takes splitter 2 away and lets frame 2 fill the space.
     Frame(*f, 3)->CloseDataset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_EQ(f->FResultSetsCount, 2);
+    EXPECT_EQ(parts(f).FResultSetsCount, 2);
     EXPECT_FALSE(f->ResultsArea()->findChild<QWidget*>("splGrids2"));
     EXPECT_TRUE(f->ResultsArea()->findChild<QWidget*>("splGrids1"));
     QTest::qWait(20);
@@ -382,19 +383,19 @@ TEST_F(SqlFrame, ResultAreaOperations)
 
     // Show/hide, the strip and the splitter.
     const int shown = f->BottomHeight();
-    f->acShowHideRS->trigger();
+    parts(f).acShowHideRS->trigger();
     EXPECT_EQ(f->BottomHeight(), 0);
-    QTest::mouseClick(f->loHide, Qt::LeftButton);
+    QTest::mouseClick(parts(f).loHide, Qt::LeftButton);
     EXPECT_EQ(f->BottomHeight(), shown);
-    EXPECT_TRUE(f->SplitterClient->isEnabled());
-    EXPECT_EQ(f->SplitterClient->height(), TfraSQLFrame::kSplitterHeight);
-    const QPoint grip = f->SplitterClient->rect().center() + QPoint(200, 0);
-    QTest::mousePress(f->SplitterClient, Qt::LeftButton, {}, grip);
+    EXPECT_TRUE(parts(f).SplitterClient->isEnabled());
+    EXPECT_EQ(parts(f).SplitterClient->height(), TfraSQLFrame::kSplitterHeight);
+    const QPoint grip = parts(f).SplitterClient->rect().center() + QPoint(200, 0);
+    QTest::mousePress(parts(f).SplitterClient, Qt::LeftButton, {}, grip);
     QMouseEvent move(QEvent::MouseMove, QPointF(grip - QPoint(0, 40)),
-                     f->SplitterClient->mapToGlobal(QPointF(grip - QPoint(0, 40))), Qt::NoButton,
+                     parts(f).SplitterClient->mapToGlobal(QPointF(grip - QPoint(0, 40))), Qt::NoButton,
                      Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(f->SplitterClient, &move);
-    QTest::mouseRelease(f->SplitterClient, Qt::LeftButton, {}, grip - QPoint(0, 40));
+    QApplication::sendEvent(parts(f).SplitterClient, &move);
+    QTest::mouseRelease(parts(f).SplitterClient, Qt::LeftButton, {}, grip - QPoint(0, 40));
     EXPECT_EQ(f->BottomHeight(), shown + 40);
 }
 
@@ -413,80 +414,80 @@ TEST_F(SqlFrame, ResultsAreaIsUsableAndItsHandleDrags)
         TQoGrid* g = Frame(*f, i)->ResultGrid();
         EXPECT_GE(g->viewport()->height() / g->RowHeight(), 8) << "result set " << i;
     }
-    EXPECT_GE(f->MemoCode->height(), 900 / 4) << "the editor keeps its share";
+    EXPECT_GE(parts(f).MemoCode->height(), 900 / 4) << "the editor keeps its share";
 
     // A drag that starts on the strip resizes; a click on it toggles.
     const int shown = f->BottomHeight();
-    const QPoint strip = f->SplitterClient->mapFrom(f.get(), f->loHide->geometry().center());
+    const QPoint strip = parts(f).SplitterClient->mapFrom(f.get(), parts(f).loHide->geometry().center());
     const auto drag = [&](const QPoint& from, int dy) {
         // The bar moves while it is dragged: the pointer's screen positions count.
-        const QPointF start = f->SplitterClient->mapToGlobal(QPointF(from));
-        QTest::mousePress(f->SplitterClient, Qt::LeftButton, {}, from);
+        const QPointF start = parts(f).SplitterClient->mapToGlobal(QPointF(from));
+        QTest::mousePress(parts(f).SplitterClient, Qt::LeftButton, {}, from);
         for (int step = 1; step <= 4; ++step) {
             const QPointF global = start + QPointF(0, dy * step / 4);
-            QMouseEvent move(QEvent::MouseMove, f->SplitterClient->mapFromGlobal(global), global, Qt::NoButton,
+            QMouseEvent move(QEvent::MouseMove, parts(f).SplitterClient->mapFromGlobal(global), global, Qt::NoButton,
                              Qt::LeftButton, Qt::NoModifier);
-            QApplication::sendEvent(f->SplitterClient, &move);
+            QApplication::sendEvent(parts(f).SplitterClient, &move);
         }
-        QTest::mouseRelease(f->SplitterClient, Qt::LeftButton, {},
-                            f->SplitterClient->mapFromGlobal(start + QPointF(0, dy)).toPoint());
+        QTest::mouseRelease(parts(f).SplitterClient, Qt::LeftButton, {},
+                            parts(f).SplitterClient->mapFromGlobal(start + QPointF(0, dy)).toPoint());
     };
     drag(strip, -40);
     EXPECT_EQ(f->BottomHeight(), shown + 40);
-    QTest::mouseClick(f->SplitterClient, Qt::LeftButton, {}, strip);
+    QTest::mouseClick(parts(f).SplitterClient, Qt::LeftButton, {}, strip);
     EXPECT_EQ(f->BottomHeight(), 0);
-    QTest::mouseClick(f->SplitterClient, Qt::LeftButton, {}, strip);
+    QTest::mouseClick(parts(f).SplitterClient, Qt::LeftButton, {}, strip);
     EXPECT_EQ(f->BottomHeight(), shown + 40);
-    QTest::mouseClick(f->SplitterClient, Qt::LeftButton, {}, strip + QPoint(200, 0));
+    QTest::mouseClick(parts(f).SplitterClient, Qt::LeftButton, {}, strip + QPoint(200, 0));
     EXPECT_EQ(f->BottomHeight(), shown + 40) << "a click beside the strip does nothing";
 }
 
 TEST_F(SqlFrame, LayoutOfTheTab)
 {
     auto f = OpenSqlTab(SqlTabEnv::localPath());
-    EXPECT_EQ(f->loDB->height(), 32);
-    EXPECT_EQ(f->loDBList->width(), 650);
-    EXPECT_EQ(f->loDBList->x(), (1000 - 650) / 2 - 50);
-    EXPECT_EQ(f->pbDBState->size(), QSize(14, 14));
-    EXPECT_EQ(f->pbDBState->x(), 7);
-    EXPECT_EQ(f->ceDatabase->width(), 503);
-    EXPECT_EQ(f->sbExecute->width(), 76);
-    EXPECT_EQ(f->sbQueryPanel->width(), 32);
-    EXPECT_EQ(f->sbFRDialog->width(), 46);
-    EXPECT_EQ(f->sbFRDialog->geometry().right(), 1000 - 3);
-    EXPECT_EQ(f->pbGutter->width(), 40);
-    EXPECT_EQ(f->SBMemo->height(), 22);
-    EXPECT_EQ(f->lbMemoCurrPos->width(), 250);
-    EXPECT_EQ(f->lbMemoTotal->width(), 200);
-    EXPECT_EQ(f->loHide->size(), QSize(20, 5));
-    EXPECT_EQ(f->SplitterClient->height(), 0) << "disabled until the first results";
-    EXPECT_FALSE(f->loQueryInProgress->isVisible());
-    EXPECT_EQ(f->loQueryInProgress->size(), QSize(249, 40));
-    EXPECT_EQ(f->tcRS->tabText(0), "Datasets");
-    EXPECT_EQ(f->tcRS->tabText(1), "Messages");
-    EXPECT_EQ(f->sbExecute->text(), "Execute");
-    EXPECT_EQ(f->acExecuteSQL->shortcut(), QKeySequence(Qt::Key_F5));
-    EXPECT_FALSE(f->acExecuteSQL->isEnabled()) << "blank text";
+    EXPECT_EQ(parts(f).loDB->height(), 32);
+    EXPECT_EQ(parts(f).loDBList->width(), 650);
+    EXPECT_EQ(parts(f).loDBList->x(), (1000 - 650) / 2 - 50);
+    EXPECT_EQ(parts(f).pbDBState->size(), QSize(14, 14));
+    EXPECT_EQ(parts(f).pbDBState->x(), 7);
+    EXPECT_EQ(parts(f).ceDatabase->width(), 503);
+    EXPECT_EQ(parts(f).sbExecute->width(), 76);
+    EXPECT_EQ(parts(f).sbQueryPanel->width(), 32);
+    EXPECT_EQ(parts(f).sbFRDialog->width(), 46);
+    EXPECT_EQ(parts(f).sbFRDialog->geometry().right(), 1000 - 3);
+    EXPECT_EQ(parts(f).pbGutter->width(), 40);
+    EXPECT_EQ(parts(f).SBMemo->height(), 22);
+    EXPECT_EQ(parts(f).lbMemoCurrPos->width(), 250);
+    EXPECT_EQ(parts(f).lbMemoTotal->width(), 200);
+    EXPECT_EQ(parts(f).loHide->size(), QSize(20, 5));
+    EXPECT_EQ(parts(f).SplitterClient->height(), 0) << "disabled until the first results";
+    EXPECT_FALSE(parts(f).loQueryInProgress->isVisible());
+    EXPECT_EQ(parts(f).loQueryInProgress->size(), QSize(249, 40));
+    EXPECT_EQ(parts(f).tcRS->tabText(0), "Datasets");
+    EXPECT_EQ(parts(f).tcRS->tabText(1), "Messages");
+    EXPECT_EQ(parts(f).sbExecute->text(), "Execute");
+    EXPECT_EQ(parts(f).acExecuteSQL->shortcut(), QKeySequence(Qt::Key_F5));
+    EXPECT_FALSE(parts(f).acExecuteSQL->isEnabled()) << "blank text";
 
     // The run-mode panel opens under its toggle and closes when Execute runs.
-    EXPECT_FALSE(f->pnSQLRunAs->isVisible());
+    EXPECT_FALSE(parts(f).pnSQLRunAs->isVisible());
     f->resize(1400, 600);
-    QTest::mouseClick(f->sbQueryPanel, Qt::LeftButton);
-    EXPECT_TRUE(f->pnSQLRunAs->isVisible());
-    EXPECT_EQ(f->pnSQLRunAs->pos(), QPoint(f->loDBList->x() + f->sbQueryPanel->x() + 4,
-                                           f->sbQueryPanel->height() + 4));
+    QTest::mouseClick(parts(f).sbQueryPanel, Qt::LeftButton);
+    EXPECT_TRUE(parts(f).pnSQLRunAs->isVisible());
+    EXPECT_EQ(parts(f).pnSQLRunAs->pos(), QPoint(parts(f).loDBList->x() + parts(f).sbQueryPanel->x() + 4,
+                                           parts(f).sbQueryPanel->height() + 4));
     f->resize(700, 600);
-    EXPECT_EQ(f->loDBList->x(), 0) << "a narrow tab: the bar starts at its left edge";
-    EXPECT_EQ(f->pnSQLRunAs->geometry().right(), 700 - 1) << "the panel stays whole";
+    EXPECT_EQ(parts(f).loDBList->x(), 0) << "a narrow tab: the bar starts at its left edge";
+    EXPECT_EQ(parts(f).pnSQLRunAs->geometry().right(), 700 - 1) << "the panel stays whole";
     f->resize(1000, 600);
-    EXPECT_TRUE(f->rbNormal->isChecked());
-    EXPECT_EQ(f->edQueryDelimiter->text(), ";");
-    EXPECT_EQ(f->edQueryDelimiter->placeholderText(), "Qry delimiter");
+    EXPECT_TRUE(parts(f).rbNormal->isChecked());
+    EXPECT_EQ(parts(f).edQueryDelimiter->text(), ";");
+    EXPECT_EQ(parts(f).edQueryDelimiter->placeholderText(), "Qry delimiter");
     KeepShotOf(f.get(), "sqlframe_run_as_panel");
-    f->edQueryDelimiter->setText("GO");
+    parts(f).edQueryDelimiter->setText("GO");
     ASSERT_TRUE(RunAndWait(*f, "SELECT 1 GO SELECT 2"));
-    EXPECT_FALSE(f->pnSQLRunAs->isVisible());
-    EXPECT_FALSE(f->sbQueryPanel->isChecked());
+    EXPECT_FALSE(parts(f).pnSQLRunAs->isVisible());
+    EXPECT_FALSE(parts(f).sbQueryPanel->isChecked());
     EXPECT_EQ(CountFrames(*f), 2);
 
     // A frame too small for the results area halves it.
@@ -500,67 +501,67 @@ TEST_F(SqlFrame, LayoutOfTheTab)
 
 TEST_F(SqlFrame, IndicatorFollowsTheConnectionAndClicksToggleIt)
 {
-    auto f = std::make_unique<TfraSQLFrame>();
+    auto f = std::make_unique<TfraSQLFrame>(&env.dm());
     f->show();
     EXPECT_EQ(f->DBConnState(), dbcsConnecting) << "a new tab starts gold";
     EXPECT_EQ(TDBStateIndicator::StateColor(dbcsConnecting), QColor::fromRgba(0xFFFFD700));
     EXPECT_OK(f->SetDatabase(SqlTabEnv::localPath(), true, true));
-    ASSERT_TRUE(WaitUntil([&] { return f->pbDBState->State() == dbcsConnected; }));
-    EXPECT_EQ(f->pbDBState->toolTip(), "Connected. Click to disconnect.");
+    ASSERT_TRUE(WaitUntil([&] { return parts(f).pbDBState->State() == dbcsConnected; }));
+    EXPECT_EQ(parts(f).pbDBState->toolTip(), "Connected. Click to disconnect.");
     EXPECT_EQ(f->BaseDriverID(), "SQLite");
     EXPECT_TRUE(f->TablesCompletionListQuery().contains("= 'SQLite > Local > NO_DB_NAME > '"));
-    EXPECT_EQ(f->pbDBState->grab().toImage().pixelColor(7, 7), QColor::fromRgba(0xFF008000));
+    EXPECT_EQ(parts(f).pbDBState->grab().toImage().pixelColor(7, 7), QColor::fromRgba(0xFF008000));
 
-    QTest::mouseClick(f->pbDBState, Qt::LeftButton);
-    ASSERT_TRUE(WaitUntil([&] { return f->pbDBState->State() == dbcsDisconnected; }));
-    EXPECT_EQ(f->pbDBState->toolTip(), "Disconnected. Click to connect.");
-    EXPECT_EQ(f->pbDBState->grab().toImage().pixelColor(7, 7), QColor::fromRgba(0xFFFF0000));
-    QTest::mouseClick(f->pbDBState, Qt::LeftButton);
-    ASSERT_TRUE(WaitUntil([&] { return f->pbDBState->State() == dbcsConnected; }));
+    QTest::mouseClick(parts(f).pbDBState, Qt::LeftButton);
+    ASSERT_TRUE(WaitUntil([&] { return parts(f).pbDBState->State() == dbcsDisconnected; }));
+    EXPECT_EQ(parts(f).pbDBState->toolTip(), "Disconnected. Click to connect.");
+    EXPECT_EQ(parts(f).pbDBState->grab().toImage().pixelColor(7, 7), QColor::fromRgba(0xFFFF0000));
+    QTest::mouseClick(parts(f).pbDBState, Qt::LeftButton);
+    ASSERT_TRUE(WaitUntil([&] { return parts(f).pbDBState->State() == dbcsConnected; }));
 (void)
     // A failing open: red, the error as hint.
     f->SetDatabase(SqlTabEnv::nowherePath(), true, true);
-    ASSERT_TRUE(WaitUntil([&] { return f->pbDBState->State() == dbcsDisconnected; }));
-    EXPECT_TRUE(f->pbDBState->toolTip().startsWith("[PG]")) << f->pbDBState->toolTip().toStdString();
+    ASSERT_TRUE(WaitUntil([&] { return parts(f).pbDBState->State() == dbcsDisconnected; }));
+    EXPECT_TRUE(parts(f).pbDBState->toolTip().startsWith("[PG]")) << parts(f).pbDBState->toolTip().toStdString();
     // An empty connection name.
     EXPECT_EQ(f->ConnectToDB("PG", "", "x").message(), "Empty connection name is not allowed");
-    ASSERT_TRUE(WaitUntil([&] { return f->pbDBState->toolTip() == "Empty connection name is not allowed"; }));
+    ASSERT_TRUE(WaitUntil([&] { return parts(f).pbDBState->toolTip() == "Empty connection name is not allowed"; }));
 }
 
 TEST_F(SqlFrame, SelectorPicksDatabasesAndCopiesThePath)
 {
     auto f = OpenSqlTab(SqlTabEnv::localPath());
-    EXPECT_EQ(f->ceDatabase->count(), 7);
-    EXPECT_EQ(f->ceDatabase->maxVisibleItems(), 30);
-    EXPECT_EQ(f->ceDatabase->focusPolicy(), Qt::NoFocus);
-    EXPECT_EQ(f->ceDatabase->currentText(), SqlTabEnv::localPath());
+    EXPECT_EQ(parts(f).ceDatabase->count(), 7);
+    EXPECT_EQ(parts(f).ceDatabase->maxVisibleItems(), 30);
+    EXPECT_EQ(parts(f).ceDatabase->focusPolicy(), Qt::NoFocus);
+    EXPECT_EQ(parts(f).ceDatabase->currentText(), SqlTabEnv::localPath());
     ASSERT_TRUE(RunAndWait(*f, "CREATE TEMP TABLE session_mark(a)"));
 
     // The same item while connected: nothing happens (the session and its temp table stay).
-    Q_EMIT f->ceDatabase->picked(SqlTabEnv::localPath().toLower());
+    Q_EMIT parts(f).ceDatabase->picked(SqlTabEnv::localPath().toLower());
     EXPECT_FALSE(f->SetDBInProgress());
     ASSERT_TRUE(RunAndWait(*f, "SELECT * FROM session_mark"));
     EXPECT_FALSE(f->MessagesText().contains("no such table")) << f->MessagesText().toStdString();
 
     // Another item: a new connection there.
-    Q_EMIT f->ceDatabase->picked(SqlTabEnv::local2Path());
+    Q_EMIT parts(f).ceDatabase->picked(SqlTabEnv::local2Path());
     EXPECT_EQ(f->Database(), SqlTabEnv::local2Path());
     ASSERT_TRUE(WaitUntil([&] { return f->DBConnState() == dbcsConnected; }));
     // The same item again while disconnected reconnects.
     f->Disconnect();
     ASSERT_TRUE(WaitUntil([&] { return f->DBConnState() == dbcsDisconnected; }));
-    Q_EMIT f->ceDatabase->picked(SqlTabEnv::local2Path());
+    Q_EMIT parts(f).ceDatabase->picked(SqlTabEnv::local2Path());
     ASSERT_TRUE(WaitUntil([&] { return f->DBConnState() == dbcsConnected; }));
 
-    f->ceDatabase->CopyPathAction()->trigger();
+    parts(f).ceDatabase->CopyPathAction()->trigger();
     EXPECT_EQ(QApplication::clipboard()->text(), SqlTabEnv::local2Path());
-    EXPECT_EQ(f->ceDatabase->CopyPathAction()->text(), "Copy Database Path");
+    EXPECT_EQ(parts(f).ceDatabase->CopyPathAction()->text(), "Copy Database Path");
 
     // The database leaves the main window's list: nothing selected, the connection closed.
     env.mainWindow().dbList = SqlTabEnv::localPath();
     f->UpdateDBList(QString());
-    EXPECT_EQ(f->ceDatabase->currentIndex(), -1);
-    EXPECT_EQ(f->ceDatabase->count(), 1);
+    EXPECT_EQ(parts(f).ceDatabase->currentIndex(), -1);
+    EXPECT_EQ(parts(f).ceDatabase->count(), 1);
     ASSERT_TRUE(WaitUntil([&] { return f->DBConnState() == dbcsDisconnected; }));
 }
 
@@ -575,30 +576,30 @@ TEST_F(SqlFrame, ConnectionTimeoutForEveryWaitingStatement)
     const QString m = f->MessagesText();
     EXPECT_TRUE(m.contains("Connection timeout\nSQL:\nSELECT 1\n")) << m.toStdString();
     EXPECT_TRUE(m.contains("Connection timeout\nSQL:\nSELECT 2\n"));
-    EXPECT_EQ(f->tcRS->currentIndex(), 1);
+    EXPECT_EQ(parts(f).tcRS->currentIndex(), 1);
 }
 
 TEST_F(SqlFrame, StopDuringTheConnectionWait)
 {
     auto f = OpenSqlTab(SqlTabEnv::silentPath(), false);
-    f->MemoCode->setPlainText("SELECT 1; SELECT 2");
+    parts(f).MemoCode->setPlainText("SELECT 1; SELECT 2");
     f->UpdateActions();
-    f->acExecuteSQL->trigger();
+    parts(f).acExecuteSQL->trigger();
     ASSERT_TRUE(f->QueryInProgress());
     QTest::qWait(300);
-    EXPECT_EQ(f->sbExecute->text(), "Stop");
-    f->sbExecute->click();
+    EXPECT_EQ(parts(f).sbExecute->text(), "Stop");
+    parts(f).sbExecute->click();
     EXPECT_TRUE(f->AbortingQuery());
     QElapsedTimer t;
     t.start();
     ASSERT_TRUE(WaitUntil([&] { return !f->QueryInProgress(); }, 5000));
     EXPECT_LT(t.elapsed(), 1500);
     EXPECT_EQ(f->MessagesText(), "Query execution aborted");
-    EXPECT_EQ(f->FSQLError, "Query execution aborted");
+    EXPECT_EQ(parts(f).FSQLError, "Query execution aborted");
     EXPECT_GT(f->BottomHeight(), 100) << "the run hid the results; the stop shows its message there";
-    EXPECT_EQ(f->tcRS->currentIndex(), 1);
+    EXPECT_EQ(parts(f).tcRS->currentIndex(), 1);
     ASSERT_TRUE(WaitUntil([&] { return !f->RunTaskActive() && !f->AbortingQuery(); }, 5000));
-    EXPECT_EQ(f->sbExecute->text(), "Execute");
+    EXPECT_EQ(parts(f).sbExecute->text(), "Execute");
 }
 
 TEST_F(SqlFrame, ClosingTheTabDuringARunIsSafe)
@@ -606,10 +607,10 @@ TEST_F(SqlFrame, ClosingTheTabDuringARunIsSafe)
     auto f = OpenSqlTab(SqlTabEnv::localPath());
     ASSERT_TRUE(RunAndWait(*f, "CREATE TABLE w(a)"));
     // A statement that never ends on its own, reading the file; the tab goes while it runs.
-    f->MemoCode->setPlainText("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) "
+    parts(f).MemoCode->setPlainText("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) "
                               "SELECT count(*) FROM c, w; SELECT 2");
     f->UpdateActions();
-    f->acExecuteSQL->trigger();
+    parts(f).acExecuteSQL->trigger();
     QTest::qWait(200);
     ASSERT_TRUE(f->QueryInProgress());
     f.reset();
@@ -624,9 +625,9 @@ TEST_F(SqlFrame, ClosingTheTabDuringARunIsSafe)
         5000));
     // And a tab closed while its stop is being served.
     auto g = OpenSqlTab(SqlTabEnv::localPath());
-    g->MemoCode->setPlainText("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) SELECT count(*) FROM c");
+    parts(g).MemoCode->setPlainText("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) SELECT count(*) FROM c");
     g->UpdateActions();
-    g->acExecuteSQL->trigger();
+    parts(g).acExecuteSQL->trigger();
     QTest::qWait(100);
     g->StopSQL();
     g.reset();
@@ -654,14 +655,14 @@ TEST_P(SqlFrameServer, StopCancelsTheRunningStatement)
 {
     REQUIRE_SERVER(GetParam());
     auto f = OpenSqlTab(path());
-    f->MemoCode->setPlainText(sleepSql() + ";\nSELECT 'never' AS a");
+    parts(f).MemoCode->setPlainText(sleepSql() + ";\nSELECT 'never' AS a");
     f->UpdateActions();
-    f->acExecuteSQL->trigger();
+    parts(f).acExecuteSQL->trigger();
     QTest::qWait(500);
     ASSERT_TRUE(f->QueryInProgress());
-    EXPECT_TRUE(WaitUntil([&] { return f->lbQueryInProgress->text() != "Executing query: 00:00 sec."; }, 3000));
-    EXPECT_TRUE(QRegularExpression("^Executing query: 00:0\\d sec\\.$").match(f->lbQueryInProgress->text()).hasMatch())
-        << f->lbQueryInProgress->text().toStdString();
+    EXPECT_TRUE(WaitUntil([&] { return parts(f).lbQueryInProgress->text() != "Executing query: 00:00 sec."; }, 3000));
+    EXPECT_TRUE(QRegularExpression("^Executing query: 00:0\\d sec\\.$").match(parts(f).lbQueryInProgress->text()).hasMatch())
+        << parts(f).lbQueryInProgress->text().toStdString();
     QElapsedTimer t;
     t.start();
     f->StopSQL();
@@ -715,7 +716,7 @@ TEST_P(SqlFrameServer, DroppedConnectionAndAMillionRows)
     // Reconnect by the indicator, then a million rows in one frame.
     f->Disconnect();
     ASSERT_TRUE(WaitUntil([&] { return f->DBConnState() == dbcsDisconnected; }));
-    QTest::mouseClick(f->pbDBState, Qt::LeftButton);
+    QTest::mouseClick(parts(f).pbDBState, Qt::LeftButton);
     ASSERT_TRUE(WaitUntil([&] { return f->DBConnState() == dbcsConnected; }));
     ASSERT_TRUE(RunAndWait(*f, pg ? "SELECT g AS n FROM generate_series(1, 1000000) g"
                                   : "SELECT seq AS n FROM seq_1_to_1000000", 120000));
@@ -730,9 +731,9 @@ TEST_P(SqlFrameServer, ClosingTheTabCancelsItsStatement)
     const bool pg = QString(GetParam()) == "postgres";
     auto f = OpenSqlTab(path());
     const QString marker = pg ? "SELECT pg_sleep(61)" : "SELECT SLEEP(61)";
-    f->MemoCode->setPlainText(marker);
+    parts(f).MemoCode->setPlainText(marker);
     f->UpdateActions();
-    f->acExecuteSQL->trigger();
+    parts(f).acExecuteSQL->trigger();
     QTest::qWait(500);
     f.reset();
     // Nothing of the tab is left running on the server.

@@ -11,6 +11,7 @@
 #include "datamodule/TDM.h"
 #include "sqlframe/TDBStateIndicator.h"
 #include "sqlframe/TfraSQLFrame.h"
+#include "TfraSQLFrameProbe.h"
 
 FakeMainWindow::FakeMainWindow() : m_previous(SQLFrameServices::SetInstance(this)) {}
 
@@ -28,8 +29,18 @@ QString serverSection(const QString& name, const char* driver, const TestServer&
 }
 } // namespace
 
+namespace {
+SqlTabEnv* g_currentEnv = nullptr;
+}
+
+SqlTabEnv* SqlTabEnv::current()
+{
+    return g_currentEnv;
+}
+
 SqlTabEnv::SqlTabEnv() : m_silent(std::make_unique<SilentServer>())
 {
+    g_currentEnv = this;
     const QString dir = m_iso.settingsDir();
     QDir().mkpath(dir);
     m_localFile = dir + QStringLiteral("local.db");
@@ -55,7 +66,11 @@ SqlTabEnv::SqlTabEnv() : m_silent(std::make_unique<SilentServer>())
                               .join(QLatin1Char(','));
 }
 
-SqlTabEnv::~SqlTabEnv() = default;
+SqlTabEnv::~SqlTabEnv()
+{
+    if (g_currentEnv == this)
+        g_currentEnv = nullptr;
+}
 
 bool WaitUntil(const std::function<bool()>& done, int timeoutMs)
 {
@@ -64,25 +79,26 @@ bool WaitUntil(const std::function<bool()>& done, int timeoutMs)
 
 std::unique_ptr<TfraSQLFrame> OpenSqlTab(const QString& path, bool waitConnected)
 {
-    auto frame = std::make_unique<TfraSQLFrame>();
+    SqlTabEnv* env = SqlTabEnv::current();
+    auto frame = std::make_unique<TfraSQLFrame>(env ? &env->dm() : nullptr);
     frame->resize(1000, 600);
     frame->show();
     (void)frame->SetDatabase(path, true, true);
     if (waitConnected) {
         EXPECT_TRUE(WaitUntil([&] {
-            return frame->DBConnState() == dbcsConnected && frame->pbDBState->State() == dbcsConnected;
-        })) << "not connected to " << path.toStdString() << ": " << frame->pbDBState->toolTip().toStdString();
+            return frame->DBConnState() == dbcsConnected && parts(frame).pbDBState->State() == dbcsConnected;
+        })) << "not connected to " << path.toStdString() << ": " << parts(frame).pbDBState->toolTip().toStdString();
     }
     return frame;
 }
 
 bool RunAndWait(TfraSQLFrame& frame, const QString& sql, int timeoutMs)
 {
-    frame.MemoCode->setPlainText(sql);
+    parts(frame).MemoCode->setPlainText(sql);
     frame.UpdateActions();
-    if (!frame.acExecuteSQL->isEnabled())
+    if (!parts(frame).acExecuteSQL->isEnabled())
         return false;
-    frame.acExecuteSQL->trigger();
+    parts(frame).acExecuteSQL->trigger();
     return WaitUntil([&] { return !frame.QueryInProgress() && !frame.RunTaskActive(); }, timeoutMs);
 }
 

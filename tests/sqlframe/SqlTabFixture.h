@@ -40,6 +40,8 @@ public:
     ~SqlTabEnv();
 
     TDM& dm() { return *m_dm; }
+    // The environment alive now (tabs opened by OpenSqlTab use its data module).
+    static SqlTabEnv* current();
     FakeMainWindow& mainWindow() { return m_mainWindow; }
 
     static QString demoPath() { return QStringLiteral("SQLite > Demo > NO_DB_NAME"); }

@@ -25,10 +25,11 @@
 
 #include "SqlTabFixture.h"
 #include "sqlframe/TFindPanel.h"
-#include "app/Theme.h"
+#include "controls/Theme.h"
 #include "controls/TQoMemo.h"
 #include "datamodule/TDM.h"
 #include "sqlframe/TfraSQLFrame.h"
+#include "TfraSQLFrameProbe.h"
 
 int main(int argc, char** argv)
 {
@@ -55,29 +56,29 @@ int main(int argc, char** argv)
     frame->resize(wh.value(0).toInt(), wh.value(1).toInt());
     const QString m = parser.value(mode);
     frame->SetRunMode(m == "batch" ? rmBatch : m == "script" ? rmScript : rmNormal);
-    frame->MemoCode->setPlainText(parser.isSet(sql) ? parser.value(sql)
+    parts(frame).MemoCode->setPlainText(parser.isSet(sql) ? parser.value(sql)
                                                     : "SELECT * FROM customers;\nSELECT * FROM products");
     if (parser.isSet(editor)) {
         QStringList lines;
         for (int i = 0; i < 300; ++i)
             lines << QStringLiteral("select c.id, c.name from customers c where c.id = %1;").arg(i);
-        frame->MemoCode->setPlainText(lines.join('\n'));
-        frame->MemoCode->SetChandegLines({});
+        parts(frame).MemoCode->setPlainText(lines.join('\n'));
+        parts(frame).MemoCode->SetChandegLines({});
         frame->show();
         frame->UpdateMemoStatus();
         for (int line : {2, 5, 6, 120, 250}) {
-            QTextCursor c(frame->MemoCode->document()->findBlockByNumber(line));
+            QTextCursor c(parts(frame).MemoCode->document()->findBlockByNumber(line));
             c.movePosition(QTextCursor::EndOfBlock);
-            frame->MemoCode->setTextCursor(c);
+            parts(frame).MemoCode->setTextCursor(c);
             frame->UpdateMemoStatus();
-            QTest::keyClicks(frame->MemoCode, " -- edited");
+            QTest::keyClicks(parts(frame).MemoCode, " -- edited");
         }
-        QTextCursor c(frame->MemoCode->document()->findBlockByNumber(3));
-        frame->MemoCode->setTextCursor(c);
-        frame->SetLastActiveControl(frame->MemoCode);
+        QTextCursor c(parts(frame).MemoCode->document()->findBlockByNumber(3));
+        parts(frame).MemoCode->setTextCursor(c);
+        frame->SetLastActiveControl(parts(frame).MemoCode);
         frame->OpenSearch();
-        frame->pnMemoCodeFind->ceFind->setEditText(QStringLiteral("= 1"));
-        frame->pnMemoCodeFind->sbFRDetails->setChecked(true);
+        parts(frame).pnMemoCodeFind->ceFind->setEditText(QStringLiteral("= 1"));
+        parts(frame).pnMemoCodeFind->sbFRDetails->setChecked(true);
         frame->FindNext();
     }
     if (parser.isSet(completion)) {
@@ -87,14 +88,14 @@ int main(int argc, char** argv)
         env.mainWindow().dbList += "," + db;
         (void)frame->SetDatabase(db, false, false);
         frame->show();
-        frame->MemoCode->setPlainText("-- customers and what they bought\nSELECT c.name, o.id\n  FROM customers c\n");
-        frame->MemoCode->moveCursor(QTextCursor::End);
-        frame->MemoCode->setFocus();
-        QTest::keyClicks(frame->MemoCode, "  JOIN or");
+        parts(frame).MemoCode->setPlainText("-- customers and what they bought\nSELECT c.name, o.id\n  FROM customers c\n");
+        parts(frame).MemoCode->moveCursor(QTextCursor::End);
+        parts(frame).MemoCode->setFocus();
+        QTest::keyClicks(parts(frame).MemoCode, "  JOIN or");
     }
     if (parser.isSet(run)) {
         frame->UpdateActions();
-        frame->acExecuteSQL->trigger();
+        parts(frame).acExecuteSQL->trigger();
         if (parser.isSet(stopAfter)) {
             QTest::qWait(parser.value(stopAfter).toInt());
             QTest::qWait(1000); // a tick of the progress label

@@ -13,6 +13,7 @@
 #include "controls/TfrmQoInputQuery.h"
 #include "db/DriverRegistry.h"
 #include "db/Query.h"
+#include "TfraSQLFrameProbe.h"
 
 namespace {
 
@@ -146,15 +147,15 @@ TEST(TreeCommands, NewQueryOpenTableDefaultAndPath)
     e.commands->acNewQueryByTree->trigger();
     ASSERT_EQ(e.host.opened, QStringList{kSales + "|"});
     TfraSQLFrame* f = e.host.frames.back().get();
-    EXPECT_EQ(f->MemoCode->toPlainText(), "{$CMD CONNECT \"" + kSales + "\"}\n\n");
-    EXPECT_FALSE(f->MemoCode->document()->isModified());
+    EXPECT_EQ(parts(f).MemoCode->toPlainText(), "{$CMD CONNECT \"" + kSales + "\"}\n\n");
+    EXPECT_FALSE(parts(f).MemoCode->document()->isModified());
     EXPECT_EQ(e.host.unchangedMarks, 1);
-    EXPECT_EQ(f->MemoCode->textCursor().position(), f->MemoCode->toPlainText().size());
+    EXPECT_EQ(parts(f).MemoCode->textCursor().position(), parts(f).MemoCode->toPlainText().size());
 
     select(e, kTables + " > O'Brien");
     e.commands->acEditTable->trigger();
     EXPECT_EQ(e.host.opened.last(), kSales + "|O'Brien");
-    EXPECT_EQ(e.host.frames.back()->MemoCode->toPlainText(),
+    EXPECT_EQ(parts(e.host.frames.back()).MemoCode->toPlainText(),
               "-- Change or remove the limitation clause according to your preference:\nSELECT * FROM O'Brien LIMIT 1000");
 
     select(e, kTables + " > Orders");
@@ -193,7 +194,7 @@ TEST(TreeCommands, OpenTableRunsItsSelectOnceConnected)
     EXPECT_EQ(e.host.captions.last(), "items");
     ASSERT_TRUE(QTest::qWaitFor([&] { return f->ResultFrames().size() == 1 && !f->QueryInProgress(); }, 15000))
         << f->MessagesText().toStdString();
-    EXPECT_TRUE(f->MemoCode->toPlainText().endsWith("SELECT * FROM items LIMIT 1000"));
+    EXPECT_TRUE(parts(f).MemoCode->toPlainText().endsWith("SELECT * FROM items LIMIT 1000"));
 }
 
 TEST(TreeCommands, ScriptSelectListsTheStoredColumns)
@@ -203,15 +204,15 @@ TEST(TreeCommands, ScriptSelectListsTheStoredColumns)
     e.commands->acScriptSelect->trigger();
     ASSERT_EQ(e.host.frames.size(), 1u);
     EXPECT_EQ(e.host.opened.last(), kSales + "|");
-    EXPECT_EQ(e.host.frames.back()->MemoCode->toPlainText().remove('\r'), "SELECT\n\tid,\n\tnote\nFROM Orders");
+    EXPECT_EQ(parts(e.host.frames.back()).MemoCode->toPlainText().remove('\r'), "SELECT\n\tid,\n\tnote\nFROM Orders");
     // A column row has nothing to select: the tab opens empty. So does the DDL of an SQLite table.
     select(e, kTables + " > Orders > Columns > id");
     e.commands->acScriptSelect->trigger();
     select(e, kTables + " > Orders");
     e.commands->acScriptCreate->trigger();
     ASSERT_EQ(e.host.frames.size(), 3u);
-    EXPECT_EQ(e.host.frames[1]->MemoCode->toPlainText(), QString());
-    EXPECT_EQ(e.host.frames[2]->MemoCode->toPlainText(), QString());
+    EXPECT_EQ(parts(e.host.frames[1]).MemoCode->toPlainText(), QString());
+    EXPECT_EQ(parts(e.host.frames[2]).MemoCode->toPlainText(), QString());
 }
 
 // The DDL of a PostgreSQL table, asked of the server on the new tab's own connection.
@@ -247,9 +248,9 @@ TEST(TreeCommands, ScriptCreateWritesTheServersDdlIntoTheNewTab)
     ASSERT_EQ(e.host.frames.size(), 1u);
     TfraSQLFrame* f = e.host.frames.back().get();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !f->SetDBInProgress() && !f->QueryInProgress() &&
-                                             f->MemoCode->toPlainText().contains("COMMENT"); }, 15000))
-        << f->MemoCode->toPlainText().toStdString();
-    const QString text = f->MemoCode->toPlainText();
+                                             parts(f).MemoCode->toPlainText().contains("COMMENT"); }, 15000))
+        << parts(f).MemoCode->toPlainText().toStdString();
+    const QString text = parts(f).MemoCode->toPlainText();
     EXPECT_TRUE(text.startsWith(QString("CREATE TABLE %1.\"O'Hara\" (").arg(schema))) << text.toStdString();
     EXPECT_TRUE(text.contains("note text DEFAULT 'x'::text NULL")) << text.toStdString();
     EXPECT_TRUE(text.contains("IS 'a note';")) << text.toStdString();

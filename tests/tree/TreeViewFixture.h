@@ -20,37 +20,36 @@ struct FakeTreeHost : TTreeHost {
     void SetDefaultDB(const QString& path) override { defaultDB = path; }
     void GetDefaultDB() override { defaultDB = dbList.section(',', 0, 0); }
     void ActualDBListChanged(const QString& list) override { dbList = list; }
-    QList<TfraSQLFrame*> SQLFrames() const override
+    QList<DriverReloadGuard::Tab> QueryTabs() const override
     {
-        QList<TfraSQLFrame*> out;
-        for (const auto& f : frames)
-            out << f.get();
-        return out;
+        QList<DriverReloadGuard::Tab> tabs;
+        for (int i = 0; i < static_cast<int>(frames.size()); ++i)
+            tabs.append({captions[i], frames[i]->QueryInProgress()});
+        return tabs;
     }
-    QString SQLFrameCaption(TfraSQLFrame* f) const override
+    // Opens a real tab's frame and hands it the request, as the window does.
+    bool OpenQueryTab(const QueryTabRequest& r) override
     {
-        for (int i = 0; i < frames.size(); ++i)
-            if (frames[i].get() == f)
-                return captions[i];
-        return {};
-    }
-    TfraSQLFrame* CurrentSQLFrame() const override { return frames.empty() ? nullptr : frames.back().get(); }
-    TfraSQLFrame* NewQueryTab(const QString& dbPath, const QString& fileName) override
-    {
-        opened << dbPath + "|" + fileName;
-        frames.push_back(std::make_unique<TfraSQLFrame>());
+        opened << r.dbPath + "|" + r.tableName;
+        frames.push_back(std::make_unique<TfraSQLFrame>(dm));
+        TfraSQLFrame* f = frames.back().get();
+        QObject::connect(f, &TfraSQLFrame::TabSaved, [this] { ++unchangedMarks; });
         if (connectTabs)
-            (void)frames.back()->SetDatabase(dbPath, true, true);
-        captions << (fileName.isEmpty() ? QString("Query%1").arg(frames.size()) : fileName);
-        return frames.back().get();
+            (void)f->SetDatabase(r.dbPath, true, true);
+        captions << (r.tableName.isEmpty() ? QString("Query%1").arg(frames.size()) : r.tableName);
+        f->Start(r);
+        return true;
     }
-    void MarkCurrentTabUnchanged() override { ++unchangedMarks; }
+    void FocusEditor() override { ++editorFocused; }
+    bool EditorWantsTab() const override { return !frames.empty() && frames.back()->EditorWantsTab(); }
     QString SettingsDir() const override { return {}; }
 
     QString status, defaultDB, dbList;
     QStringList opened, captions;
     std::vector<std::unique_ptr<TfraSQLFrame>> frames;
     int unchangedMarks = 0;
+    int editorFocused = 0;
+    TDM* dm = nullptr; // the data module the tabs use
     bool connectTabs = false; // new tabs connect to their database, as the window's do
 };
 
@@ -61,6 +60,7 @@ struct TreeViewEnv {
         : m(connections)
     {
         FillSampleTree(*m.dm);
+        host.dm = m.dm.get();
         view = std::make_unique<TTreeView>(*m.dm, host);
         commands = std::make_unique<TTreeCommands>(*m.dm, *view, host);
         view->resize(400, 700);

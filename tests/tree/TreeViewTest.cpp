@@ -10,7 +10,7 @@
 #include "TreeViewFixture.h"
 #include "controls/TQoGrid.h"
 #include "controls/TfMessageDlg.h"
-#include "tree/TRunningBar.h"
+#include "controls/TRunningBar.h"
 
 namespace {
 

@@ -386,12 +386,14 @@ TEST_P(Conformance, BatchMoveCreatesAndFillsATableFromAnotherKind)
     (void)run("DROP TABLE conf_moved");
     db::BatchMove move(*source, *conn);
     move.setSourceSql("SELECT * FROM src");
+    move.setSourceTable(QString(), "src");
     move.setTargetTable("conf_moved");
     move.setBatchSize(1000);
     QList<qint64> progress;
-    move.setProgress([&](qint64 done, qint64 total) {
-        progress << done;
-        return total == 2500;
+    move.setProgress([&](qint64 done) {
+        if (progress.isEmpty() || progress.last() != done)
+            progress << done;
+        return true;
     });
     const db::Result<qint64> moved = move.execute();
     ASSERT_OK(moved);
@@ -428,7 +430,7 @@ TEST_P(Conformance, BatchMoveCreatesAndFillsATableFromAnotherKind)
     aborted.setSourceSql("SELECT * FROM src");
     aborted.setTargetTable("conf_moved");
     aborted.setBatchSize(1000);
-    aborted.setProgress([](qint64, qint64) { return false; });
+    aborted.setProgress([](qint64) { return false; });
     const db::Result<qint64> abortedMove = aborted.execute();
     ASSERT_FALSE(abortedMove.ok());
     EXPECT_EQ(abortedMove.error().layerCode, db::Error::Cancelled);

@@ -400,7 +400,7 @@ Result<> FbConnection::runStatement(const QString& sql, const QVariantList* para
                 e = st.fetchAll(*table, [&] {
                     if (m_watchdog.stopRequested())
                         return true;
-                    if (sink.shouldStop()) {
+                    if (!sink.rowsFetched(*table) || sink.shouldStop()) {
                         m_watchdog.requestStop();
                         return true;
                     }

@@ -360,7 +360,7 @@ bool MySqlConnection::streamResult(MYSQL_RES* res, ResultSink& sink, bool discar
                 TextValueReader::append(t, readers[i], row[i], qsizetype(lengths[i]));
         }
         t.endRow();
-        if (sink.shouldStop()) {
+        if (!sink.rowsFetched(t) || sink.shouldStop()) {
             // Rows already under way are read and dropped; the server stops at the kill.
             discard = true;
             m_killTimer.requestStop();

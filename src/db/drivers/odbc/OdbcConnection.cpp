@@ -714,7 +714,7 @@ Result<> OdbcConnection::doExecute(const QString& sql, const QVariantList* param
                     [&] {
                         if (m_watchdog.stopRequested())
                             return true;
-                        if (sink.shouldStop()) {
+                        if (!sink.rowsFetched(*table) || sink.shouldStop()) {
                             stopped = true;
                             m_watchdog.requestStop();
                             return true;

@@ -626,7 +626,7 @@ Result<> PgConnection::doExecute(const QString& sql, const QVariantList* params,
             }
             if (!run.stopping) {
                 appendRows(run, r);
-                if (sink.shouldStop()) {
+                if (!sink.rowsFetched(*run.table) || sink.shouldStop()) {
                     m_cancelRequested = true;
                     run.stopping = true;
                     sendCancel();

@@ -1,5 +1,7 @@
 #include "PgDialect.h"
 
+#include <QRegularExpression>
+
 namespace db {
 
 const TypeNameTable& PgDialect::typeNames() const
@@ -33,6 +35,12 @@ const TypeNameTable& PgDialect::typeNames() const
 QString PgDialect::nullSafeEquals(const QString& quotedColumn, const QString& placeholder) const
 {
     return quotedColumn + QStringLiteral(" IS NOT DISTINCT FROM ") + placeholder;
+}
+
+QString PgDialect::storedName(const QString& name) const
+{
+    static const QRegularExpression plain(QStringLiteral("^[A-Z_][A-Z0-9_$]*$"));
+    return plain.match(name).hasMatch() ? name.toLower() : name;
 }
 
 } // namespace db

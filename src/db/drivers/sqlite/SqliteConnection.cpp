@@ -587,6 +587,10 @@ Result<> SqliteConnection::runStatement(sqlite3_stmt* stmt, ResultSink& sink)
             }
         }
         table->endRow();
+        if (!sink.rowsFetched(*table)) {
+            sink.endResultSet(table);
+            return makeError(QStringLiteral("Command cancelled"), SQLITE_INTERRUPT, {}, Error::Cancelled);
+        }
         rc = sqlite3_step(stmt);
     }
     sink.endResultSet(table);
