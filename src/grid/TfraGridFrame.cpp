@@ -28,20 +28,6 @@
 
 namespace {
 
-// The SQL editor's font from the options (sizes are pixels).
-QFont SqlEditorFont()
-{
-    QString family;
-    int size = 14;
-    if (TDM* dm = TDM::instance()) {
-        family = dm->settings().sqlFontFamily;
-        size = dm->settings().sqlFontSize;
-    }
-    QFont font(SQLFontFamily(family));
-    font.setPixelSize(std::max(1, size));
-    return font;
-}
-
 // Lets a TCellVal stand for its text wherever Qt wants one (default editors, default drawing).
 void RegisterCellValText()
 {
@@ -60,7 +46,7 @@ db::FieldDefs RecordFields()
 
 } // namespace
 
-TfraGridFrame::TfraGridFrame(QWidget* owner) : QWidget(owner)
+TfraGridFrame::TfraGridFrame(QWidget* owner, TDM* dm) : QWidget(owner), m_dm(dm)
 {
     RegisterCellValText();
     m_colors = Theme::colors(Theme::isDark());
@@ -139,7 +125,7 @@ TfraGridFrame::TfraGridFrame(QWidget* owner) : QWidget(owner)
 
     CreateMenus();
     const Settings defaults;
-    const Settings& settings = TDM::instance() ? TDM::instance()->settings() : defaults;
+    const Settings& settings = m_dm ? m_dm->settings() : defaults;
     cbCopyWithHeaders->setChecked(settings.gridCopyWithHeaders);
     cbCopyWithRowNum->setChecked(settings.gridCopyWithRowNum);
 
@@ -475,6 +461,20 @@ void TfraGridFrame::CloseDataset()
 
 // ---------------------------------------------------------------------------------------------
 // style
+
+QFont TfraGridFrame::SqlEditorFont() const
+{
+    // Sizes are pixels.
+    QString family;
+    int size = 14;
+    if (m_dm) {
+        family = m_dm->settings().sqlFontFamily;
+        size = m_dm->settings().sqlFontSize;
+    }
+    QFont font(SQLFontFamily(family));
+    font.setPixelSize(std::max(1, size));
+    return font;
+}
 
 void TfraGridFrame::ApplyGridStyle(TQoGrid* grid)
 {

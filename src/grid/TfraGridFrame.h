@@ -25,6 +25,7 @@ class QMouseEvent;
 class QPropertyAnimation;
 class QToolButton;
 class GridFrameHost;
+class TDM;
 class TPaintBox;
 class TQoGridStatusBar;
 class ResultTableModel;
@@ -44,7 +45,9 @@ enum TGridViewMode { gvmRegular, gvmRecord, gvmFlowCells };
 class TfraGridFrame : public QWidget {
     Q_OBJECT
 public:
-    explicit TfraGridFrame(QWidget* owner = nullptr);
+    // `dm` gives the editor font and the copy settings; without it (a frame on its own) the
+    // defaults apply and changed copy settings are not kept.
+    explicit TfraGridFrame(QWidget* owner = nullptr, TDM* dm = nullptr);
     ~TfraGridFrame() override;
 
     // ---- for the creator
@@ -157,6 +160,8 @@ private:
 
     // style
     void ApplyGridStyle(TQoGrid* grid);
+    // The SQL editor's font from the options.
+    QFont SqlEditorFont() const;
     void StatusBarApplyStyle();
     void SearchTextChanged();
     void GoToColTextChanged();
@@ -281,6 +286,7 @@ private:
     TGridViewMode FGridViewMode = gvmRegular;
     bool FShowProgressBar = false;
 
+    TDM* const m_dm;
     GridFrameHost* m_host = nullptr;
     Theme::Colors m_colors;
     QRegularExpression m_findRe;  // the search text's matcher, invalid while there is none

@@ -148,13 +148,13 @@ void TfraGridFrame::CreateToolBar()
     pnSelection->layout()->addWidget(cbCopyWithHeaders);
     pnSelection->layout()->addWidget(cbCopyWithRowNum);
     // The copy settings are shared by every frame: a change is written at once.
-    connect(cbCopyWithHeaders, &QCheckBox::toggled, this, [](bool on) {
-        if (TDM* dm = TDM::instance())
-            dm->settings().gridCopyWithHeaders = on;
+    connect(cbCopyWithHeaders, &QCheckBox::toggled, this, [this](bool on) {
+        if (m_dm)
+            m_dm->settings().gridCopyWithHeaders = on;
     });
-    connect(cbCopyWithRowNum, &QCheckBox::toggled, this, [](bool on) {
-        if (TDM* dm = TDM::instance())
-            dm->settings().gridCopyWithRowNum = on;
+    connect(cbCopyWithRowNum, &QCheckBox::toggled, this, [this](bool on) {
+        if (m_dm)
+            m_dm->settings().gridCopyWithRowNum = on;
     });
     bar->addWidget(CreatePanel(sbSelectionPanel, pnSelection, QStringLiteral("Selection"),
                                QStringLiteral("Expand \"Selection\" panel"), GridFrameIcons::Selection,

@@ -681,7 +681,7 @@ void TfraSQLFrame::SetTCRSTabsSize()
 
 TfraGridFrame* TfraSQLFrame::CreateNewGrid(int AIndex)
 {
-    auto* frame = new TfraGridFrame(m_resultsArea);
+    auto* frame = new TfraGridFrame(m_resultsArea, m_dm);
     frame->setObjectName(QStringLiteral("fraRS%1").arg(AIndex));
     frame->SetUseInSQLFrame(true);
     frame->SetHost(this);
