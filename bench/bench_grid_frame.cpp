@@ -80,8 +80,8 @@ struct ShownFrame {
         (void)frame.ShowDataset(result(rows));
         frame.show();
         QApplication::processEvents();
-        QWidget* vp = frame.Grid->viewport();
-        const QSize want(kViewportWidth, kViewportRows * frame.Grid->RowHeight());
+        QWidget* vp = frame.ResultGrid()->viewport();
+        const QSize want(kViewportWidth, kViewportRows * frame.ResultGrid()->RowHeight());
         frame.resize(frame.size() + want - vp->size());
         QApplication::processEvents();
         if (vp->size() != want)
@@ -93,10 +93,10 @@ struct ShownFrame {
 void updateGridAndRepaint(benchmark::State& state, int rows)
 {
     ShownFrame s(rows);
-    QPixmap target(s.frame.Grid->viewport()->size());
+    QPixmap target(s.frame.ResultGrid()->viewport()->size());
     for (auto _ : state) {
         s.frame.UpdateGrid();
-        s.frame.Grid->viewport()->render(&target);
+        s.frame.ResultGrid()->viewport()->render(&target);
     }
     state.counters["rows"] = rows;
 }
@@ -104,7 +104,7 @@ void updateGridAndRepaint(benchmark::State& state, int rows)
 void scrollPageByPage(benchmark::State& state, int rows)
 {
     ShownFrame s(rows);
-    TQoGrid* g = s.frame.Grid;
+    TQoGrid* g = s.frame.ResultGrid();
     QPixmap target(g->viewport()->size());
     QScrollBar* bar = g->verticalScrollBar();
     for (auto _ : state) {
@@ -136,11 +136,11 @@ void interleaved(benchmark::State& state, bool scroll)
 {
     ShownFrame big(1000000);
     ShownFrame small(1000);
-    QPixmap target(big.frame.Grid->viewport()->size());
+    QPixmap target(big.frame.ResultGrid()->viewport()->size());
     std::vector<double> tBig, tSmall;
     const auto once = [&](ShownFrame& s) {
         const double t0 = threadCpuMs();
-        TQoGrid* g = s.frame.Grid;
+        TQoGrid* g = s.frame.ResultGrid();
         if (scroll) {
             QScrollBar* bar = g->verticalScrollBar();
             bar->triggerAction(QAbstractSlider::SliderPageStepAdd);

@@ -202,9 +202,9 @@ void BM_ExecuteToFirstScreen(benchmark::State& state)
             return;
         }
         QCoreApplication::processEvents(); // layout of the results area
-        frame->Grid->viewport()->repaint();
+        frame->ResultGrid()->viewport()->repaint();
         g_ms["tab"].push_back(double(timer.nsecsElapsed()) / 1e6);
-        state.counters["rows"] = double(frame->Grid->RowCount());
+        state.counters["rows"] = double(frame->ResultGrid()->RowCount());
     }
 }
 

@@ -30,7 +30,8 @@ TQoGridStatusBar::TQoGridStatusBar(QWidget* owner) : QStatusBar(owner)
     lbFieldType = statusLabel(this, "lbFieldType", 150);
     lbSimpleText = statusLabel(this, "lbSimpleText", 0);
     // Permanent widgets are laid out left to right at the right edge: lbRows ends rightmost.
-    addWidget(lbSimpleText);
+    // The message takes the room left of the permanent labels, so a new text needs no re-layout.
+    addWidget(lbSimpleText, 1);
     addPermanentWidget(lbFieldType);
     addPermanentWidget(lbFields);
     addPermanentWidget(lbRows);

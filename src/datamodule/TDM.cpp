@@ -13,7 +13,6 @@
 #include "db/drivers/sqlite/SqliteConnection.h"
 
 namespace {
-TDM* g_instance = nullptr;
 
 // A sink that only counts affected rows.
 class CountSink : public db::ResultSink {
@@ -47,20 +46,11 @@ TDM::TDM(Environment env)
       m_treeLoader(std::make_unique<TreeLoader>(*this, *m_treeMeta)),
       m_nativeLoader(std::make_unique<NativeTreeLoader>(*this))
 {
-    Q_ASSERT(!g_instance);
-    g_instance = this;
 }
 
 TDM::~TDM()
 {
     DataModuleDestroy();
-    if (g_instance == this)
-        g_instance = nullptr;
-}
-
-TDM* TDM::instance()
-{
-    return g_instance;
 }
 
 bool TDM::DataModuleCreate()

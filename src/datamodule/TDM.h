@@ -34,9 +34,6 @@ public:
     TDM(const TDM&) = delete;
     TDM& operator=(const TDM&) = delete;
 
-    // The process's data module, null when none exists (console mode).
-    static TDM* instance();
-
     // Creates the data module's state. Returns false when the process must end (the store is
     // missing or cannot be opened; the error was shown). Throws SettingsDirError when the
     // settings directory cannot be created.

@@ -2,6 +2,8 @@
 
 #include <QSet>
 
+#include <string>
+
 #include <sqlite3.h>
 
 #include "Connection.h"
@@ -111,17 +113,9 @@ int xCreate(sqlite3* db, void* aux, int argc, const char* const* argv, sqlite3_v
     }
     SqliteDialect dialect;
     QStringList cols;
-    QSet<QString> used;
-    for (int i = 0; i < table->fieldCount(); ++i) {
-        QString col = table->field(i).name;
-        if (col.isEmpty())
-            col = QStringLiteral("COLUMN%1").arg(i + 1);
-        QString unique = col;
-        for (int k = 1; used.contains(unique.toLower()); ++k)
-            unique = col + QLatin1Char('_') + QString::number(k);
-        used.insert(unique.toLower());
-        cols << quoteName(unique) + QLatin1Char(' ') + dialect.columnType(table->field(i));
-    }
+    const QStringList names = LocalSql::columnNames(*table);
+    for (int i = 0; i < table->fieldCount(); ++i)
+        cols << quoteName(names[i]) + QLatin1Char(' ') + dialect.columnType(table->field(i));
     if (cols.isEmpty())
         cols << QStringLiteral("\"COLUMN1\" TEXT");
     const QByteArray schema = QStringLiteral("CREATE TABLE x(%1)").arg(cols.join(QStringLiteral(", "))).toUtf8();
@@ -308,6 +302,30 @@ public:
     void serverMessage(const QString&) override {}
 };
 
+// DelimitedLine(separator, v1, ..., vn): the text of every value (NULL as empty) followed by the
+// separator, built in one buffer (a chain of || copies the growing line once per operator).
+void delimitedLine(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    thread_local std::string line;
+    line.clear();
+    if (argc < 1) {
+        sqlite3_result_text(ctx, "", 0, SQLITE_STATIC);
+        return;
+    }
+    const char* sep = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
+    const int sepLength = sep ? sqlite3_value_bytes(argv[0]) : 0;
+    for (int i = 1; i < argc; ++i) {
+        if (sqlite3_value_type(argv[i]) != SQLITE_NULL) {
+            const char* text = reinterpret_cast<const char*>(sqlite3_value_text(argv[i]));
+            if (text)
+                line.append(text, size_t(sqlite3_value_bytes(argv[i])));
+        }
+        if (sepLength > 0)
+            line.append(sep, size_t(sepLength));
+    }
+    sqlite3_result_text64(ctx, line.data(), line.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+}
+
 } // namespace
 
 LocalSql::LocalSql(Connection& connection) : m_connection(connection)
@@ -334,6 +352,11 @@ Result<> LocalSql::ensureModule()
                                             &module(), this, nullptr);
     if (rc != SQLITE_OK)
         return Error::make(QStringLiteral("[LocalSql] %1").arg(QString::fromUtf8(sqlite3_errstr(rc))), rc);
+    const int fn = sqlite3_create_function_v2(sqlite->handle(), "DelimitedLine", -1,
+                                              SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                                              delimitedLine, nullptr, nullptr, nullptr);
+    if (fn != SQLITE_OK)
+        return Error::make(QStringLiteral("[LocalSql] %1").arg(QString::fromUtf8(sqlite3_errstr(fn))), fn);
     m_moduleHandle = sqlite->handle();
     return {};
 }
@@ -385,6 +408,23 @@ MemTablePtr LocalSql::table(const QString& name) const
 MemTablePtr LocalSql::lookup(const QString& name) const
 {
     return m_tables.value(name.toLower());
+}
+
+QStringList LocalSql::columnNames(const MemTable& table)
+{
+    QStringList names;
+    QSet<QString> used;
+    for (int i = 0; i < table.fieldCount(); ++i) {
+        QString col = table.field(i).name;
+        if (col.isEmpty())
+            col = QStringLiteral("COLUMN%1").arg(i + 1);
+        QString unique = col;
+        for (int k = 1; used.contains(unique.toLower()); ++k)
+            unique = col + QLatin1Char('_') + QString::number(k);
+        used.insert(unique.toLower());
+        names << unique;
+    }
+    return names;
 }
 
 } // namespace db

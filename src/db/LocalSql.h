@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -18,7 +19,9 @@ class Connection;
 // the connection's "temp" schema. A table reads the live MemTable: its records in record order
 // (deleted records left out), rowid = the record index (0-based), values with their SQLite types
 // (numbers as numbers, dates and times as ISO text, bytes as blobs). Column names are the
-// fields' names (a repeated name gets "_1", "_2", ...).
+// fields' names (a repeated name gets "_1", "_2", ...). The connection also gets the function
+// DelimitedLine(separator, v1, ..., vn): every value's text (NULL as empty) followed by the
+// separator, one line built in one pass.
 class LocalSql {
 public:
     // `connection` must be an SQLite connection; it must outlive this object.
@@ -33,6 +36,9 @@ public:
     void removeTable(const QString& name);
     void clear();
     MemTablePtr table(const QString& name) const;
+    // The SQL column names of `table`'s fields, by field number (unnamed fields are "COLUMNn",
+    // a repeated name gets "_1", "_2", ...).
+    static QStringList columnNames(const MemTable& table);
 
     // Internal: the table registered under `name` for the virtual-table module.
     MemTablePtr lookup(const QString& name) const;

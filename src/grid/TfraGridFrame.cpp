@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QPropertyAnimation>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -14,6 +15,7 @@
 
 #include "GridFrameHost.h"
 #include "GridFrameServices.h"
+#include "ResultTableModel.h"
 #include "TPaintBox.h"
 #include "controls/SQLFontFamily.h"
 #include "controls/TQoGridHeader.h"
@@ -21,26 +23,11 @@
 #include "datamodule/FlowCells.h"
 #include "datamodule/GridTexts.h"
 #include "datamodule/TDM.h"
-#include "db/DriverRegistry.h"
 #include "controls/TThemeNotifier.h"
 #include "db/FieldType.h"
 #include "text/RegexSearch.h"
 
 namespace {
-
-// The SQL editor's font from the options (sizes are pixels).
-QFont SqlEditorFont()
-{
-    QString family;
-    int size = 14;
-    if (TDM* dm = TDM::instance()) {
-        family = dm->settings().sqlFontFamily;
-        size = dm->settings().sqlFontSize;
-    }
-    QFont font(SQLFontFamily(family));
-    font.setPixelSize(std::max(1, size));
-    return font;
-}
 
 // Lets a TCellVal stand for its text wherever Qt wants one (default editors, default drawing).
 void RegisterCellValText()
@@ -60,7 +47,7 @@ db::FieldDefs RecordFields()
 
 } // namespace
 
-TfraGridFrame::TfraGridFrame(QWidget* owner) : QWidget(owner)
+TfraGridFrame::TfraGridFrame(QWidget* owner, TDM* dm) : QWidget(owner), m_dm(dm)
 {
     RegisterCellValText();
     m_colors = Theme::colors(Theme::isDark());
@@ -68,13 +55,10 @@ TfraGridFrame::TfraGridFrame(QWidget* owner) : QWidget(owner)
 
     fdmtQuery = std::make_shared<db::MemTable>();
     fdmtRecord = std::make_shared<db::MemTable>(RecordFields());
-    // The SQLite driver is always built in: creating its connection cannot fail.
-    fdcLocal = db::DriverRegistry::create(QStringLiteral("SQLite"),
-                                          {{QStringLiteral("Database"), QStringLiteral(":memory:")}})
-                   .value();
-    FDLocalSQL1 = std::make_unique<db::LocalSql>(*fdcLocal);
-    fdqLQuery.setConnection(fdcLocal.get());
-    fdlqFind.setConnection(fdcLocal.get());
+    m_model = new ResultTableModel(this);
+    m_model->SetTable(fdmtQuery);
+    m_recordModel = new ResultTableModel(this);
+    m_recordModel->SetTable(fdmtRecord);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -99,6 +83,7 @@ TfraGridFrame::TfraGridFrame(QWidget* owner) : QWidget(owner)
     layout->addWidget(area, 1);
 
     StatusBar = new TQoGridStatusBar(this);
+    StatusBar->setObjectName(QStringLiteral("StatusBar"));
     StatusBar->setFixedHeight(22);
     layout->addWidget(StatusBar);
 
@@ -141,7 +126,7 @@ TfraGridFrame::TfraGridFrame(QWidget* owner) : QWidget(owner)
 
     CreateMenus();
     const Settings defaults;
-    const Settings& settings = TDM::instance() ? TDM::instance()->settings() : defaults;
+    const Settings& settings = m_dm ? m_dm->settings() : defaults;
     cbCopyWithHeaders->setChecked(settings.gridCopyWithHeaders);
     cbCopyWithRowNum->setChecked(settings.gridCopyWithRowNum);
 
@@ -166,7 +151,7 @@ TfraGridFrame::~TfraGridFrame()
     // The grids ask the datasets while they go; let them go first.
     Grid->SetQuery(nullptr);
     grRecord->SetQuery(nullptr);
-    FDLocalSQL1->clear();
+    m_local.close();
 }
 
 bool TfraGridFrame::IsDatasetOpen(const db::MemTablePtr& table)
@@ -179,19 +164,60 @@ bool TfraGridFrame::IsDatasetOpen(const db::MemTablePtr& table)
 
 db::Result<> TfraGridFrame::ShowDataset(db::MemTablePtr table)
 {
+    CloseFindQuery();
     fdmtQuery = table ? std::move(table) : std::make_shared<db::MemTable>();
+    m_model->SetTable(fdmtQuery);
     Grid->SetQuery(fdmtQuery);
     UpdateGrid();
-    return ActivateLocalSQL();
+    UpdateActions();
+    // The local SQL engine sees the new copy when it is open; it opens when a command needs it.
+    return m_local.setTable(fdmtQuery);
 }
 
-db::Result<> TfraGridFrame::ActivateLocalSQL()
+int TfraGridFrame::ResultSetNumber() const
 {
-    if (!fdcLocal->isOpen()) {
-        if (auto e = fdcLocal->open(); !e.ok())
-            return e;
-    }
-    return FDLocalSQL1->addTable(QStringLiteral("fdmtQuery"), fdmtQuery);
+    return Grid->Tag();
+}
+
+void TfraGridFrame::SetResultSetNumber(int number)
+{
+    Grid->SetTag(number);
+}
+
+void TfraGridFrame::SetStatementHint(const QString& hint)
+{
+    loToolbarHint->setToolTip(hint);
+}
+
+QString TfraGridFrame::StatusText() const
+{
+    return StatusBar->SimpleText();
+}
+
+void TfraGridFrame::SetStatusText(const QString& text)
+{
+    StatusBar->SetSimpleText(text);
+}
+
+int TfraGridFrame::CurrentRecNo() const
+{
+    return Grid->Row() + 1;
+}
+
+QString TfraGridFrame::FindText() const
+{
+    return ceFind->currentText();
+}
+
+int TfraGridFrame::ChromeHeight() const
+{
+    return ToolBar->sizeHint().height() + Grid->HeaderHeight() + StatusBar->height() +
+           Grid->horizontalScrollBar()->sizeHint().height();
+}
+
+int TfraGridFrame::RowHeight() const
+{
+    return Grid->RowHeight();
 }
 
 void TfraGridFrame::UpdateGrid()
@@ -235,12 +261,12 @@ void TfraGridFrame::UpdateRecordGrid()
     if (Grid->Row() >= 0)
         query->setRecNo(Grid->Row() + 1);
     for (TQoColumn* column : Grid->Columns()) {
-        const int field = ColumnFieldIndex(*query, column->Fieldname, column->FieldNo);
         fdmtRecord->beginRow();
         fdmtRecord->addText(QStringView(column->Fieldname));
-        fdmtRecord->addText(QStringView(CurrentFieldDisplayText(*query, field, kGridTextLimit)));
+        fdmtRecord->addText(QStringView(m_model->CurrentText(m_model->FieldOf(column), kGridTextLimit)));
         fdmtRecord->endRow();
     }
+    m_recordModel->RecordsChanged();
     grRecord->SetRowCount(fdmtRecord->recordCount());
     if (grRecord->RowCount() > 0)
         grRecord->SelectCell(0, std::clamp(Grid->ColumnIndex(), 0, grRecord->RowCount() - 1));
@@ -283,10 +309,8 @@ void TfraGridFrame::CloseGridFrame()
     grRecord->SetQuery(nullptr);
     grRecord->Clear();
     fdmtRecord->clearRows();
-    fdqLQuery.close();
-    fdlqFind.close();
-    FDLocalSQL1->clear();
-    fdcLocal->close();
+    CloseFindQuery();
+    m_local.close();
 }
 
 void TfraGridFrame::DoResetSelection(TQoGrid* grid)
@@ -337,10 +361,35 @@ void TfraGridFrame::UpdateActions()
 {
     TQoGrid* g = ActiveGrid();
     const bool focused = g->hasFocus();
+    const bool open = IsDatasetOpen(g->Query());
+    const bool gridOpen = IsDatasetOpen(Grid->Query());
+    const bool hasRows = g->RowCount() > 0;
     acGridSelectAll->setEnabled(focused);
     acResetSelection->setEnabled(focused);
-    acFitColWidths->setEnabled(g->RowCount() > 0);
+    acFitColWidths->setEnabled(hasRows);
     acIntQuery->setEnabled(Grid->RowCount() > 0 && GridFrameServices::Instance() != nullptr);
+
+    const bool canFind = !ceFind->currentText().isEmpty() && !FSearchInProgress && open;
+    acGoToNextFoundGrid->setEnabled(canFind);
+    acGoToPrevFoundGrid->setEnabled(canFind);
+    acFind->setEnabled(hasRows);
+    const bool canGoToCol = !ceGoToCol->currentText().isEmpty() && open;
+    acGoToNextCol->setEnabled(canGoToCol);
+    acGoToPrevCol->setEnabled(canGoToCol);
+    acShowGoToPanel->setEnabled(hasRows);
+    acGoToRow->setEnabled(!ceGoToRow->currentText().isEmpty() && hasRows);
+    const int row = Grid->Row();
+    const int rows = Grid->RowCount();
+    acNavFirst->setEnabled(gridOpen && row > 0);
+    acNavPrev->setEnabled(gridOpen && row > 0);
+    acNavNext->setEnabled(gridOpen && row < rows - 1);
+    acNavLast->setEnabled(gridOpen && row < rows - 1);
+    acOrderColsAlphabet->setEnabled(FGridViewMode == gvmRegular);
+    acOrderColsOriginal->setEnabled(FGridViewMode == gvmRegular);
+    acCopy->setEnabled(focused);
+    acCopyRows->setEnabled(!g->SelectedRows().isEmpty());
+    acCopyCols->setEnabled(!g->SelectedCols.isEmpty());
+    acCopyColName->setEnabled(g->ColumnIndex() >= 0 && g->GetColumn(g->ColumnIndex()) != nullptr);
     for (QAction* a : std::as_const(m_laterActions))
         a->setEnabled(false);
 }
@@ -366,13 +415,6 @@ void TfraGridFrame::FitColWidths()
     ActiveGrid()->AdjustColWidthsByVisibleRows();
 }
 
-QString TfraGridFrame::LocalConnectionString() const
-{
-    QStringList parts{QStringLiteral("DriverID=") + fdcLocal->driverId()};
-    parts += fdcLocal->params().toLines();
-    return parts.join(QLatin1Char(';'));
-}
-
 void TfraGridFrame::QueryThisDataset()
 {
     GridFrameServices* services = GridFrameServices::Instance();
@@ -382,7 +424,7 @@ void TfraGridFrame::QueryThisDataset()
     const QString fileName = caption.isEmpty() ? QStringLiteral("Local Query")
                                                : QString(QStringLiteral("Local ") + caption);
     services->DoNewQuery(QStringLiteral("Local Dataset"), fileName, Grid->Query(),
-                         LocalConnectionString(), true);
+                         m_local.connectionString(), true);
 }
 
 void TfraGridFrame::CloseDataset()
@@ -426,6 +468,20 @@ void TfraGridFrame::CloseDataset()
 // ---------------------------------------------------------------------------------------------
 // style
 
+QFont TfraGridFrame::SqlEditorFont() const
+{
+    // Sizes are pixels.
+    QString family;
+    int size = 14;
+    if (m_dm) {
+        family = m_dm->settings().sqlFontFamily;
+        size = m_dm->settings().sqlFontSize;
+    }
+    QFont font(SQLFontFamily(family));
+    font.setPixelSize(std::max(1, size));
+    return font;
+}
+
 void TfraGridFrame::ApplyGridStyle(TQoGrid* grid)
 {
     m_colors = Theme::colors(Theme::isDark());
@@ -463,6 +519,8 @@ void TfraGridFrame::SearchTextChanged()
                               : text::searchExpression(text, sbFRSCaseSens->isChecked(),
                                                        sbFRSRegEx->isChecked(),
                                                        sbFRSWholeWord->isChecked());
+    // The matches of the old text or switches are out of date.
+    CloseFindQuery();
     Grid->viewport()->update();
     grRecord->viewport()->update();
 }

@@ -9,10 +9,9 @@
 #include "controls/Theme.h"
 #include "controls/TQoGrid.h"
 #include "datamodule/GridCellValue.h"
-#include "db/Connection.h"
-#include "db/LocalSql.h"
+#include "datamodule/GridFindQuery.h"
+#include "datamodule/LocalDataset.h"
 #include "db/MemTable.h"
-#include "db/Query.h"
 
 class QAction;
 class QButtonGroup;
@@ -26,8 +25,10 @@ class QMouseEvent;
 class QPropertyAnimation;
 class QToolButton;
 class GridFrameHost;
+class TDM;
 class TPaintBox;
 class TQoGridStatusBar;
+class ResultTableModel;
 
 // View modes of a result frame.
 enum TGridViewMode { gvmRegular, gvmRecord, gvmFlowCells };
@@ -37,21 +38,22 @@ enum TGridViewMode { gvmRegular, gvmRecord, gvmFlowCells };
 // bar of collapsible panels. It owns the result copy fdmtQuery, which its own local SQLite
 // connection fdcLocal sees under the name "fdmtQuery", and paints every cell and header itself.
 //
-// A creator fills the frame with ShowDataset() (or sets fdmtQuery, Grid's Query, calls
-// UpdateGrid() and ActivateLocalSQL() itself). Inside a SQL frame it sets UseInSQLFrame and the
-// host, which closing a dataset needs.
+// A creator fills the frame with ShowDataset(). Inside a SQL frame it sets UseInSQLFrame, the
+// host (which closing a dataset needs) and the result-set number. The frame's parts are its own;
+// other classes use the intent-level methods below. The local SQL engine costs nothing until a
+// command (search, copying rows or columns) needs it.
 class TfraGridFrame : public QWidget {
     Q_OBJECT
 public:
-    explicit TfraGridFrame(QWidget* owner = nullptr);
+    // `dm` gives the editor font and the copy settings; without it (a frame on its own) the
+    // defaults apply and changed copy settings are not kept.
+    explicit TfraGridFrame(QWidget* owner = nullptr, TDM* dm = nullptr);
     ~TfraGridFrame() override;
 
     // ---- for the creator
-    // Makes `table` the result copy, shows it and makes it visible to local SQL.
+    // Makes `table` the result copy and shows it.
     db::Result<> ShowDataset(db::MemTablePtr table);
-    // Opens fdcLocal when needed and shows fdmtQuery on it under the name "fdmtQuery".
-    db::Result<> ActivateLocalSQL();
-    // Rebuilds Grid's columns and rows for its Query (nothing when the Query is not open).
+    // Rebuilds Grid's columns and rows for its dataset (nothing when it is not open).
     void UpdateGrid();
     // Refills the record view from Grid's current row.
     void UpdateRecordGrid();
@@ -59,20 +61,43 @@ public:
     void SetUseInSQLFrame(bool value);
     GridFrameHost* Host() const { return m_host; }
     void SetHost(GridFrameHost* host) { m_host = host; }
+    // The 1-based number of the result set in its SQL frame (Grid's tag).
+    int ResultSetNumber() const;
+    void SetResultSetNumber(int number);
+    // The tool bar's hint (the statement that gave the result).
+    void SetStatementHint(const QString& hint);
+    // The status bar's message text.
+    QString StatusText() const;
+    void SetStatusText(const QString& text);
     bool ShowProgressBar() const { return FShowProgressBar; }
     void SetShowProgressBar(bool value);
-    // Closes the datasets, the local queries and fdcLocal.
+    // Closes the datasets, the find query and the local SQL engine.
     void CloseGridFrame();
     // Empties the grid's selected rows, then its column and block selections.
     void DoResetSelection(TQoGrid* grid);
 
     // ---- state
+    // The result copy.
+    const db::MemTablePtr& Dataset() const { return fdmtQuery; }
+    // The tabular grid (the one the navigator moves, whatever the view mode).
+    TQoGrid* ResultGrid() const { return Grid; }
     // The record view in record view, Grid otherwise.
     TQoGrid* ActiveGrid() const;
+    // 1-based number of the current record in the grid's order, 0 without one.
+    int CurrentRecNo() const;
+    QString FindText() const;
+    // Height of everything but the rows: tool bar, header, status bar and scroll bar.
+    int ChromeHeight() const;
+    int RowHeight() const;
     TGridViewMode GridViewMode() const { return FGridViewMode; }
     void SetGridViewMode(TGridViewMode mode);
     // The Selection panel's button is pressed: clicks and keys select whole rows and columns.
     bool IsRowSelectionMode() const;
+    bool IsSelectedAll() const { return FSelectedAll; }
+    bool IsSearchInProgress() const { return FSearchInProgress; }
+    QColor FlowCellColor(int index) const { return ArrFlowCellColors[size_t(index % 8)]; }
+    // The local SQL engine is open (it opens when a command first needs it).
+    bool IsLocalSqlOpen() const { return m_local.isOpen(); }
     // Re-evaluates the actions' enable rules (the frame does so whenever the event loop idles).
     void UpdateActions();
     static bool IsDatasetOpen(const db::MemTablePtr& table);
@@ -84,6 +109,29 @@ public:
     void QueryThisDataset();
     // "Close dataset": removes this frame and its splitter from the SQL frame.
     void CloseDataset();
+    // "Find...": shows the Search panel with the focus in its box.
+    void ShowFind();
+    void FindNext();
+    void FindPrev();
+    // A left press on the header of `column` of `grid`: sorting, or column selection in
+    // row-selection mode.
+    void HeaderClick(TQoGrid* grid, TQoColumn* column, bool ctrl);
+    void GoToNextCol();
+    void GoToPrevCol();
+    void GoToRow();
+    void NavFirst();
+    void NavPrev();
+    void NavNext();
+    void NavLast();
+    void OrderColsAlphabet();
+    void OrderColsOriginal();
+    void Copy();
+    void CopyRows();
+    void CopyCols();
+    void CopyColName();
+    // The delimited text of the active grid (see GridCopy::BuildDelimitedText).
+    db::Result<QString> BuildDelimitedText(const QString& separator, bool selectedOnly, bool rowNumbers,
+                                           bool headers);
 
     // ---- handlers of both grids
     QVariant GridGetValue(TQoGrid* grid, int col, int row);
@@ -94,7 +142,56 @@ public:
                             TQoColumn* column);
     void pbGridPaint(QPainter& painter);
 
-    // ---- owned parts
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // construction (TfraGridFrameToolBar.cpp)
+    void CreateToolBar();
+    // The parent of a panel: its expand button and the panel (collapsed).
+    QWidget* CreatePanel(QToolButton*& expandButton, QWidget* panel, const QString& name,
+                         const QString& hint, int icon, QWidget* focusControl);
+    QToolButton* ActionButton(QWidget* parent, QAction* action);
+    void CreateActions();
+    void CreateMenus();
+    void RefreshIcons();
+    void ShowToolbarPanel(QToolButton* button, QWidget* panel, QWidget* focusControl);
+    void LayoutProgressBar();
+
+    // style
+    void ApplyGridStyle(TQoGrid* grid);
+    // The SQL editor's font from the options.
+    QFont SqlEditorFont() const;
+    void StatusBarApplyStyle();
+    void SearchTextChanged();
+    void GoToColTextChanged();
+
+    // gestures (TfraGridFrameInput.cpp)
+    bool GridMouseDown(TQoGrid* grid, QMouseEvent* event);
+    bool GridMouseMove(TQoGrid* grid, QMouseEvent* event);
+    void GridMouseUp(TQoGrid* grid, QMouseEvent* event);
+    void GridKeyDown(TQoGrid* grid, QKeyEvent* event);
+    void GridKeyUp(TQoGrid* grid, QKeyEvent* event);
+    void ExtendBlockSelection(TQoGrid* grid, TCellCoord current, TCellCoord target);
+    void GridHeaderPress(TQoGrid* grid, TQoColumn* column, Qt::MouseButton button,
+                         Qt::KeyboardModifiers modifiers, const QPoint& globalPos);
+    bool GridSelectCell(TQoGrid* grid, int col, int row);
+    void GridSelChanged(TQoGrid* grid);
+    // The cell under a viewport point, with points outside the cells taken to the nearest edge
+    // column and row.
+    TCellCoord CellNearest(TQoGrid* grid, const QPoint& pos) const;
+
+    // commands (TfraGridFrameCommands.cpp)
+    ResultTableModel* ModelOf(const TQoGrid* grid) const;
+    void Find(bool next);
+    // Makes (col, row) of `grid` current and scrolls to it.
+    void GoToCell(TQoGrid* grid, int col, int row);
+    void SetClipboardText(const QString& text);
+    // Shows a failed command's error (normalised) in the status bar.
+    void ShowError(const db::Error& error);
+    void CloseFindQuery();
+
+    // owned parts
     TQoGrid* Grid;
     TQoGrid* grRecord;
     TPaintBox* pbGrid;
@@ -108,10 +205,11 @@ public:
 
     db::MemTablePtr fdmtQuery;
     db::MemTablePtr fdmtRecord;
-    db::ConnectionPtr fdcLocal;
-    std::unique_ptr<db::LocalSql> FDLocalSQL1;
-    db::Query fdqLQuery;
-    db::Query fdlqFind;
+    ResultTableModel* m_model;       // over fdmtQuery
+    ResultTableModel* m_recordModel; // over fdmtRecord
+    // fdcLocal with FDLocalSQL1: the result copy as local SQL sees it, opened on first need.
+    LocalDataset m_local;
+    GridFindQuery fdlqFind;
 
     QMenu* pmGrid;
     QMenu* pmHeader;
@@ -179,7 +277,7 @@ public:
     QAction* acExport;
     QAction* acImport;
 
-    // ---- state fields
+    // state fields
     bool FUseInSQLFrame = false;
     bool FMBLeftIsPressed = false;
     bool FSelectedAll = false;
@@ -188,51 +286,13 @@ public:
     TGridViewMode FGridViewMode = gvmRegular;
     bool FShowProgressBar = false;
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-private:
-    // construction (TfraGridFrameToolBar.cpp)
-    void CreateToolBar();
-    // The parent of a panel: its expand button and the panel (collapsed).
-    QWidget* CreatePanel(QToolButton*& expandButton, QWidget* panel, const QString& name,
-                         const QString& hint, int icon, QWidget* focusControl);
-    QToolButton* ActionButton(QWidget* parent, QAction* action);
-    void CreateActions();
-    void CreateMenus();
-    void RefreshIcons();
-    void ShowToolbarPanel(QToolButton* button, QWidget* panel, QWidget* focusControl);
-    void LayoutProgressBar();
-
-    // style
-    void ApplyGridStyle(TQoGrid* grid);
-    void StatusBarApplyStyle();
-    void SearchTextChanged();
-    void GoToColTextChanged();
-
-    // gestures (TfraGridFrameInput.cpp)
-    bool GridMouseDown(TQoGrid* grid, QMouseEvent* event);
-    bool GridMouseMove(TQoGrid* grid, QMouseEvent* event);
-    void GridMouseUp(TQoGrid* grid, QMouseEvent* event);
-    void GridKeyDown(TQoGrid* grid, QKeyEvent* event);
-    void GridKeyUp(TQoGrid* grid, QKeyEvent* event);
-    void ExtendBlockSelection(TQoGrid* grid, TCellCoord current, TCellCoord target);
-    void GridHeaderPress(TQoGrid* grid, TQoColumn* column, Qt::MouseButton button,
-                         Qt::KeyboardModifiers modifiers, const QPoint& globalPos);
-    bool GridSelectCell(TQoGrid* grid, int col, int row);
-    void GridSelChanged(TQoGrid* grid);
-    // The cell under a viewport point, with points outside the cells taken to the nearest edge
-    // column and row.
-    TCellCoord CellNearest(TQoGrid* grid, const QPoint& pos) const;
-
-    QString LocalConnectionString() const;
-
+    TDM* const m_dm;
     GridFrameHost* m_host = nullptr;
     Theme::Colors m_colors;
     QRegularExpression m_findRe;  // the search text's matcher, invalid while there is none
     QRegularExpression m_goToRe;  // the go-to column text's matcher
     TCellCoord m_pressCell;       // where the left button went down
-    QList<QAction*> m_laterActions; // commands that arrive with sorting, copying, editing, import
+    QList<QAction*> m_laterActions; // commands that arrive with table editing and import/export
     QButtonGroup* m_viewButtons = nullptr;
     bool m_switchingMode = false;
 };

@@ -3,13 +3,17 @@
 #include "TfraGridFrame.h"
 
 #include <QEvent>
+#include <QComboBox>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QAction>
 #include <QToolButton>
 
 #include "GridFrameHost.h"
 #include "GridFrameServices.h"
+#include "ResultTableModel.h"
 #include "TPaintBox.h"
 #include "controls/TQoGridHeader.h"
 #include "controls/TQoGridStatusBar.h"
@@ -71,6 +75,14 @@ bool TfraGridFrame::eventFilter(QObject* watched, QEvent* event)
                 pmGrid->popup(grid->viewport()->mapToGlobal(cell.isValid() ? cell.bottomLeft() : QPoint()));
                 return true;
             }
+            if (key->key() == Qt::Key_F3) {
+                // Reached here when the find actions were not yet enabled by the idle update.
+                if (key->modifiers() & Qt::ShiftModifier)
+                    FindPrev();
+                else
+                    FindNext();
+                return true;
+            }
             GridKeyDown(grid, key);
             break;
         }
@@ -83,6 +95,21 @@ bool TfraGridFrame::eventFilter(QObject* watched, QEvent* event)
             break;
         default:
             break;
+        }
+    } else if (event->type() == QEvent::KeyPress &&
+               (watched == ceFind->lineEdit() || watched == ceGoToCol->lineEdit() ||
+                watched == ceGoToRow->lineEdit())) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            const bool back = key->modifiers() & Qt::ShiftModifier;
+            UpdateActions();
+            if (watched == ceFind->lineEdit())
+                (back ? acGoToPrevFoundGrid : acGoToNextFoundGrid)->trigger();
+            else if (watched == ceGoToCol->lineEdit())
+                (back ? acGoToPrevCol : acGoToNextCol)->trigger();
+            else
+                acGoToRow->trigger();
+            return true;
         }
     } else if (watched == StatusBar) {
         if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange)
@@ -283,19 +310,7 @@ void TfraGridFrame::GridHeaderPress(TQoGrid* grid, TQoColumn* column, Qt::MouseB
         }
         return;
     }
-    // In row-selection mode a header click selects columns (sorting by header comes with the
-    // search and sort commands).
-    if (!IsRowSelectionMode())
-        return;
-    TQoGrid::TUpdateBracket bracket(grid);
-    if (modifiers & Qt::ControlModifier) {
-        column->SetIsSelected(!column->IsSelected());
-    } else if (column->IsSelected()) {
-        grid->ResetColumnSelection();
-    } else {
-        grid->ResetColumnSelection();
-        column->SetIsSelected(true);
-    }
+    HeaderClick(grid, column, modifiers & Qt::ControlModifier);
 }
 
 bool TfraGridFrame::GridSelectCell(TQoGrid* grid, int col, int row)
@@ -316,9 +331,9 @@ bool TfraGridFrame::GridSelectCell(TQoGrid* grid, int col, int row)
         // A line of the record view stands for the column at that display position of Grid.
         const TQoColumn* column = Grid->GetColumn(row);
         if (column && IsDatasetOpen(shown))
-            field = ColumnFieldIndex(*shown, query->fieldValue(0).toString(), column->FieldNo);
+            field = m_model->FieldOf(column);
     } else if (const TQoColumn* column = grid->GetColumn(col)) {
-        field = ColumnFieldIndex(*query, column->Fieldname, column->FieldNo);
+        field = ModelOf(grid)->FieldOf(column);
     }
     const db::MemTablePtr& described = grid == grRecord ? shown : query;
     if (field >= 0 && StatusBar)

@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include "ResultTableModel.h"
 #include "TPaintBox.h"
 #include "controls/ElidedText.h"
 #include "datamodule/FlowCells.h"
@@ -44,14 +45,13 @@ void markMatches(QPainter& painter, const QRegularExpression& re, const QString&
 
 QVariant TfraGridFrame::GridGetValue(TQoGrid* grid, int col, int row)
 {
-    const db::MemTablePtr& query = grid->Query();
-    if (!IsDatasetOpen(query) || row < 0 || col >= query->fieldCount())
+    const ResultTableModel* model = ModelOf(grid);
+    if (!model || !model->IsOpen() || row < 0 || col >= model->columnCount())
         return {};
     const TQoColumn* column = grid->GetColumn(col);
     if (!column)
         return {};
-    const int field = ColumnFieldIndex(*query, column->Fieldname, column->FieldNo);
-    return QVariant::fromValue(ReadCellVal(*query, row, field));
+    return QVariant::fromValue(model->CellVal(model->FieldOf(column), row));
 }
 
 void TfraGridFrame::GridDrawColumnCell(TQoGrid* grid, QPainter& painter, const QRectF& bounds,
@@ -118,12 +118,9 @@ void TfraGridFrame::RSDrawColumnHeader(TQoGrid* grid, QPainter& painter, const Q
     const db::MemTablePtr& query = grid->Query();
 
     if (pnEditTable->isVisible()) {
-        bool readOnly = column->ReadOnly();
-        if (IsDatasetOpen(query)) {
-            const int field = ColumnFieldIndex(*query, column->Fieldname, column->FieldNo);
-            if (field >= 0)
-                readOnly = readOnly || query->field(field).readOnly;
-        }
+        const ResultTableModel* model = ModelOf(grid);
+        const bool readOnly =
+            column->ReadOnly() || (model && model->IsReadOnlyField(model->FieldOf(column)));
         const double side = r.height() / 3;
         QPainterPath triangle;
         triangle.moveTo(r.topLeft());
@@ -188,9 +185,8 @@ void TfraGridFrame::pbGridPaint(QPainter& painter)
     QStringList texts;
     QList<double> widths;
     for (const TQoColumn* column : Grid->Columns()) {
-        const int field = ColumnFieldIndex(*query, column->Fieldname, column->FieldNo);
         const QString t = column->Fieldname + QStringLiteral(" = ") +
-                          CurrentFieldDisplayText(*query, field, kFlowTextLimit);
+                          m_model->CurrentText(m_model->FieldOf(column), kFlowTextLimit);
         texts.append(t);
         widths.append(fm.horizontalAdvance(t));
     }

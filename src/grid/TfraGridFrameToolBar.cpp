@@ -15,6 +15,7 @@
 
 #include "GridFrameIcons.h"
 #include "controls/TQoGridHeader.h"
+#include "controls/TQoGridStatusBar.h"
 #include "datamodule/TDM.h"
 
 namespace {
@@ -54,6 +55,8 @@ QComboBox* findBox(QWidget* parent, const QString& name, const QString& prompt, 
     box->setFixedWidth(width);
     box->lineEdit()->setPlaceholderText(prompt);
     box->lineEdit()->setClearButtonEnabled(true);
+    // What is typed is searched as typed: no completion from the list.
+    box->setCompleter(nullptr);
     return box;
 }
 
@@ -127,7 +130,10 @@ void TfraGridFrame::CreateToolBar()
                        static_cast<QWidget*>(sbFRSCaseSens), static_cast<QWidget*>(sbFRSWholeWord),
                        static_cast<QWidget*>(sbFRSRegEx), static_cast<QWidget*>(sbFRSWrapAround)})
         pnSearch->layout()->addWidget(w);
-    connect(ceFind, &QComboBox::editTextChanged, this, &TfraGridFrame::SearchTextChanged);
+    connect(ceFind, &QComboBox::editTextChanged, this, [this] {
+        StatusBar->SetSimpleText(QString());
+        SearchTextChanged();
+    });
     for (QToolButton* sw : {sbFRSCaseSens, sbFRSWholeWord, sbFRSRegEx})
         connect(sw, &QToolButton::clicked, this, &TfraGridFrame::SearchTextChanged);
     bar->addWidget(CreatePanel(sbSearchPanel, pnSearch, QStringLiteral("Search"),
@@ -142,13 +148,13 @@ void TfraGridFrame::CreateToolBar()
     pnSelection->layout()->addWidget(cbCopyWithHeaders);
     pnSelection->layout()->addWidget(cbCopyWithRowNum);
     // The copy settings are shared by every frame: a change is written at once.
-    connect(cbCopyWithHeaders, &QCheckBox::toggled, this, [](bool on) {
-        if (TDM* dm = TDM::instance())
-            dm->settings().gridCopyWithHeaders = on;
+    connect(cbCopyWithHeaders, &QCheckBox::toggled, this, [this](bool on) {
+        if (m_dm)
+            m_dm->settings().gridCopyWithHeaders = on;
     });
-    connect(cbCopyWithRowNum, &QCheckBox::toggled, this, [](bool on) {
-        if (TDM* dm = TDM::instance())
-            dm->settings().gridCopyWithRowNum = on;
+    connect(cbCopyWithRowNum, &QCheckBox::toggled, this, [this](bool on) {
+        if (m_dm)
+            m_dm->settings().gridCopyWithRowNum = on;
     });
     bar->addWidget(CreatePanel(sbSelectionPanel, pnSelection, QStringLiteral("Selection"),
                                QStringLiteral("Expand \"Selection\" panel"), GridFrameIcons::Selection,
@@ -165,6 +171,13 @@ void TfraGridFrame::CreateToolBar()
     pnGoTo->layout()->addWidget(ActionButton(pnGoTo, acGoToPrevCol));
     pnGoTo->layout()->addWidget(ceGoToRow);
     connect(ceGoToCol, &QComboBox::editTextChanged, this, &TfraGridFrame::GoToColTextChanged);
+    // Picking an entry of the drop-down (the field names) goes to it.
+    connect(ceGoToCol, &QComboBox::activated, this, [this] {
+        GoToColTextChanged();
+        GoToNextCol();
+    });
+    for (QComboBox* box : {ceFind, ceGoToCol, ceGoToRow})
+        box->lineEdit()->installEventFilter(this);
     bar->addWidget(CreatePanel(sbGoToPanel, pnGoTo, QStringLiteral("GoTo"),
                                QStringLiteral("Expand \"Go To\" panel"), GridFrameIcons::GoTo, ceGoToCol));
 
@@ -273,6 +286,7 @@ void TfraGridFrame::CreateToolBar()
     strip.setColor(QPalette::Window, QColor::fromRgba(0xFF14A9F5));
     rectPB->setPalette(strip);
     aniPB = new QPropertyAnimation(rectPB, "pos", this);
+    aniPB->setObjectName(QStringLiteral("aniPB"));
     aniPB->setDuration(10000);
     aniPB->setLoopCount(-1);
     ToolBar->installEventFilter(this);
@@ -362,12 +376,31 @@ void TfraGridFrame::CreateActions()
     connect(acFitColWidths, &QAction::triggered, this, &TfraGridFrame::FitColWidths);
     connect(acIntQuery, &QAction::triggered, this, &TfraGridFrame::QueryThisDataset);
 
-    // Sorting and search, copying, table editing and import/export come with their own
-    // commands; until then their actions stay disabled.
-    m_laterActions = {acGoToNextFoundGrid, acGoToPrevFoundGrid, acFind, acGoToNextCol, acGoToPrevCol,
-                      acShowGoToPanel, acGoToRow, acNavFirst, acNavPrev, acNavNext, acNavLast,
-                      acOrderColsAlphabet, acOrderColsOriginal, acCopy, acCopyRows, acCopyCols,
-                      acCopyColName, acNewRecord, acDeleteRecord, acRefreshTable, acUndoLastChange,
+    connect(acFind, &QAction::triggered, this, &TfraGridFrame::ShowFind);
+    connect(acGoToNextFoundGrid, &QAction::triggered, this, &TfraGridFrame::FindNext);
+    connect(acGoToPrevFoundGrid, &QAction::triggered, this, &TfraGridFrame::FindPrev);
+    connect(acGoToNextCol, &QAction::triggered, this, &TfraGridFrame::GoToNextCol);
+    connect(acGoToPrevCol, &QAction::triggered, this, &TfraGridFrame::GoToPrevCol);
+    connect(acShowGoToPanel, &QAction::triggered, this, [this] {
+        // Shows the panel without pressing its button.
+        pnGoTo->show();
+        ceGoToCol->setFocus(Qt::ShortcutFocusReason);
+    });
+    connect(acGoToRow, &QAction::triggered, this, &TfraGridFrame::GoToRow);
+    connect(acNavFirst, &QAction::triggered, this, &TfraGridFrame::NavFirst);
+    connect(acNavPrev, &QAction::triggered, this, &TfraGridFrame::NavPrev);
+    connect(acNavNext, &QAction::triggered, this, &TfraGridFrame::NavNext);
+    connect(acNavLast, &QAction::triggered, this, &TfraGridFrame::NavLast);
+    connect(acOrderColsAlphabet, &QAction::triggered, this, &TfraGridFrame::OrderColsAlphabet);
+    connect(acOrderColsOriginal, &QAction::triggered, this, &TfraGridFrame::OrderColsOriginal);
+    connect(acCopy, &QAction::triggered, this, &TfraGridFrame::Copy);
+    connect(acCopyRows, &QAction::triggered, this, &TfraGridFrame::CopyRows);
+    connect(acCopyCols, &QAction::triggered, this, &TfraGridFrame::CopyCols);
+    connect(acCopyColName, &QAction::triggered, this, &TfraGridFrame::CopyColName);
+
+    // Table editing and import/export come with their own commands; until then their actions
+    // stay disabled.
+    m_laterActions = {acNewRecord, acDeleteRecord, acRefreshTable, acUndoLastChange,
                       acSaveTable, acPostRecord, acExport, acImport};
     for (QAction* a : std::as_const(m_laterActions))
         a->setEnabled(false);

@@ -648,9 +648,8 @@ void TfraSQLFrame::ShowRSPanel()
     const QList<TfraGridFrame*> frames = ResultFrames();
     if (!frames.isEmpty()) {
         const TfraGridFrame* f = frames.first();
-        m.frameChrome = f->ToolBar->sizeHint().height() + f->Grid->HeaderHeight() + f->StatusBar->height() +
-                        f->Grid->horizontalScrollBar()->sizeHint().height();
-        m.rowHeight = f->Grid->RowHeight();
+        m.frameChrome = f->ChromeHeight();
+        m.rowHeight = f->RowHeight();
     } else {
         m.rowHeight = MemoCode->fontMetrics().height();
     }
@@ -682,11 +681,11 @@ void TfraSQLFrame::SetTCRSTabsSize()
 
 TfraGridFrame* TfraSQLFrame::CreateNewGrid(int AIndex)
 {
-    auto* frame = new TfraGridFrame(m_resultsArea);
+    auto* frame = new TfraGridFrame(m_resultsArea, m_dm);
     frame->setObjectName(QStringLiteral("fraRS%1").arg(AIndex));
     frame->SetUseInSQLFrame(true);
     frame->SetHost(this);
-    frame->Grid->SetTag(AIndex);
+    frame->SetResultSetNumber(AIndex);
     auto* layout = static_cast<QVBoxLayout*>(m_resultsArea->layout());
     layout->insertWidget(layout->count() - 1, frame, 1);
     frame->show();

@@ -121,7 +121,7 @@ void TfraSQLFrame::OpenSearch()
     }
     for (QWidget* w = last; w; w = w->parentWidget()) {
         if (auto* frame = qobject_cast<TfraGridFrame*>(w)) {
-            frame->acFind->trigger();
+            frame->ShowFind();
             return;
         }
     }

@@ -158,11 +158,11 @@ void TfraSQLFrame::ShowResultSet(TRunContext& ctx, const db::MemTablePtr& table)
 {
     auto* frame = qobject_cast<TfraGridFrame*>(ctx.ResultFrame.data());
     const QString statement = ctx.Statements.value(ctx.Index);
-    frame->loToolbarHint->setToolTip(StatementHintText(statement));
+    frame->SetStatementHint(StatementHintText(statement));
     if (auto e = frame->ShowDataset(table); !e.ok())
         AddMessage(NormalizeErrorText(e.message()));
     const QString line = GridRunTimeText(ctx.ElapsedMs, m_stats.Suffix(statement, ctx.ElapsedMs));
-    frame->StatusBar->SetSimpleText(line);
+    frame->SetStatusText(line);
     AddMessage(RowsSelectedText(table->recordCount(), line));
 }
 

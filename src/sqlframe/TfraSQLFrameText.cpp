@@ -142,8 +142,8 @@ QWidget* TfraSQLFrame::ResultsPane() const
     const QWidget* last = LastActiveControl();
     for (const QWidget* wanted : {focused, last, static_cast<const QWidget*>(nullptr)}) {
         for (TfraGridFrame* result : ResultFrames())
-            if (Shown(result->Grid) && (!wanted || result->isAncestorOf(wanted)))
-                return result->Grid;
+            if (Shown(result->ResultGrid()) && (!wanted || result->isAncestorOf(wanted)))
+                return result->ResultGrid();
     }
     return nullptr;
 }

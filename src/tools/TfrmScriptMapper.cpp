@@ -54,7 +54,7 @@ TfrmScriptMapper::TfrmScriptMapper(TDM* dm, QWidget* parent) : QWidget(parent, Q
     loGrid->setObjectName(QStringLiteral("loGrid"));
     auto* gridLayout = new QVBoxLayout(loGrid);
     gridLayout->setContentsMargins(0, 0, 0, 0);
-    GridFrame = new TfraGridFrame(loGrid);
+    GridFrame = new TfraGridFrame(loGrid, dm);
     GridFrame->setObjectName(QStringLiteral("GridFrame"));
     gridLayout->addWidget(GridFrame);
 
@@ -165,7 +165,7 @@ void TfrmScriptMapper::btGenerateClick()
     const QString templ = memTemplate->toPlainText();
     if (templ.trimmed().isEmpty())
         return;
-    const db::MemTablePtr table = GridFrame->fdmtQuery;
+    const db::MemTablePtr table = GridFrame->Dataset();
     if (m_fields.isEmpty() || !table) {
         Message(ScriptMapperNoDataText());
         return;

@@ -337,7 +337,7 @@ TEST_F(MainWindowParts, TreeCommandsWorkOnTheWindowsTabs)
     EXPECT_EQ(f->Database(), demo);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !f->QueryInProgress() && !f->ResultFrames().isEmpty(); }, 15000))
         << f->MessagesText().toStdString();
-    EXPECT_GT(f->ResultFrames()[0]->fdmtQuery->recordCount(), 0);
+    EXPECT_GT(f->ResultFrames()[0]->Dataset()->recordCount(), 0);
     const QList<DriverReloadGuard::Tab> tabs = w->QueryTabs();
     ASSERT_EQ(tabs.size(), 1);
     EXPECT_EQ(tabs[0].caption, "customers");

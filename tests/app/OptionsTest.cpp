@@ -155,7 +155,7 @@ TEST_F(Options, ThemeSwitchRecoloursOpenWindows)
     Show();
     ASSERT_EQ(OpenDemoTab(), "");
     TfraSQLFrame* frame = w->CurrentSQLFrame();
-    auto* grid = new TfraGridFrame(frame);
+    auto* grid = new TfraGridFrame(frame, dm.get());
     TfrmOptions& o = *w->FOptions;
     struct Case {
         QPushButton* button;
@@ -182,7 +182,7 @@ TEST_F(Options, FontChoiceReachesTheEditors)
     Show();
     ASSERT_EQ(OpenDemoTab(), "");
     TfraSQLFrame* frame = w->CurrentSQLFrame();
-    auto* grid = new TfraGridFrame(frame);
+    auto* grid = new TfraGridFrame(frame, dm.get());
     TfrmOptions& o = *w->FOptions;
     QString chosen;
     whenModal([](QDialog* d) { return qobject_cast<TfrmFontDialog*>(d); }, [&](QDialog* d) {

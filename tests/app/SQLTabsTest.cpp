@@ -512,7 +512,7 @@ TEST_F(SQLTabs, ClosingATabAsksOnlyWhenTextWouldBeLost)
     EXPECT_FALSE(tab->Frame()->AbortingQuery());
     ASSERT_TRUE(runAndWait(tab));
     ASSERT_EQ(tab->Frame()->ResultFrames().size(), 1);
-    EXPECT_EQ(tab->Frame()->ResultFrames()[0]->fdmtQuery->recordCount(), 1);
+    EXPECT_EQ(tab->Frame()->ResultFrames()[0]->Dataset()->recordCount(), 1);
 
     // A changed user file names its full path; Cancel keeps it.
     const QString mine = userFile("mine.sql", "select 1");
@@ -602,7 +602,7 @@ TEST_F(SQLTabs, QueryThisDatasetOpensATabOverACopyOfTheResult)
     EXPECT_EQ(text(local), "SELECT * FROM MemTable");
     EXPECT_EQ(local->Filename(), autoFile("Local Query1"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return local->Frame()->ResultFrames().size() == 1; }, 15000));
-    EXPECT_EQ(local->Frame()->ResultFrames()[0]->fdmtQuery->recordCount(), 3);
+    EXPECT_EQ(local->Frame()->ResultFrames()[0]->Dataset()->recordCount(), 3);
 
     tabs().ActivateTab(tab);
     tab->Frame()->ResultFrames()[0]->QueryThisDataset();
@@ -647,7 +647,7 @@ TEST_F(SQLTabs, TreeItemAndTableTabs)
     EXPECT_TRUE(lines.value(1).contains("customers") && lines.value(1).contains("1000")) << lines.value(1).toStdString();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !f->QueryInProgress() && !f->RunTaskActive() && !f->ResultFrames().isEmpty(); }, 15000))
         << parts(f).MemoCode->toPlainText().toStdString() << "\n" << f->MessagesText().toStdString();
-    EXPECT_GT(f->ResultFrames()[0]->fdmtQuery->recordCount(), 0);
+    EXPECT_GT(f->ResultFrames()[0]->Dataset()->recordCount(), 0);
 
     // Odd table names still give one file of the settings directory per tab.
     for (const char* expected : {"odd%1_name", "odd%1_name 2"}) {
@@ -691,7 +691,7 @@ TEST_F(SQLTabs, KeysMoveBetweenPanesTabsAndMenuEntries)
     ASSERT_TRUE(runAndWait(first));
     TfraSQLFrame* f = first->Frame();
     ASSERT_EQ(f->ResultFrames().size(), 1);
-    QWidget* grid = f->ResultFrames()[0]->Grid;
+    QWidget* grid = f->ResultFrames()[0]->ResultGrid();
     QWidget* tree = w->loLeft->grTree;
 
     // F6 and Shift+F6: tree, editor, results, round.

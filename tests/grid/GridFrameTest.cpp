@@ -26,6 +26,15 @@
 
 namespace {
 
+// A named part of a frame (its widgets, actions and menus carry their names).
+template <typename T>
+T* part(QObject& frame, const char* name)
+{
+    T* p = frame.findChild<T*>(QLatin1String(name));
+    EXPECT_NE(p, nullptr) << name;
+    return p;
+}
+
 // A frame over a result, shown and active, with the grid focused.
 struct ShownFrame {
     TfraGridFrame frame;
@@ -35,10 +44,10 @@ struct ShownFrame {
         EXPECT_OK(frame.ShowDataset(std::move(table)));
         frame.show();
         QApplication::setActiveWindow(&frame);
-        frame.Grid->setFocus();
+        frame.ResultGrid()->setFocus();
         QApplication::processEvents();
     }
-    TQoGrid* grid() { return frame.Grid; }
+    TQoGrid* grid() { return frame.ResultGrid(); }
     QPoint center(int col, int row) { return grid()->CellRect(col, row).center(); }
     void click(int col, int row, Qt::KeyboardModifiers mods = {})
     {
@@ -79,11 +88,11 @@ TEST(GridFrame, UpdateGridBuildsColumnsStatusBarAndLocalSql)
     EXPECT_EQ(g->GetColumn(0)->HorzAlign(), Qt::AlignRight) << "Integer";
     EXPECT_EQ(g->GetColumn(1)->HorzAlign(), Qt::AlignRight) << "BCD";
     EXPECT_EQ(g->GetColumn(3)->HorzAlign(), Qt::AlignLeft) << "FMTBcd is not numeric";
-    EXPECT_EQ(s.frame.ceGoToCol->count(), 5);
-    EXPECT_EQ(s.frame.ceGoToCol->itemText(3), "Exact");
+    EXPECT_EQ(part<QComboBox>(s.frame, "ceGoToCol")->count(), 5);
+    EXPECT_EQ(part<QComboBox>(s.frame, "ceGoToCol")->itemText(3), "Exact");
     EXPECT_EQ(g->Row(), 0);
     EXPECT_EQ(g->ColumnIndex(), 0);
-    TQoGridStatusBar* sb = s.frame.StatusBar;
+    TQoGridStatusBar* sb = part<TQoGridStatusBar>(s.frame, "StatusBar");
     EXPECT_EQ(sb->lbRows->text(), "Row 1 of 5");
     EXPECT_EQ(sb->lbFields->text(), "Col 1 of 5");
     EXPECT_EQ(sb->lbFieldType->text(), "Integer");
@@ -105,10 +114,14 @@ TEST(GridFrame, UpdateGridBuildsColumnsStatusBarAndLocalSql)
     // A line break shows as two spaces.
     EXPECT_EQ(s.value(g, 2, 0).Value, "a  b");
 
-    db::Query q(s.frame.fdcLocal.get());
-    ASSERT_OK(q.exec("SELECT count(*), sum(Num) FROM fdmtQuery"));
-    EXPECT_EQ(q.value(0).toInt(), 5);
-    EXPECT_EQ(q.value(1).toInt(), 10);
+    // Local SQL costs nothing until a command needs it; then it sees the result copy.
+    EXPECT_FALSE(s.frame.IsLocalSqlOpen());
+    const db::Result<QString> rows = s.frame.BuildDelimitedText("\\t", false, false, false);
+    ASSERT_OK(rows);
+    // The engine's text of each value: numbers as numbers, line breaks kept.
+    EXPECT_TRUE(rows.value().startsWith("0\t0.5\ta\r\nb\t0.1234\t100\t\r\n1\t")) << qPrintable(rows.value().left(80));
+    EXPECT_TRUE(rows.value().endsWith("4\t4.5\ta\r\nb\t0.1234\t104\t\r\n"));
+    EXPECT_TRUE(s.frame.IsLocalSqlOpen());
     QLocale::setDefault(saved);
 }
 
@@ -116,45 +129,45 @@ TEST(GridFrame, RecordViewFollowsTheGridAndHandsBackItsLine)
 {
     ShownFrame s(typedResult());
     TfraGridFrame& f = s.frame;
-    f.Grid->SelectCell(1, 4);
+    f.ResultGrid()->SelectCell(1, 4);
     f.SetGridViewMode(gvmRecord);
-    EXPECT_EQ(f.ActiveGrid(), f.grRecord);
-    EXPECT_TRUE(f.grRecord->isVisible());
-    EXPECT_FALSE(f.Grid->isVisible());
-    ASSERT_EQ(f.grRecord->RowCount(), 5);
-    EXPECT_EQ(f.grRecord->Row(), 1) << "the line of the grid's current column";
-    EXPECT_EQ(s.value(f.grRecord, 0, 2).Value, "Text");
-    EXPECT_EQ(s.value(f.grRecord, 1, 2).Value, "a  b");
-    EXPECT_EQ(s.value(f.grRecord, 1, 4).Value, "104");
-    EXPECT_EQ(f.StatusBar->lbFields->text(), "Col 2 of 5");
+    EXPECT_EQ(f.ActiveGrid(), part<TQoGrid>(f, "grRecord"));
+    EXPECT_TRUE(part<TQoGrid>(f, "grRecord")->isVisible());
+    EXPECT_FALSE(f.ResultGrid()->isVisible());
+    ASSERT_EQ(part<TQoGrid>(f, "grRecord")->RowCount(), 5);
+    EXPECT_EQ(part<TQoGrid>(f, "grRecord")->Row(), 1) << "the line of the grid's current column";
+    EXPECT_EQ(s.value(part<TQoGrid>(f, "grRecord"), 0, 2).Value, "Text");
+    EXPECT_EQ(s.value(part<TQoGrid>(f, "grRecord"), 1, 2).Value, "a  b");
+    EXPECT_EQ(s.value(part<TQoGrid>(f, "grRecord"), 1, 4).Value, "104");
+    EXPECT_EQ(part<TQoGridStatusBar>(f, "StatusBar")->lbFields->text(), "Col 2 of 5");
 
     // The record view's editor shows the value; what is typed is not written back.
-    const QModelIndex valueIndex = f.grRecord->model()->index(2, 1);
-    f.grRecord->edit(valueIndex);
-    auto* editor = qobject_cast<QLineEdit*>(f.grRecord->indexWidget(valueIndex));
+    const QModelIndex valueIndex = part<TQoGrid>(f, "grRecord")->model()->index(2, 1);
+    part<TQoGrid>(f, "grRecord")->edit(valueIndex);
+    auto* editor = qobject_cast<QLineEdit*>(part<TQoGrid>(f, "grRecord")->indexWidget(valueIndex));
     if (!editor)
-        editor = f.grRecord->viewport()->findChild<QLineEdit*>();
+        editor = part<TQoGrid>(f, "grRecord")->viewport()->findChild<QLineEdit*>();
     ASSERT_NE(editor, nullptr);
     EXPECT_EQ(editor->text(), "a  b");
     editor->setText(QStringLiteral("typed"));
     QTest::keyClick(editor, Qt::Key_Return);
-    EXPECT_EQ(s.value(f.grRecord, 1, 2).Value, "a  b");
-    EXPECT_EQ(s.value(f.Grid, 2, 4).Value, "a  b");
+    EXPECT_EQ(s.value(part<TQoGrid>(f, "grRecord"), 1, 2).Value, "a  b");
+    EXPECT_EQ(s.value(f.ResultGrid(), 2, 4).Value, "a  b");
 
-    f.grRecord->SelectCell(0, 3);
-    EXPECT_EQ(f.StatusBar->lbFieldType->text(), "FMTBcd (X, 4)");
-    EXPECT_EQ(f.StatusBar->lbFields->text(), "Col 4 of 5");
+    part<TQoGrid>(f, "grRecord")->SelectCell(0, 3);
+    EXPECT_EQ(part<TQoGridStatusBar>(f, "StatusBar")->lbFieldType->text(), "FMTBcd (X, 4)");
+    EXPECT_EQ(part<TQoGridStatusBar>(f, "StatusBar")->lbFields->text(), "Col 4 of 5");
     f.SetGridViewMode(gvmRegular);
-    EXPECT_EQ(f.Grid->ColumnIndex(), 3);
-    EXPECT_EQ(f.Grid->Row(), 4);
-    EXPECT_TRUE(f.Grid->isVisible());
-    EXPECT_FALSE(f.grRecord->isVisible());
+    EXPECT_EQ(f.ResultGrid()->ColumnIndex(), 3);
+    EXPECT_EQ(f.ResultGrid()->Row(), 4);
+    EXPECT_TRUE(f.ResultGrid()->isVisible());
+    EXPECT_FALSE(part<TQoGrid>(f, "grRecord")->isVisible());
 
     f.SetGridViewMode(gvmFlowCells);
-    EXPECT_EQ(f.ActiveGrid(), f.Grid);
-    EXPECT_FALSE(f.Grid->isVisible() || f.grRecord->isVisible());
-    EXPECT_TRUE(f.pbGrid->isVisible());
-    EXPECT_TRUE(f.sbFlowCellsView->isChecked());
+    EXPECT_EQ(f.ActiveGrid(), f.ResultGrid());
+    EXPECT_FALSE(f.ResultGrid()->isVisible() || part<TQoGrid>(f, "grRecord")->isVisible());
+    EXPECT_TRUE(part<TPaintBox>(f, "pbGrid")->isVisible());
+    EXPECT_TRUE(part<QToolButton>(f, "sbFlowCellsView")->isChecked());
 }
 
 TEST(GridFrame, MouseGesturesBuildBlocksAndPickedCells)
@@ -196,12 +209,14 @@ TEST(GridFrame, MouseGesturesBuildBlocksAndPickedCells)
     QTest::mouseRelease(g->viewport(), Qt::LeftButton, {}, QPoint(-5, -5));
     EXPECT_TRUE(g->FBlockSelected);
     EXPECT_EQ(g->FBlockSelectionStart, (TCellCoord{0, 6}));
-    EXPECT_FALSE(s.frame.FMBLeftIsPressed);
+    // The button is up: moving the pointer no longer extends the block.
+    QTest::mouseMove(g->viewport(), s.center(3, 3));
+    EXPECT_EQ(g->FBlockSelectionEnd, (TCellCoord{0, 0}));
 
     QTest::mouseClick(g->viewport(), Qt::RightButton, {}, s.center(1, 1));
-    EXPECT_TRUE(s.frame.pmGrid->isVisible());
+    EXPECT_TRUE(part<QMenu>(s.frame, "pmGrid")->isVisible());
     EXPECT_EQ(g->Row(), 6) << "a right click does not move the cursor";
-    s.frame.pmGrid->close();
+    part<QMenu>(s.frame, "pmGrid")->close();
 }
 
 TEST(GridFrame, RowSelectionModeTogglesRowsAndColumns)
@@ -209,9 +224,9 @@ TEST(GridFrame, RowSelectionModeTogglesRowsAndColumns)
     ShownFrame s(SampleResult(60));
     TfraGridFrame& f = s.frame;
     TQoGrid* g = s.grid();
-    f.sbSelectionPanel->click();
+    part<QToolButton>(f, "sbSelectionPanel")->click();
     ASSERT_TRUE(f.IsRowSelectionMode());
-    EXPECT_TRUE(f.pnSelection->isVisible());
+    EXPECT_TRUE(part<QWidget>(f, "pnSelection")->isVisible());
     s.click(0, 2);
     s.click(0, 5, Qt::ControlModifier);
     EXPECT_EQ(g->SelectedRows(), QList<int>{5});
@@ -270,24 +285,24 @@ TEST(GridFrame, KeysExtendTheBlockAndSelectAllResets)
 
     // Select All and Reset Selection through their shortcuts.
     f.UpdateActions();
-    ASSERT_TRUE(f.acGridSelectAll->isEnabled());
+    ASSERT_TRUE(part<QAction>(f, "acGridSelectAll")->isEnabled());
     QTest::keyClick(g, Qt::Key_A, Qt::ControlModifier);
-    EXPECT_TRUE(f.FSelectedAll);
+    EXPECT_TRUE(f.IsSelectedAll());
     EXPECT_EQ(g->SelectedCols.size(), g->ColumnCount());
     g->AddOrRemoveSelectedRowNum(4);
     QTest::keyClick(g, Qt::Key_Escape);
-    EXPECT_FALSE(f.FSelectedAll) << "after a reset nothing counts as selected";
+    EXPECT_FALSE(f.IsSelectedAll()) << "after a reset nothing counts as selected";
     EXPECT_TRUE(g->SelectedCols.isEmpty());
     EXPECT_TRUE(g->SelectedRows().isEmpty());
 
     // A click or a navigation key ends "Select All".
     f.GridSelectAll();
     s.click(0, 3);
-    EXPECT_FALSE(f.FSelectedAll);
+    EXPECT_FALSE(f.IsSelectedAll());
     EXPECT_TRUE(g->SelectedCols.isEmpty());
     f.GridSelectAll();
     QTest::keyClick(g, Qt::Key_Up);
-    EXPECT_FALSE(f.FSelectedAll);
+    EXPECT_FALSE(f.IsSelectedAll());
 }
 
 // A SQL frame's results area with three result frames and two splitters.
@@ -304,7 +319,7 @@ struct FakeHost : GridFrameHost {
         for (int n = 1; n <= 3; ++n) {
             auto* frame = new TfraGridFrame(&area);
             frame->setObjectName(QStringLiteral("fraRS%1").arg(n));
-            frame->Grid->SetTag(n);
+            frame->SetResultSetNumber(n);
             frame->SetUseInSQLFrame(true);
             frame->SetHost(this);
             frames.append(frame);
@@ -330,8 +345,8 @@ TEST(GridFrame, ClosingDatasetsRemovesTheirSplitters)
     {
         FakeHost host;
         QPointer<TfraGridFrame> last = host.frames[2];
-        EXPECT_TRUE(last->sbCloseGridFrame->isVisibleTo(last));
-        last->sbCloseGridFrame->click();
+        EXPECT_TRUE(part<QToolButton>(*last, "sbCloseGridFrame")->isVisibleTo(last));
+        part<QToolButton>(*last, "sbCloseGridFrame")->click();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_TRUE(last.isNull());
         EXPECT_FALSE(host.has("splGrids2"));
@@ -343,7 +358,7 @@ TEST(GridFrame, ClosingDatasetsRemovesTheirSplitters)
     }
     {
         FakeHost host;
-        host.frames[1]->sbCloseGridFrame->click();
+        part<QToolButton>(*host.frames[1], "sbCloseGridFrame")->click();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_FALSE(host.has("splGrids2"));
         EXPECT_TRUE(host.has("splGrids1"));
@@ -354,7 +369,7 @@ TEST(GridFrame, ClosingDatasetsRemovesTheirSplitters)
     {
         FakeHost host;
         host.count = 1;
-        host.frames[0]->sbCloseGridFrame->click();
+        part<QToolButton>(*host.frames[0], "sbCloseGridFrame")->click();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_EQ(host.showHideCalls, 1) << "a single result set hides the results instead";
         EXPECT_TRUE(host.has("fraRS1"));
@@ -362,7 +377,7 @@ TEST(GridFrame, ClosingDatasetsRemovesTheirSplitters)
     }
     {
         TfraGridFrame alone;
-        EXPECT_FALSE(alone.sbCloseGridFrame->isVisibleTo(&alone));
+        EXPECT_FALSE(part<QToolButton>(alone, "sbCloseGridFrame")->isVisibleTo(&alone));
     }
 }
 
@@ -414,15 +429,15 @@ TEST(GridFrame, PaintingTintsMarksNullsAndBinaries)
     EXPECT_EQ(s.value(g, 6, 0).Value, "BINARY DATA");
 
     // Search marks: "an" twice in banana; never in a binary cell; right-aligned under the text.
-    s.frame.ceFind->setEditText(QStringLiteral("an"));
+    part<QComboBox>(s.frame, "ceFind")->setEditText(QStringLiteral("an"));
     QImage marked = g->viewport()->grab().toImage();
     const QRect banana = g->CellRect(1, 0);
     EXPECT_GT(countColour(marked, banana, c.searchResult.rgb()), 20);
     EXPECT_EQ(countColour(marked, g->CellRect(1, 1), c.searchResult.rgb()), 0) << "Apple";
-    s.frame.ceFind->setEditText(QStringLiteral("BINARY"));
+    part<QComboBox>(s.frame, "ceFind")->setEditText(QStringLiteral("BINARY"));
     marked = g->viewport()->grab().toImage();
     EXPECT_EQ(countColour(marked, g->CellRect(6, 0), c.searchResult.rgb()), 0);
-    s.frame.ceFind->setEditText(QStringLiteral("-3"));
+    part<QComboBox>(s.frame, "ceFind")->setEditText(QStringLiteral("-3"));
     marked = g->viewport()->grab().toImage();
     const QRect amount = g->CellRect(3, 0); // "-3000", right-aligned
     const QFontMetricsF fm(g->font());
@@ -432,7 +447,7 @@ TEST(GridFrame, PaintingTintsMarksNullsAndBinaries)
     ASSERT_GT(beforeText.width(), 5);
     EXPECT_GT(countColour(marked, underMatch, c.searchResult.rgb()), 10);
     EXPECT_EQ(countColour(marked, beforeText, c.searchResult.rgb()), 0);
-    s.frame.ceFind->setEditText(QString());
+    part<QComboBox>(s.frame, "ceFind")->setEditText(QString());
 }
 
 // A paint device that keeps the texts drawn on it.
@@ -533,10 +548,10 @@ TEST(GridFrame, HeaderMarksEditableColumnsWhileTheEditPanelIsOpen)
     };
     const QRgb header = Theme::colors(Theme::isDark()).gridHeader.rgb();
     EXPECT_EQ(corner(0), header);
-    s.frame.sbEditTablePanel->click();
+    part<QToolButton>(s.frame, "sbEditTablePanel")->click();
     EXPECT_EQ(corner(0), 0xFF008000u) << "Id is editable";
     EXPECT_EQ(corner(7), 0xFFFF0000u) << "Active is read-only";
-    s.frame.sbEditTablePanel->click();
+    part<QToolButton>(s.frame, "sbEditTablePanel")->click();
     EXPECT_EQ(corner(7), header);
 
     // Sort marks: a chevron near the right edge, and the sort number while the sort order
@@ -581,8 +596,8 @@ TEST(GridFrame, ThemeSwitchRecoloursCellsAndFlowCells)
         s.frame.SetGridViewMode(gvmFlowCells);
         const auto colours = FlowCells::Colors(dark);
         for (int i = 0; i < 8; ++i)
-            EXPECT_EQ(s.frame.ArrFlowCellColors[i].rgba(), colours[i]);
-        const QImage img = s.frame.pbGrid->grab().toImage();
+            EXPECT_EQ(s.frame.FlowCellColor(i).rgba(), colours[i]);
+        const QImage img = part<TPaintBox>(s.frame, "pbGrid")->grab().toImage();
         // Walk a line through the boxes: the colours of the boxes in the order met.
         QList<QRgb> seen;
         const QRgb background = img.pixel(1, 1);
@@ -624,53 +639,54 @@ TEST(GridFrame, PanelsActionsAndMainWindowServices)
 {
     ShownFrame s(SampleResult(5));
     TfraGridFrame& f = s.frame;
-    for (QWidget* panel : {f.pnSearch, f.pnSelection, f.pnGoTo, f.pnGridView, f.pnEditTable, f.pnImpExp,
-                           f.pnNavigator})
+    for (QWidget* panel : {part<QWidget>(f, "pnSearch"), part<QWidget>(f, "pnSelection"), part<QWidget>(f, "pnGoTo"), part<QWidget>(f, "pnGridView"), part<QWidget>(f, "pnEditTable"), part<QWidget>(f, "pnImpExp"),
+                           part<QWidget>(f, "pnNavigator")})
         EXPECT_FALSE(panel->isVisible()) << panel->objectName().toStdString();
-    f.sbSearchPanel->click();
-    EXPECT_TRUE(f.pnSearch->isVisible());
-    EXPECT_TRUE(f.ceFind->hasFocus() || f.ceFind->lineEdit()->hasFocus());
-    f.sbSearchPanel->click();
-    EXPECT_FALSE(f.pnSearch->isVisible());
-    EXPECT_TRUE(f.Grid->hasFocus());
-    EXPECT_TRUE(f.cbCopyWithHeaders->isChecked());
-    EXPECT_FALSE(f.cbCopyWithRowNum->isChecked());
-    EXPECT_TRUE(f.sbFRSWrapAround->isChecked());
-    EXPECT_TRUE(f.cbExpWithHeader->isChecked());
-    EXPECT_EQ(f.edExpSep->text(), "\\t");
+    part<QToolButton>(f, "sbSearchPanel")->click();
+    EXPECT_TRUE(part<QWidget>(f, "pnSearch")->isVisible());
+    EXPECT_TRUE(part<QComboBox>(f, "ceFind")->hasFocus() || part<QComboBox>(f, "ceFind")->lineEdit()->hasFocus());
+    part<QToolButton>(f, "sbSearchPanel")->click();
+    EXPECT_FALSE(part<QWidget>(f, "pnSearch")->isVisible());
+    EXPECT_TRUE(f.ResultGrid()->hasFocus());
+    EXPECT_TRUE(part<QCheckBox>(f, "cbCopyWithHeaders")->isChecked());
+    EXPECT_FALSE(part<QCheckBox>(f, "cbCopyWithRowNum")->isChecked());
+    EXPECT_TRUE(part<QToolButton>(f, "sbFRSWrapAround")->isChecked());
+    EXPECT_TRUE(part<QCheckBox>(f, "cbExpWithHeader")->isChecked());
+    EXPECT_EQ(part<QLineEdit>(f, "edExpSep")->text(), "\\t");
 
     f.UpdateActions();
-    EXPECT_TRUE(f.acFitColWidths->isEnabled());
-    EXPECT_FALSE(f.acCopy->isEnabled()) << "copying comes with its own commands";
-    EXPECT_FALSE(f.acIntQuery->isEnabled()) << "no main window to open a tab in";
+    EXPECT_TRUE(part<QAction>(f, "acFitColWidths")->isEnabled());
+    EXPECT_TRUE(part<QAction>(f, "acCopy")->isEnabled()) << "the grid has the focus";
+    EXPECT_FALSE(part<QAction>(f, "acNewRecord")->isEnabled()) << "table editing comes with its own commands";
+    EXPECT_FALSE(part<QAction>(f, "acIntQuery")->isEnabled()) << "no main window to open a tab in";
 
     FakeServices services;
     GridFrameServices* previous = GridFrameServices::SetInstance(&services);
     f.UpdateActions();
-    ASSERT_TRUE(f.acIntQuery->isEnabled());
-    f.acIntQuery->trigger();
+    ASSERT_TRUE(part<QAction>(f, "acIntQuery")->isEnabled());
+    part<QAction>(f, "acIntQuery")->trigger();
     services.caption = "Query3";
-    f.acIntQuery->trigger();
+    part<QAction>(f, "acIntQuery")->trigger();
     f.SetUseInSQLFrame(true);
-    f.acIntQuery->trigger();
+    part<QAction>(f, "acIntQuery")->trigger();
     EXPECT_EQ(services.calls, (QStringList{"Local Dataset|Local Query|DriverID=SQLite;Database=:memory:|connect",
                                            "Local Dataset|Local Query|DriverID=SQLite;Database=:memory:|connect",
                                            "Local Dataset|Local Query3|DriverID=SQLite;Database=:memory:|connect"}));
-    EXPECT_EQ(services.table, f.Grid->Query());
+    EXPECT_EQ(services.table, f.ResultGrid()->Query());
 
     services.calls.clear();
-    QTest::mouseMove(f.Grid->viewport(), s.center(1, 1));
+    QTest::mouseMove(f.ResultGrid()->viewport(), s.center(1, 1));
     ASSERT_FALSE(services.calls.isEmpty());
     EXPECT_EQ(services.calls.last(), "hint Grid");
     GridFrameServices::SetInstance(previous);
 
     f.SetShowProgressBar(true);
-    EXPECT_TRUE(f.loPB->isVisible());
-    EXPECT_EQ(f.loPB->height(), 4);
-    EXPECT_EQ(f.aniPB->state(), QAbstractAnimation::Running);
+    EXPECT_TRUE(part<QWidget>(f, "loPB")->isVisible());
+    EXPECT_EQ(part<QWidget>(f, "loPB")->height(), 4);
+    EXPECT_EQ(part<QPropertyAnimation>(f, "aniPB")->state(), QAbstractAnimation::Running);
     f.SetShowProgressBar(false);
-    EXPECT_FALSE(f.loPB->isVisible());
-    EXPECT_EQ(f.aniPB->state(), QAbstractAnimation::Stopped);
+    EXPECT_FALSE(part<QWidget>(f, "loPB")->isVisible());
+    EXPECT_EQ(part<QPropertyAnimation>(f, "aniPB")->state(), QAbstractAnimation::Stopped);
 }
 
 TEST(GridFrame, AMillionRowsCostOnlyTheVisibleOnes)
@@ -690,7 +706,7 @@ TEST(GridFrame, AMillionRowsCostOnlyTheVisibleOnes)
     ASSERT_FALSE(rows.isEmpty());
     for (int r : std::as_const(rows))
         EXPECT_GE(r, g->TopRow());
-    EXPECT_EQ(s.frame.StatusBar->RowCount(), 1000000);
+    EXPECT_EQ(part<TQoGridStatusBar>(s.frame, "StatusBar")->RowCount(), 1000000);
 }
 
 } // namespace

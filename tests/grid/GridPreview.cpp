@@ -24,19 +24,22 @@ void prepare(TfraGridFrame& frame, int rows)
     frame.show();
     if (db::Result<> e = frame.ShowDataset(SampleResult(rows, true)); !e.ok())
         std::fprintf(stderr, "local SQL: %s\n", qPrintable(e.message()));
-    (void)// Sort marks as a two-column sort shows them.
-    frame.fdmtQuery->setSort(QStringLiteral("Active:D;Id:A"));
-    frame.Grid->GetColumn(7)->SortDirection = sdDesc;
-    frame.Grid->GetColumn(7)->SetSortIndex(0);
-    frame.Grid->GetColumn(0)->SortDirection = sdAsc;
-    frame.Grid->GetColumn(0)->SetSortIndex(1);
-    frame.Grid->GetColumn(0)->SetWidth(64);
-    frame.sbSearchPanel->click();
-    frame.ceFind->setEditText(QStringLiteral("an"));
-    frame.Grid->SelectCell(2, 1);
-    frame.Grid->AddOrRemoveSelectedRowNum(8);
-    frame.Grid->ExtendBlockSelection({1, 10}, {3, 12});
-    frame.Grid->FinishBlockSelection();
+    // Sort marks as a two-column sort shows them.
+    TQoGrid* grid = frame.ResultGrid();
+    frame.HeaderClick(grid, grid->GetColumn(7), false);
+    frame.HeaderClick(grid, grid->GetColumn(7), false);
+    frame.HeaderClick(grid, grid->GetColumn(0), true);
+    grid->GetColumn(0)->SetWidth(64);
+    frame.findChild<QToolButton*>("sbSearchPanel")->click();
+    frame.findChild<QComboBox*>("ceFind")->setEditText(QStringLiteral("an"));
+    frame.findChild<QToolButton*>("sbGoToPanel")->click();
+    frame.findChild<QComboBox*>("ceGoToCol")->setEditText(QStringLiteral("am"));
+    grid->SelectCell(2, 1);
+    grid->AddOrRemoveSelectedRowNum(8);
+    grid->ExtendBlockSelection({1, 10}, {3, 12});
+    grid->FinishBlockSelection();
+    // A find from the current cell: the cursor on the match and "Found" in the status bar.
+    frame.FindNext();
 }
 
 int shots(QApplication& app, const QString& dir, int rows)
@@ -53,9 +56,9 @@ int shots(QApplication& app, const QString& dir, int rows)
             std::printf("%s\n", qPrintable(path));
         };
         save("tabular");
-        frame.sbEditTablePanel->click();
+        frame.findChild<QToolButton*>("sbEditTablePanel")->click();
         save("edit-panel");
-        frame.sbEditTablePanel->click();
+        frame.findChild<QToolButton*>("sbEditTablePanel")->click();
         frame.SetGridViewMode(gvmRecord);
         save("record");
         frame.SetGridViewMode(gvmFlowCells);

@@ -37,8 +37,8 @@ TEST(ScriptMapperWindow, PasteShowsTheRowsAndGenerateOpensTheScript)
     EXPECT_TRUE(m.w.memTemplate->SpecialHL()[0].RectBrush.has_value());
     QApplication::clipboard()->setText("first name\tAge\tName\r\nAnn\t31\t{$AGE}\r\n\r\nBob\r\n");
     m.w.btPaste->click();
-    ASSERT_TRUE(m.w.GridFrame->fdmtQuery);
-    const db::MemTable& t = *m.w.GridFrame->fdmtQuery;
+    ASSERT_TRUE(m.w.GridFrame->Dataset());
+    const db::MemTable& t = *m.w.GridFrame->Dataset();
     ASSERT_EQ(t.fieldCount(), 3);
     EXPECT_EQ(t.field(0).name, "FIRST_NAME");
     EXPECT_EQ(t.field(2).name, "NAME");
@@ -60,7 +60,7 @@ TEST(ScriptMapperWindow, PasteShowsTheRowsAndGenerateOpensTheScript)
     // A blank clipboard changes nothing.
     QApplication::clipboard()->setText("  \n");
     m.w.btPaste->click();
-    EXPECT_EQ(m.w.GridFrame->fdmtQuery->recordCount(), 2);
+    EXPECT_EQ(m.w.GridFrame->Dataset()->recordCount(), 2);
 }
 
 TEST(ScriptMapperWindow, GenerateBeforeAnyPasteExplainsItself)
@@ -83,7 +83,7 @@ TEST(ScriptMapperWindow, ManyRowsFollowTheGridsOrder)
     for (int i = 0; i < 100000; ++i)
         text += QString::number(i) + "\n";
     m.w.PasteText(text);
-    ASSERT_EQ(m.w.GridFrame->fdmtQuery->recordCount(), 100000);
+    ASSERT_EQ(m.w.GridFrame->Dataset()->recordCount(), 100000);
     m.w.memTemplate->setPlainText("{$N},");
     m.w.btGenerate->click();
     ASSERT_EQ(m.opened.size(), 1);

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "TfraSQLFrameProbe.h"
+
 #include "SqlTabFixture.h"
 #include "TestEnv.h"
 #include "controls/TQoMemo.h"
@@ -35,7 +37,7 @@ protected:
         auto* g = f.ResultsArea()->findChild<TfraGridFrame*>(QStringLiteral("fraRS%1").arg(frame));
         if (!g)
             return {};
-        return g->fdmtQuery->value(g->fdmtQuery->storedRow(1), col);
+        return g->Dataset()->value(g->Dataset()->storedRow(1), col);
     }
 };
 
@@ -53,7 +55,7 @@ TEST_F(CrossDbmsRun, NormalAndBatchRunsCopyAndCleanUpScriptModeDoesNot)
     ASSERT_TRUE(RunAndWait(*f, "CREATE TABLE mine (id INTEGER)"));
     ASSERT_TRUE(RunAndWait(*f, "INSERT INTO mine VALUES (1), (2), (3)"));
 
-    for (QRadioButton* mode : {f->rbNormal, f->rbBatch}) {
+    for (QRadioButton* mode : {parts(f.get()).rbNormal, parts(f.get()).rbBatch}) {
         SCOPED_TRACE(mode->objectName().toStdString());
         mode->setChecked(true);
         const QString sql = QStringLiteral("SELECT count(*), sum(s.id) FROM %1 s JOIN mine m ON m.id = s.id").arg(kRef);
@@ -61,15 +63,15 @@ TEST_F(CrossDbmsRun, NormalAndBatchRunsCopyAndCleanUpScriptModeDoesNot)
         EXPECT_EQ(Cell(*f, 1, 0).toInt(), 3) << f->MessagesText().toStdString();
         EXPECT_EQ(Cell(*f, 1, 1).toInt(), 6);
         EXPECT_EQ(TempTablesInLocal(), 0) << "the copy was not dropped";
-        EXPECT_EQ(f->MemoCode->toPlainText(), sql) << "the editor shows the statement as written";
+        EXPECT_EQ(parts(f.get()).MemoCode->toPlainText(), sql) << "the editor shows the statement as written";
     }
 
     // Script mode sends the text as it is.
-    f->rbScript->setChecked(true);
+    parts(f.get()).rbScript->setChecked(true);
     ASSERT_TRUE(RunAndWait(*f, QStringLiteral("SELECT count(*) FROM %1;").arg(kRef)));
     EXPECT_TRUE(f->MessagesText().contains("unrecognized token")) << f->MessagesText().toStdString();
     EXPECT_EQ(TempTablesInLocal(), 0);
-    f->rbNormal->setChecked(true);
+    parts(f.get()).rbNormal->setChecked(true);
 
     // A source that cannot be opened: its error is the statement's, without the "SQL:" block.
     ASSERT_TRUE(RunAndWait(*f, "SELECT * FROM @@@[SQLite].[NoSuchConnection].[NO_DB_NAME].[main].[src]"));
@@ -88,14 +90,14 @@ TEST_F(CrossDbmsRun, ProgressShowsWhileALargeTableIsCopiedAndStopEndsTheCopy)
     }
     auto f = OpenSqlTab(SqlTabEnv::localPath());
     const QString ref = "@@@[PostgreSQL].[PGTest].[" + testServer("postgres").database + "].[public].[xdb_big]";
-    f->MemoCode->setPlainText("SELECT count(*) FROM " + ref + ";\nCREATE TABLE never_made (a INTEGER)");
+    parts(f.get()).MemoCode->setPlainText("SELECT count(*) FROM " + ref + ";\nCREATE TABLE never_made (a INTEGER)");
     f->UpdateActions();
-    f->acExecuteSQL->trigger();
+    parts(f.get()).acExecuteSQL->trigger();
     ASSERT_TRUE(WaitUntil([&] {
-        return QRegularExpression("^Copying \\Q" + ref + "\\E: [1-9][0-9 ]* rows$").match(f->lbSBMemoSimpleText->text()).hasMatch();
-    })) << f->lbSBMemoSimpleText->text().toStdString();
-    const QString first = f->lbSBMemoSimpleText->text();
-    EXPECT_TRUE(WaitUntil([&] { return f->lbSBMemoSimpleText->text() != first; }, 3000)) << "the count moves on";
+        return QRegularExpression("^Copying \\Q" + ref + "\\E: [1-9][0-9 ]* rows$").match(parts(f.get()).lbSBMemoSimpleText->text()).hasMatch();
+    })) << parts(f.get()).lbSBMemoSimpleText->text().toStdString();
+    const QString first = parts(f.get()).lbSBMemoSimpleText->text();
+    EXPECT_TRUE(WaitUntil([&] { return parts(f.get()).lbSBMemoSimpleText->text() != first; }, 3000)) << "the count moves on";
     KeepShotOf(f.get(), "sqlframe_cross_dbms_progress");
 
     QElapsedTimer t;
@@ -125,7 +127,7 @@ TEST_F(CrossDbmsRun, ACopyThatCouldNotBeDroppedIsTriedAgainAndGoesWhenTheTabClos
         auto* g = pg->ResultsArea()->findChild<TfraGridFrame*>(QStringLiteral("fraRS1"));
         if (!g)
             ADD_FAILURE() << pg->MessagesText().toStdString();
-        return g ? g->fdmtQuery->value(0, 0).toInt() : -1;
+        return g ? g->Dataset()->value(0, 0).toInt() : -1;
     };
     const int before = countCopies();
     auto f = OpenSqlTab(SqlTabEnv::pgPath());

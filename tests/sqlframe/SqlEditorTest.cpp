@@ -284,13 +284,15 @@ TEST(SqlEditorKeys, ResultGridsKeepTheirShortcuts)
     ASSERT_NE(grid, nullptr);
     f->window()->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(f->window()));
-    grid->Grid->setFocus();
-    QTest::mouseClick(grid->Grid->viewport(), Qt::LeftButton, {}, QPoint(20, 10));
+    grid->ResultGrid()->setFocus();
+    QTest::mouseClick(grid->ResultGrid()->viewport(), Qt::LeftButton, {}, QPoint(20, 10));
     ASSERT_TRUE(grid->isAncestorOf(QApplication::focusWidget()))
         << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "none");
-    QSignalSpy find(grid->acFind, &QAction::triggered);
-    grid->acFind->setEnabled(true); // its own enable rule is not what is looked at here
-    QTest::keyClick(grid->Grid, Qt::Key_F, Qt::ControlModifier);
+    auto* acFind = grid->findChild<QAction*>(QStringLiteral("acFind"));
+    ASSERT_NE(acFind, nullptr);
+    QSignalSpy find(acFind, &QAction::triggered);
+    acFind->setEnabled(true); // its own enable rule is not what is looked at here
+    QTest::keyClick(grid->ResultGrid(), Qt::Key_F, Qt::ControlModifier);
     EXPECT_EQ(find.count(), 1);
     EXPECT_FALSE(parts(f).pnMemoCodeFind->isVisible());
     QSignalSpy editorFind(parts(f).acFindReplace, &QAction::triggered);

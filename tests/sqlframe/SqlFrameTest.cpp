@@ -66,7 +66,7 @@ TfraGridFrame* Frame(TfraSQLFrame& f, int n)
 // A value of the current record of result frame `n`.
 QVariant Cell(TfraSQLFrame& f, int n, int row, int col)
 {
-    const db::MemTablePtr t = Frame(f, n)->fdmtQuery;
+    const db::MemTablePtr t = Frame(f, n)->Dataset();
     return t->value(t->storedRow(row + 1), col);
 }
 
@@ -101,8 +101,8 @@ TEST_F(SqlFrame, SixSelectsInNormalModeShowFiveFramesAndTheLimit)
     for (int n = 1; n <= 5; ++n) {
         ASSERT_TRUE(Frame(*f, n)) << n;
         EXPECT_EQ(Cell(*f, n, 0, 0).toInt(), n);
-        EXPECT_EQ(Frame(*f, n)->Grid->Tag(), n);
-        EXPECT_TRUE(Frame(*f, n)->StatusBar->SimpleText().startsWith("Query runtime: "));
+        EXPECT_EQ(Frame(*f, n)->ResultSetNumber(), n);
+        EXPECT_TRUE(Frame(*f, n)->StatusText().startsWith("Query runtime: "));
         EXPECT_TRUE(Frame(*f, n)->UseInSQLFrame());
     }
     EXPECT_TRUE(f->ResultsArea()->findChild<QWidget*>("splGrids4"));
@@ -134,7 +134,7 @@ TEST_F(SqlFrame, BatchModeShowsEveryResultSetOfAPieceAsACopy)
     ASSERT_EQ(CountFrames(*f), 3);
     EXPECT_EQ(CountSplitters(*f), 2);
     EXPECT_EQ(Cell(*f, 1, 0, 0).toString(), "x");
-    EXPECT_EQ(Frame(*f, 2)->fdmtQuery->fieldCount(), 2);
+    EXPECT_EQ(Frame(*f, 2)->Dataset()->fieldCount(), 2);
     EXPECT_EQ(Cell(*f, 3, 0, 0).toInt(), 4);
     // The frames hold copies: the statement's query object is gone, their rows stay.
     QTest::qWait(10);
@@ -271,7 +271,7 @@ TEST_F(SqlFrame, DeleteAllGuardAsksOnceAndCancelRunsNothing)
 TEST_F(SqlFrame, StatisticsSuffixFromTheSecondIdenticalRun)
 {
     auto f = OpenSqlTab(SqlTabEnv::localPath());
-    auto statusLine = [&] { return Frame(*f, 1)->StatusBar->SimpleText(); };
+    auto statusLine = [&] { return Frame(*f, 1)->StatusText(); };
     const QRegularExpression withSuffix(
         "^Query runtime: \\d\\d:\\d\\d:\\d\\d\\d msec\\. \\(Min: \\d\\d:\\d\\d:\\d\\d\\d msec\\. Max: "
         "\\d\\d:\\d\\d:\\d\\d\\d msec\\.\\)$");
@@ -411,7 +411,7 @@ TEST_F(SqlFrame, ResultsAreaIsUsableAndItsHandleDrags)
     ASSERT_EQ(CountFrames(*f), 2);
     QTest::qWait(20);
     for (int i = 1; i <= 2; ++i) {
-        TQoGrid* g = Frame(*f, i)->Grid;
+        TQoGrid* g = Frame(*f, i)->ResultGrid();
         EXPECT_GE(g->viewport()->height() / g->RowHeight(), 8) << "result set " << i;
     }
     EXPECT_GE(parts(f).MemoCode->height(), 900 / 4) << "the editor keeps its share";
@@ -721,7 +721,7 @@ TEST_P(SqlFrameServer, DroppedConnectionAndAMillionRows)
     ASSERT_TRUE(RunAndWait(*f, pg ? "SELECT g AS n FROM generate_series(1, 1000000) g"
                                   : "SELECT seq AS n FROM seq_1_to_1000000", 120000));
     ASSERT_EQ(CountFrames(*f), 1) << f->MessagesText().toStdString();
-    EXPECT_EQ(Frame(*f, 1)->Grid->RowCount(), 1000000);
+    EXPECT_EQ(Frame(*f, 1)->ResultGrid()->RowCount(), 1000000);
     EXPECT_TRUE(f->MessagesText().startsWith("1000000 rows selected. "));
 }
 

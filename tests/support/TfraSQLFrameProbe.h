@@ -46,6 +46,8 @@ public:
           edQueryDelimiter(f.edQueryDelimiter),
           lbNoRSReturned(f.lbNoRSReturned),
           rbNormal(f.rbNormal),
+          rbBatch(f.rbBatch),
+          rbScript(f.rbScript),
           pmMemo(f.pmMemo),
           pbGutter(f.pbGutter),
           SBMemo(f.SBMemo),
@@ -93,6 +95,8 @@ public:
     QLineEdit*& edQueryDelimiter;
     QLabel*& lbNoRSReturned;
     QRadioButton*& rbNormal;
+    QRadioButton*& rbBatch;
+    QRadioButton*& rbScript;
     QMenu*& pmMemo;
     TPaintBox*& pbGutter;
     QWidget*& SBMemo;
