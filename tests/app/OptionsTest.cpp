@@ -170,7 +170,7 @@ TEST_F(Options, ThemeSwitchRecoloursOpenWindows)
         EXPECT_EQ(w->FTreeBrushBG.color(), rgba(c.bg));
         EXPECT_EQ(w->loLeft->grTree->viewport()->palette().color(QPalette::Base), rgba(c.bg));
         EXPECT_EQ(w->loLeft->grTree->FontColor(), rgba(c.text));
-        EXPECT_EQ(grid->Grid->FontColor(), rgba(c.text));
+        EXPECT_EQ(grid->ResultGrid()->FontColor(), rgba(c.text));
         EXPECT_EQ(parts(frame).MemoCode->TextColor(), rgba(c.editorText));
     }
 }
@@ -207,7 +207,7 @@ TEST_F(Options, FontChoiceReachesTheEditors)
     EXPECT_EQ(w->settings().sqlFontSize, 13);
     EXPECT_EQ(parts(frame).MemoCode->font().family(), chosen);
     EXPECT_EQ(parts(frame).MemoCode->font().pointSize(), 13);
-    EXPECT_EQ(grid->Grid->font().family(), chosen);
+    EXPECT_EQ(grid->ResultGrid()->font().family(), chosen);
 }
 
 // Without a tab: "Consolas", else "Courier New", else the platform's fixed-width family (this
