@@ -347,6 +347,9 @@ private:
     int m_pos = 0;
 };
 
+// parseOne's error for text of no supported form.
+const QString kUnsupported = QStringLiteral("Unsupported statement");
+
 bool isWhitespaceOnly(const QString& s)
 {
     for (const QChar c : s)
@@ -364,6 +367,12 @@ bool isEmptyStatement(const QString& s)
 
 Result<MongoStatement> parseOne(const QString& text)
 {
+    // Text of another language (SQL, shell helpers) is reported as unsupported, not by the
+    // first character this reader does not know.
+    static const QRegularExpression known(QStringLiteral("^\\s*(\\{|db\\s*\\.)"));
+    if (!known.match(text).hasMatch() && !text.trimmed().startsWith(QLatin1String("//"))
+        && !text.trimmed().startsWith(QLatin1String("/*")))
+        return Error::make(kUnsupported);
     Result<QList<Token>> tokens = tokenize(text);
     if (!tokens.ok())
         return tokens.error();
@@ -385,7 +394,7 @@ Result<MongoStatement> parseOne(const QString& text)
         return finish(st);
     }
     if (!(r.peek().type == Token::Ident && r.peek().text == QLatin1String("db") && r.isPunct(".", 1)))
-        return Error::make(QString());
+        return Error::make(kUnsupported);
     r.next();
     r.next();
 
@@ -431,7 +440,7 @@ Result<MongoStatement> parseOne(const QString& text)
                 return r.expected(QStringLiteral("\".\" or \"(\""));
         }
         if (parts.size() < 2)
-            return Error::make(QString());
+            return Error::make(kUnsupported);
         method = parts.takeLast();
         collection = parts.join(QLatin1Char('.'));
     }
@@ -655,7 +664,7 @@ Result<QList<MongoStatement>> MongoShellParser::parse(const QString& text)
         if (!st.ok()) {
             const QString head = s.size() > 60 ? s.left(57) + QStringLiteral("...") : s;
             const QString why = st.error().message;
-            return Error::make(why.isEmpty()
+            return Error::make(why == kUnsupported
                                    ? QStringLiteral("Unsupported statement \"%1\". %2").arg(head, supportedFormsText())
                                    : QStringLiteral("%1 in \"%2\". %3").arg(why, head, supportedFormsText()));
         }

@@ -1,0 +1,215 @@
+#include <QElapsedTimer>
+
+#include <gtest/gtest.h>
+
+#include <mongoc/mongoc.h>
+
+#include <thread>
+
+#include "TestEnv.h"
+#include "db/DriverRegistry.h"
+#include "db/MemTable.h"
+
+namespace {
+
+// Collects every result of a run.
+struct CollectingSink : db::ResultSink {
+    db::MemTablePtr beginResultSet(const db::FieldDefs& fields) override
+    {
+        tables.push_back(std::make_shared<db::MemTable>(fields));
+        return tables.back();
+    }
+    void statementDone(qint64 n) override { counts.push_back(n); }
+    void serverMessage(const QString& text) override { messages << text; }
+    bool rowsFetched(db::MemTable&) override
+    {
+        ++fetches;
+        return true;
+    }
+    std::vector<db::MemTablePtr> tables;
+    std::vector<qint64> counts;
+    QStringList messages;
+    int fetches = 0;
+};
+
+class MongoDriver : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        server = testServer(QStringLiteral("mongo"));
+        if (!server.started)
+            GTEST_SKIP() << "the MongoDB fixture is not running (scripts/test-servers start)";
+    }
+    db::ConnectionPtr connect(const QString& database = QStringLiteral("skarvo"))
+    {
+        auto c = db::DriverRegistry::create(QStringLiteral("Mongo"),
+                                            {{"Server", server.host},
+                                             {"Port", QString::number(server.port)},
+                                             {"Database", database}});
+        EXPECT_TRUE(c.ok());
+        db::ConnectionPtr conn = std::move(c.value());
+        const db::Result<> o = conn->open();
+        EXPECT_TRUE(o.ok()) << (o.ok() ? "" : o.error().message.toStdString());
+        return conn;
+    }
+    static QString column(const db::MemTable& t, const QString& name)
+    {
+        QStringList out;
+        const int c = t.fieldIndex(name);
+        for (int r = 0; r < t.rowCount(); ++r)
+            out << (t.isNull(r, c) ? QStringLiteral("NULL") : t.value(r, c).toString());
+        return out.join(QLatin1Char(','));
+    }
+    TestServer server;
+};
+
+TEST_F(MongoDriver, OpensByParametersOrUriAndReportsVersions)
+{
+    auto conn = connect();
+    ASSERT_TRUE(conn->isOpen());
+    EXPECT_EQ(conn->currentCatalog(), QStringLiteral("skarvo"));
+    EXPECT_EQ(conn->clientVersion(), QStringLiteral("libmongoc ") + QString::fromUtf8(mongoc_get_version()));
+    EXPECT_EQ(conn->serverVersion(), QStringLiteral("6.0.99-fixture")); // the fixture's buildInfo
+
+    // A URI is used as it stands; its database is the one statements run in.
+    auto byUri = db::DriverRegistry::create(
+        QStringLiteral("Mongo"),
+        {{"URI", QStringLiteral("mongodb://%1:%2/bench?appname=t").arg(server.host).arg(server.port)},
+         {"Server", "no.such.host.invalid"}});
+    ASSERT_OK(byUri.value()->open());
+    EXPECT_EQ(byUri.value()->currentCatalog(), QStringLiteral("bench"));
+
+    auto bad = db::DriverRegistry::create(QStringLiteral("Mongo"), {{"URI", "mongo://x"}});
+    const db::Result<> e = bad.value()->open();
+    ASSERT_FALSE(e.ok());
+    EXPECT_TRUE(e.error().message.startsWith(QStringLiteral("[Mongo] Invalid URI"))) << e.error().message.toStdString();
+}
+
+TEST_F(MongoDriver, LoginTimeOutBoundsAnUnreachableServer)
+{
+    auto c = db::DriverRegistry::create(QStringLiteral("Mongo"), {{"Server", "127.0.0.1"}, {"Port", "1"}});
+    c.value()->setLoginTimeout(1);
+    QElapsedTimer timer;
+    timer.start();
+    const db::Result<> e = c.value()->open();
+    ASSERT_FALSE(e.ok());
+    EXPECT_TRUE(e.error().message.startsWith(QStringLiteral("[Mongo] "))) << e.error().message.toStdString();
+    EXPECT_LT(timer.elapsed(), 10000);
+}
+
+TEST_F(MongoDriver, RunsShellCallsAndCommandDocumentsIntoRows)
+{
+    auto conn = connect();
+    CollectingSink sink;
+    ASSERT_OK(conn->execute(QStringLiteral(
+                                "db.orders.find({qty: {$gt: 4}}, {item: 1, qty: 1}).sort({qty: -1})\n"
+                                "{\"find\": \"orders\", \"filter\": {\"item\": \"kiwi\"}}\n"
+                                "db.orders.aggregate([{$match: {qty: {$lt: 10}}}, {$sort: {item: 1}}, {$limit: 2}])\n"
+                                "db.orders.countDocuments({qty: {$gte: 5}})\n"
+                                "db.runCommand({ping: 1})"),
+                            sink));
+    ASSERT_EQ(sink.tables.size(), 5u);
+    const db::MemTable& found = *sink.tables[0];
+    ASSERT_EQ(found.fieldCount(), 3);
+    EXPECT_EQ(found.field(0).name, QStringLiteral("_id"));
+    EXPECT_EQ(column(found, "item"), QStringLiteral("pear,fig,apple"));
+    EXPECT_EQ(found.field(found.fieldIndex("qty")).type, db::FieldType::Integer);
+    EXPECT_EQ(column(found, "_id").section(',', 0, 0), QStringLiteral(R"({"$oid":"65a000000000000000000002"})"));
+
+    const db::MemTable& kiwi = *sink.tables[1];
+    EXPECT_EQ(column(kiwi, "total"), QStringLiteral("9007199254740993"));
+    EXPECT_EQ(kiwi.field(kiwi.fieldIndex("ordered")).type, db::FieldType::TimeStamp);
+    EXPECT_EQ(kiwi.value(0, kiwi.fieldIndex("ordered")).toDateTime().toString(Qt::ISODate),
+              QStringLiteral("2024-04-05T00:00:00Z"));
+    EXPECT_EQ(column(*sink.tables[2], "item"), QStringLiteral("apple,fig"));
+    EXPECT_EQ(column(*sink.tables[3], "count"), QStringLiteral("3"));
+    EXPECT_EQ(column(*sink.tables[4], "ok"), QStringLiteral("1"));
+}
+
+TEST_F(MongoDriver, DrainsCursorsWithGetMore)
+{
+    auto conn = connect(QStringLiteral("bench"));
+    CollectingSink sink;
+    // The first batch holds 101 documents; the rest comes with getMore.
+    ASSERT_OK(conn->execute(QStringLiteral("db.small.find()"), sink));
+    ASSERT_EQ(sink.tables.size(), 1u);
+    const db::MemTable& t = *sink.tables[0];
+    ASSERT_EQ(t.rowCount(), 1000);
+    EXPECT_EQ(t.fieldCount(), 10);
+    for (int r = 0; r < t.rowCount(); ++r)
+        ASSERT_EQ(t.intValue(r, 0), r);
+    EXPECT_GE(sink.fetches, 1);
+}
+
+TEST_F(MongoDriver, WritesReportDocumentCounts)
+{
+    auto conn = connect();
+    CollectingSink sink;
+    CollectingSink cleared;
+    ASSERT_OK(conn->execute(QStringLiteral("db.scratch.deleteMany({})"), cleared));
+    ASSERT_OK(conn->execute(QStringLiteral(
+                                "db.scratch.insertMany([{k: 1, v: 'a'}, {k: 2, v: 'b'}, {k: 3, v: 'c'}]);"
+                                "db.scratch.updateMany({k: {$gte: 2}}, {$set: {v: 'z'}});"
+                                "db.scratch.deleteOne({k: 1});"
+                                "db.scratch.find({}, {_id: 0}).sort({k: 1})"),
+                            sink));
+    EXPECT_EQ(sink.counts, (std::vector<qint64>{3, 2, 1}));
+    EXPECT_EQ(sink.messages, (QStringList{"3 documents inserted", "2 documents modified", "1 document deleted"}));
+    ASSERT_EQ(sink.tables.size(), 1u);
+    EXPECT_EQ(column(*sink.tables[0], "v"), QStringLiteral("z,z"));
+
+    // A failed write is an error after its count.
+    CollectingSink dup;
+    const db::Result<> e = conn->execute(QStringLiteral("db.orders.insertOne({_id: ObjectId('65a000000000000000000001')})"), dup);
+    ASSERT_FALSE(e.ok());
+    EXPECT_TRUE(e.error().message.contains(QStringLiteral("duplicate key"))) << e.error().message.toStdString();
+    EXPECT_EQ(dup.counts, (std::vector<qint64>{0}));
+}
+
+TEST_F(MongoDriver, ServerErrorsAndUnsupportedTextAreErrors)
+{
+    auto conn = connect();
+    CollectingSink sink;
+    const db::Result<> e = conn->execute(QStringLiteral("db.orders.aggregate([{$bogus: {}}])"), sink);
+    ASSERT_FALSE(e.ok());
+    EXPECT_EQ(e.error().message, QStringLiteral("[Mongo] Unrecognized pipeline stage name: '$bogus'"));
+    EXPECT_EQ(e.error().nativeCode, 40324);
+
+    const db::Result<> s = conn->execute(QStringLiteral("SELECT * FROM orders"), sink);
+    ASSERT_FALSE(s.ok());
+    EXPECT_TRUE(s.error().message.startsWith(QStringLiteral("[Mongo] Unsupported statement"))) << s.error().message.toStdString();
+    EXPECT_TRUE(sink.tables.empty());
+}
+
+TEST_F(MongoDriver, CancelAndTimeOutKillTheRunningOperation)
+{
+    auto conn = connect();
+    // "sleep" is a command of the fixture that runs until its time is up or killOp stops it.
+    const QString slow = QStringLiteral(R"({"sleep": 1, "millis": 20000})");
+    CollectingSink sink;
+    QElapsedTimer timer;
+    timer.start();
+    std::thread canceller([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        conn->cancel();
+    });
+    const db::Result<> c = conn->execute(slow, sink);
+    canceller.join();
+    ASSERT_FALSE(c.ok());
+    EXPECT_EQ(c.error().layerCode, db::Error::Cancelled);
+    EXPECT_EQ(c.error().message, QStringLiteral("[Mongo] Command cancelled"));
+    EXPECT_LT(timer.elapsed(), 10000);
+
+    conn->setCommandTimeout(1);
+    timer.restart();
+    const db::Result<> t = conn->execute(slow, sink);
+    ASSERT_FALSE(t.ok());
+    EXPECT_EQ(t.error().message, QStringLiteral("[Mongo] Command timed out after 1 s"));
+    EXPECT_LT(timer.elapsed(), 10000);
+
+    // The connection goes on working.
+    conn->setCommandTimeout(0);
+    ASSERT_OK(conn->execute(QStringLiteral("db.runCommand('ping')"), sink));
+}
+
+} // namespace
