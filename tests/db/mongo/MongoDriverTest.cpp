@@ -213,3 +213,70 @@ TEST_F(MongoDriver, CancelAndTimeOutKillTheRunningOperation)
 }
 
 } // namespace
+
+namespace {
+
+// The rows of a metadata table as "a|b|c" texts, RECNO left out.
+QStringList metaRows(const db::MemTable& t)
+{
+    QStringList rows;
+    for (int r = 0; r < t.rowCount(); ++r) {
+        QStringList cells;
+        for (int c = 1; c < t.fieldCount(); ++c)
+            cells << t.value(r, c).toString();
+        rows << cells.join(QLatin1Char('|'));
+    }
+    return rows;
+}
+
+TEST_F(MongoDriver, MetadataListsDatabasesCollectionsSampledFieldsAndIndexes)
+{
+    auto conn = connect();
+    db::MetaRequest req;
+    req.kind = db::MetaKind::Catalogs;
+    auto catalogs = conn->metadata(req);
+    ASSERT_OK(catalogs);
+    EXPECT_EQ(metaRows(*catalogs.value()), (QStringList{"admin", "bench", "skarvo"}));
+
+    req.kind = db::MetaKind::Tables;
+    auto tables = conn->metadata(req);
+    ASSERT_OK(tables);
+    const QStringList tableRows = metaRows(*tables.value());
+    EXPECT_TRUE(tableRows.contains("skarvo||cheap|2|0")) << tableRows.join(' ').toStdString();
+    EXPECT_TRUE(tableRows.contains("skarvo||orders|1|0"));
+    req.withViews = false;
+    EXPECT_FALSE(metaRows(*conn->metadata(req).value()).contains("skarvo||cheap|2|0"));
+
+    req.kind = db::MetaKind::TableFields;
+    req.object = "orders";
+    auto fields = conn->metadata(req);
+    ASSERT_OK(fields);
+    const int integer = int(db::FieldType::Integer), text = int(db::FieldType::WideString);
+    const QStringList fieldRows = metaRows(*fields.value());
+    ASSERT_GE(fieldRows.size(), 8);
+    EXPECT_EQ(fieldRows[0], QStringLiteral("skarvo||orders|_id|1|%1|objectId|1|0|0|0").arg(text));
+    EXPECT_EQ(fieldRows[2], QStringLiteral("skarvo||orders|qty|3|%1|int|3|0|0|0").arg(integer));
+    EXPECT_TRUE(fieldRows.contains(QStringLiteral("skarvo||orders|total|9|%1|long|3|0|0|0")
+                                       .arg(int(db::FieldType::Largeint))))
+        << fieldRows.join(' ').toStdString();
+
+    req.kind = db::MetaKind::Indexes;
+    auto indexes = conn->metadata(req);
+    ASSERT_OK(indexes);
+    EXPECT_EQ(metaRows(*indexes.value()),
+              (QStringList{"skarvo||orders|_id_|_id_|2", "skarvo||orders|item_1||1", "skarvo||orders|qty_-1_ordered_1||0"}));
+    req.kind = db::MetaKind::IndexFields;
+    req.subObject = "qty_-1_ordered_1";
+    EXPECT_EQ(metaRows(*conn->metadata(req).value()),
+              (QStringList{"skarvo||orders|qty_-1_ordered_1|qty|1|D", "skarvo||orders|qty_-1_ordered_1|ordered|2|A"}));
+
+    req.kind = db::MetaKind::TableFields;
+    req.object = "missing";
+    auto missing = conn->metadata(req);
+    ASSERT_FALSE(missing.ok());
+    EXPECT_EQ(missing.error().layerCode, db::Error::ObjectNotFound);
+    req.kind = db::MetaKind::Indexes;
+    EXPECT_EQ(conn->metadata(req).error().layerCode, db::Error::ObjectNotFound);
+}
+
+} // namespace

@@ -6,6 +6,7 @@
 
 #include <mutex>
 
+#include "MongoMetadata.h"
 #include "MongoShellParser.h"
 #include "MongoTableBuilder.h"
 
@@ -376,8 +377,10 @@ Result<> MongoConnection::runStatement(const MongoStatement& st, ResultSink& sin
 
 Result<MemTablePtr> MongoConnection::metadata(const MetaRequest& request)
 {
-    Q_UNUSED(request);
-    return makeError(QStringLiteral("Metadata is not available yet"));
+    if (!m_client)
+        return makeError(QStringLiteral("Connection is not open"), 0, {}, Error::NotConnected);
+    MongoMetadata reader(*this);
+    return reader.read(request);
 }
 
 } // namespace db
