@@ -280,3 +280,34 @@ TEST_F(MongoDriver, MetadataListsDatabasesCollectionsSampledFieldsAndIndexes)
 }
 
 } // namespace
+
+#include "db/UpdateApplier.h"
+
+namespace {
+
+TEST_F(MongoDriver, FirstRowsOfACollectionRunAndEditsAreRefusedClearly)
+{
+    auto conn = connect();
+    const QString text = conn->dialect().limitedSelect(conn->dialect().quoteIdentifier("orders"), 2);
+    EXPECT_EQ(text, QStringLiteral(R"(db.getCollection("orders").find({}).limit(2))"));
+    CollectingSink sink;
+    ASSERT_OK(conn->execute(text, sink));
+    ASSERT_EQ(sink.tables.size(), 1u);
+    EXPECT_EQ(sink.tables[0]->rowCount(), 2);
+
+    // Saving edits goes through generated SQL, which a MongoDB connection cannot run.
+    db::FieldDef f;
+    f.name = "item";
+    auto edited = std::make_shared<db::MemTable>(db::FieldDefs{f});
+    edited->beginRow();
+    edited->addText(QStringLiteral("apple"));
+    edited->endRow();
+    ASSERT_OK(edited->setValue(1, 0, QStringLiteral("plum")));
+    const db::Result<> saved = db::UpdateApplier::apply(*edited, *conn, "orders");
+    ASSERT_FALSE(saved.ok());
+    EXPECT_EQ(saved.error().message,
+              QStringLiteral("[Mongo] The changes cannot be saved: a MongoDB connection runs command documents "
+                             "and shell calls, not SQL, so nothing is written back to it through generated SQL"));
+}
+
+} // namespace

@@ -55,8 +55,8 @@ QString MongoConnection::clientVersion() const
 
 QString MongoConnection::readOnlyReason() const
 {
-    return QStringLiteral("MongoDB runs command documents, not SQL: results cannot be written back "
-                          "through generated SQL");
+    return QStringLiteral("a MongoDB connection runs command documents and shell calls, not SQL, "
+                          "so nothing is written back to it through generated SQL");
 }
 
 Result<> MongoConnection::doOpen()
