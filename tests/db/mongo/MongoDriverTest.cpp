@@ -141,6 +141,35 @@ TEST_F(MongoDriver, DrainsCursorsWithGetMore)
     EXPECT_GE(sink.fetches, 1);
 }
 
+TEST_F(MongoDriver, StoppingWhileDrainingClosesTheServerCursor)
+{
+    auto conn = connect(QStringLiteral("bench"));
+    auto openCursors = [&] {
+        CollectingSink status;
+        EXPECT_TRUE(conn->execute(QStringLiteral("db.runCommand({serverStatus: 1})"), status).ok());
+        const db::MemTable& t = *status.tables.at(0);
+        return t.value(0, t.fieldIndex("metrics")).toString();
+    };
+    const QString none = QStringLiteral(R"({"cursor":{"open":{"total":0}}})");
+    ASSERT_EQ(openCursors(), none);
+    // Stops at the first poll (right after the first batch) or at a later one (after getMore),
+    // while the cursor still has most of its documents.
+    for (const int stopAtPoll : {1, 2}) {
+        struct StopAt : CollectingSink {
+            bool shouldStop() const override { return ++polls >= stopAt; }
+            int stopAt = 0;
+            mutable int polls = 0;
+        } stopping;
+        stopping.stopAt = stopAtPoll;
+        const db::Result<> r = conn->execute(QStringLiteral("db.docs.find()"), stopping);
+        ASSERT_FALSE(r.ok());
+        EXPECT_EQ(r.error().layerCode, db::Error::Cancelled);
+        EXPECT_EQ(stopping.polls, stopAtPoll);
+        EXPECT_TRUE(stopping.tables.empty());
+        EXPECT_EQ(openCursors(), none) << stopAtPoll; // killCursors reached the server
+    }
+}
+
 TEST_F(MongoDriver, WritesReportDocumentCounts)
 {
     auto conn = connect();

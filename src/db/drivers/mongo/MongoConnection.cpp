@@ -25,6 +25,21 @@ QString utf8(const char* s) { return QString::fromUtf8(s ? s : ""); }
 // Interrupted (11601), MaxTimeMSExpired (50), CursorKilled (237): the operation was stopped.
 bool isInterruption(uint32_t code) { return code == 11601 || code == 50 || code == 237; }
 
+// A cursor over a command's reply that fetches the next batches with getMore from the server that
+// answered. Naming the server also lets destroying an unfinished cursor send killCursors there.
+mongoc_cursor_t* cursorOfReply(mongoc_client_t* client, const bson_t* reply)
+{
+    bson_t opts = BSON_INITIALIZER;
+    bson_error_t err;
+    if (mongoc_server_description_t* sd = mongoc_client_select_server(client, false, nullptr, &err)) {
+        BSON_APPEND_INT32(&opts, "serverId", int32_t(mongoc_server_description_id(sd)));
+        mongoc_server_description_destroy(sd);
+    }
+    mongoc_cursor_t* cursor = mongoc_cursor_new_from_command_reply_with_opts(client, bson_copy(reply), &opts);
+    bson_destroy(&opts);
+    return cursor;
+}
+
 qint64 replyCount(const bson_t* reply, const char* key)
 {
     bson_iter_t it;
@@ -247,7 +262,7 @@ Result<> MongoConnection::runCursorCommand(const QString& database, const bson_t
         return r;
     }
     // The cursor takes the reply and fetches the next batches with getMore.
-    mongoc_cursor_t* cursor = mongoc_cursor_new_from_command_reply_with_opts(m_client, bson_copy(&reply), nullptr);
+    mongoc_cursor_t* cursor = cursorOfReply(m_client, &reply);
     bson_destroy(&reply);
     const bson_t* doc = nullptr;
     bool stopped = false;
@@ -302,6 +317,10 @@ Result<> MongoConnection::runStatement(const MongoStatement& st, ResultSink& sin
         return r;
     }
     if (stopping(&sink)) {
+        // An unfinished cursor of the reply is closed on the server (killCursors).
+        bson_iter_t cursorField;
+        if (bson_iter_init_find(&cursorField, &reply, "cursor") && BSON_ITER_HOLDS_DOCUMENT(&cursorField))
+            mongoc_cursor_destroy(cursorOfReply(m_client, &reply));
         bson_destroy(&reply);
         return stoppedError();
     }
@@ -342,7 +361,7 @@ Result<> MongoConnection::runStatement(const MongoStatement& st, ResultSink& sin
     MongoTableBuilder builder;
     bson_iter_t it;
     if (bson_iter_init_find(&it, &reply, "cursor") && BSON_ITER_HOLDS_DOCUMENT(&it)) {
-        mongoc_cursor_t* cursor = mongoc_cursor_new_from_command_reply_with_opts(m_client, bson_copy(&reply), nullptr);
+        mongoc_cursor_t* cursor = cursorOfReply(m_client, &reply);
         bson_destroy(&reply);
         const bson_t* doc = nullptr;
         bool stopped = false;
