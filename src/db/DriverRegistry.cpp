@@ -5,6 +5,7 @@
 
 #include "UnavailableConnection.h"
 #include "drivers/firebird/FbConnection.h"
+#include "drivers/mongo/MongoConnection.h"
 #include "drivers/mysql/MySqlConnection.h"
 #include "drivers/odbc/OdbcConnection.h"
 #include "drivers/postgres/PgConnection.h"
@@ -37,6 +38,9 @@ Registry& registry()
             reg->factories.insert(QLatin1String(id), [](const QString& id, const ConnectionParams& p) {
                 return ConnectionPtr(new OdbcConnection(p, id));
             });
+        reg->factories.insert(QStringLiteral("mongo"), [](const QString& id, const ConnectionParams& p) {
+            return ConnectionPtr(new MongoConnection(p, id));
+        });
         for (const char* id : {"fb", "ib", "iblite"})
             reg->factories.insert(QLatin1String(id), [](const QString& id, const ConnectionParams& p) {
                 return ConnectionPtr(new FbConnection(p, id));
