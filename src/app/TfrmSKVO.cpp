@@ -253,6 +253,21 @@ void TfrmSKVO::BindActions()
         return row >= 0 && !PathSegment(2, loLeft->Row(row).FullName).isEmpty();
     });
 
+    // The window's tree commands run the tree's own (its popup menu's), under the same rules.
+    TTreeCommands& tree = *loLeft->Commands;
+    const std::pair<QAction*, QAction*> treeCommands[] = {
+        {a.acNewConnection, tree.acNewConnection},       {a.acEditConnection, tree.acEditConnection},
+        {a.acDeleteConnection, tree.acDeleteConnection}, {a.acAddDBToTree, tree.acAddDBToTree},
+        {a.acDeleteDBFromTree, tree.acDeleteDBFromTree}, {a.acNewQueryByTree, tree.acNewQueryByTree},
+        {a.acEditTable, tree.acEditTable},               {a.acCopyTreeItemPath, tree.acCopyTreeItemPath},
+        {a.acRefreshTreeItem, tree.acRefreshTreeItem},   {a.acScriptCreate, tree.acScriptCreate},
+        {a.acScriptSelect, tree.acScriptSelect},
+    };
+    for (const auto& [own, treeAction] : treeCommands) {
+        QAction* target = treeAction;
+        a.Bind(own, [target] { target->trigger(); }, [target] { return target->isEnabled(); });
+    }
+
     TSQLTabs& tabs = *m_tabs;
     auto hasFrame = [this] { return m_tabs->CurrentSQLFrame() != nullptr; };
     a.Bind(a.acNewQuery, [this] {

@@ -232,12 +232,11 @@ TEST_F(Options, FontDialogPreselection)
 }
 
 // Every command of the main window has its code: none stays disabled for want of a binding.
-// The tree's commands live in the tree's own action list (its popup menu), not bound here.
+// The tree's commands run those of the tree's own action list (its popup menu).
 TEST_F(Options, EveryMainWindowActionIsBound)
 {
     for (const QAction* a : w->Actions->All())
-        if (TMainActions::Category(a) != "Tree" || a == w->Actions->acSetDefaultDB)
-            EXPECT_TRUE(w->Actions->IsBound(a)) << a->objectName().toStdString();
+        EXPECT_TRUE(w->Actions->IsBound(a)) << a->objectName().toStdString();
     EXPECT_TRUE(w->btCheckUpdates->isEnabled());
 }
 
