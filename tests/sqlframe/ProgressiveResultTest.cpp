@@ -38,11 +38,31 @@ void Start(TfraSQLFrame& f, const QString& sql)
     parts(&f).acExecuteSQL->trigger();
 }
 
-TEST(ProgressiveResult, RowsShowAndGrowWhileFetchedAndWholeResultActionsWaitForTheEnd)
+// SQLite steps through a generated result; PostgreSQL sends it row by row (single-row mode).
+struct Source {
+    const char* name;
+    QString (*path)();
+    QString sql;
+};
+
+class ProgressiveResultOn : public ::testing::TestWithParam<int> {};
+
+Source SourceOf(int index)
 {
+    if (index == 0)
+        return {"SQLite", &SqlTabEnv::localPath, GeneratedRows(kRows)};
+    return {"PostgreSQL", &SqlTabEnv::pgPath,
+            QStringLiteral("SELECT n AS i, 'row ' || n AS label FROM generate_series(1, %1) n").arg(kRows)};
+}
+
+TEST_P(ProgressiveResultOn, RowsShowAndGrowWhileFetchedAndWholeResultActionsWaitForTheEnd)
+{
+    const Source source = SourceOf(GetParam());
+    if (GetParam() == 1 && !testServer("postgres").started)
+        GTEST_SKIP() << "postgres test server is not running; start it with scripts/test-servers start";
     SqlTabEnv env;
-    auto f = OpenSqlTab(SqlTabEnv::localPath());
-    Start(*f, GeneratedRows(kRows));
+    auto f = OpenSqlTab(source.path());
+    Start(*f, source.sql);
 
     ASSERT_TRUE(WaitUntil([&] { return ResultFrame(*f) && ResultFrame(*f)->Dataset()->recordCount() > 0; }));
     TfraGridFrame* frame = ResultFrame(*f);
@@ -72,6 +92,9 @@ TEST(ProgressiveResult, RowsShowAndGrowWhileFetchedAndWholeResultActionsWaitForT
     EXPECT_TRUE(f->MessagesText().contains(QStringLiteral("%1 rows selected").arg(kRows)))
         << f->MessagesText().toStdString();
 }
+
+INSTANTIATE_TEST_SUITE_P(Drivers, ProgressiveResultOn, ::testing::Values(0, 1),
+                         [](const auto& info) { return std::string(SourceOf(info.param).name); });
 
 TEST(ProgressiveResult, StopDuringTheFetchKeepsTheRowsAndSaysSo)
 {
