@@ -267,7 +267,8 @@ db::Result<> TSQLRunEngine::DoRunQuery(const QString& sql, bool transferTables, 
 namespace {
 
 // The rows hook of a statement: ends the fetch on a stop and hands snapshots of its first result
-// set to the UI thread, the first after a full chunk or 100 ms, then every 250 ms.
+// set to the UI thread, the first once a screen of rows is in (or after 100 ms), then every
+// 250 ms; so the first screen comes as soon for a large result as for a small one.
 db::Query::RowsHook PartialRowsHook(const std::shared_ptr<TSQLRunEngine>& engine,
                                     const std::shared_ptr<TRunContext>& ctx, int index,
                                     const TSQLRunEngine::TPartialStep& step)
@@ -290,12 +291,13 @@ db::Query::RowsHook PartialRowsHook(const std::shared_ptr<TSQLRunEngine>& engine
         if (state->table != &table) // a later result set of the statement: shown at its end
             return true;
         const int rows = table.rowCount();
-        if (rows - state->checkedAt < 64)
+        constexpr int kFirstScreenRows = 1000;
+        if (rows - state->checkedAt < 64 && !(rows >= kFirstScreenRows && !state->shown))
             return true; // the clock is read every few rows only
         state->checkedAt = rows;
         const qint64 now = SteadyMs();
         const bool due = state->shown ? now - state->last >= 250
-                                      : rows >= db::MemTable::kChunkRows || now - state->start >= 100;
+                                      : rows >= kFirstScreenRows || now - state->start >= 100;
         if (!due || rows == 0)
             return true;
         auto engine = weak.lock();
