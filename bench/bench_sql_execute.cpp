@@ -6,6 +6,10 @@
 // result step to the UI thread, builds the result frame and paints its grid; the time ends when
 // the grid's first screen is painted. Rounds of reference and subject alternate so that a slow
 // phase of the shared machine hits both sides of the ratio alike.
+//
+// The result frame appears while the rows are still fetched: the first painted screen of the
+// 1,000,000-row result is compared with that of the same query limited to 1,000 rows (flat: it
+// does not depend on the result's size), and the time to the end of the fetch is kept beside it.
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -13,6 +17,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <libpq-fe.h>
 
@@ -176,6 +181,8 @@ Tab& tab()
 
 void BM_ExecuteToFirstScreen(benchmark::State& state)
 {
+    const bool small = state.range(0) != 0;
+    const std::string key = small ? "tab_1k" : "tab";
     Tab& t = tab();
     if (!t.error.isEmpty() || !t.frame) {
         state.SkipWithError(t.error.toStdString().c_str());
@@ -188,14 +195,25 @@ void BM_ExecuteToFirstScreen(benchmark::State& state)
         parts(f).FResultSetsCount = 0;
         QCoreApplication::processEvents();
         f.UpdateActions();
+        parts(f).MemoCode->setPlainText(small ? QString(kSelect) + " ORDER BY id LIMIT 1000" : QString(kSelect));
+        f.UpdateActions();
         QElapsedTimer timer;
         timer.start();
-        // The event loop waits as the program's own does, not spinning beside the worker.
+        // The event loop waits as the program's own does, not spinning beside the worker; a
+        // timer looks for the result frame's first rows.
         QEventLoop loop;
         QObject::connect(&f, &TfraSQLFrame::RunEnded, &loop, &QEventLoop::quit);
+        QTimer look;
+        look.setInterval(1);
+        QObject::connect(&look, &QTimer::timeout, &loop, [&] {
+            if (TfraGridFrame* fr = f.ResultFrames().value(0); fr && fr->ResultGrid()->RowCount() > 0)
+                loop.quit();
+        });
+        look.start();
         parts(f).acExecuteSQL->trigger();
         if (f.QueryInProgress())
             loop.exec();
+        look.stop();
         TfraGridFrame* frame = f.ResultFrames().value(0);
         if (!frame) {
             state.SkipWithError(f.MessagesText().toStdString().c_str());
@@ -203,8 +221,15 @@ void BM_ExecuteToFirstScreen(benchmark::State& state)
         }
         QCoreApplication::processEvents(); // layout of the results area
         frame->ResultGrid()->viewport()->repaint();
-        g_ms["tab"].push_back(double(timer.nsecsElapsed()) / 1e6);
-        state.counters["rows"] = double(frame->ResultGrid()->RowCount());
+        g_ms[key].push_back(double(timer.nsecsElapsed()) / 1e6);
+        // The rest of the fetch, outside the first screen.
+        if (f.QueryInProgress()) {
+            QEventLoop rest;
+            QObject::connect(&f, &TfraSQLFrame::RunEnded, &rest, &QEventLoop::quit);
+            rest.exec();
+        }
+        g_ms[key + "_end"].push_back(double(timer.nsecsElapsed()) / 1e6);
+        state.counters["rows"] = double(f.ResultFrames().value(0)->ResultGrid()->RowCount());
     }
 }
 
@@ -229,15 +254,19 @@ int main(int argc, char** argv)
         benchmark::RegisterBenchmark(("libpq_fetch" + r).c_str(), BM_LibpqFetch)
             ->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
         benchmark::RegisterBenchmark(("execute_to_first_screen" + r).c_str(), BM_ExecuteToFirstScreen)
-            ->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+            ->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+        benchmark::RegisterBenchmark(("execute_to_first_screen_1000_rows" + r).c_str(), BM_ExecuteToFirstScreen)
+            ->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
     }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     std::printf("\n%d rows x 10 columns, %d rounds: median tab %.0f ms, median libpq %.0f ms\n", kRows,
-                kRounds, median(g_ms["tab"]), median(g_ms["libpq"]));
-    std::printf("ratio execute_to_first_screen / libpq_fetch = %.2f (median of the rounds' ratios)  goal <= 1.5\n",
-                medianRatio("tab", "libpq"));
+                kRounds, median(g_ms["tab_end"]), median(g_ms["libpq"]));
+    std::printf("ratio execute_to_end_of_fetch / libpq_fetch = %.2f (median of the rounds' ratios)  goal <= 1.5\n",
+                medianRatio("tab_end", "libpq"));
+    std::printf("first screen: median %.0f ms for %d rows, %.0f ms for 1000 rows; ratio %.2f  goal <= 1.2\n",
+                median(g_ms["tab"]), kRows, median(g_ms["tab_1k"]), medianRatio("tab", "tab_1k"));
     tab().frame.reset();
     return 0;
 }

@@ -1,5 +1,7 @@
 #include "SqlRunMessages.h"
 
+#include <QLocale>
+
 namespace {
 QString twoDigits(qint64 n)
 {
@@ -52,6 +54,35 @@ QString ProgressText(bool interrupting, qint64 ms)
     return (interrupting ? QStringLiteral("Interrupting query: %1 sec.")
                          : QStringLiteral("Executing query: %1 sec."))
         .arg(FormatProgressTime(ms));
+}
+
+namespace {
+QString GroupedCount(qint64 n)
+{
+    QLocale c = QLocale::c();
+    c.setNumberOptions({});
+    return c.toString(n);
+}
+} // namespace
+
+QString FetchingText(qint64 rows)
+{
+    return QStringLiteral("Fetching\u2026 %1 rows").arg(GroupedCount(rows));
+}
+
+QString FetchStoppedText(qint64 rows)
+{
+    return QStringLiteral("Fetch stopped after %1 rows").arg(GroupedCount(rows));
+}
+
+QString WholeResultHintText()
+{
+    return QStringLiteral("Available when all rows are fetched");
+}
+
+QString PartialResultMarkText()
+{
+    return QStringLiteral(" (partial result)");
 }
 
 QString DeleteAllQuestion(const QString& table)

@@ -26,6 +26,13 @@ QString StatementErrorText(const QString& error, const QString& sql);
 // The progress label: "Executing query: nn:ss sec." or, while a stop is served, "Interrupting
 // query: nn:ss sec.".
 QString ProgressText(bool interrupting, qint64 ms);
+// While a result is fetched: "Fetching… 350,000 rows"; a stop during the fetch: "Fetch stopped
+// after 350,000 rows"; the hint of the actions that wait for the whole result.
+QString FetchingText(qint64 rows);
+QString FetchStoppedText(qint64 rows);
+QString WholeResultHintText();
+// Follows the run time in the status bar of a result whose fetch a stop ended.
+QString PartialResultMarkText();
 // The question of the delete-all guard and its check box.
 QString DeleteAllQuestion(const QString& table);
 QString DeleteAllCheckText();

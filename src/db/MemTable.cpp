@@ -64,7 +64,38 @@ std::shared_ptr<MemTable> MemTable::copy() const
 {
     auto c = clone();
     c->m_data = std::make_shared<Data>(*m_data);
+    // The copy appends and edits on its own: no chunk is shared with it.
+    for (Column& col : c->m_data->columns)
+        for (auto& ch : col.chunks)
+            ch = std::make_shared<Chunk>(*ch);
     return c;
+}
+
+std::shared_ptr<MemTable> MemTable::snapshot() const
+{
+    Q_ASSERT(m_data->appendCol < 0);
+    auto d = std::make_shared<Data>();
+    d->fields = m_data->fields;
+    d->rowCount = m_data->rowCount;
+    d->records = m_data->records;
+    d->generation = m_data->generation;
+    d->columns.resize(m_data->columns.size());
+    for (size_t i = 0; i < m_data->columns.size(); ++i) {
+        const Column& from = m_data->columns[i];
+        Column& to = d->columns[i];
+        to.kind = from.kind;
+        to.odd = from.odd;
+        to.chunks = from.chunks;
+        // The last chunk is still filled (or, when full, shrunk before the next one starts).
+        if (!to.chunks.empty()) {
+            to.chunks.back() = std::make_shared<Chunk>(*to.chunks.back());
+            to.chunks.back()->shrink();
+        }
+    }
+    auto s = std::make_shared<MemTable>();
+    s->m_data = std::move(d);
+    s->first();
+    return s;
 }
 
 int MemTable::fieldIndex(const QString& name) const
@@ -102,13 +133,13 @@ MemTable::Chunk& MemTable::appendChunk(Column& c)
     const int offset = m_data->rowCount & kChunkMask;
     if (offset == 0) {
         if (!c.chunks.empty())
-            c.chunks.back().shrink();
-        c.chunks.emplace_back();
+            c.chunks.back()->shrink();
+        c.chunks.push_back(std::make_shared<Chunk>());
         if (c.chunks.size() > 1) {
             // A result that filled a chunk is likely to fill the next one alike: room for it is
             // made at once instead of growing (and copying) step by step.
-            const Chunk& prev = c.chunks[c.chunks.size() - 2];
-            Chunk& ch = c.chunks.back();
+            const Chunk& prev = *c.chunks[c.chunks.size() - 2];
+            Chunk& ch = *c.chunks.back();
             switch (c.kind) {
             case StorageKind::Int:
                 ch.wide = prev.wide;
@@ -128,7 +159,7 @@ MemTable::Chunk& MemTable::appendChunk(Column& c)
             }
         }
     }
-    return c.chunks.back();
+    return *c.chunks.back();
 }
 
 void MemTable::beginRow()
@@ -408,7 +439,7 @@ void MemTable::finishAppend()
 {
     for (Column& c : m_data->columns)
         if (!c.chunks.empty())
-            c.chunks.back().shrink();
+            c.chunks.back()->shrink();
 }
 
 void MemTable::clearRows()
@@ -430,7 +461,7 @@ void MemTable::clearRows()
 bool MemTable::isNull(int row, int col) const
 {
     const Column& c = m_data->columns[col];
-    const Chunk& ch = c.chunks[row >> kChunkShift];
+    const Chunk& ch = *c.chunks[row >> kChunkShift];
     if (ch.nulls.empty())
         return false;
     const int offset = row & kChunkMask;
@@ -439,7 +470,7 @@ bool MemTable::isNull(int row, int col) const
 
 QVariant MemTable::storedValue(const Column& c, int row, int col) const
 {
-    const Chunk& ch = c.chunks[row >> kChunkShift];
+    const Chunk& ch = *c.chunks[row >> kChunkShift];
     const int offset = row & kChunkMask;
     const FieldType type = m_data->fields[col].type;
     switch (c.kind) {
@@ -489,7 +520,7 @@ QVariant MemTable::value(int row, int col) const
 
 qint64 MemTable::storedInt(int row, int col) const
 {
-    const Chunk& ch = m_data->columns[col].chunks[row >> kChunkShift];
+    const Chunk& ch = *m_data->columns[col].chunks[row >> kChunkShift];
     const int offset = row & kChunkMask;
     return ch.wide ? ch.i64[offset] : ch.i32[offset];
 }
@@ -498,7 +529,7 @@ qint64 MemTable::intValue(int row, int col) const
 {
     const Column& c = m_data->columns[col];
     if (c.kind == StorageKind::Int && c.odd.empty() && !isNull(row, col)) {
-        const Chunk& ch = c.chunks[row >> kChunkShift];
+        const Chunk& ch = *c.chunks[row >> kChunkShift];
         const int offset = row & kChunkMask;
         return ch.wide ? ch.i64[offset] : ch.i32[offset];
     }
@@ -509,7 +540,7 @@ double MemTable::doubleValue(int row, int col) const
 {
     const Column& c = m_data->columns[col];
     if (c.kind == StorageKind::Double && c.odd.empty() && !isNull(row, col))
-        return c.chunks[row >> kChunkShift].f64[row & kChunkMask];
+        return c.chunks[row >> kChunkShift]->f64[row & kChunkMask];
     return value(row, col).toDouble();
 }
 
@@ -534,7 +565,7 @@ QByteArrayView MemTable::rawBytes(int row, int col) const
         return {};
     if (!c.odd.empty() && c.odd.count(row))
         return {};
-    const Chunk& ch = c.chunks[row >> kChunkShift];
+    const Chunk& ch = *c.chunks[row >> kChunkShift];
     const int offset = row & kChunkMask;
     const quint32 start = offset == 0 ? 0 : ch.ends[offset - 1];
     return QByteArrayView(ch.bytes.data() + start, ch.ends[offset] - start);
@@ -677,9 +708,9 @@ size_t MemTable::memoryUsage() const
 {
     size_t total = 0;
     for (const Column& c : m_data->columns) {
-        for (const Chunk& ch : c.chunks)
-            total += ch.memory();
-        total += c.chunks.capacity() * sizeof(Chunk);
+        for (const auto& ch : c.chunks)
+            total += ch->memory() + sizeof(Chunk);
+        total += c.chunks.capacity() * sizeof(c.chunks[0]);
         total += c.odd.size() * (sizeof(QVariant) + 32);
     }
     total += m_order.capacity() * sizeof(int);

@@ -35,7 +35,7 @@ enum class UpdateStatus { Unchanged, Modified, Inserted, Deleted };
 //    sort). Records appended after a sort follow the sorted ones in record order.
 // Rows, records and the change log live in a shared block: a clone (see clone()) shares them and
 // keeps its own cursor and order. Not thread-safe: one thread fills the table, then it may be
-// handed to another.
+// handed to another; while it fills, other threads read the snapshots it hands them.
 class MemTable {
 public:
     MemTable();
@@ -50,6 +50,11 @@ public:
     // A table with its own copy of this one's rows, records and change log (nothing shared), in
     // the same order, its cursor on the first record.
     std::shared_ptr<MemTable> copy() const;
+    // A table holding the rows appended so far, for another thread to read while this one goes
+    // on appending: the full chunks are shared (they never change again), the chunk being
+    // filled is copied. Called on the appending thread between rows; the snapshot is not
+    // appended to.
+    std::shared_ptr<MemTable> snapshot() const;
 
     // ---- fields
     const FieldDefs& fields() const { return m_data->fields; }
@@ -195,7 +200,9 @@ private:
     };
     struct Column {
         StorageKind kind = StorageKind::Text;
-        std::vector<Chunk> chunks;
+        // A chunk is shared with the snapshots taken of the table once it is full (and shrunk):
+        // from then on nothing changes it.
+        std::vector<std::shared_ptr<Chunk>> chunks;
         std::unordered_map<int, QVariant> odd; // values that do not fit `kind`
     };
 

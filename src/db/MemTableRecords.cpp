@@ -19,7 +19,7 @@ void MemTable::addCellCopy(int row, int col)
             return;
         }
     }
-    const Chunk& ch = c.chunks[row >> kChunkShift];
+    const Chunk& ch = *c.chunks[row >> kChunkShift];
     const int offset = row & (kChunkRows - 1);
     switch (c.kind) {
     case StorageKind::Int:

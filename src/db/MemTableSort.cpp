@@ -370,7 +370,7 @@ public:
                     continue;
                 }
             }
-            const MemTable::Chunk& ch = c.chunks[row >> MemTable::kChunkShift];
+            const MemTable::Chunk& ch = *c.chunks[row >> MemTable::kChunkShift];
             const int offset = row & (MemTable::kChunkRows - 1);
             switch (c.kind) {
             case StorageKind::Int:

@@ -5,8 +5,9 @@ namespace db {
 namespace {
 class CollectingSink : public ResultSink {
 public:
-    CollectingSink(std::vector<Query::StatementResult>& results, QStringList& messages)
-        : m_results(results), m_messages(messages)
+    CollectingSink(std::vector<Query::StatementResult>& results, QStringList& messages,
+                   const Query::RowsHook& hook)
+        : m_results(results), m_messages(messages), m_hook(hook)
     {
     }
     MemTablePtr beginResultSet(const FieldDefs& fields) override
@@ -23,10 +24,12 @@ public:
     }
     void statementDone(qint64 rowsAffected) override { m_results.push_back({nullptr, rowsAffected}); }
     void serverMessage(const QString& text) override { m_messages << text; }
+    bool rowsFetched(MemTable& table) override { return !m_hook || m_hook(table); }
 
 private:
     std::vector<Query::StatementResult>& m_results;
     QStringList& m_messages;
+    const Query::RowsHook& m_hook;
 };
 } // namespace
 
@@ -35,7 +38,7 @@ Result<> Query::exec()
     close();
     if (!m_connection)
         return Error::make(QStringLiteral("[Query] No connection assigned"));
-    CollectingSink sink(m_results, m_messages);
+    CollectingSink sink(m_results, m_messages, m_rowsHook);
     Result<> e = m_params.isEmpty() ? m_connection->execute(m_sql, sink)
                                  : m_connection->execute(m_sql, m_params, sink);
     for (const StatementResult& r : m_results)

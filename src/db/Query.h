@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <QVariantList>
 
+#include <functional>
 #include <vector>
 
 #include "Connection.h"
@@ -29,6 +30,12 @@ public:
     // Positional "?" parameters; empty means the text runs as is (and may hold several
     // statements).
     void setParams(const QVariantList& params) { m_params = params; }
+    // Called on the thread that runs exec() between rows of a result set (after each row or each
+    // block of rows the driver fetches at once) with the table being filled; the hook may take a
+    // snapshot of it (MemTable::snapshot()) for another thread. Returning false stops the fetch;
+    // the rows fetched so far stay. Kept across exec() calls.
+    using RowsHook = std::function<bool(const MemTable& table)>;
+    void setRowsHook(RowsHook hook) { m_rowsHook = std::move(hook); }
 
     // Runs the text; results gathered before an error stay available.
     db::Result<> exec();
@@ -63,6 +70,7 @@ private:
     Connection* m_connection = nullptr;
     QString m_sql;
     QVariantList m_params;
+    RowsHook m_rowsHook;
     std::vector<StatementResult> m_results;
     size_t m_currentIndex = 0;
     MemTablePtr m_current;

@@ -12,6 +12,21 @@ void ResultTableModel::SetTable(db::MemTablePtr table)
     endResetModel();
 }
 
+void ResultTableModel::GrowTable(db::MemTablePtr table)
+{
+    const int before = rowCount();
+    const int after = table ? table->recordCount() : 0;
+    if (!IsOpen() || !table || table->fieldCount() != m_table->fieldCount() || after < before) {
+        SetTable(std::move(table));
+        return;
+    }
+    if (after > before)
+        beginInsertRows(QModelIndex(), before, after - 1);
+    m_table = std::move(table);
+    if (after > before)
+        endInsertRows();
+}
+
 void ResultTableModel::RecordsChanged()
 {
     beginResetModel();

@@ -22,6 +22,9 @@ public:
     const db::MemTablePtr& Table() const { return m_table; }
     // Shows `table` (a reset of the model).
     void SetTable(db::MemTablePtr table);
+    // Shows `table`, which holds the rows shown now and more after them (a result that is
+    // still fetched): the new rows are inserted, the shown ones stay where they are.
+    void GrowTable(db::MemTablePtr table);
     // The table's records changed order or number (a sort, a refill): a reset of the model.
     void RecordsChanged();
     bool IsOpen() const { return m_table && m_table->fieldCount() > 0; }

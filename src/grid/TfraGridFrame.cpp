@@ -22,6 +22,7 @@
 #include "controls/TQoGridStatusBar.h"
 #include "datamodule/FlowCells.h"
 #include "datamodule/GridTexts.h"
+#include "datamodule/SqlRunMessages.h"
 #include "datamodule/TDM.h"
 #include "controls/TThemeNotifier.h"
 #include "db/FieldType.h"
@@ -172,6 +173,28 @@ db::Result<> TfraGridFrame::ShowDataset(db::MemTablePtr table)
     UpdateActions();
     // The local SQL engine sees the new copy when it is open; it opens when a command needs it.
     return m_local.setTable(fdmtQuery);
+}
+
+db::Result<> TfraGridFrame::GrowDataset(db::MemTablePtr table)
+{
+    if (!table || !IsDatasetOpen(fdmtQuery) || table->fieldCount() != fdmtQuery->fieldCount() ||
+        table->recordCount() < fdmtQuery->recordCount() || Grid->Query() != fdmtQuery)
+        return ShowDataset(std::move(table));
+    CloseFindQuery();
+    fdmtQuery = std::move(table);
+    m_model->GrowTable(fdmtQuery);
+    Grid->SetQuery(fdmtQuery);
+    Grid->SetRowCount(fdmtQuery->recordCount());
+    if (TQoGridStatusBar* sb = Grid->StatusBar())
+        sb->SetRowCount(Grid->RowCount());
+    UpdateActions();
+    return m_local.setTable(fdmtQuery);
+}
+
+void TfraGridFrame::SetFetching(bool fetching)
+{
+    m_fetching = fetching;
+    UpdateActions();
 }
 
 int TfraGridFrame::ResultSetNumber() const
@@ -392,6 +415,20 @@ void TfraGridFrame::UpdateActions()
     acCopyColName->setEnabled(g->ColumnIndex() >= 0 && g->GetColumn(g->ColumnIndex()) != nullptr);
     for (QAction* a : std::as_const(m_laterActions))
         a->setEnabled(false);
+    // Actions that need the whole result wait for the end of its fetch.
+    const QList<QAction*> whole{acIntQuery,    acFind,         acGoToNextFoundGrid, acGoToPrevFoundGrid,
+                                acNewRecord,   acDeleteRecord, acPostRecord,        acUndoLastChange,
+                                acSaveTable,   acRefreshTable, acExport,            acImport};
+    for (QAction* a : whole) {
+        if (m_fetching)
+            a->setEnabled(false);
+        a->setStatusTip(m_fetching ? WholeResultHintText() : QString());
+        QString tip = a->toolTip();
+        const QString hint = QStringLiteral(" (") + WholeResultHintText() + QLatin1Char(')');
+        if (tip.endsWith(hint))
+            tip.chop(hint.size());
+        a->setToolTip(m_fetching ? tip + hint : tip);
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

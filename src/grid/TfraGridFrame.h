@@ -53,6 +53,14 @@ public:
     // ---- for the creator
     // Makes `table` the result copy and shows it.
     db::Result<> ShowDataset(db::MemTablePtr table);
+    // Shows `table` in place of the shown dataset when it holds the same fields and at least its
+    // rows (a result growing while it is fetched): the new rows follow, the columns, the
+    // position and the selections stay. Otherwise the same as ShowDataset().
+    db::Result<> GrowDataset(db::MemTablePtr table);
+    // While true the result is still fetched: what needs the whole result (sort, search,
+    // editing, export, querying the dataset) waits, its actions disabled with a hint.
+    void SetFetching(bool fetching);
+    bool Fetching() const { return m_fetching; }
     // Rebuilds Grid's columns and rows for its dataset (nothing when it is not open).
     void UpdateGrid();
     // Refills the record view from Grid's current row.
@@ -204,6 +212,7 @@ private:
     QPropertyAnimation* aniPB;
 
     db::MemTablePtr fdmtQuery;
+    bool m_fetching = false;
     db::MemTablePtr fdmtRecord;
     ResultTableModel* m_model;       // over fdmtQuery
     ResultTableModel* m_recordModel; // over fdmtRecord

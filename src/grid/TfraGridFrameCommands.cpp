@@ -79,8 +79,8 @@ void TfraGridFrame::HeaderClick(TQoGrid* grid, TQoColumn* column, bool ctrl)
         return;
     }
     ResultTableModel* model = ModelOf(grid);
-    if (!model || !model->IsOpen())
-        return;
+    if (!model || !model->IsOpen() || m_fetching)
+        return; // a result still fetched is sorted once it is complete
     const db::MemTablePtr& table = model->Table();
     const GridSort::ClickResult r =
         GridSort::HeaderClick(table->sortSpec(), column->Fieldname,

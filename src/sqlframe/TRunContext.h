@@ -45,6 +45,8 @@ public:
     db::Result<> PendingResult;
     QStringList StepMessages; // the server's messages, also those sent before a failure
     QPointer<QWidget> ResultFrame; // UI thread only: the result frame being filled
+    // A stop ended the fetch of this step's result: its rows are those fetched until then.
+    bool FetchStopped = false;
 
     std::atomic<bool> Aborted{false};
 

@@ -264,11 +264,60 @@ db::Result<> TSQLRunEngine::DoRunQuery(const QString& sql, bool transferTables, 
 // ---------------------------------------------------------------------------------------------
 // runs
 
+namespace {
+
+// The rows hook of a statement: ends the fetch on a stop and hands snapshots of its first result
+// set to the UI thread, the first once a screen of rows is in (or after 100 ms), then every
+// 250 ms; so the first screen comes as soon for a large result as for a small one.
+db::Query::RowsHook PartialRowsHook(const std::shared_ptr<TSQLRunEngine>& engine,
+                                    const std::shared_ptr<TRunContext>& ctx, int index,
+                                    const TSQLRunEngine::TPartialStep& step)
+{
+    struct TState {
+        const db::MemTable* table = nullptr;
+        qint64 start = 0;
+        qint64 last = 0;
+        int checkedAt = 0; // the row count when the clock was last read
+        bool shown = false;
+    };
+    auto state = std::make_shared<TState>();
+    state->start = SteadyMs();
+    std::weak_ptr<TSQLRunEngine> weak = engine;
+    return [weak, ctx, index, step, state](const db::MemTable& table) {
+        if (ctx->Aborted.load())
+            return false;
+        if (!state->table)
+            state->table = &table;
+        if (state->table != &table) // a later result set of the statement: shown at its end
+            return true;
+        const int rows = table.rowCount();
+        constexpr int kFirstScreenRows = 1000;
+        if (rows - state->checkedAt < 64 && !(rows >= kFirstScreenRows && !state->shown))
+            return true; // the clock is read every few rows only
+        state->checkedAt = rows;
+        const qint64 now = SteadyMs();
+        const bool due = state->shown ? now - state->last >= 250
+                                      : rows >= kFirstScreenRows || now - state->start >= 100;
+        if (!due || rows == 0)
+            return true;
+        auto engine = weak.lock();
+        if (!engine)
+            return false;
+        state->shown = true;
+        state->last = now;
+        engine->Post([step, index, snapshot = table.snapshot()] { step(index, snapshot); });
+        return true;
+    };
+}
+
+} // namespace
+
 void TSQLRunEngine::StartStatementRun(std::shared_ptr<TRunContext> ctx,
-                                      std::function<void(TRunContext&)> resultStep)
+                                      std::function<void(TRunContext&)> resultStep,
+                                      TPartialStep partialStep)
 {
     auto self = shared_from_this();
-    StartTask([self, ctx, resultStep] {
+    StartTask([self, ctx, resultStep, partialStep] {
         TDoneGuard done{self, *ctx};
         for (int i = 0; i < ctx->Statements.size(); ++i) {
             if (self->Aborting(ctx.get()))
@@ -279,10 +328,18 @@ void TSQLRunEngine::StartStatementRun(std::shared_ptr<TRunContext> ctx,
             db::Result<> result, pending;
             QString commandMessage;
             QStringList messages;
+            bool fetchStopped = false;
             if (isCommand) {
                 commandMessage = DoRunCommand(statement, *self);
             } else {
+                if (partialStep)
+                    query->setRowsHook(PartialRowsHook(self, ctx, i, partialStep));
                 result = self->DoRunQuery(statement, true, query.get(), ctx.get(), &messages);
+                query->setRowsHook(nullptr);
+                // A stop during a fetch keeps the rows fetched so far: they are the result.
+                fetchStopped = partialStep && ctx->Aborted.load() && !self->Detached() && query->isActive();
+                if (fetchStopped)
+                    result = db::Result<>();
                 if (!result.ok() && ctx->Mode == rmBatch && query->isActive()) {
                     // The result sets before the failure are shown; the error follows them.
                     pending = result;
@@ -292,8 +349,9 @@ void TSQLRunEngine::StartStatementRun(std::shared_ptr<TRunContext> ctx,
                 }
             }
             const qint64 elapsed = self->ElapsedMs();
-            if (self->Aborting(ctx.get()))
+            if (!fetchStopped && self->Aborting(ctx.get()))
                 break;
+            ctx->FetchStopped = fetchStopped;
             ctx->Index = i;
             ctx->IsCommand = isCommand;
             ctx->Query = std::move(query);
@@ -302,7 +360,7 @@ void TSQLRunEngine::StartStatementRun(std::shared_ptr<TRunContext> ctx,
             ctx->CommandMessage = commandMessage;
             ctx->PendingResult = pending;
             ctx->StepMessages = messages;
-            if (!self->HandOff([ctx, resultStep] { resultStep(*ctx); }))
+            if (!self->HandOff([ctx, resultStep] { resultStep(*ctx); }) || fetchStopped)
                 break;
             ctx->Query.reset(); // the tab keeps the queries its result frames use
         }

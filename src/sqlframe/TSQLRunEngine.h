@@ -87,8 +87,14 @@ public:
 
     // ---- runs, started on the UI thread; each marks its context done when its task returns
     // Normal and Batch mode: every statement in turn, `resultStep` after each on the UI thread.
+    // While a statement's first result set is fetched, `partialStep` (when set) receives on the
+    // UI thread snapshots of the rows fetched so far: after the first screen of rows or 100 ms,
+    // whichever comes first, then a few times a second. A stop ends the fetch at once; the rows fetched
+    // stay in the statement's result (its failure is then a cancel).
+    using TPartialStep = std::function<void(int index, const db::MemTablePtr& rows)>;
     void StartStatementRun(std::shared_ptr<TRunContext> ctx,
-                           std::function<void(TRunContext&)> resultStep);
+                           std::function<void(TRunContext&)> resultStep,
+                           TPartialStep partialStep = nullptr);
     // Script mode: the run context's source text through the script engine, read as the tab's
     // database writes it; commands through DoRunCommand (their message to `commandStep`); a text
     // holding a NUL character or starting with a literal left open runs not at all (the reason

@@ -352,6 +352,9 @@ private:
     void RestoreViewportPos(const QPoint& pos);
     void ResultStep(TRunContext& ctx);
     void ShowResultSet(TRunContext& ctx, const db::MemTablePtr& table);
+    // The rows of statement `index` fetched so far (the result frame appears with the first of
+    // them and grows), on the UI thread while the worker fetches on.
+    void PartialResultStep(int index, const db::MemTablePtr& rows);
     void ScriptEndStep(TRunContext& ctx);
     void ReturnDataStep(TRunContext& ctx);
     // Clears what the last run showed (messages, result count, error, status text) and hands the
@@ -389,6 +392,9 @@ private:
     QString FBaseDriverID;
     QString FTablesCompletionListQuery;
     QPointer<QWidget> FLastActiveControl;
+    // The result frame showing a result still fetched, and its statement's index.
+    QPointer<TfraGridFrame> m_growingFrame;
+    int m_growingIndex = -1;
     TMemoChangeTrack FMCT;
     int m_trackedRevision = -1; // the document revision the changed lines were last tracked at
     bool FMemoDoubleClicked = false;

@@ -148,7 +148,11 @@ void TfraSQLFrame::ExecuteSQL()
     ctx->ViewportPos = ViewportPos();
     SetQueryInProgress(true);
     FQueryTask = ctx;
-    m_engine->StartStatementRun(ctx, [this](TRunContext& c) { ResultStep(c); });
+    m_growingFrame = nullptr;
+    m_growingIndex = -1;
+    m_engine->StartStatementRun(
+        ctx, [this](TRunContext& c) { ResultStep(c); },
+        [this](int index, const db::MemTablePtr& rows) { PartialResultStep(index, rows); });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -159,11 +163,43 @@ void TfraSQLFrame::ShowResultSet(TRunContext& ctx, const db::MemTablePtr& table)
     auto* frame = qobject_cast<TfraGridFrame*>(ctx.ResultFrame.data());
     const QString statement = ctx.Statements.value(ctx.Index);
     frame->SetStatementHint(StatementHintText(statement));
-    if (auto e = frame->ShowDataset(table); !e.ok())
+    // A frame that showed the rows while they came keeps its place in them.
+    if (auto e = frame->GrowDataset(table); !e.ok())
         AddMessage(NormalizeErrorText(e.message()));
-    const QString line = GridRunTimeText(ctx.ElapsedMs, m_stats.Suffix(statement, ctx.ElapsedMs));
+    frame->SetFetching(false);
+    QString line = GridRunTimeText(ctx.ElapsedMs, m_stats.Suffix(statement, ctx.ElapsedMs));
+    if (ctx.FetchStopped) {
+        line += PartialResultMarkText();
+        AddMessage(FetchStoppedText(table->recordCount()));
+    }
     frame->SetStatusText(line);
+    lbSBMemoSimpleText->clear();
     AddMessage(RowsSelectedText(table->recordCount(), line));
+}
+
+void TfraSQLFrame::PartialResultStep(int index, const db::MemTablePtr& rows)
+{
+    if (!FQueryTask || FQueryTask->Aborted.load())
+        return;
+    if (!m_growingFrame || m_growingIndex != index) {
+        if (FResultSetsCount >= kMaxResultSets)
+            return;
+        ++FResultSetsCount;
+        m_growingFrame = CreateNewGrid(FResultSetsCount);
+        m_growingIndex = index;
+        m_growingFrame->SetStatementHint(StatementHintText(FQueryTask->Statements.value(index)));
+        m_growingFrame->SetFetching(true);
+        if (auto e = m_growingFrame->ShowDataset(rows); !e.ok())
+            AddMessage(NormalizeErrorText(e.message()));
+        ShowRSPanel();
+        AdjustRSGridHeights();
+        tcRS->setCurrentIndex(0);
+        SetTCRSTabsSize();
+    } else if (auto e = m_growingFrame->GrowDataset(rows); !e.ok()) {
+        AddMessage(NormalizeErrorText(e.message()));
+    }
+    m_growingFrame->SetStatusText(FetchingText(rows->recordCount()));
+    lbSBMemoSimpleText->setText(FetchingText(rows->recordCount()));
 }
 
 void TfraSQLFrame::ResultStep(TRunContext& ctx)
@@ -180,15 +216,24 @@ void TfraSQLFrame::ResultStep(TRunContext& ctx)
         if (!ctx.IsCommand)
             AddMessage(RowsAffectedText(ctx.Query ? ctx.Query->rowsAffected() : 0, ctx.ElapsedMs));
         ctx.Query.reset();
-    } else if (FResultSetsCount >= kMaxResultSets) {
+    } else if (FResultSetsCount >= kMaxResultSets && !(m_growingFrame && m_growingIndex == ctx.Index)) {
         // 4. Rows, beyond the limit.
         lbSBMemoSimpleText->setText(DatasetLimitText());
     } else {
         // 4. Rows: a result frame per result set (one per statement in Normal mode).
         db::Query& query = *ctx.Query;
+        bool first = true;
         while (query.isActive()) {
-            ++FResultSetsCount;
-            TfraGridFrame* frame = CreateNewGrid(FResultSetsCount);
+            TfraGridFrame* frame = nullptr;
+            if (first && m_growingFrame && m_growingIndex == ctx.Index) {
+                frame = m_growingFrame; // it showed the rows while they were fetched
+            } else {
+                ++FResultSetsCount;
+                frame = CreateNewGrid(FResultSetsCount);
+            }
+            first = false;
+            m_growingFrame = nullptr;
+            m_growingIndex = -1;
             ctx.ResultFrame = frame;
             if (ctx.Mode == rmBatch) {
                 // The frame's own copy of the rows.
@@ -219,6 +264,14 @@ void TfraSQLFrame::ResultStep(TRunContext& ctx)
                 break;
             }
         }
+    }
+    // A frame that showed a fetch which then failed keeps the rows it has, marked partial.
+    if (m_growingFrame && m_growingIndex == ctx.Index) {
+        m_growingFrame->SetFetching(false);
+        m_growingFrame->SetStatusText(GridRunTimeText(ctx.ElapsedMs, QString()) + PartialResultMarkText());
+        m_growingFrame = nullptr;
+        m_growingIndex = -1;
+        lbSBMemoSimpleText->clear();
     }
     // 5., 6.
     ShowRSPanel();
@@ -264,6 +317,14 @@ void TfraSQLFrame::StopStep()
     FSQLError = QueryAbortedText();
     AddMessage(FSQLError);
     SetQueryInProgress(false);
+    // A fetch the stop ended before its rows were handed over keeps what it showed.
+    if (m_growingFrame) {
+        m_growingFrame->SetFetching(false);
+        m_growingFrame->SetStatusText(m_growingFrame->StatusText() + PartialResultMarkText());
+        m_growingFrame = nullptr;
+        m_growingIndex = -1;
+        lbSBMemoSimpleText->clear();
+    }
     // The run hid the results; the stop's message shows where the results would have been.
     ShowRSPanel();
     tcRS->setCurrentIndex(1);

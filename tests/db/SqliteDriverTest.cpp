@@ -203,3 +203,44 @@ TEST(SqliteDriver, AttachedDatabasesAreCatalogs)
 }
 
 } // namespace
+
+namespace {
+
+// A generated result read while it is fetched: snapshots taken from the rows hook hold every row
+// fetched so far; stopping keeps what was fetched.
+TEST(SqliteDriver, RowsHookSeesTheResultGrowAndStopKeepsTheRows)
+{
+    auto c = open(":memory:");
+    struct Case {
+        int stopAt; // 0: fetch to the end
+        int expectRows;
+    };
+    for (const Case k : {Case{0, 200000}, Case{120000, 120000}}) {
+        db::Query q(c.get());
+        std::vector<int> seen;
+        bool snapshotsRight = true;
+        q.setRowsHook([&](const db::MemTable& t) {
+            if (t.rowCount() % 50000 == 0) {
+                const db::MemTablePtr s = t.snapshot();
+                seen.push_back(s->rowCount());
+                const int last = s->rowCount() - 1;
+                snapshotsRight = snapshotsRight && s->intValue(last, 0) == last + 1 &&
+                                 s->textValue(last, 1) == QStringLiteral("r%1").arg(last + 1);
+            }
+            return t.rowCount() != k.stopAt;
+        });
+        const db::Result<> e = q.exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                                      "WHERE i < 200000) SELECT i, 'r' || i AS s FROM n");
+        EXPECT_EQ(e.ok(), k.stopAt == 0) << k.stopAt;
+        ASSERT_TRUE(q.isActive()) << k.stopAt;
+        EXPECT_EQ(q.table()->recordCount(), k.expectRows);
+        EXPECT_EQ(q.table()->textValue(k.expectRows - 1, 1), QStringLiteral("r%1").arg(k.expectRows));
+        EXPECT_TRUE(snapshotsRight);
+        std::vector<int> expected;
+        for (int n = 50000; n <= k.expectRows; n += 50000)
+            expected.push_back(n);
+        EXPECT_EQ(seen, expected);
+    }
+}
+
+} // namespace
