@@ -135,7 +135,9 @@ void TfraGridFrame::RSDrawColumnHeader(TQoGrid* grid, QPainter& painter, const Q
     const QFontMetricsF fm(font);
     // The name ends in "…" when it does not fit, clear of the sort marks.
     const double sortMarks = column->SortDirection == sdNone ? 0 : bounds.height() * 1.2;
-    const QRectF textRect = r.adjusted(4, 2, -sortMarks, 0);
+    // Centred on the whole section as the cells' texts are: the underscores of a name sit at the
+    // bottom of the font's descent, which the section's edge would otherwise cover.
+    const QRectF textRect = bounds.adjusted(5, 0, -1 - sortMarks, 0);
     const QString name = ElidedText(column->Fieldname, fm, textRect.width());
     if (!ceGoToCol->currentText().isEmpty() && m_goToRe.isValid()) {
         const QPointF origin(textRect.left(), textRect.center().y() - fm.height() / 2);
