@@ -258,6 +258,19 @@ void FbConnection::interrupt(bool abort)
     fb_cancel_operation(status, &db, abort ? fb_cancel_abort : fb_cancel_raise);
 }
 
+// A cancel that reached the server after the statement had ended stays pending on the attachment
+// and would cancel the next statement; disabling and enabling cancels drops it.
+void FbConnection::clearPendingCancel()
+{
+    std::lock_guard lock(m_dbMutex);
+    if (!m_db)
+        return;
+    ISC_STATUS_ARRAY status;
+    isc_db_handle db = m_db;
+    fb_cancel_operation(status, &db, fb_cancel_disable);
+    fb_cancel_operation(status, &db, fb_cancel_enable);
+}
+
 void FbConnection::cancel()
 {
     if (m_executing)
@@ -456,6 +469,8 @@ Result<> FbConnection::doExecute(const QString& sql, const QVariantList* params,
         first = stoppedError(first);
     if (aborted)
         close();
+    else if (stopped)
+        clearPendingCancel();
     return first;
 }
 

@@ -75,6 +75,8 @@ private:
     // The error of a stopped command; `outcome` (what the command gave) lends its codes.
     Error stoppedError(const Result<>& outcome) const;
     void interrupt(bool abort);
+    // Drops a cancel that arrived after the statement had ended.
+    void clearPendingCancel();
 
     FbDialect m_dialect;
     unsigned int m_db = 0;
