@@ -1,4 +1,4 @@
-// MemTable: sorting by a specification "Name:A;Other:D".
+// MemTable: sorting by a sort order "Name:A;Other:D".
 #include "MemTable.h"
 
 #include <QStringList>
@@ -105,7 +105,7 @@ Result<std::vector<SortColumn>> parseSortSpec(const MemTable& table, const QStri
         }
         const int col = table.fieldIndex(name);
         if (col < 0)
-            return Error::make(QStringLiteral("[MemTable] Field \"%1\" of the sort specification is not found").arg(name));
+            return Error::make(QStringLiteral("[MemTable] Field \"%1\" of the sort order is not found").arg(name));
         columns.push_back({col, desc, {}});
     }
     return columns;

@@ -163,7 +163,7 @@ TEST(LocalSql, MemTableSortEqualsSqliteOrderBy)
 
     EXPECT_FALSE(t->setSort("Nope:A").ok());
     EXPECT_FALSE(t->setSort("T:X").ok());
-    EXPECT_EQ(t->sortSpec(), "N:D") << "a bad specification leaves the order";
+    EXPECT_EQ(t->sortSpec(), "N:D") << "a bad sort order leaves the order as it was";
     ASSERT_OK(t->setSort(""));
     EXPECT_EQ(t->recordIndex(5), 4);
 }

@@ -20,7 +20,7 @@ namespace {
 
 // ---- sorting
 
-// Columns mirroring the specification as the frame keeps them.
+// Columns mirroring the sort order as the frame keeps them.
 struct SortColumns {
     QString spec;
     QStringList names;
@@ -55,7 +55,7 @@ struct SortColumns {
     }
 };
 
-TEST(GridSort, HeaderClickSequencesGiveTheSpecificationAndTheMarks)
+TEST(GridSort, HeaderClickSequencesGiveTheSortOrderAndTheMarks)
 {
     struct Case {
         const char* clicks; // "A" plain, "^B" Ctrl
