@@ -34,11 +34,7 @@ TfrmLogo::TfrmLogo(QWidget* parent)
 
     lbVersion = new QLabel(this);
     lbVersion->setObjectName(QStringLiteral("lbVersion"));
-    lbVersion->setText(QStringLiteral("Version %1 (Build %2)")
-                           .arg(QCoreApplication::applicationVersion().isEmpty()
-                                    ? QStringLiteral(SKARVO_VERSION)
-                                    : QCoreApplication::applicationVersion())
-                           .arg(kBuildNumber));
+    lbVersion->setText(ProgramInfo::VersionText());
     QPalette pv = lbVersion->palette();
     pv.setColor(QPalette::WindowText, QColor::fromRgba(m_dark ? 0xFFFFFFFF : 0xFF3F454B));
     lbVersion->setPalette(pv);

@@ -14,6 +14,11 @@ QString VersionString()
     return QStringLiteral("%1.%2").arg(parts[0].toInt()).arg(parts[1].toInt());
 }
 
+QString VersionText()
+{
+    return QStringLiteral("Version %1 (Build %2)").arg(VersionString()).arg(kBuildNumber);
+}
+
 int CurrentVersionNumber()
 {
     return text::CurrentVersionNumber(VersionString(), kBuildNumber);

@@ -10,6 +10,8 @@ constexpr int kBuildNumber = 5;
 
 // "%d.%d" of the program's major and minor version numbers ("1.0").
 QString VersionString();
+// "Version 1.0 (Build 5)", as the splash and the About window show it.
+QString VersionText();
 // The version string without dots followed by the build number (105), see text::UpdatePage.
 int CurrentVersionNumber();
 

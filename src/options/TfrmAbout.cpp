@@ -80,7 +80,7 @@ TfrmAbout::TfrmAbout(const QString& iconFile, QWidget* parent)
 
 QString TfrmAbout::VersionText()
 {
-    return QStringLiteral("Version %1 (Build %2)").arg(ProgramInfo::VersionString()).arg(ProgramInfo::kBuildNumber);
+    return ProgramInfo::VersionText();
 }
 
 QColor TfrmAbout::BackgroundColor() const

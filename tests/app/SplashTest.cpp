@@ -1,4 +1,5 @@
 #include <QImage>
+#include <QLabel>
 
 #include <gtest/gtest.h>
 
@@ -23,6 +24,9 @@ TEST(Splash, ProgressStripFillsItsShareInTheLinkColour)
         TfrmLogo logo;
         EXPECT_EQ(logo.size(), QSize(470, 270));
         EXPECT_EQ(logo.isDarkTheme(), dark);
+        // The same version text as the About window, not the build system's three numbers.
+        ASSERT_NE(logo.findChild<QLabel*>("lbVersion"), nullptr);
+        EXPECT_EQ(logo.findChild<QLabel*>("lbVersion")->text(), "Version 1.0 (Build 5)");
         logo.SetProgress(50);
         const QImage img = logo.grab().toImage();
         keepShot(img, dark ? "splash-dark" : "splash-light");
