@@ -21,11 +21,11 @@
 #include <string>
 #include <vector>
 
+#include "BenchServer.h"
 #include "RoundTimes.h"
 #include "db/DriverRegistry.h"
 #include "db/Query.h"
 #include "db/ResultSink.h"
-#include "text/IniFile.h"
 
 namespace {
 
@@ -34,23 +34,11 @@ constexpr int kRounds = 5;
 const char* const kSelect =
     "SELECT id, qty, price, ratio, name, code, flag, day, stamp, note FROM bench_rows";
 
-struct Server {
-    bool started = false;
-    QString host, user, password, database;
-    int port = 0;
-};
+using Server = BenchServer;
 
 Server server(const char* section = "postgres")
 {
-    IniFile ini(QStringLiteral(SKARVO_BUILD_DIR "/test-servers/servers.ini"));
-    Server s;
-    s.started = ini.readString(section, "started") == "1";
-    s.host = ini.readString(section, "host");
-    s.port = int(ini.readInteger(section, "port", 0));
-    s.user = ini.readString(section, "user");
-    s.password = ini.readString(section, "password");
-    s.database = ini.readString(section, "database");
-    return s;
+    return benchServer(QString::fromLatin1(section));
 }
 
 db::ConnectionParams paramsOf(const Server& s, const char* odbcDriver = "PostgreSQL Unicode")

@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <functional>
 
+#include "BenchServer.h"
 #include "BenchSupport.h"
 
 namespace {
@@ -37,19 +38,7 @@ QString path(const QString& name)
 // The keys of a section of the test servers' file, empty when that server was not started.
 QMap<QString, QString> server(const QString& name)
 {
-    QMap<QString, QString> values;
-    QFile f(QStringLiteral(SKARVO_BUILD_DIR "/test-servers/servers.ini"));
-    if (!f.open(QIODevice::ReadOnly))
-        return values;
-    bool in = false;
-    for (const QString& raw : QString::fromUtf8(f.readAll()).split('\n')) {
-        const QString line = raw.trimmed();
-        if (line.startsWith('['))
-            in = line.compare("[" + name + "]", Qt::CaseInsensitive) == 0;
-        else if (in && line.contains('='))
-            values.insert(line.section('=', 0, 0).trimmed().toLower(), line.section('=', 1).trimmed());
-    }
-    return values.value("started") == "1" ? values : QMap<QString, QString>();
+    return benchServer(name).values;
 }
 
 struct Result {

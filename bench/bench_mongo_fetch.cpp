@@ -10,26 +10,17 @@
 #include "BenchSupport.h"
 #include "db/DriverRegistry.h"
 #include "db/ResultSink.h"
-#include "text/IniFile.h"
+#include "BenchServer.h"
 
 namespace {
 
 constexpr int kDocuments = 200000;
 
-struct Address {
-    bool started = false;
-    QString host;
-    int port = 0;
-};
+using Address = BenchServer;
 
 Address fixture()
 {
-    IniFile ini(QStringLiteral(SKARVO_BUILD_DIR "/test-servers/servers.ini"));
-    Address a;
-    a.started = ini.readString("mongo", "started") == "1";
-    a.host = ini.readString("mongo", "host");
-    a.port = int(ini.readInteger("mongo", "port", 0));
-    return a;
+    return benchServer("mongo");
 }
 
 struct KeepingSink : db::ResultSink {

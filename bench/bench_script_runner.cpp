@@ -8,6 +8,7 @@
 
 #include <cstdio>
 
+#include "BenchServer.h"
 #include "BenchSupport.h"
 
 namespace {
@@ -41,19 +42,7 @@ void writeScript(bool sqlite)
 // Key/value pairs of the PostgreSQL section of the test servers' file, empty when not started.
 QMap<QString, QString> pgServer()
 {
-    QMap<QString, QString> values;
-    QFile f(QStringLiteral(SKARVO_BUILD_DIR "/test-servers/servers.ini"));
-    if (!f.open(QIODevice::ReadOnly))
-        return values;
-    bool inPg = false;
-    for (const QString& raw : QString::fromUtf8(f.readAll()).split('\n')) {
-        const QString line = raw.trimmed();
-        if (line.startsWith('['))
-            inPg = line.compare("[postgres]", Qt::CaseInsensitive) == 0;
-        else if (inPg && line.contains('='))
-            values.insert(line.section('=', 0, 0).trimmed().toLower(), line.section('=', 1).trimmed());
-    }
-    return values.value("started") == "1" ? values : QMap<QString, QString>();
+    return benchServer("postgres").values;
 }
 
 bool run(const QString& program, const QStringList& args, const QMap<QString, QString>& env = {},

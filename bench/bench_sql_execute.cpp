@@ -34,7 +34,7 @@
 #include "db/Query.h"
 #include "grid/TfraGridFrame.h"
 #include "sqlframe/TfraSQLFrame.h"
-#include "text/IniFile.h"
+#include "BenchServer.h"
 #include "TfraSQLFrameProbe.h"
 
 namespace {
@@ -44,23 +44,11 @@ constexpr int kRounds = 5;
 const char* const kSelect =
     "SELECT id, qty, price, ratio, name, code, flag, day, stamp, note FROM bench_rows";
 
-struct Server {
-    bool started = false;
-    QString host, user, password, database;
-    int port = 0;
-};
+using Server = BenchServer;
 
 Server pgServer()
 {
-    IniFile ini(QStringLiteral(SKARVO_BUILD_DIR "/test-servers/servers.ini"));
-    Server s;
-    s.started = ini.readString("postgres", "started") == "1";
-    s.host = ini.readString("postgres", "host");
-    s.port = int(ini.readInteger("postgres", "port", 0));
-    s.user = ini.readString("postgres", "user");
-    s.password = ini.readString("postgres", "password");
-    s.database = ini.readString("postgres", "database");
-    return s;
+    return benchServer("postgres");
 }
 
 QString prepareRows(const Server& s)
