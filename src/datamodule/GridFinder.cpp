@@ -37,76 +37,39 @@ db::Result<bool> GridFinder::EnsureQuery()
 
 db::Result<GridFinder::Outcome> GridFinder::FindNext(const Request& rq)
 {
-    db::MemTable& t = *rq.table;
-    const int count = t.recordCount();
-    const int cols = int(rq.fields.size());
-    if (count == 0 || cols == 0) {
-        m_status(QStringLiteral("Not found"));
-        return Outcome{};
-    }
-    int rec = std::clamp(rq.row + 1, 1, count);
-    int k = rq.col + 1;
-    if (k >= cols) {
-        ++rec;
-        if (rec > count) {
-            if (!rq.wrapAround) {
-                m_status(QStringLiteral("Not found"));
-                return Outcome{};
-            }
-            rec = 1;
-        }
-        k = 0;
-    }
-    db::Result<bool> ready = EnsureQuery();
-    if (!ready.ok())
-        return ready.error();
-    if (!ready.value())
-        return Outcome{};
-    m_status(QStringLiteral("Searching next match..."));
-    bool wrapped = false;
-    for (;;) {
-        t.setRecNo(rec);
-        for (; k < cols; ++k) {
-            if (CellMatches(t, rq.fields[k], rq.matcher)) {
-                m_status(QStringLiteral("Found"));
-                return Outcome{true, {k, rec - 1}};
-            }
-        }
-        const int id = m_query.After(rec);
-        if (id == 0) {
-            if (!rq.wrapAround || wrapped) {
-                m_status(QStringLiteral("Not found"));
-                return Outcome{};
-            }
-            rec = 1;
-            wrapped = true;
-        } else {
-            rec = id;
-        }
-        k = 0;
-    }
+    return Search(rq, true);
 }
 
 db::Result<GridFinder::Outcome> GridFinder::FindPrev(const Request& rq)
 {
+    return Search(rq, false);
+}
+
+db::Result<GridFinder::Outcome> GridFinder::Search(const Request& rq, bool forward)
+{
+    const auto notFound = [this] {
+        m_status(QStringLiteral("Not found"));
+        return Outcome{};
+    };
     db::MemTable& t = *rq.table;
     const int count = t.recordCount();
     const int cols = int(rq.fields.size());
-    if (count == 0 || cols == 0) {
-        m_status(QStringLiteral("Not found"));
-        return Outcome{};
-    }
+    if (count == 0 || cols == 0)
+        return notFound();
+    const int step = forward ? 1 : -1;
+    const int firstCol = forward ? 0 : cols - 1;
+    const int wrapRec = forward ? 1 : count;
+    // Start at the cell after (before) the current one, on the next (previous) record when the
+    // current cell is the last (first) of its record.
     int rec = std::clamp(rq.row + 1, 1, count);
-    int k = std::min(rq.col, cols) - 1;
-    if (k < 0) {
-        k = cols - 1;
-        --rec;
-        if (rec < 1) {
-            if (!rq.wrapAround) {
-                m_status(QStringLiteral("Not found"));
-                return Outcome{};
-            }
-            rec = count;
+    int k = forward ? rq.col + 1 : std::min(rq.col, cols) - 1;
+    if (forward ? k >= cols : k < 0) {
+        k = firstCol;
+        rec += step;
+        if (rec < 1 || rec > count) {
+            if (!rq.wrapAround)
+                return notFound();
+            rec = wrapRec;
         }
     }
     db::Result<bool> ready = EnsureQuery();
@@ -114,27 +77,26 @@ db::Result<GridFinder::Outcome> GridFinder::FindPrev(const Request& rq)
         return ready.error();
     if (!ready.value())
         return Outcome{};
-    m_status(QStringLiteral("Searching previous match..."));
+    m_status(forward ? QStringLiteral("Searching next match...") : QStringLiteral("Searching previous match..."));
     bool wrapped = false;
     for (;;) {
         t.setRecNo(rec);
-        for (; k >= 0; --k) {
+        for (; k >= 0 && k < cols; k += step) {
             if (CellMatches(t, rq.fields[k], rq.matcher)) {
                 m_status(QStringLiteral("Found"));
                 return Outcome{true, {k, rec - 1}};
             }
         }
-        const int id = m_query.Before(rec);
+        // The find query knows the next (previous) record holding a match.
+        const int id = forward ? m_query.After(rec) : m_query.Before(rec);
         if (id == 0) {
-            if (!rq.wrapAround || wrapped) {
-                m_status(QStringLiteral("Not found"));
-                return Outcome{};
-            }
-            rec = count;
+            if (!rq.wrapAround || wrapped)
+                return notFound();
+            rec = wrapRec;
             wrapped = true;
         } else {
             rec = id;
         }
-        k = cols - 1;
+        k = firstCol;
     }
 }

@@ -43,6 +43,7 @@ public:
     static bool CellMatches(const db::MemTable& table, int field, const QRegularExpression& matcher);
 
 private:
+    db::Result<Outcome> Search(const Request& request, bool forward);
     // Builds the query when needed; false (with "Not found" shown) when nothing matches.
     db::Result<bool> EnsureQuery();
 
