@@ -328,6 +328,93 @@ void delimitedLine(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 
 } // namespace
 
+namespace {
+
+void appendDoubleText(QByteArray& out, double value)
+{
+    // SQLite's own text form of a REAL value.
+    char buf[64];
+    sqlite3_snprintf(int(sizeof buf), buf, "%!.15g", value);
+    out.append(buf);
+}
+
+void appendVariantText(QByteArray& out, const QVariant& v)
+{
+    if (!v.isValid() || v.isNull())
+        return;
+    switch (v.metaType().id()) {
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+        out += QByteArray::number(v.toLongLong());
+        return;
+    case QMetaType::Double:
+        appendDoubleText(out, v.toDouble());
+        return;
+    case QMetaType::QByteArray:
+        out += v.toByteArray();
+        return;
+    case QMetaType::QDate:
+        out += dateText(v.toDate()).toUtf8();
+        return;
+    case QMetaType::QTime:
+        out += timeText(v.toTime().msecsSinceStartOfDay()).toUtf8();
+        return;
+    case QMetaType::QDateTime: {
+        const QDateTime dt = v.toDateTime();
+        out += (dateText(dt.date()) + QLatin1Char(' ') + timeText(dt.time().msecsSinceStartOfDay())).toUtf8();
+        return;
+    }
+    default:
+        out += v.toString().toUtf8();
+        return;
+    }
+}
+
+} // namespace
+
+void LocalSql::appendValueText(QByteArray& out, const MemTable& t, int row, int col)
+{
+    // Mirrors xColumn: the value SQLite receives, then SQLite's text of it.
+    if (t.isNull(row, col))
+        return;
+    if (t.isKeptAside(row, col)) {
+        appendVariantText(out, t.value(row, col));
+        return;
+    }
+    const FieldType type = t.field(col).type;
+    switch (storageKindOf(type)) {
+    case StorageKind::Text: {
+        const QByteArrayView raw = t.rawBytes(row, col);
+        if (type == FieldType::BCD || type == FieldType::FMTBcd) {
+            bool ok = false;
+            const double d = QByteArray::fromRawData(raw.data(), raw.size()).toDouble(&ok);
+            if (ok) {
+                appendDoubleText(out, d);
+                return;
+            }
+        }
+        out.append(raw.data(), raw.size());
+        return;
+    }
+    case StorageKind::Bytes: {
+        const QByteArrayView raw = t.rawBytes(row, col);
+        out.append(raw.data(), raw.size());
+        return;
+    }
+    case StorageKind::Double:
+        appendDoubleText(out, t.doubleValue(row, col));
+        return;
+    case StorageKind::Int:
+        if (isDateTimeType(type))
+            appendVariantText(out, t.value(row, col));
+        else
+            out += QByteArray::number(t.intValue(row, col));
+        return;
+    }
+}
+
 LocalSql::LocalSql(Connection& connection) : m_connection(connection)
 {
     m_moduleName = QStringLiteral("skvo_memtable_%1").arg(reinterpret_cast<quintptr>(this), 0, 16);
