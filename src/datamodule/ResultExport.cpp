@@ -160,7 +160,6 @@ db::Result<bool> WriteDelimitedText(const db::MemTable& table, const QList<GridC
 
     const int slots = table.recordSlotCount();
     progress.total = slots;
-    QByteArray value;
     for (int record = 0; record < slots; ++record) {
         if (table.statusOfRecord(record) == db::UpdateStatus::Deleted)
             continue;
@@ -170,12 +169,13 @@ db::Result<bool> WriteDelimitedText(const db::MemTable& table, const QList<GridC
             block += sep;
         }
         for (const GridCopy::Column& c : columns) {
-            value.clear();
-            db::LocalSql::appendValueText(value, table, row, c.field);
-            if (needsQuotes(value.constData(), value.size(), sep))
+            const qsizetype start = block.size();
+            db::LocalSql::appendValueText(block, table, row, c.field);
+            if (needsQuotes(block.constData() + start, block.size() - start, sep)) {
+                const QByteArray value = block.mid(start);
+                block.truncate(start);
                 appendQuoted(block, value.constData(), value.size());
-            else
-                block += value;
+            }
             block += sep;
         }
         block += "\r\n";

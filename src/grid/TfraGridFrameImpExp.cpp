@@ -31,7 +31,7 @@ namespace {
 
 // Records appended per slice of an import: a few milliseconds of work between two looks at the
 // event loop.
-constexpr int kImportSlice = 20000;
+constexpr int kImportSlice = 10000;
 
 QString ChooseSaveFile(QWidget* parent, const QString& proposed)
 {

@@ -38,10 +38,12 @@ db::MemTablePtr mixedTable()
         t->beginRow();
         t->addInt(i * 7 - 20);
         t->addText(QStringView(QString::number(i * 12.5, 'f', 4)));
+        // Integral, tiny, huge and plain values: each has its own text form in SQLite.
+        const double ratios[] = {1.0 / 3, -3000, 0, 1e20, 1.5e-7, 123456789012345.678};
         if (i == 3)
             t->addNull();
         else
-            t->addDouble(1.0 / i);
+            t->addDouble(ratios[i - 1]);
         t->addText(QString("name %1 ü").arg(i));
         t->addDate(QDate(2020, i, 28));
         t->addDateTime(QDateTime(QDate(2021, 1, i), QTime(i, 30, 15, i == 2 ? 250 : 0), Qt::UTC));
