@@ -169,10 +169,11 @@ void TfraGridFrame::StartExport(const QString& path)
     connect(m_impExp->ticker, &QTimer::timeout, this, [this] {
         if (!m_impExp)
             return;
+        // Text is written record by record; a storage format is built whole, then written.
         const qint64 total = m_impExp->progress->total;
-        if (total > 0)
-            StatusBar->SetSimpleText(QStringLiteral("Exporting... %1%")
-                                         .arg(m_impExp->progress->done * 100 / total));
+        const qint64 done = m_impExp->progress->done;
+        if (total > 0 && done > 0)
+            StatusBar->SetSimpleText(QStringLiteral("Exporting... %1%").arg(done * 100 / total));
     });
     m_impExp->ticker->start(200);
     UpdateActions();
