@@ -248,6 +248,29 @@ TEST(GridFrameImpExp, LongExportKeepsTheWindowAliveAndCanBeStopped)
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 0);
     EXPECT_FALSE(stop->isVisible());
     EXPECT_FALSE(part<QWidget>(f.frame, "loPB")->isVisible());
+
+    // An import of the million rows, stopped while it appends: the records added so far stay
+    // and the grid shows them.
+    dialogs.savePath = dir.filePath("big.bin");
+    f.run("acExport");
+    dialogs.openPath = dialogs.savePath;
+    f.frame.UpdateActions();
+    f.action("acImport")->trigger();
+    EXPECT_FALSE(f.frame.ResultGrid()->isEnabled());
+    const db::MemTablePtr shown = f.frame.Dataset();
+    QElapsedTimer wait;
+    wait.start();
+    while (f.frame.IsImpExpRunning() && shown->recordCount() == 1000000 && wait.elapsed() < 60000)
+        QTest::qWait(2);
+    ASSERT_TRUE(f.frame.IsImpExpRunning()) << "the import appends in slices";
+    QTest::mouseClick(stop, Qt::LeftButton);
+    while (f.frame.IsImpExpRunning() && wait.elapsed() < 60000)
+        QTest::qWait(5);
+    EXPECT_GT(shown->recordCount(), 1000000);
+    EXPECT_LT(shown->recordCount(), 2000000);
+    EXPECT_EQ(f.frame.ResultGrid()->RowCount(), shown->recordCount());
+    EXPECT_EQ(shown->updateStatus(shown->recordCount()), db::UpdateStatus::Inserted);
+    EXPECT_TRUE(f.frame.ResultGrid()->isEnabled());
 }
 
 } // namespace
