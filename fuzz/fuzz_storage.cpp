@@ -15,13 +15,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const Format formats[] = {Format::Json, Format::Xml, Format::Binary};
     const Format format = formats[data[0] % 3];
     const QByteArray bytes(reinterpret_cast<const char*>(data + 1), static_cast<qsizetype>(size - 1));
-    db::MemTablePtr table;
-    const db::Result<> e = db::MemTableStorage::fromBytes(bytes, format, &table);
-    if (e.ok() && table) {
+    const db::Result<db::MemTablePtr> loaded = db::MemTableStorage::fromBytes(bytes, format);
+    if (loaded.ok() && loaded.value()) {
         // What loaded must save and load again with the same shape.
-        db::MemTablePtr again;
-        const db::Result<> e2 = db::MemTableStorage::fromBytes(db::MemTableStorage::toBytes(*table, format), format, &again);
-        if (!e2.ok() || again->recordCount() != table->recordCount() || again->fieldCount() != table->fieldCount())
+        const db::MemTable& table = *loaded.value();
+        const db::Result<db::MemTablePtr> again =
+            db::MemTableStorage::fromBytes(db::MemTableStorage::toBytes(table, format), format);
+        if (!again.ok() || !again.value() || again.value()->recordCount() != table.recordCount() ||
+            again.value()->fieldCount() != table.fieldCount())
             __builtin_trap();
     }
     return 0;

@@ -2,7 +2,10 @@
 
 #include <QSet>
 
+#include <charconv>
+#include <cmath>
 #include <string>
+#include <string_view>
 
 #include <sqlite3.h>
 
@@ -327,6 +330,194 @@ void delimitedLine(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 }
 
 } // namespace
+
+namespace {
+
+void appendDoubleText(QByteArray& out, double value)
+{
+    // SQLite's own text form of a REAL value ("%!.15g": 15 significant digits, an integral
+    // value keeps ".0", also before an exponent), built with to_chars for speed.
+    if (std::isnan(value))
+        return; // SQLite takes NaN as NULL
+    if (!std::isfinite(value)) {
+        char buf[64];
+        sqlite3_snprintf(int(sizeof buf), buf, "%!.15g", value);
+        out.append(buf);
+        return;
+    }
+    char buf[64];
+    const std::to_chars_result r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, 15);
+    const std::string_view text(buf, size_t(r.ptr - buf));
+    const size_t e = text.find('e');
+    const std::string_view mantissa = text.substr(0, e);
+    out.append(mantissa.data(), qsizetype(mantissa.size()));
+    if (mantissa.find('.') == std::string_view::npos)
+        out.append(".0", 2);
+    if (e != std::string_view::npos)
+        out.append(text.data() + e, qsizetype(text.size() - e));
+}
+
+void appendNumber(QByteArray& out, qint64 value)
+{
+    char buf[24];
+    const std::to_chars_result r = std::to_chars(buf, buf + sizeof buf, value);
+    out.append(buf, r.ptr - buf);
+}
+
+void appendDigits(QByteArray& out, int value, int width)
+{
+    char buf[8];
+    for (int i = width - 1; i >= 0; --i) {
+        buf[i] = char('0' + value % 10);
+        value /= 10;
+    }
+    out.append(buf, width);
+}
+
+// "YYYY-MM-DD" of a Julian day; false (nothing written) outside the years 1 to 9999.
+bool appendDate(QByteArray& out, qint64 julianDay)
+{
+    int y = 0, m = 0, d = 0;
+    QDate::fromJulianDay(julianDay).getDate(&y, &m, &d);
+    if (y < 1 || y > 9999)
+        return false;
+    appendDigits(out, y, 4);
+    out += '-';
+    appendDigits(out, m, 2);
+    out += '-';
+    appendDigits(out, d, 2);
+    return true;
+}
+
+// timeText() of a time of day; false (nothing written) outside one day.
+bool appendTime(QByteArray& out, qint64 msOfDay)
+{
+    if (msOfDay < 0 || msOfDay >= 86400000)
+        return false;
+    const int ms = int(msOfDay % 1000);
+    const int s = int(msOfDay / 1000);
+    appendDigits(out, s / 3600, 2);
+    out += ':';
+    appendDigits(out, s / 60 % 60, 2);
+    out += ':';
+    appendDigits(out, s % 60, 2);
+    if (ms) {
+        out += '.';
+        appendDigits(out, ms, 3);
+    }
+    return true;
+}
+
+void appendVariantText(QByteArray& out, const QVariant& v)
+{
+    if (!v.isValid() || v.isNull())
+        return;
+    switch (v.metaType().id()) {
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+        appendNumber(out, v.toLongLong());
+        return;
+    case QMetaType::Double:
+        appendDoubleText(out, v.toDouble());
+        return;
+    case QMetaType::QByteArray:
+        out += v.toByteArray();
+        return;
+    case QMetaType::QDate:
+        out += dateText(v.toDate()).toUtf8();
+        return;
+    case QMetaType::QTime:
+        out += timeText(v.toTime().msecsSinceStartOfDay()).toUtf8();
+        return;
+    case QMetaType::QDateTime: {
+        const QDateTime dt = v.toDateTime();
+        out += (dateText(dt.date()) + QLatin1Char(' ') + timeText(dt.time().msecsSinceStartOfDay())).toUtf8();
+        return;
+    }
+    default:
+        out += v.toString().toUtf8();
+        return;
+    }
+}
+
+// The stored form of a date or time cell written directly; false when it needs the general way.
+bool appendStoredDateTime(QByteArray& out, FieldType type, qint64 stored)
+{
+    const qsizetype start = out.size();
+    bool ok = false;
+    if (type == FieldType::Date) {
+        ok = appendDate(out, stored);
+    } else if (type == FieldType::Time) {
+        ok = appendTime(out, stored);
+    } else {
+        const qint64 days = stored >= 0 ? stored / 86400000 : -((-stored + 86399999) / 86400000);
+        ok = appendDate(out, 2440588 + days);
+        if (ok) {
+            out += ' ';
+            ok = appendTime(out, stored - days * 86400000);
+        }
+    }
+    if (!ok)
+        out.truncate(start);
+    return ok;
+}
+
+} // namespace
+
+void LocalSql::appendValueText(QByteArray& out, const MemTable& t, int row, int col)
+{
+    // Mirrors xColumn: the value SQLite receives, then SQLite's text of it.
+    if (t.isNull(row, col))
+        return;
+    if (t.isKeptAside(row, col)) {
+        appendVariantText(out, t.value(row, col));
+        return;
+    }
+    const FieldType type = t.field(col).type;
+    switch (storageKindOf(type)) {
+    case StorageKind::Text: {
+        const QByteArrayView raw = t.rawBytes(row, col);
+        if (type == FieldType::BCD || type == FieldType::FMTBcd) {
+            // As QByteArray::toDouble reads it: the whole text, blanks around allowed.
+            const QByteArrayView trimmed = raw.trimmed();
+            double d = 0;
+            const char* begin = trimmed.data();
+            const char* end = begin + trimmed.size();
+            if (begin != end && *begin == '+')
+                ++begin;
+            const std::from_chars_result r = std::from_chars(begin, end, d);
+            if (r.ec == std::errc() && r.ptr == end && !trimmed.isEmpty()) {
+                appendDoubleText(out, d);
+                return;
+            }
+            bool ok = false;
+            d = QByteArray::fromRawData(raw.data(), raw.size()).toDouble(&ok);
+            if (ok) {
+                appendDoubleText(out, d);
+                return;
+            }
+        }
+        out.append(raw.data(), raw.size());
+        return;
+    }
+    case StorageKind::Bytes: {
+        const QByteArrayView raw = t.rawBytes(row, col);
+        out.append(raw.data(), raw.size());
+        return;
+    }
+    case StorageKind::Double:
+        appendDoubleText(out, t.doubleValue(row, col));
+        return;
+    case StorageKind::Int:
+        if (!isDateTimeType(type))
+            appendNumber(out, t.intValue(row, col));
+        else if (!appendStoredDateTime(out, type, t.storedInt(row, col)))
+            appendVariantText(out, t.value(row, col));
+        return;
+    }
+}
 
 LocalSql::LocalSql(Connection& connection) : m_connection(connection)
 {

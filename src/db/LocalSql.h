@@ -39,6 +39,10 @@ public:
     // The SQL column names of `table`'s fields, by field number (unnamed fields are "COLUMNn",
     // a repeated name gets "_1", "_2", ...).
     static QStringList columnNames(const MemTable& table);
+    // Appends to `out` the UTF-8 text SQLite gives cell (`row`, `col`) of `table` as a table of
+    // this class shows it (the text DelimitedLine writes; nothing for NULL). Reads the table
+    // only; safe on any thread that may read it.
+    static void appendValueText(QByteArray& out, const MemTable& table, int row, int col);
 
     // Internal: the table registered under `name` for the virtual-table module.
     MemTablePtr lookup(const QString& name) const;

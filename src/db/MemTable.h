@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QDate>
 #include <QDateTime>
+#include <QList>
 #include <QString>
 #include <QStringView>
 #include <QTime>
@@ -130,6 +131,10 @@ public:
     Result<> setValue(int recNo, int col, const QVariant& value);
     // Appends an empty record (all NULL) and returns its record number.
     int appendRecord();
+    // Appends a record holding `values` (by field number, each already converted with
+    // convertValue(); missing or invalid ones are NULL) as one change, and returns its record
+    // number. One stored row however many values: the way to add many records.
+    int appendRecord(const QList<QVariant>& values);
     // Marks a record deleted; it keeps its place (marked) until the changes are applied.
     Result<> deleteRecord(int recNo);
     // Undoes the most recent change; false when there is none.

@@ -180,8 +180,19 @@ Result<> MemTable::setValue(int recNo, int col, const QVariant& value)
 
 int MemTable::appendRecord()
 {
+    return appendRecord(QList<QVariant>());
+}
+
+int MemTable::appendRecord(const QList<QVariant>& values)
+{
     materializeRecords();
-    const int row = appendRowCopy(-1, -1, QVariant());
+    m_data->internalAppend = true;
+    beginRow();
+    for (int c = 0; c < fieldCount(); ++c)
+        addValue(c < values.size() ? values[c] : QVariant());
+    endRow();
+    m_data->internalAppend = false;
+    const int row = m_data->rowCount - 1;
     const int idx = static_cast<int>(m_data->records.size());
     m_data->records.push_back({row, -1, UpdateStatus::Inserted});
     m_data->changes.push_back({idx, true, {row, -1, UpdateStatus::Inserted}});

@@ -2,6 +2,7 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QRegularExpression>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 #include <QtEndian>
@@ -39,16 +40,54 @@ QString timeOfDayText(qint64 ms)
            pad(ms / 1000 % 60, 2) + QLatin1Char('.') + pad(ms % 1000, 3);
 }
 
+// ISO date text; a year outside 1 to 9999 (which Qt's ISO text leaves empty) in the expanded
+// form: its sign and at least four digits ("+12024-01-31", "-0044-03-15", Qt's year numbers).
+QString isoDateText(qint64 julianDay)
+{
+    const QDate date = QDate::fromJulianDay(julianDay);
+    const int y = date.year();
+    if (y >= 1 && y <= 9999)
+        return date.toString(Qt::ISODate);
+    return (y < 0 ? QLatin1Char('-') : QLatin1Char('+')) + pad(y < 0 ? -qint64(y) : y, 4) + QLatin1Char('-') +
+           pad(date.month(), 2) + QLatin1Char('-') + pad(date.day(), 2);
+}
+
 // The text form of a stored date/time value (ISO).
 QString dateTimeText(FieldType type, qint64 stored)
 {
     if (type == FieldType::Date)
-        return QDate::fromJulianDay(stored).toString(Qt::ISODate);
+        return isoDateText(stored);
     if (type == FieldType::Time)
         return timeOfDayText(stored);
     const qint64 days = stored >= 0 ? stored / 86400000 : -((-stored + 86399999) / 86400000);
     const qint64 ms = stored - days * 86400000;
-    return QDate::fromJulianDay(2440588 + days).toString(Qt::ISODate) + QLatin1Char('T') + timeOfDayText(ms);
+    return isoDateText(2440588 + days) + QLatin1Char('T') + timeOfDayText(ms);
+}
+
+// Reads the expanded form isoDateText() writes for far years ("+12024-01-31", with
+// "T12:30:00.000" for date-times) and adds it; false for any other text.
+bool addExpandedDate(MemTable& t, FieldType type, const QString& text)
+{
+    if (type == FieldType::Time || text.isEmpty() || (text[0] != QLatin1Char('+') && text[0] != QLatin1Char('-')))
+        return false;
+    static const QRegularExpression re(QStringLiteral(
+        "^([+-]\\d{4,9})-(\\d\\d)-(\\d\\d)(?:T(\\d\\d):(\\d\\d):(\\d\\d)(?:\\.(\\d{1,3}))?)?$"));
+    const QRegularExpressionMatch m = re.match(text);
+    if (!m.hasMatch() || (type == FieldType::Date) != m.captured(4).isEmpty())
+        return false;
+    const QDate date(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+    if (!date.isValid())
+        return false;
+    if (type == FieldType::Date) {
+        t.addDate(date);
+        return true;
+    }
+    const QTime time(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt(),
+                     m.captured(7).leftJustified(3, QLatin1Char('0')).toInt());
+    if (!time.isValid())
+        return false;
+    t.addDateTime(QDateTime(date, time, Qt::UTC));
+    return true;
 }
 
 // Fills field `col` of the row being built from a text value of the file.
@@ -64,6 +103,8 @@ void addFromText(MemTable& t, int col, const QString& text)
         t.addText(text);
         return;
     }
+    if (isDateTimeType(f.type) && addExpandedDate(t, f.type, text))
+        return;
     if (const Result<QVariant> converted = MemTable::convertValue(f, text); converted.ok()) {
         t.addValue(converted.value());
         return;

@@ -25,6 +25,23 @@ public:
     virtual QString CurrentSQLTabCaption() const = 0;
     // Re-applies the theme's button images to the buttons owned by `parent`.
     virtual void UpdateImages(QWidget* parent) = 0;
+    // The window's file dialogs: the chosen path, empty when cancelled. `filter` is in the file
+    // dialog's form ("Name (*.x);;..."). The save dialog proposes `proposedName`, asks before
+    // overwriting and gives a name typed without extension `defaultSuffix`. The defaults show
+    // the dialogs below.
+    virtual QString ChooseSaveFileName(QWidget* parent, const QString& filter, const QString& defaultSuffix,
+                                       const QString& proposedName)
+    {
+        return SaveFileDialog(parent, filter, defaultSuffix, proposedName);
+    }
+    virtual QString ChooseOpenFileName(QWidget* parent, const QString& filter)
+    {
+        return OpenFileDialog(parent, filter);
+    }
+    // Modal file dialogs over `parent`.
+    static QString SaveFileDialog(QWidget* parent, const QString& filter, const QString& defaultSuffix,
+                                  const QString& proposedName);
+    static QString OpenFileDialog(QWidget* parent, const QString& filter);
 
     static GridFrameServices* Instance();
     // Installs `services` (null removes them); returns the previous ones.

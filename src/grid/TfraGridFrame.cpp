@@ -141,6 +141,7 @@ TfraGridFrame::TfraGridFrame(QWidget* owner, TDM* dm) : QWidget(owner), m_dm(dm)
     StatusBarApplyStyle();
     SetUseInSQLFrame(false);
     SetShowProgressBar(false);
+    CreateImpExp();
 
     if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance())
         connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, &TfraGridFrame::UpdateActions);
@@ -429,6 +430,7 @@ void TfraGridFrame::UpdateActions()
             tip.chop(hint.size());
         a->setToolTip(m_fetching ? tip + hint : tip);
     }
+    UpdateImpExpActions();
 }
 
 // ---------------------------------------------------------------------------------------------

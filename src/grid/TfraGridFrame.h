@@ -141,6 +141,16 @@ public:
     db::Result<QString> BuildDelimitedText(const QString& separator, bool selectedOnly, bool rowNumbers,
                                            bool headers);
 
+    // ---- import and export (TfraGridFrameImpExp.cpp)
+    // "Export...": asks for a file, then writes the result to it off the UI thread.
+    void ExportData();
+    // "Import...": asks for a file, then appends its records to the result as inserted records.
+    void ImportData();
+    // An export or import runs (the progress strip shows until it ends); StopImpExp() ends it:
+    // an export leaves no file, an import keeps the records added so far.
+    bool IsImpExpRunning() const { return m_impExp != nullptr; }
+    void StopImpExp();
+
     // ---- handlers of both grids
     QVariant GridGetValue(TQoGrid* grid, int col, int row);
     void GridDrawColumnCell(TQoGrid* grid, QPainter& painter, const QRectF& bounds,
@@ -165,6 +175,15 @@ private:
     void RefreshIcons();
     void ShowToolbarPanel(QToolButton* button, QWidget* panel, QWidget* focusControl);
     void LayoutProgressBar();
+
+    // import and export (TfraGridFrameImpExp.cpp)
+    struct ImpExpJob;
+    void CreateImpExp();
+    void UpdateImpExpActions();
+    void StartExport(const QString& path);
+    void StartImport(const QString& path);
+    void ImportSlice();
+    void EndImpExp();
 
     // style
     void ApplyGridStyle(TQoGrid* grid);
@@ -304,4 +323,6 @@ private:
     QList<QAction*> m_laterActions; // commands that arrive with table editing and import/export
     QButtonGroup* m_viewButtons = nullptr;
     bool m_switchingMode = false;
+    std::shared_ptr<ImpExpJob> m_impExp; // the running export or import
+    QToolButton* sbStopImpExp = nullptr;
 };

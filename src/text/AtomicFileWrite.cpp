@@ -1,5 +1,7 @@
 #include "AtomicFileWrite.h"
 
+#include "AtomicFileWriter.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -14,41 +16,6 @@
 namespace text {
 
 namespace {
-
-QString errnoText(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
-}
-
-// Writes all of `bytes` to `fd`; the errno of the first failure, 0 on success.
-int writeAll(int fd, const QByteArray& bytes)
-{
-    const char* data = bytes.constData();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, data, static_cast<size_t>(left));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return errno;
-        }
-        if (n == 0)
-            return ENOSPC;
-        data += n;
-        left -= n;
-    }
-    return 0;
-}
-
-// Makes the rename itself durable; failures here do not undo a complete write.
-void syncDirectory(const QByteArray& dir)
-{
-    const int fd = ::open(dir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-}
 
 QMutex g_ownerOnlyMutex;
 QString g_ownerOnlyFolder; // absolute, clean, without trailing "/"
@@ -93,56 +60,12 @@ bool createFolder(const QString& path)
 
 QString writeFileAtomically(const QString& path, const QByteArray& bytes)
 {
-    if (path.isEmpty())
-        return QStringLiteral("No file name");
-    QFileInfo info(path);
-    if (info.isSymLink()) {
-        const QString target = info.symLinkTarget();
-        if (!target.isEmpty())
-            info = QFileInfo(target);
-    }
-    const QString target = info.absoluteFilePath();
-    if (info.isDir())
-        return QStringLiteral("\"%1\" is a folder").arg(target);
-    const QByteArray targetName = QFile::encodeName(target);
-    const QByteArray dirName = QFile::encodeName(info.absolutePath());
-
-    QByteArray temp = targetName + ".XXXXXX";
-    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0)
-        return errnoText(errno);
-
-    // The new file gets the old one's permissions; a new file the usual ones for this user. A
-    // file of the owner-only folder is the owner's alone.
-    struct stat old {};
-    mode_t mode;
-    if (isBelowOwnerOnlyFolder(target)) {
-        mode = 0600;
-    } else if (::stat(targetName.constData(), &old) == 0) {
-        mode = old.st_mode & 07777;
-    } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = 0666 & ~mask;
-    }
-
-    int error = ::fchmod(fd, mode) == 0 ? 0 : errno;
-    if (error == EPERM)
-        error = 0; // a folder that does not allow it (some network mounts): the content counts
-    if (error == 0)
-        error = writeAll(fd, bytes);
-    if (error == 0 && ::fsync(fd) != 0 && errno != EINVAL && errno != EROFS)
-        error = errno;
-    if (::close(fd) != 0 && error == 0 && errno != EINTR)
-        error = errno;
-    if (error == 0 && ::rename(temp.constData(), targetName.constData()) != 0)
-        error = errno;
-    if (error != 0) {
-        ::unlink(temp.constData());
-        return errnoText(error);
-    }
-    syncDirectory(dirName);
-    return QString();
+    AtomicFileWriter writer;
+    if (QString error = writer.open(path); !error.isEmpty())
+        return error;
+    if (QString error = writer.write(bytes); !error.isEmpty())
+        return error;
+    return writer.commit();
 }
 
 } // namespace text

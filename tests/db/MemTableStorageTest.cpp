@@ -81,6 +81,35 @@ TEST(MemTableStorage, EveryFormatReadsBackWhatItWrote)
     }
 }
 
+// Years beyond four digits and before the common era, which ISO text in four digits cannot hold.
+TEST(MemTableStorage, FarYearsReadBackInTextFormats)
+{
+    db::FieldDefs f;
+    f << db::FieldDef{"Day", db::FieldType::Date} << db::FieldDef{"At", db::FieldType::DateTime};
+    auto t = std::make_shared<db::MemTable>(f);
+    const QList<QDateTime> values{QDateTime(QDate(12024, 1, 31), QTime(0, 0), Qt::UTC),
+                                  QDateTime(QDate(-44, 3, 15), QTime(12, 30, 0, 500), Qt::UTC),
+                                  QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59, 999), Qt::UTC)};
+    for (const QDateTime& v : values) {
+        t->beginRow();
+        t->addDate(v.date());
+        t->addDateTime(v);
+        t->endRow();
+    }
+    for (Format format : {Format::Json, Format::Xml}) {
+        const db::Result<db::MemTablePtr> back =
+            db::MemTableStorage::fromBytes(db::MemTableStorage::toBytes(*t, format), format);
+        ASSERT_OK(back);
+        ASSERT_EQ(back.value()->rowCount(), values.size());
+        for (int r = 0; r < values.size(); ++r) {
+            EXPECT_EQ(back.value()->value(r, 0), QVariant(values[r].date())) << int(format) << " r" << r;
+            EXPECT_EQ(back.value()->value(r, 1), QVariant(values[r])) << int(format) << " r" << r;
+            EXPECT_FALSE(back.value()->isKeptAside(r, 0));
+        }
+    }
+    EXPECT_TRUE(db::MemTableStorage::toBytes(*t, Format::Json).contains("\"+12024-01-31\""));
+}
+
 TEST(MemTableStorage, SavesRecordsInOrderWithoutDeletedOnes)
 {
     db::MemTablePtr t = awkward();
