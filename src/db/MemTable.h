@@ -137,6 +137,8 @@ public:
     // Undoes every change.
     void cancelUpdates();
     int changeCount() const;
+    // The record index (0-based) the most recent change concerns, -1 without changes.
+    int lastChangeRecordIndex() const;
     // Accepts the changes after they were saved: deleted records disappear, every other record
     // becomes unchanged with its current values as the original ones, the log is emptied.
     void commitUpdates();

@@ -233,6 +233,11 @@ int MemTable::changeCount() const
     return static_cast<int>(m_data->changes.size());
 }
 
+int MemTable::lastChangeRecordIndex() const
+{
+    return m_data->changes.empty() ? -1 : m_data->changes.back().record;
+}
+
 void MemTable::commitUpdates()
 {
     if (m_data->records.empty())

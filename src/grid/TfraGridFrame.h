@@ -4,6 +4,7 @@
 #include <QWidget>
 
 #include <array>
+#include <functional>
 #include <memory>
 
 #include "controls/Theme.h"
@@ -137,6 +138,19 @@ public:
     void CopyRows();
     void CopyCols();
     void CopyColName();
+
+    // ---- table editing (TfraGridFrameEdit.cpp)
+    // Appends a record and makes its cell in the current column current.
+    void NewRecord();
+    // Deletes the selected records (or the current one) after the confirmation.
+    void DeleteRecord();
+    void UndoLastChange();
+    // Asks, then writes the pending changes through the host.
+    void SaveTable();
+    // Re-runs the result's statement through the host (asking about pending changes first).
+    void RefreshTable();
+    // A save or a refresh is under way (the edit actions and the editors wait).
+    bool IsTableBusy() const { return m_tableBusy; }
     // The delimited text of the active grid (see GridCopy::BuildDelimitedText).
     db::Result<QString> BuildDelimitedText(const QString& separator, bool selectedOnly, bool rowNumbers,
                                            bool headers);
@@ -188,6 +202,19 @@ private:
     // The cell under a viewport point, with points outside the cells taken to the nearest edge
     // column and row.
     TCellCoord CellNearest(TQoGrid* grid, const QPoint& pos) const;
+
+    // editing (TfraGridFrameEdit.cpp)
+    void ConnectEditActions();
+    void UpdateEditActions();
+    void GridSetValue(TQoGrid* grid, int col, int row, const QVariant& value);
+    QVariant GridGetEditValue(TQoGrid* grid, int col, int row);
+    QWidget* GridCreateEditor(TQoGrid* grid, QWidget* parent, TQoColumn* column);
+    void SetTableBusy(bool busy);
+    void SaveTableChanges(std::function<void(bool saved)> then);
+    void DoRefreshTable();
+    // The row count and status bar follow the dataset's records.
+    void RecordsEdited();
+    void EndCellEditing();
 
     // commands (TfraGridFrameCommands.cpp)
     ResultTableModel* ModelOf(const TQoGrid* grid) const;
@@ -304,4 +331,5 @@ private:
     QList<QAction*> m_laterActions; // commands that arrive with table editing and import/export
     QButtonGroup* m_viewButtons = nullptr;
     bool m_switchingMode = false;
+    bool m_tableBusy = false;
 };

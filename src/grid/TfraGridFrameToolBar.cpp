@@ -398,10 +398,9 @@ void TfraGridFrame::CreateActions()
     connect(acCopyCols, &QAction::triggered, this, &TfraGridFrame::CopyCols);
     connect(acCopyColName, &QAction::triggered, this, &TfraGridFrame::CopyColName);
 
-    // Table editing and import/export come with their own commands; until then their actions
-    // stay disabled.
-    m_laterActions = {acNewRecord, acDeleteRecord, acRefreshTable, acUndoLastChange,
-                      acSaveTable, acPostRecord, acExport, acImport};
+    ConnectEditActions();
+    // Import/export come with their own commands; until then their actions stay disabled.
+    m_laterActions = {acPostRecord, acExport, acImport};
     for (QAction* a : std::as_const(m_laterActions))
         a->setEnabled(false);
 }
