@@ -130,6 +130,10 @@ public:
     Result<> setValue(int recNo, int col, const QVariant& value);
     // Appends an empty record (all NULL) and returns its record number.
     int appendRecord();
+    // Appends a record holding `values` (one per field in field order, converted as setValue
+    // does; missing or null ones NULL) as one change, and returns its record number. A value
+    // that does not convert or a value for a read-only field appends nothing.
+    Result<int> appendRecord(const QVariantList& values);
     // Marks a record deleted; it keeps its place (marked) until the changes are applied.
     Result<> deleteRecord(int recNo);
     // Undoes the most recent change; false when there is none.

@@ -92,16 +92,10 @@ Result<QList<UpdateApplier::Statement>> UpdateApplier::plan(const MemTable& t, c
         if (status == UpdateStatus::Unchanged || (status == UpdateStatus::Deleted && orig < 0))
             continue;
         if (status == UpdateStatus::Inserted) {
-            QStringList names, marks;
             QList<int> filled;
-            for (int c : cols) {
-                if (t.isNull(row, c))
-                    continue;
-                names << colName(c);
-                marks << QStringLiteral("?");
-                filled << c;
-                s.params << t.value(row, c);
-            }
+            for (int c : cols)
+                if (!t.isNull(row, c))
+                    filled << c;
             // The record before it inserted into the same columns: one bulk step for both.
             if (!out.isEmpty() && !filled.isEmpty()) {
                 Statement& last = out.last();
@@ -112,12 +106,19 @@ Result<QList<UpdateApplier::Statement>> UpdateApplier::plan(const MemTable& t, c
                         last.bulkCount = 1;
                         last.sql.clear();
                         last.params.clear();
-                        last.quotedColumns = names;
+                        for (int c : filled)
+                            last.quotedColumns << colName(c);
                         last.quotedTable = table;
                     }
                     ++last.bulkCount;
                     continue;
                 }
+            }
+            QStringList names, marks;
+            for (int c : filled) {
+                names << colName(c);
+                marks << QStringLiteral("?");
+                s.params << t.value(row, c);
             }
             s.columns = filled;
             s.sql = names.isEmpty() ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(table)
