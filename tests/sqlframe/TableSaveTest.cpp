@@ -6,6 +6,7 @@
 #include <QProcess>
 #include <QRadioButton>
 #include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -92,7 +93,9 @@ TEST_P(TableSave, EditsAreSavedFailedSaveKeepsThemRefreshFetchesAgain)
     TfraGridFrame* g = Frame(*f);
     ASSERT_TRUE(g);
 
-    // An edit, a delete and an insert, saved in one go.
+    // An edit, a delete and an insert, saved in one go (the Edit Table panel open: its commands
+    // and the editable columns' marks).
+    g->findChild<QToolButton*>(QStringLiteral("sbEditTablePanel"))->click();
     Type(g, 1, 0, "it's \"one\"");
     ASSERT_TRUE(g->ResultGrid()->SelectCell(0, 1));
     answers = {mrYes};
@@ -108,6 +111,7 @@ TEST_P(TableSave, EditsAreSavedFailedSaveKeepsThemRefreshFetchesAgain)
     EXPECT_EQ(g->Dataset()->changeCount(), 0);
     EXPECT_EQ(ToolRows("SELECT id, name FROM items ORDER BY id"), "1|it's \"one\"\n3|three\n4|four");
     EXPECT_EQ(g->ResultGrid()->RowCount(), 3) << "the deleted record went with the save";
+    KeepShotOf(f.get(), "table_save_saved");
 
     // A row changed on the server meanwhile: nothing is written and the edits stay pending.
     Type(g, 1, 0, "mine");
