@@ -443,6 +443,30 @@ TEST_P(Conformance, CachedUpdatesKeepEveryKindOfValue)
     expectRows(changed);
 }
 
+// Inserted records go in runs through the bulk path; a cell left empty still lets the column's
+// default apply, whatever the records around it hold.
+TEST_P(Conformance, InsertedRecordsLeaveDefaultsToEmptyCells)
+{
+    SKIP_WHEN_READ_ONLY();
+    const ConformanceTarget& t = GetParam();
+    mustRun(QString("CREATE TABLE conf_batch (id %1, label %2 DEFAULT 'dflt')").arg(t.tInt, t.tText));
+    db::Query q(conn.get());
+    ASSERT_OK(q.exec("SELECT id, label FROM conf_batch"));
+    db::MemTable& m = *q.table();
+    const QList<QVariantList> typed{{1, "a"}, {2, QVariant()}, {3, "c"}, {4, "d"}, {5, "e"}, {6, QVariant()}, {7, QVariant()}};
+    for (const QVariantList& values : typed)
+        ASSERT_OK(m.appendRecord(values));
+    ASSERT_OK(db::UpdateApplier::apply(m, *conn));
+    db::Query check(conn.get());
+    ASSERT_OK(check.exec("SELECT id, label FROM conf_batch ORDER BY id"));
+    QStringList rows;
+    for (int r = 1; r <= check.table()->recordCount(); ++r) {
+        const int row = check.table()->storedRow(r);
+        rows << check.table()->value(row, 0).toString() + "|" + check.table()->value(row, 1).toString();
+    }
+    EXPECT_EQ(rows.join(" "), "1|a 2|dflt 3|c 4|d 5|e 6|dflt 7|dflt");
+}
+
 TEST_P(Conformance, BatchMoveCreatesAndFillsATableFromAnotherKind)
 {
     auto source = db::DriverRegistry::create("SQLite", {{"Database", ":memory:"}}).value();
