@@ -68,6 +68,8 @@ public:
     std::function<bool(TQoGrid* grid, int col, int row)> OnSelectCell;
     // The cursor moved.
     std::function<void(TQoGrid* grid)> OnSelChanged;
+    // The value an in-place editor starts with (the cell's value without a handler).
+    std::function<QVariant(TQoGrid* grid, int col, int row)> OnGetEditValue;
     // Supplies the in-place editor of a column (a default line edit without a handler).
     std::function<QWidget*(TQoGrid* grid, QWidget* parent, TQoColumn* column)> OnCreateEditor;
 

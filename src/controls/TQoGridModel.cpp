@@ -18,6 +18,8 @@ QVariant TQoGridModel::data(const QModelIndex& index, int role) const
 {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return {};
+    if (role == Qt::EditRole && m_grid->OnGetEditValue)
+        return m_grid->OnGetEditValue(m_grid, m_grid->LogicalToDisplay(index.column()), index.row());
     switch (role) {
     case Qt::DisplayRole:
     case Qt::EditRole:

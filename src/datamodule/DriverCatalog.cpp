@@ -1,5 +1,8 @@
 #include "DriverCatalog.h"
 
+#include "db/drivers/firebird/FbDialect.h"
+#include "db/drivers/odbc/OdbcDialect.h"
+
 const QList<DriverEntry>& AllDrivers()
 {
     static const QList<DriverEntry> drivers{
@@ -57,5 +60,8 @@ QString LimitedSelectText(const QString& driverId, const QString& table, int row
         return QStringLiteral("SELECT FIRST %1 * FROM %2").arg(n, table);
     if (is("Ora"))
         return QStringLiteral("SELECT * FROM %1 WHERE ROWNUM <= %2;").arg(table, n);
-    return QStringLiteral("SELECT * FROM %1 LIMIT %2").arg(table, n);
+    // The other kinds use their own dialect's row limit (LIMIT n where the kind has no other).
+    if (is("IB") || is("IBLite"))
+        return db::FbDialect(db::FbDialect::Variant::InterBase).limitedSelect(table, rows);
+    return db::OdbcDialect::forDriverId(driverId)->limitedSelect(table, rows);
 }

@@ -55,7 +55,7 @@ ResultImport::State ResultImport::run(int count, const Ask& ask)
             }
         }
         if (set > 0) {
-            m_dest->appendRecord(values);
+            m_dest->appendConvertedRecord(values);
             ++m_added;
         }
     }

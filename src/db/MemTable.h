@@ -131,10 +131,13 @@ public:
     Result<> setValue(int recNo, int col, const QVariant& value);
     // Appends an empty record (all NULL) and returns its record number.
     int appendRecord();
-    // Appends a record holding `values` (by field number, each already converted with
-    // convertValue(); missing or invalid ones are NULL) as one change, and returns its record
-    // number. One stored row however many values: the way to add many records.
-    int appendRecord(const QList<QVariant>& values);
+    // Appends a record holding `values` (one per field in field order, converted as setValue
+    // does; missing or null ones NULL) as one change, and returns its record number. A value
+    // that does not convert or a value for a read-only field appends nothing.
+    Result<int> appendRecord(const QVariantList& values);
+    // The same for values each already converted with convertValue() (missing or invalid ones
+    // NULL), without checks: one stored row however many values, the way to add many records.
+    int appendConvertedRecord(const QVariantList& values);
     // Marks a record deleted; it keeps its place (marked) until the changes are applied.
     Result<> deleteRecord(int recNo);
     // Undoes the most recent change; false when there is none.
@@ -142,6 +145,8 @@ public:
     // Undoes every change.
     void cancelUpdates();
     int changeCount() const;
+    // The record index (0-based) the most recent change concerns, -1 without changes.
+    int lastChangeRecordIndex() const;
     // Accepts the changes after they were saved: deleted records disappear, every other record
     // becomes unchanged with its current values as the original ones, the log is emptied.
     void commitUpdates();

@@ -183,13 +183,47 @@ int MemTable::appendRecord()
     return appendRecord(QList<QVariant>());
 }
 
-int MemTable::appendRecord(const QList<QVariant>& values)
+int MemTable::appendConvertedRecord(const QVariantList& values)
 {
     materializeRecords();
     m_data->internalAppend = true;
     beginRow();
     for (int c = 0; c < fieldCount(); ++c)
         addValue(c < values.size() ? values[c] : QVariant());
+    endRow();
+    m_data->internalAppend = false;
+    const int row = m_data->rowCount - 1;
+    const int idx = static_cast<int>(m_data->records.size());
+    m_data->records.push_back({row, -1, UpdateStatus::Inserted});
+    m_data->changes.push_back({idx, true, {row, -1, UpdateStatus::Inserted}});
+    const int recNo = recNoOfRecordIndex(idx);
+    setRecNo(recNo);
+    return recNo;
+}
+
+Result<int> MemTable::appendRecord(const QVariantList& values)
+{
+    QVariantList converted;
+    converted.reserve(fieldCount());
+    for (int c = 0; c < fieldCount(); ++c) {
+        const QVariant v = c < values.size() ? values[c] : QVariant();
+        if (!v.isValid() || v.isNull()) {
+            converted << QVariant();
+            continue;
+        }
+        const FieldDef& f = field(c);
+        if (f.readOnly)
+            return Error::make(QStringLiteral("Cannot modify \"%1\" field. Perhaps, it belongs to joined table").arg(f.name));
+        Result<QVariant> one = convertValue(f, v);
+        if (!one.ok())
+            return one.error();
+        converted << one.value();
+    }
+    materializeRecords();
+    m_data->internalAppend = true;
+    beginRow();
+    for (const QVariant& v : std::as_const(converted))
+        addValue(v);
     endRow();
     m_data->internalAppend = false;
     const int row = m_data->rowCount - 1;
@@ -242,6 +276,11 @@ void MemTable::cancelUpdates()
 int MemTable::changeCount() const
 {
     return static_cast<int>(m_data->changes.size());
+}
+
+int MemTable::lastChangeRecordIndex() const
+{
+    return m_data->changes.empty() ? -1 : m_data->changes.back().record;
 }
 
 void MemTable::commitUpdates()

@@ -92,14 +92,35 @@ Result<QList<UpdateApplier::Statement>> UpdateApplier::plan(const MemTable& t, c
         if (status == UpdateStatus::Unchanged || (status == UpdateStatus::Deleted && orig < 0))
             continue;
         if (status == UpdateStatus::Inserted) {
-            QStringList names, marks;
-            for (int c : cols) {
-                if (t.isNull(row, c))
+            QList<int> filled;
+            for (int c : cols)
+                if (!t.isNull(row, c))
+                    filled << c;
+            // The record before it inserted into the same columns: one bulk step for both.
+            if (!out.isEmpty() && !filled.isEmpty()) {
+                Statement& last = out.last();
+                const bool lastIsInsert = last.bulkCount > 0 || last.sql.startsWith(QLatin1String("INSERT INTO"));
+                const int lastEnd = last.recNo + std::max(1, last.bulkCount);
+                if (lastIsInsert && lastEnd == recNo && last.columns == filled) {
+                    if (last.bulkCount == 0) {
+                        last.bulkCount = 1;
+                        last.sql.clear();
+                        last.params.clear();
+                        for (int c : filled)
+                            last.quotedColumns << colName(c);
+                        last.quotedTable = table;
+                    }
+                    ++last.bulkCount;
                     continue;
+                }
+            }
+            QStringList names, marks;
+            for (int c : filled) {
                 names << colName(c);
                 marks << QStringLiteral("?");
                 s.params << t.value(row, c);
             }
+            s.columns = filled;
             s.sql = names.isEmpty() ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(table)
                                     : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                                           .arg(table, names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
@@ -134,12 +155,30 @@ Result<> UpdateApplier::apply(MemTable& t, Connection& c, const QString& targetT
     const Result<QList<Statement>> statements = plan(t, c.dialect(), targetTable);
     if (!statements.ok())
         return statements.error();
+    if (Result<> e = execute(statements.value(), t, c); !e.ok())
+        return e;
+    t.commitUpdates();
+    return {};
+}
+
+Result<> UpdateApplier::execute(const QList<Statement>& statements, const MemTable& t, Connection& c)
+{
+    if (const QString why = c.readOnlyReason(); !why.isEmpty())
+        return Error::make(QStringLiteral("%1 The changes cannot be saved: %2").arg(c.tag(), why));
     const bool ownTransaction = !c.inTransaction();
     if (ownTransaction)
         if (auto e = c.startTransaction(); !e.ok())
             return e;
-    for (const Statement& s : statements.value()) {
+    for (const Statement& s : statements) {
         CountingSink sink;
+        if (s.bulkCount > 0) {
+            if (Result<> e = c.insertRows(s.quotedTable, s.quotedColumns, t, s.columns, s.recNo, s.bulkCount); !e.ok()) {
+                if (ownTransaction)
+                    (void)c.rollback();
+                return e;
+            }
+            continue;
+        }
         Result<> e = c.execute(s.sql, s.params, sink);
         if (e.ok() && sink.affected != 1 && !s.sql.startsWith(QLatin1String("INSERT")))
             e = Error::make(sink.affected == 0
@@ -159,7 +198,6 @@ Result<> UpdateApplier::apply(MemTable& t, Connection& c, const QString& targetT
             (void)c.rollback();
             return e;
         }
-    t.commitUpdates();
     return {};
 }
 

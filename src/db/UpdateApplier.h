@@ -9,7 +9,10 @@
 namespace db {
 
 // Saves the cached changes of a MemTable to its base table: one INSERT, UPDATE or DELETE per
-// changed record, in record order, inside one transaction. UPDATE and DELETE find the row by
+// changed record, in record order, inside one transaction. A run of consecutive inserted records
+// with the same non-NULL columns goes through the driver's bulk path (Connection::insertRows)
+// as one step; a column NULL in every record of a run is left out of its INSERT, so its default
+// applies, exactly as for a record inserted alone. UPDATE and DELETE find the row by
 // every original column that can be compared (not binary or long-text columns), NULL matched as
 // IS NULL; each must touch exactly one row. On success the table's changes are committed (see
 // MemTable::commitUpdates); on failure everything is rolled back and the table and its change log
@@ -25,9 +28,21 @@ public:
         QString sql;
         QVariantList params;
         int recNo = 0; // the record it saves (1-based, in the table's order)
+        // A bulk insert of `bulkCount` records from recNo on (sql empty): `columns` of the
+        // table into `quotedColumns` of `quotedTable`.
+        int bulkCount = 0;
+        QList<int> columns;
+        QStringList quotedColumns;
+        QString quotedTable;
     };
     static Result<QList<Statement>> plan(const MemTable& table, const Dialect& dialect,
                                          const QString& targetTable);
+    // Runs planned statements inside one transaction (the connection's own when one is open),
+    // each UPDATE and DELETE required to touch exactly one row; rolls back on the first failure.
+    // The table is not touched: a caller that planned on another thread commits it afterwards
+    // (MemTable::commitUpdates) on success.
+    // `table` is the one planned (its bulk inserts read it).
+    static Result<> execute(const QList<Statement>& statements, const MemTable& table, Connection& connection);
 };
 
 } // namespace db

@@ -1,6 +1,12 @@
 #pragma once
 
+#include <functional>
+
+#include "db/MemTable.h"
+#include "db/Result.h"
+
 class QWidget;
+class TfraGridFrame;
 
 // What a result frame asks of the SQL frame that holds it. The SQL frame places its result frames
 // ("fraRS%d") and the splitters between them ("splGrids%d") in one results area; %d is the
@@ -22,4 +28,13 @@ public:
     virtual void EndResultsUpdate() = 0;
     // Remembers the control the user last pressed the mouse in (decides where find goes).
     virtual void SetLastActiveControl(QWidget* control) = 0;
+
+    // Writes the cached changes of `frame`'s result to the database the result came from, in
+    // one transaction, and calls `done` on the UI thread when it is over (at once or later; not
+    // when the frame went meanwhile). On success the result's changes are committed; on failure
+    // they stay pending. A host without a database refuses.
+    virtual void SaveTableChanges(TfraGridFrame* frame, std::function<void(db::Result<>)> done);
+    // Runs again the statement that gave `frame`'s result and hands the fresh rows to `done` on
+    // the UI thread (the frame shows them itself).
+    virtual void RefreshDataset(TfraGridFrame* frame, std::function<void(db::Result<db::MemTablePtr>)> done);
 };

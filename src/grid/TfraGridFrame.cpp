@@ -88,9 +88,14 @@ TfraGridFrame::TfraGridFrame(QWidget* owner, TDM* dm) : QWidget(owner), m_dm(dm)
     StatusBar->setFixedHeight(22);
     layout->addWidget(StatusBar);
 
-    // In-place editing of results is written back by the table editing; until a value-changed
-    // handler exists, Grid offers no editor.
+    // Grid's in-place editors write back (TfraGridFrameEdit.cpp); UpdateActions turns them on
+    // while the result can be edited.
     Grid->SetOptions(TQoGrid::kDefaultOptions);
+    Grid->OnSetValue = [this](TQoGrid* grid, int col, int row, const QVariant& v) { GridSetValue(grid, col, row, v); };
+    Grid->OnGetEditValue = [this](TQoGrid* grid, int col, int row) { return GridGetEditValue(grid, col, row); };
+    Grid->OnCreateEditor = [this](TQoGrid* grid, QWidget* parent, TQoColumn* column) {
+        return GridCreateEditor(grid, parent, column);
+    };
     Grid->SetStatusBar(StatusBar);
     // The record view's editor lets long values be read and copied; nothing is written back.
     grRecord->SetOptions(TQoGrid::kDefaultOptions | TQoGrid::goEditing);
@@ -416,6 +421,7 @@ void TfraGridFrame::UpdateActions()
     acCopyColName->setEnabled(g->ColumnIndex() >= 0 && g->GetColumn(g->ColumnIndex()) != nullptr);
     for (QAction* a : std::as_const(m_laterActions))
         a->setEnabled(false);
+    UpdateEditActions();
     // Actions that need the whole result wait for the end of its fetch.
     const QList<QAction*> whole{acIntQuery,    acFind,         acGoToNextFoundGrid, acGoToPrevFoundGrid,
                                 acNewRecord,   acDeleteRecord, acPostRecord,        acUndoLastChange,

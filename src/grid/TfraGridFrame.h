@@ -4,6 +4,7 @@
 #include <QWidget>
 
 #include <array>
+#include <functional>
 #include <memory>
 
 #include "controls/Theme.h"
@@ -137,6 +138,19 @@ public:
     void CopyRows();
     void CopyCols();
     void CopyColName();
+
+    // ---- table editing (TfraGridFrameEdit.cpp)
+    // Appends a record and makes its cell in the current column current.
+    void NewRecord();
+    // Deletes the selected records (or the current one) after the confirmation.
+    void DeleteRecord();
+    void UndoLastChange();
+    // Asks, then writes the pending changes through the host.
+    void SaveTable();
+    // Re-runs the result's statement through the host (asking about pending changes first).
+    void RefreshTable();
+    // A save or a refresh is under way (the edit actions and the editors wait).
+    bool IsTableBusy() const { return m_tableBusy; }
     // The delimited text of the active grid (see GridCopy::BuildDelimitedText).
     db::Result<QString> BuildDelimitedText(const QString& separator, bool selectedOnly, bool rowNumbers,
                                            bool headers);
@@ -207,6 +221,19 @@ private:
     // The cell under a viewport point, with points outside the cells taken to the nearest edge
     // column and row.
     TCellCoord CellNearest(TQoGrid* grid, const QPoint& pos) const;
+
+    // editing (TfraGridFrameEdit.cpp)
+    void ConnectEditActions();
+    void UpdateEditActions();
+    void GridSetValue(TQoGrid* grid, int col, int row, const QVariant& value);
+    QVariant GridGetEditValue(TQoGrid* grid, int col, int row);
+    QWidget* GridCreateEditor(TQoGrid* grid, QWidget* parent, TQoColumn* column);
+    void SetTableBusy(bool busy);
+    void SaveTableChanges(std::function<void(bool saved)> then);
+    void DoRefreshTable();
+    // The row count and status bar follow the dataset's records.
+    void RecordsEdited();
+    void EndCellEditing();
 
     // commands (TfraGridFrameCommands.cpp)
     ResultTableModel* ModelOf(const TQoGrid* grid) const;
@@ -320,9 +347,10 @@ private:
     QRegularExpression m_findRe;  // the search text's matcher, invalid while there is none
     QRegularExpression m_goToRe;  // the go-to column text's matcher
     TCellCoord m_pressCell;       // where the left button went down
-    QList<QAction*> m_laterActions; // commands that arrive with table editing and import/export
+    QList<QAction*> m_laterActions; // commands that stay disabled
     QButtonGroup* m_viewButtons = nullptr;
     bool m_switchingMode = false;
     std::shared_ptr<ImpExpJob> m_impExp; // the running export or import
     QToolButton* sbStopImpExp = nullptr;
+    bool m_tableBusy = false;
 };

@@ -76,8 +76,6 @@ void TfraGridFrame::CreateImpExp()
 {
     connect(acExport, &QAction::triggered, this, &TfraGridFrame::ExportData);
     connect(acImport, &QAction::triggered, this, &TfraGridFrame::ImportData);
-    m_laterActions.removeAll(acExport);
-    m_laterActions.removeAll(acImport);
 
     sbStopImpExp = new QToolButton(ToolBar);
     sbStopImpExp->setObjectName(QStringLiteral("sbStopImpExp"));

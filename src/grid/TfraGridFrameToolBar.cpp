@@ -398,10 +398,9 @@ void TfraGridFrame::CreateActions()
     connect(acCopyCols, &QAction::triggered, this, &TfraGridFrame::CopyCols);
     connect(acCopyColName, &QAction::triggered, this, &TfraGridFrame::CopyColName);
 
-    // Table editing and import/export come with their own commands; until then their actions
-    // stay disabled.
-    m_laterActions = {acNewRecord, acDeleteRecord, acRefreshTable, acUndoLastChange,
-                      acSaveTable, acPostRecord, acExport, acImport};
+    ConnectEditActions();
+    // Edits apply to the table at once, so there is no pending record to post.
+    m_laterActions = {acPostRecord};
     for (QAction* a : std::as_const(m_laterActions))
         a->setEnabled(false);
 }

@@ -768,6 +768,7 @@ void TfraSQLFrame::DestroyRSComponents()
         }
     }
     m_runQueries.clear();
+    m_resultOrigins.clear();
 }
 
 void TfraSQLFrame::AdjustRSGridHeights()

@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -181,6 +182,10 @@ public:
     void BeginResultsUpdate() override;
     void EndResultsUpdate() override;
     void SetLastActiveControl(QWidget* control) override { FLastActiveControl = control; }
+    // Saving and re-fetching a result (TfraSQLFrameSave.cpp): on the tab's connection, off the
+    // UI thread.
+    void SaveTableChanges(TfraGridFrame* frame, std::function<void(db::Result<>)> done) override;
+    void RefreshDataset(TfraGridFrame* frame, std::function<void(db::Result<db::MemTablePtr>)> done) override;
     QWidget* LastActiveControl() const { return FLastActiveControl; }
 
     // Height of the bar between the editor and the results while it is enabled.
@@ -378,6 +383,13 @@ private:
     std::shared_ptr<TRunContext> FQueryTask; // the context of the last run
     // Query objects whose rows the result frames of the current results share.
     std::vector<std::shared_ptr<db::Query>> m_runQueries;
+    // Where each result frame's rows came from, for saving and re-fetching them.
+    struct TResultOrigin {
+        QString Statement;
+        int ResultSetIndex = 0;            // Batch mode: the statement's n-th result set
+        std::shared_ptr<db::Query> Query;  // Normal mode: the query the frame shares rows with
+    };
+    std::map<const TfraGridFrame*, TResultOrigin> m_resultOrigins;
     QWidget* m_resultsArea = nullptr;
     QWidget* loEditor = nullptr;
     bool FQueryInProgress = false;

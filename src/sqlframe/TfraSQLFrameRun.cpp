@@ -223,6 +223,7 @@ void TfraSQLFrame::ResultStep(TRunContext& ctx)
         // 4. Rows: a result frame per result set (one per statement in Normal mode).
         db::Query& query = *ctx.Query;
         bool first = true;
+        int resultSetIndex = 0;
         while (query.isActive()) {
             TfraGridFrame* frame = nullptr;
             if (first && m_growingFrame && m_growingIndex == ctx.Index) {
@@ -235,6 +236,8 @@ void TfraSQLFrame::ResultStep(TRunContext& ctx)
             m_growingFrame = nullptr;
             m_growingIndex = -1;
             ctx.ResultFrame = frame;
+            m_resultOrigins[frame] = {ctx.Statements.value(ctx.Index), resultSetIndex++,
+                                      ctx.Mode == rmBatch ? nullptr : ctx.Query};
             if (ctx.Mode == rmBatch) {
                 // The frame's own copy of the rows.
                 ShowResultSet(ctx, query.table()->copy());

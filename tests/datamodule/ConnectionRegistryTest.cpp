@@ -30,6 +30,21 @@ TEST(DriverCatalog, LimitedSelectText)
     EXPECT_EQ(LimitedSelectText("FB", "t", 5), "SELECT FIRST 5 * FROM t");
     EXPECT_EQ(LimitedSelectText("Ora", "s.t", 5), "SELECT * FROM s.t WHERE ROWNUM <= 5;");
     EXPECT_EQ(LimitedSelectText("PG", "s.t", 5), "SELECT * FROM s.t LIMIT 5");
+    // Kinds that reject a trailing LIMIT get their own dialect's row limit.
+    const struct {
+        const char* id;
+        const char* sql;
+    } own[] = {
+        {"TData", "SELECT TOP 5 * FROM s.t"},
+        {"IB", "SELECT * FROM s.t ROWS 5"},
+        {"iblite", "SELECT * FROM s.t ROWS 5"},
+        {"DB2", "SELECT * FROM s.t FETCH FIRST 5 ROWS ONLY"},
+        {"Infx", "SELECT FIRST 5 * FROM s.t"},
+        {"MySQL", "SELECT * FROM s.t LIMIT 5"},
+        {"SQLite", "SELECT * FROM s.t LIMIT 5"},
+    };
+    for (const auto& c : own)
+        EXPECT_EQ(LimitedSelectText(c.id, "s.t", 5), QString::fromLatin1(c.sql)) << c.id;
 }
 
 // A data module whose settings directory holds the given definition files.

@@ -229,6 +229,25 @@ TEST(MemTableEdits, ChangesAreLoggedUndoneAndCommitted)
     EXPECT_EQ(t->recordCount(), 2);
 }
 
+TEST(MemTableEdits, AppendingARecordWithItsValuesIsOneChange)
+{
+    auto t = people();
+    ASSERT_OK(t->setSort("Name:D"));
+    const db::Result<int> added = t->appendRecord({"7", "p7"});
+    ASSERT_OK(added);
+    EXPECT_EQ(added.value(), 4) << "after the sorted records";
+    EXPECT_EQ(t->changeCount(), 1);
+    EXPECT_EQ(t->updateStatus(4), db::UpdateStatus::Inserted);
+    EXPECT_EQ(t->value(t->storedRow(4), 0).toLongLong(), 7);
+    EXPECT_TRUE(t->isNull(t->storedRow(4), 2)) << "a missing value is NULL";
+    // Refused values append nothing.
+    EXPECT_FALSE(t->appendRecord({"x", "bad"}).ok());
+    EXPECT_FALSE(t->appendRecord({8, "p8", 80}).ok()) << "read-only field";
+    EXPECT_EQ(t->recordCount(), 4);
+    ASSERT_TRUE(t->undoLastChange());
+    EXPECT_EQ(t->recordCount(), 3);
+}
+
 TEST(MemTableEdits, CancelRestoresEverything)
 {
     auto t = people();

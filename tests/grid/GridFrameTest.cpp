@@ -657,7 +657,8 @@ TEST(GridFrame, PanelsActionsAndMainWindowServices)
     f.UpdateActions();
     EXPECT_TRUE(part<QAction>(f, "acFitColWidths")->isEnabled());
     EXPECT_TRUE(part<QAction>(f, "acCopy")->isEnabled()) << "the grid has the focus";
-    EXPECT_FALSE(part<QAction>(f, "acNewRecord")->isEnabled()) << "table editing comes with its own commands";
+    EXPECT_TRUE(part<QAction>(f, "acNewRecord")->isEnabled());
+    EXPECT_FALSE(part<QAction>(f, "acUndoLastChange")->isEnabled()) << "nothing to undo yet";
     EXPECT_FALSE(part<QAction>(f, "acIntQuery")->isEnabled()) << "no main window to open a tab in";
 
     FakeServices services;

@@ -11,6 +11,7 @@
 #include "datamodule/GridCellValue.h"
 #include "datamodule/GridSelection.h"
 #include "datamodule/GridTexts.h"
+#include "datamodule/TableEditing.h"
 #include "text/MatchRanges.h"
 #include "text/RegexSearch.h"
 
@@ -344,6 +345,66 @@ TEST(MatchRangesTest, EveryNonEmptyMatch)
               QList<TextRange>{}) << "an invalid pattern marks nothing";
     EXPECT_EQ(text::matchRanges(text::searchExpression("id", false, false, true), "id idx id"),
               (QList<TextRange>{{0, 2}, {7, 2}}));
+}
+
+} // namespace
+
+// ---- table editing decisions
+
+namespace {
+
+TEST(TableEditing, WhatCountsAsAChange)
+{
+    const struct {
+        QVariant old;
+        const char* typed;
+        bool change;
+    } cases[] = {
+        {QVariant(), "", false},                 // empty text into NULL
+        {QVariant(), "x", true},
+        {QVariant(QStringLiteral("abc")), "abc", false},
+        {QVariant(QStringLiteral("abc")), "", true}, // an empty text is a value
+        {QVariant(qint64(42)), "42", false},
+        {QVariant(qint64(42)), "042", true},
+        {QVariant(QDate(2024, 1, 31)), "2024-01-31", false},
+        {QVariant(true), "True", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(TableEditing::IsValueChange(c.old, QString::fromUtf8(c.typed)), c.change)
+            << c.old.toString().toStdString() << " <- " << c.typed;
+}
+
+TEST(TableEditing, DeleteTakesRowsBlockAndPickedCellsOnceInOrder)
+{
+    GridSelection s;
+    s.AddOrRemoveSelectedRowNum(4); // record 5
+    s.AddOrRemoveSelectedRowNum(2); // record 3
+    s.ExtendBlockSelection({1, 4}, {2, 5});
+    // A block still being extended does not count.
+    EXPECT_EQ(TableEditing::DeleteRecNos(s, false, 10), (QList<int>{3, 5}));
+    s.FinishBlockSelection();
+    EXPECT_EQ(TableEditing::DeleteRecNos(s, false, 10), (QList<int>{3, 5, 6}));
+    s.SelectedCells << TCellCoord{0, 8} << TCellCoord{3, 2} << TCellCoord{0, 12};
+    EXPECT_EQ(TableEditing::DeleteRecNos(s, false, 10), (QList<int>{3, 5, 6, 9}));
+    // "Select All" takes every row whatever is selected.
+    EXPECT_EQ(TableEditing::DeleteRecNos(s, true, 4), (QList<int>{1, 2, 3, 4}));
+    EXPECT_TRUE(TableEditing::DeleteRecNos(GridSelection(), false, 10).isEmpty());
+}
+
+TEST(TableEditing, SaveTargetAndCrossDbmsTables)
+{
+    db::FieldDef computed{QStringLiteral("total"), db::FieldType::Integer};
+    db::FieldDef joined{QStringLiteral("name"), db::FieldType::String, 20};
+    joined.baseTable = QStringLiteral("other");
+    joined.readOnly = true;
+    db::FieldDef own{QStringLiteral("id"), db::FieldType::Integer};
+    own.baseTable = QStringLiteral("items");
+    own.baseSchema = QStringLiteral("public");
+    EXPECT_EQ(TableEditing::SaveTargetTable({computed, joined, own}), QStringLiteral("public.items"));
+    EXPECT_EQ(TableEditing::SaveTargetTable({computed, joined}), QString());
+    EXPECT_TRUE(TableEditing::IsCrossDbmsTableName(QStringLiteral("_SKVO_240101120000000")));
+    EXPECT_TRUE(TableEditing::IsCrossDbmsTableName(QStringLiteral("select * from #_skvo_1 t")));
+    EXPECT_FALSE(TableEditing::IsCrossDbmsTableName(QStringLiteral("public.skvo_items")));
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTimeZone>
 
 #include <gtest/gtest.h>
 
@@ -357,6 +358,113 @@ TEST_P(Conformance, CachedUpdatesApplyInOneTransaction)
     ASSERT_OK(check.exec("SELECT name FROM conf_batch WHERE id = 1"));
     EXPECT_EQ(check.value(0).toString(), "uno") << "the first update was rolled back";
     EXPECT_FALSE(conn->inTransaction());
+}
+
+// Saved edits of every kind of value: inserted as typed into a result, read back, then found
+// again by their original values (numerics, dates, times, quotes, line breaks) to be updated.
+TEST_P(Conformance, CachedUpdatesKeepEveryKindOfValue)
+{
+    SKIP_WHEN_READ_ONLY();
+    const ConformanceTarget& t = GetParam();
+    mustRun(QString("CREATE TABLE conf_batch (id %1, amount %2, note %3, born %4, stamp %5, payload %6)")
+                .arg(t.tInt, t.tDecimal, t.tText, t.tDate, t.tTimestamp, t.tBlob));
+    QByteArray everyByte(256, 0);
+    for (int i = 0; i < 256; ++i)
+        everyByte[i] = char(i);
+    const QVariant null;
+    const QDateTime at(QDate(2024, 2, 29), QTime(13, 45, 10), Qt::UTC);
+    // id, amount, note, born, stamp, payload
+    const QList<QVariantList> rows{
+        {1, "12.50", "it's \"quoted\"; -- not a comment", QDate(2024, 2, 29), at, QByteArray("\x00\xff\x10", 3)},
+        {2, "-0.01", "line one\nline two\r\nthree\ttab", QDate(1999, 12, 31), at.addSecs(-86400 * 400), everyByte},
+        {3, null, null, null, null, null},
+    };
+    const QString select = "SELECT id, amount, note, born, stamp, payload FROM conf_batch ORDER BY id";
+    const auto same = [](const QVariant& want, const QVariant& got) -> bool {
+        if (!want.isValid())
+            return !got.isValid();
+        switch (want.metaType().id()) {
+        case QMetaType::QDate:
+            return got.toDate() == want.toDate();
+        case QMetaType::QDateTime:
+            return got.toDateTime().date() == want.toDateTime().date() &&
+                   got.toDateTime().time() == want.toDateTime().time();
+        case QMetaType::QByteArray:
+            return got.toByteArray() == want.toByteArray();
+        case QMetaType::QString:
+            if (want.toString().contains('.'))
+                return qAbs(got.toDouble() - want.toDouble()) < 1e-9;
+            return got.toString() == want.toString();
+        default:
+            return got.toLongLong() == want.toLongLong();
+        }
+    };
+    const auto expectRows = [&](const QList<QVariantList>& expected) {
+        db::Query check(conn.get());
+        ASSERT_OK(check.exec(select));
+        const db::MemTable& c = *check.table();
+        ASSERT_EQ(c.recordCount(), expected.size());
+        for (int r = 0; r < expected.size(); ++r)
+            for (int col = 0; col < 6; ++col)
+                EXPECT_TRUE(same(expected[r][col], c.value(c.storedRow(r + 1), col)))
+                    << "row " << r + 1 << " column " << c.field(col).name.toStdString() << ": want "
+                    << expected[r][col].toString().toStdString() << ", got "
+                    << c.value(c.storedRow(r + 1), col).toString().toStdString();
+    };
+
+    db::Query q(conn.get());
+    ASSERT_OK(q.exec(select));
+    db::MemTable& m = *q.table();
+    for (const QVariantList& row : rows) {
+        const int recNo = m.appendRecord();
+        for (int col = 0; col < 6; ++col) {
+            if (row[col].isValid())
+                ASSERT_OK(m.setValue(recNo, col, row[col])) << col;
+        }
+    }
+    ASSERT_OK(db::UpdateApplier::apply(m, *conn));
+    expectRows(rows);
+
+    // Each row found again by all its original values, one column changed in each.
+    ASSERT_OK(q.exec(select));
+    db::MemTable& again = *q.table();
+    QList<QVariantList> changed = rows;
+    changed[0][2] = "now 'single'\nand two lines";
+    changed[1][1] = "3.25";
+    changed[1][5] = QByteArray("\x01", 1);
+    changed[2][3] = QDate(2001, 1, 1);
+    changed[0][3] = null;
+    ASSERT_OK(again.setValue(1, 2, changed[0][2]));
+    ASSERT_OK(again.setValue(1, 3, QVariant()));
+    ASSERT_OK(again.setValue(2, 1, changed[1][1]));
+    ASSERT_OK(again.setValue(2, 5, changed[1][5]));
+    ASSERT_OK(again.setValue(3, 3, changed[2][3]));
+    ASSERT_OK(db::UpdateApplier::apply(again, *conn));
+    expectRows(changed);
+}
+
+// Inserted records go in runs through the bulk path; a cell left empty still lets the column's
+// default apply, whatever the records around it hold.
+TEST_P(Conformance, InsertedRecordsLeaveDefaultsToEmptyCells)
+{
+    SKIP_WHEN_READ_ONLY();
+    const ConformanceTarget& t = GetParam();
+    mustRun(QString("CREATE TABLE conf_batch (id %1, label %2 DEFAULT 'dflt')").arg(t.tInt, t.tText));
+    db::Query q(conn.get());
+    ASSERT_OK(q.exec("SELECT id, label FROM conf_batch"));
+    db::MemTable& m = *q.table();
+    const QList<QVariantList> typed{{1, "a"}, {2, QVariant()}, {3, "c"}, {4, "d"}, {5, "e"}, {6, QVariant()}, {7, QVariant()}};
+    for (const QVariantList& values : typed)
+        ASSERT_OK(m.appendRecord(values));
+    ASSERT_OK(db::UpdateApplier::apply(m, *conn));
+    db::Query check(conn.get());
+    ASSERT_OK(check.exec("SELECT id, label FROM conf_batch ORDER BY id"));
+    QStringList rows;
+    for (int r = 1; r <= check.table()->recordCount(); ++r) {
+        const int row = check.table()->storedRow(r);
+        rows << check.table()->value(row, 0).toString() + "|" + check.table()->value(row, 1).toString();
+    }
+    EXPECT_EQ(rows.join(" "), "1|a 2|dflt 3|c 4|d 5|e 6|dflt 7|dflt");
 }
 
 TEST_P(Conformance, BatchMoveCreatesAndFillsATableFromAnotherKind)

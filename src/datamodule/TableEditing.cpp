@@ -1,0 +1,100 @@
+#include "TableEditing.h"
+
+#include <algorithm>
+
+#include "GridTexts.h"
+
+namespace TableEditing {
+
+bool IsValueChange(const QVariant& old, const QString& typed)
+{
+    if (!old.isValid() || old.isNull())
+        return !typed.isEmpty();
+    return FieldValueText(old) != typed;
+}
+
+QList<int> DeleteRecNos(const GridSelection& selection, bool selectedAll, int rowCount)
+{
+    QList<int> out;
+    if (selectedAll) {
+        out.reserve(rowCount);
+        for (int i = 1; i <= rowCount; ++i)
+            out << i;
+        return out;
+    }
+    const auto add = [&](int row) {
+        if (row >= 0 && row < rowCount)
+            out << row + 1;
+    };
+    for (int row : selection.SelectedRows())
+        add(row);
+    if (selection.FBlockSelected && selection.FBlockSelectionStart.Y >= 0 &&
+        selection.FBlockSelectionEnd.Y >= 0) {
+        const int from = std::min(selection.FBlockSelectionStart.Y, selection.FBlockSelectionEnd.Y);
+        const int to = std::max(selection.FBlockSelectionStart.Y, selection.FBlockSelectionEnd.Y);
+        for (int row = from; row <= to; ++row)
+            add(row);
+    }
+    for (const TCellCoord& cell : selection.SelectedCells)
+        add(cell.Y);
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    return out;
+}
+
+QString SaveTargetTable(const db::FieldDefs& fields)
+{
+    for (const db::FieldDef& f : fields) {
+        if (f.readOnly || f.baseTable.isEmpty())
+            continue;
+        return f.baseSchema.isEmpty() ? f.baseTable : f.baseSchema + QLatin1Char('.') + f.baseTable;
+    }
+    return {};
+}
+
+bool IsCrossDbmsTableName(const QString& tableName)
+{
+    return tableName.toLower().contains(QLatin1String("_skvo_"));
+}
+
+QString DeleteCurrentRowQuestionText()
+{
+    return QStringLiteral("Are you sure you want to delete current row?");
+}
+
+QString DeleteSelectedRowsQuestionText(int count)
+{
+    return QStringLiteral("Are you sure you want to delete %1 selected rows?").arg(count);
+}
+
+QString SaveChangesQuestionText()
+{
+    return QStringLiteral("Do you want to save your changes to current table?");
+}
+
+QString CrossDbmsSaveRefusedText()
+{
+    return QStringLiteral("Cannot save changes to cross-DBMS referenced table");
+}
+
+QString NoSaveTargetHintText()
+{
+    return QStringLiteral("No column of this result names the table it comes from: its changes cannot be saved");
+}
+
+QString NoHostSaveText()
+{
+    return QStringLiteral("This result has no database connection: its changes cannot be saved or re-fetched");
+}
+
+QString NotConnectedSaveText()
+{
+    return QStringLiteral("Not connected: the changes cannot be saved");
+}
+
+QString NoRowsRefreshText()
+{
+    return QStringLiteral("The statement returned no rows this time");
+}
+
+} // namespace TableEditing

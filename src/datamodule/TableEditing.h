@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QVariant>
+
+#include "GridSelection.h"
+#include "db/FieldDef.h"
+
+// Decisions of editing a result in place, without widgets.
+namespace TableEditing {
+
+// Whether typing `typed` into a cell holding `old` changes it: an empty text typed over NULL and
+// a text equal to the value's own text (GridTexts' FieldValueText) are no change.
+bool IsValueChange(const QVariant& old, const QString& typed);
+
+// The records (1-based, ascending, each once) a delete takes: every row when "Select All" is in
+// force, otherwise the selected rows, the rows of a complete block and the rows of the picked
+// cells. Empty when nothing is selected (the current row is then asked about).
+QList<int> DeleteRecNos(const GridSelection& selection, bool selectedAll, int rowCount);
+
+// The table the changes of a result with `fields` are written to ("schema.table" or "table"),
+// empty when no writable field names a base table.
+QString SaveTargetTable(const db::FieldDefs& fields);
+
+// True when `tableName` (a base table, a statement) refers to a temporary table of a cross-DBMS
+// query, which cannot be written back.
+bool IsCrossDbmsTableName(const QString& tableName);
+
+// The texts of editing.
+QString DeleteCurrentRowQuestionText();
+QString DeleteSelectedRowsQuestionText(int count);
+QString SaveChangesQuestionText();
+QString CrossDbmsSaveRefusedText();
+QString NoSaveTargetHintText();
+QString NoHostSaveText();
+QString NotConnectedSaveText();
+QString NoRowsRefreshText();
+
+} // namespace TableEditing

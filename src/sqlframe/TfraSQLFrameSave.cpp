@@ -1,0 +1,96 @@
+// TfraSQLFrame: writing a result's changes back and re-fetching a result, on the tab's connection
+// and off the UI thread.
+#include <QPointer>
+
+#include "TRunContext.h"
+#include "TSQLRunEngine.h"
+#include "TfraSQLFrame.h"
+#include "datamodule/TableEditing.h"
+#include "db/UpdateApplier.h"
+#include "grid/TfraGridFrame.h"
+
+void TfraSQLFrame::SaveTableChanges(TfraGridFrame* frame, std::function<void(db::Result<>)> done)
+{
+    const auto origin = m_resultOrigins.find(frame);
+    const db::MemTablePtr table = frame ? frame->Dataset() : nullptr;
+    if (origin == m_resultOrigins.end() || !table) {
+        done(db::Error::make(TableEditing::NoHostSaveText()));
+        return;
+    }
+    // A result over a cross-DBMS reference reads a temporary copy: nothing is sent for it.
+    const QString target = TableEditing::SaveTargetTable(table->fields());
+    const QString executed = origin->second.Query ? origin->second.Query->sql() : QString();
+    if (TableEditing::IsCrossDbmsTableName(target) || TableEditing::IsCrossDbmsTableName(executed)) {
+        done(db::Error::make(TableEditing::CrossDbmsSaveRefusedText()));
+        return;
+    }
+    if (target.isEmpty()) {
+        done(db::Error::make(TableEditing::NoSaveTargetHintText()));
+        return;
+    }
+    // The worker reads its own cursor over the rows; nothing changes them while the frame waits.
+    const db::MemTablePtr rows = table->clone();
+    std::shared_ptr<TSQLRunEngine> engine = m_engine;
+    QPointer<TfraGridFrame> guard(frame);
+    engine->StartTask([engine, rows, table, guard, done] {
+        db::Result<> saved;
+        {
+            TTabConnection::TUse use(engine->Connection());
+            db::Connection* connection = use.get();
+            if (!connection || !connection->isOpen()) {
+                saved = db::Error::make(TableEditing::NotConnectedSaveText());
+            } else {
+                const auto plan = db::UpdateApplier::plan(*rows, connection->dialect(), QString());
+                saved = plan.ok() ? db::UpdateApplier::execute(plan.value(), *rows, *connection) : db::Result<>(plan.error());
+            }
+        }
+        engine->Post([table, guard, done, saved] {
+            if (saved.ok())
+                table->commitUpdates();
+            if (guard)
+                done(saved);
+        });
+    });
+}
+
+void TfraSQLFrame::RefreshDataset(TfraGridFrame* frame, std::function<void(db::Result<db::MemTablePtr>)> done)
+{
+    const auto origin = m_resultOrigins.find(frame);
+    if (origin == m_resultOrigins.end() || origin->second.Statement.isEmpty()) {
+        done(db::Error::make(TableEditing::NoHostSaveText()));
+        return;
+    }
+    const TResultOrigin from = origin->second;
+    const bool batch = !from.Query;
+    auto query = std::make_shared<db::Query>();
+    auto ctx = std::make_shared<TRunContext>();
+    std::shared_ptr<TSQLRunEngine> engine = m_engine;
+    QPointer<TfraGridFrame> guard(frame);
+    QPointer<TfraSQLFrame> self(this);
+    engine->StartTask([engine, ctx, query, from, batch, guard, self, done] {
+        const db::Result<> ran = engine->DoRunQuery(from.Statement, true, query.get(), ctx.get());
+        for (int i = 0; ran.ok() && i < from.ResultSetIndex && query->isActive(); ++i)
+            query->nextResultSet();
+        engine->Post([query, from, batch, guard, self, done, ran] {
+            if (!guard || !self)
+                return;
+            if (!ran.ok()) {
+                done(ran.error());
+                return;
+            }
+            if (!query->isActive()) {
+                done(db::Error::make(TableEditing::NoRowsRefreshText()));
+                return;
+            }
+            const db::MemTablePtr rows = batch ? query->table()->copy() : query->table()->clone();
+            if (!batch) {
+                // The frame shares the new query's rows from now on.
+                auto& queries = self->m_runQueries;
+                std::erase(queries, from.Query);
+                queries.push_back(query);
+                self->m_resultOrigins[guard.data()].Query = query;
+            }
+            done(rows);
+        });
+    });
+}
