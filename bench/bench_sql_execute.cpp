@@ -225,7 +225,8 @@ void BM_ExecuteToFirstScreen(benchmark::State& state)
     }
     TfraSQLFrame& f = *fp;
     for (auto _ : state) {
-        // The previous round's rows go outside the measurement.
+        // The previous round's rows go outside the measurement; its task has ended.
+        QTest::qWaitFor([&] { return !f.QueryInProgress() && !f.RunTaskActive(); }, 30000);
         f.DestroyRSComponents();
         parts(f).FResultSetsCount = 0;
         QCoreApplication::processEvents();

@@ -3,9 +3,11 @@
 #include <QObject>
 #include <QThread>
 #include <QThreadPool>
+#include <QTimer>
 
 #include <chrono>
 #include <condition_variable>
+#include <mutex>
 #include <optional>
 
 #include "controls/QoSystem.h"
@@ -266,6 +268,29 @@ db::Result<> TSQLRunEngine::DoRunQuery(const QString& sql, bool transferTables, 
 
 namespace {
 
+// Set once on the UI thread, waited for (with a time limit) on the worker.
+class TShownSignal {
+public:
+    void Set()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_set = true;
+        }
+        m_cv.notify_all();
+    }
+    void Wait(std::chrono::milliseconds limit)
+    {
+        std::unique_lock lock(m_mutex);
+        m_cv.wait_for(lock, limit, [this] { return m_set; });
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_cv;
+    bool m_set = false;
+};
+
 // The rows hook of a statement: ends the fetch on a stop and hands snapshots of its result sets
 // to the UI thread, the first of each set once a screen of rows is in (or after 100 ms), then
 // every 250 ms; so the first screen comes as soon for a large result as for a small one. In
@@ -315,9 +340,22 @@ db::Query::RowsHook PartialRowsHook(const std::shared_ptr<TSQLRunEngine>& engine
         auto engine = weak.lock();
         if (!engine)
             return false;
+        // The first rows of a set are shown before the fetch goes on: the UI thread builds and
+        // paints the first screen without the fetch beside it on the same cores, so the first
+        // screen of a large result comes as soon as that of a small one. A UI thread busy
+        // otherwise holds the fetch up for a moment at most.
+        std::shared_ptr<TShownSignal> shown;
+        if (!state->shown)
+            shown = std::make_shared<TShownSignal>();
         state->shown = true;
-        state->last = now;
-        engine->Post([step, index, set = state->set, snapshot = table.snapshot()] { step(index, set, snapshot); });
+        engine->Post([step, index, set = state->set, snapshot = table.snapshot(), shown] {
+            step(index, set, snapshot);
+            if (shown) // after the layout and paint events of the step
+                QTimer::singleShot(0, [shown] { shown->Set(); });
+        });
+        if (shown)
+            shown->Wait(std::chrono::milliseconds(200));
+        state->last = SteadyMs();
         return true;
     };
 }
