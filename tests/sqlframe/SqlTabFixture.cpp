@@ -68,8 +68,8 @@ SqlTabEnv::SqlTabEnv() : m_silent(std::make_unique<SilentServer>())
                                                       ADD_FAILURE() << m.toStdString();
                                                   }});
     EXPECT_TRUE(m_dm->DataModuleCreate());
-    m_mainWindow.dbList = QStringList{demoPath(), localPath(), local2Path(), pgPath(), myPath(), fbPath(),
-                                      odbcMyPath(), silentPath(), nowherePath()}
+    m_mainWindow.dbList = QStringList{demoPath(), localPath(), local2Path(), pgPath(), myPath(), silentPath(),
+                                      nowherePath()}
                               .join(QLatin1Char(','));
 }
 
