@@ -258,11 +258,23 @@ void BM_ExecuteToFirstScreen(benchmark::State& state)
         QCoreApplication::processEvents(); // layout of the results area
         frame->ResultGrid()->viewport()->repaint();
         g_ms[key].push_back(double(timer.nsecsElapsed()) / 1e6);
-        // The rest of the fetch, outside the first screen.
+        // The rest of the fetch, outside the first screen. A 10 ms timer meanwhile shows how long
+        // the UI thread is kept from its events (the longest gap between two of its ticks).
         if (f.QueryInProgress()) {
             QEventLoop rest;
             QObject::connect(&f, &TfraSQLFrame::RunEnded, &rest, &QEventLoop::quit);
+            QElapsedTimer tick;
+            tick.start();
+            double longest = 0;
+            QTimer ticks;
+            ticks.setInterval(10);
+            QObject::connect(&ticks, &QTimer::timeout, &rest, [&] {
+                longest = std::max(longest, double(tick.nsecsElapsed()) / 1e6);
+                tick.restart();
+            });
+            ticks.start();
             rest.exec();
+            g_ms[key + "_gap"].push_back(longest);
         }
         g_ms[key + "_end"].push_back(double(timer.nsecsElapsed()) / 1e6);
         // The memory of the finished result (its stored rows).
@@ -312,8 +324,9 @@ int main(int argc, char** argv)
         std::printf("%s first screen: median %.0f ms for %d rows, %.0f ms for 1000 rows; ratio %.2f  goal <= 1.2\n",
                     k == "tab" ? "PostgreSQL" : "SQLite", median(g_ms[k]), kRows, median(g_ms[k + "_1k"]),
                     medianRatio(k, k + "_1k"));
-        std::printf("    end of the fetch: median %.0f ms; finished result %.1f MiB\n", median(g_ms[k + "_end"]),
-                    median(g_ms[k + "_mb"]));
+        std::printf("    end of the fetch: median %.0f ms; finished result %.1f MiB; longest UI gap while "
+                    "fetching: median %.0f ms\n",
+                    median(g_ms[k + "_end"]), median(g_ms[k + "_mb"]), median(g_ms[k + "_gap"]));
     }
     tabs().pg.reset();
     tabs().lite.reset();
