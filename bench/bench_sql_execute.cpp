@@ -4,7 +4,7 @@
 //
 // The tab runs the statement on its worker, fetches every row into its result copy, hands the
 // result step to the UI thread, builds the result frame and paints its grid; the time ends when
-// the grid's first screen is painted. Rounds of reference and subject alternate so that a slow
+// the grid's viewport gets its first paint event with rows. Rounds of reference and subject alternate so that a slow
 // phase of the shared machine hits both sides of the ratio alike.
 //
 // The result frame appears while the rows are still fetched: the first painted screen of the
@@ -25,6 +25,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -205,6 +206,21 @@ struct Tabs {
     }
 };
 
+// Calls `seen` with the receiver of every paint event of the application.
+class TPaintWatch : public QObject {
+public:
+    explicit TPaintWatch(std::function<void(QObject*)> seen) : m_seen(std::move(seen)) {}
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            m_seen(watched);
+        return false;
+    }
+
+private:
+    std::function<void(QObject*)> m_seen;
+};
+
 Tabs& tabs()
 {
     static Tabs t;
@@ -235,29 +251,31 @@ void BM_ExecuteToFirstScreen(benchmark::State& state)
         f.UpdateActions();
         QElapsedTimer timer;
         timer.start();
-        // The event loop waits as the program's own does, not spinning beside the worker; a
-        // timer looks for the result frame's first rows.
+        // The event loop waits as the program's own does, not spinning beside the worker; the
+        // time is taken when the result grid's viewport receives its first paint with rows.
         QEventLoop loop;
-        QObject::connect(&f, &TfraSQLFrame::RunEnded, &loop, &QEventLoop::quit);
-        QTimer look;
-        look.setInterval(1);
-        QObject::connect(&look, &QTimer::timeout, &loop, [&] {
-            if (TfraGridFrame* fr = f.ResultFrames().value(0); fr && fr->ResultGrid()->RowCount() > 0)
+        double firstPaint = -1;
+        TPaintWatch watch([&](QObject* watched) {
+            TfraGridFrame* fr = f.ResultFrames().value(0);
+            if (firstPaint < 0 && fr && watched == fr->ResultGrid()->viewport() && fr->ResultGrid()->RowCount() > 0) {
+                firstPaint = double(timer.nsecsElapsed()) / 1e6;
                 loop.quit();
+            }
         });
-        look.start();
+        qApp->installEventFilter(&watch);
+        QObject::connect(&f, &TfraSQLFrame::RunEnded, &loop, [&] {
+            if (f.ResultFrames().isEmpty())
+                loop.quit(); // the statement failed
+        });
         parts(f).acExecuteSQL->trigger();
-        if (f.QueryInProgress())
-            loop.exec();
-        look.stop();
+        loop.exec();
+        qApp->removeEventFilter(&watch);
         TfraGridFrame* frame = f.ResultFrames().value(0);
-        if (!frame) {
+        if (!frame || firstPaint < 0) {
             state.SkipWithError(f.MessagesText().toStdString().c_str());
             return;
         }
-        QCoreApplication::processEvents(); // layout of the results area
-        frame->ResultGrid()->viewport()->repaint();
-        g_ms[key].push_back(double(timer.nsecsElapsed()) / 1e6);
+        g_ms[key].push_back(firstPaint);
         // The rest of the fetch, outside the first screen. A 10 ms timer meanwhile shows how long
         // the UI thread is kept from its events (the longest gap between two of its ticks).
         if (f.QueryInProgress()) {

@@ -3,7 +3,6 @@
 #include <QObject>
 #include <QThread>
 #include <QThreadPool>
-#include <QTimer>
 
 #include <chrono>
 #include <condition_variable>
@@ -320,7 +319,7 @@ db::Query::RowsHook PartialRowsHook(const std::shared_ptr<TSQLRunEngine>& engine
             if (everySet && state->table) {
                 if (auto engine = weak.lock())
                     engine->Post([step, index, set = state->set, snapshot = state->table->snapshot()] {
-                        step(index, set, snapshot);
+                        step(index, set, snapshot, nullptr);
                     });
             }
             *state = TState{&table, state->set + 1, SteadyMs(), 0, 0, false};
@@ -348,10 +347,11 @@ db::Query::RowsHook PartialRowsHook(const std::shared_ptr<TSQLRunEngine>& engine
         if (!state->shown)
             shown = std::make_shared<TShownSignal>();
         state->shown = true;
-        engine->Post([step, index, set = state->set, snapshot = table.snapshot(), shown] {
-            step(index, set, snapshot);
-            if (shown) // after the layout and paint events of the step
-                QTimer::singleShot(0, [shown] { shown->Set(); });
+        std::function<void()> painted;
+        if (shown)
+            painted = [shown] { shown->Set(); };
+        engine->Post([step, index, set = state->set, snapshot = table.snapshot(), painted] {
+            step(index, set, snapshot, painted);
         });
         if (shown)
             shown->Wait(std::chrono::milliseconds(200));

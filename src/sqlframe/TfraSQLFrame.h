@@ -354,7 +354,8 @@ private:
     void ShowResultSet(TRunContext& ctx, const db::MemTablePtr& table);
     // The rows of statement `index` fetched so far (the result frame appears with the first of
     // them and grows), on the UI thread while the worker fetches on.
-    void PartialResultStep(int index, int set, const db::MemTablePtr& rows);
+    // `painted` (when set) is called once the first screen of them is painted.
+    void PartialResultStep(int index, int set, const db::MemTablePtr& rows, const std::function<void()>& painted);
     // The frame that showed result set `set` of statement `index` while it was fetched, if any.
     TfraGridFrame* GrowingFrame(int index, int set) const;
     // The frames still showing a fetch keep their rows, marked partial (the fetch failed or a

@@ -1,10 +1,13 @@
 // TfraSQLFrame: the UI side of runs (start, result steps, stop, progress).
+#include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTimer>
 
 #include <climits>
 
@@ -152,7 +155,9 @@ void TfraSQLFrame::ExecuteSQL()
     m_growingIndex = -1;
     m_engine->StartStatementRun(
         ctx, [this](TRunContext& c) { ResultStep(c); },
-        [this](int index, int set, const db::MemTablePtr& rows) { PartialResultStep(index, set, rows); });
+        [this](int index, int set, const db::MemTablePtr& rows, const std::function<void()>& painted) {
+            PartialResultStep(index, set, rows, painted);
+        });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -177,8 +182,47 @@ void TfraSQLFrame::ShowResultSet(TRunContext& ctx, const db::MemTablePtr& table)
     AddMessage(RowsSelectedText(table->recordCount(), line));
 }
 
-void TfraSQLFrame::PartialResultStep(int index, int set, const db::MemTablePtr& rows)
+namespace {
+
+// Calls `painted` (once, after that paint) when the watched widget is first painted; goes with it.
+class TFirstPaintWatch : public QObject {
+public:
+    TFirstPaintWatch(QWidget* widget, std::function<void()> painted)
+        : QObject(widget), m_painted(std::move(painted))
+    {
+        widget->installEventFilter(this);
+    }
+    ~TFirstPaintWatch() override
+    {
+        if (m_painted)
+            m_painted(); // never painted: the fetch need not wait any longer
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && m_painted) {
+            watched->removeEventFilter(this);
+            QTimer::singleShot(0, [painted = std::move(m_painted)] { painted(); });
+            m_painted = nullptr;
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> m_painted;
+};
+
+} // namespace
+
+void TfraSQLFrame::PartialResultStep(int index, int set, const db::MemTablePtr& rows,
+                                     const std::function<void()>& painted)
 {
+    // Rows that are not shown need no wait for their paint.
+    std::function<void()> unpainted = painted;
+    const auto done = qScopeGuard([&] {
+        if (unpainted)
+            unpainted();
+    });
     if (!FQueryTask || FQueryTask->Aborted.load())
         return;
     if (m_growingIndex != index) {
@@ -204,6 +248,9 @@ void TfraSQLFrame::PartialResultStep(int index, int set, const db::MemTablePtr& 
         frame->SetFetching(true);
         if (auto e = frame->ShowDataset(rows); !e.ok())
             AddMessage(NormalizeErrorText(e.message()));
+        if (unpainted)
+            new TFirstPaintWatch(frame->ResultGrid()->viewport(), std::move(unpainted));
+        unpainted = nullptr;
         ShowRSPanel();
         AdjustRSGridHeights();
         tcRS->setCurrentIndex(0);
