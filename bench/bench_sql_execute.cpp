@@ -4,8 +4,9 @@
 //
 // The tab runs the statement on its worker, fetches every row into its result copy, hands the
 // result step to the UI thread, builds the result frame and paints its grid; the time ends when
-// the grid's viewport gets its first paint event with rows. Rounds of reference and subject alternate so that a slow
-// phase of the shared machine hits both sides of the ratio alike.
+// the grid's viewport gets its first paint event with rows. Rounds of reference and subject
+// alternate so that a slow phase of the shared machine hits both sides of the ratio alike. The
+// rest of the fetch is also timed, with the longest pause of the UI thread's events meanwhile.
 //
 // The result frame appears while the rows are still fetched: the first painted screen of the
 // 1,000,000-row result is compared with that of the same query limited to 1,000 rows (flat: it
@@ -257,7 +258,8 @@ void BM_ExecuteToFirstScreen(benchmark::State& state)
         double firstPaint = -1;
         TPaintWatch watch([&](QObject* watched) {
             TfraGridFrame* fr = f.ResultFrames().value(0);
-            if (firstPaint < 0 && fr && watched == fr->ResultGrid()->viewport() && fr->ResultGrid()->RowCount() > 0) {
+            if (firstPaint < 0 && fr && watched == fr->ResultGrid()->viewport() &&
+                fr->ResultGrid()->RowCount() > 0) {
                 firstPaint = double(timer.nsecsElapsed()) / 1e6;
                 loop.quit();
             }

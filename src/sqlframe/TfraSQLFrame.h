@@ -355,7 +355,8 @@ private:
     // The rows of statement `index` fetched so far (the result frame appears with the first of
     // them and grows), on the UI thread while the worker fetches on.
     // `painted` (when set) is called once the first screen of them is painted.
-    void PartialResultStep(int index, int set, const db::MemTablePtr& rows, const std::function<void()>& painted);
+    void PartialResultStep(int index, int set, const db::MemTablePtr& rows,
+                           const std::function<void()>& painted);
     // The frame that showed result set `set` of statement `index` while it was fetched, if any.
     TfraGridFrame* GrowingFrame(int index, int set) const;
     // The frames still showing a fetch keep their rows, marked partial (the fetch failed or a

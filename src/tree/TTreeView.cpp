@@ -519,7 +519,8 @@ void TTreeView::RefreshCompleted(const QString& locateId, const db::Result<>& ou
 {
     if (!expandPath.isEmpty() && HasRowsBelow(expandPath)) {
         // The loaded rows below an expanded node are shown (the loader writes them hidden).
-        if (auto e = m_dm.ExecIntQuery(TreeViewSql::ToggleExpand(expandPath, int(expandPath.count(TreeSep())), false)); !e.ok())
+        const int level = int(expandPath.count(TreeSep()));
+        if (auto e = m_dm.ExecIntQuery(TreeViewSql::ToggleExpand(expandPath, level, false)); !e.ok())
             ReportStoreError(e.message());
     }
     ReInitTree(TreeViewSql::VisibleRows(), locateId);
