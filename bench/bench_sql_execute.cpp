@@ -4,12 +4,15 @@
 //
 // The tab runs the statement on its worker, fetches every row into its result copy, hands the
 // result step to the UI thread, builds the result frame and paints its grid; the time ends when
-// the grid's first screen is painted. Rounds of reference and subject alternate so that a slow
-// phase of the shared machine hits both sides of the ratio alike.
+// the grid's viewport gets its first paint event with rows. Rounds of reference and subject
+// alternate so that a slow phase of the shared machine hits both sides of the ratio alike. The
+// rest of the fetch is also timed, with the longest pause of the UI thread's events meanwhile.
 //
 // The result frame appears while the rows are still fetched: the first painted screen of the
 // 1,000,000-row result is compared with that of the same query limited to 1,000 rows (flat: it
-// does not depend on the result's size), and the time to the end of the fetch is kept beside it.
+// does not depend on the result's size), and the time to the end of the fetch is kept beside it,
+// with the memory of the finished result. The same is measured on a SQLite file holding the same
+// rows.
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -23,6 +26,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -128,57 +132,106 @@ void BM_LibpqFetch(benchmark::State& state)
     PQfinish(c);
 }
 
-// A SQL tab on the test server, alive for the whole program.
-struct Tab {
+// The same rows in a SQLite file (types as SQLite stores them).
+QString prepareSqliteRows(const QString& file)
+{
+    auto c = db::DriverRegistry::create("SQLite", {{"Database", file}, {"OpenMode", "CreateUTF8"}}).value();
+    if (db::Result<> e = c->open(); !e.ok())
+        return e.message();
+    db::Query q(c.get());
+    const db::Result<> made = q.exec(QString("CREATE TABLE bench_rows (id integer PRIMARY KEY, qty bigint, "
+                          "price numeric(12,2), ratio double, name varchar(40), code char(8), flag boolean, "
+                          "day date, stamp timestamp, note text);"
+                          "INSERT INTO bench_rows WITH RECURSIVE n(g) AS (SELECT 1 UNION ALL SELECT g + 1 FROM n "
+                          "WHERE g < %1) SELECT g, g * 1000003, (g % 100000) / 100.0 + 1000, g / 7.0, "
+                          "'name ' || g, substr(hex(randomblob(4)), 1, 8), g % 3 = 0, "
+                          "date('2000-01-01', '+' || (g % 9000) || ' days'), "
+                          "datetime('2020-01-01', '+' || g || ' seconds'), "
+                          "substr('note note note note note ', 1, 5 * (1 + g % 5)) FROM n")
+                      .arg(kRows));
+    return made.ok() ? QString() : made.message();
+}
+
+// SQL tabs on the test server and on the SQLite file, alive for the whole program.
+struct Tabs {
     QTemporaryDir home;
     std::unique_ptr<TDM> dm;
-    std::unique_ptr<TfraSQLFrame> frame;
+    std::unique_ptr<TfraSQLFrame> pg, lite;
     QString error;
 
-    Tab()
+    Tabs()
     {
         qputenv("XDG_CONFIG_HOME", home.path().toLocal8Bit());
         qputenv("HOME", home.path().toLocal8Bit());
         const Server s = pgServer();
+        const QString file = home.path() + "/bench.db";
+        if (error = prepareSqliteRows(file); !error.isEmpty())
+            return;
         const QString dir = home.path() + "/Skarvo 32bit/";
         QDir().mkpath(dir);
         QFile ini(dir + "Connections.ini");
         ini.open(QIODevice::WriteOnly);
-        ini.write(QString("[Bench]\nDriverID=PG\nServer=%1\nPort=%2\nDatabase=%3\nUser_Name=%4\nPassword=%5\n")
-                      .arg(s.host, QString::number(s.port), s.database, s.user, s.password)
+        ini.write(QString("[Bench]\nDriverID=PG\nServer=%1\nPort=%2\nDatabase=%3\nUser_Name=%4\nPassword=%5\n\n"
+                          "[BenchLite]\nDriverID=SQLite\nDatabase=%6\n")
+                      .arg(s.host, QString::number(s.port), s.database, s.user, s.password, file)
                       .toUtf8());
         ini.close();
         dm = std::make_unique<TDM>(TDM::Environment{SKARVO_BIN_DIR, [this](const QString& m) { error = m; }});
         if (!dm->DataModuleCreate())
             return;
-        frame = std::make_unique<TfraSQLFrame>(dm.get());
+        pg = open("PostgreSQL > Bench > " + s.database);
+        lite = open("SQLite > BenchLite > NO_DB_NAME");
+    }
+
+    std::unique_ptr<TfraSQLFrame> open(const QString& path)
+    {
+        auto frame = std::make_unique<TfraSQLFrame>(dm.get());
         frame->resize(1200, 800);
         frame->show();
-        (void)frame->SetDatabase("PostgreSQL > Bench > " + s.database, true, true);
+        (void)frame->SetDatabase(path, true, true);
         if (!QTest::qWaitFor([&] { return frame->DBConnState() == dbcsConnected; }, 20000))
-            error = "the tab did not connect";
-        parts(frame).MemoCode->setPlainText(kSelect);
+            error = "the tab did not connect to " + path;
+        return frame;
     }
 };
 
-Tab& tab()
+// Calls `seen` with the receiver of every paint event of the application.
+class TPaintWatch : public QObject {
+public:
+    explicit TPaintWatch(std::function<void(QObject*)> seen) : m_seen(std::move(seen)) {}
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            m_seen(watched);
+        return false;
+    }
+
+private:
+    std::function<void(QObject*)> m_seen;
+};
+
+Tabs& tabs()
 {
-    static Tab t;
+    static Tabs t;
     return t;
 }
 
+// Arguments: 0 the whole result, 1 the same query limited to 1,000 rows; 0 PostgreSQL, 1 SQLite.
 void BM_ExecuteToFirstScreen(benchmark::State& state)
 {
     const bool small = state.range(0) != 0;
-    const std::string key = small ? "tab_1k" : "tab";
-    Tab& t = tab();
-    if (!t.error.isEmpty() || !t.frame) {
+    const bool sqlite = state.range(1) != 0;
+    const std::string key = std::string(sqlite ? "lite" : "tab") + (small ? "_1k" : "");
+    Tabs& t = tabs();
+    TfraSQLFrame* fp = sqlite ? t.lite.get() : t.pg.get();
+    if (!t.error.isEmpty() || !fp) {
         state.SkipWithError(t.error.toStdString().c_str());
         return;
     }
-    TfraSQLFrame& f = *t.frame;
+    TfraSQLFrame& f = *fp;
     for (auto _ : state) {
-        // The previous round's rows go outside the measurement.
+        // The previous round's rows go outside the measurement; its task has ended.
+        QTest::qWaitFor([&] { return !f.QueryInProgress() && !f.RunTaskActive(); }, 30000);
         f.DestroyRSComponents();
         parts(f).FResultSetsCount = 0;
         QCoreApplication::processEvents();
@@ -187,36 +240,53 @@ void BM_ExecuteToFirstScreen(benchmark::State& state)
         f.UpdateActions();
         QElapsedTimer timer;
         timer.start();
-        // The event loop waits as the program's own does, not spinning beside the worker; a
-        // timer looks for the result frame's first rows.
+        // The event loop waits as the program's own does, not spinning beside the worker; the
+        // time is taken when the result grid's viewport receives its first paint with rows.
         QEventLoop loop;
-        QObject::connect(&f, &TfraSQLFrame::RunEnded, &loop, &QEventLoop::quit);
-        QTimer look;
-        look.setInterval(1);
-        QObject::connect(&look, &QTimer::timeout, &loop, [&] {
-            if (TfraGridFrame* fr = f.ResultFrames().value(0); fr && fr->ResultGrid()->RowCount() > 0)
+        double firstPaint = -1;
+        TPaintWatch watch([&](QObject* watched) {
+            TfraGridFrame* fr = f.ResultFrames().value(0);
+            if (firstPaint < 0 && fr && watched == fr->ResultGrid()->viewport() &&
+                fr->ResultGrid()->RowCount() > 0) {
+                firstPaint = double(timer.nsecsElapsed()) / 1e6;
                 loop.quit();
+            }
         });
-        look.start();
+        qApp->installEventFilter(&watch);
+        QObject::connect(&f, &TfraSQLFrame::RunEnded, &loop, [&] {
+            if (f.ResultFrames().isEmpty())
+                loop.quit(); // the statement failed
+        });
         parts(f).acExecuteSQL->trigger();
-        if (f.QueryInProgress())
-            loop.exec();
-        look.stop();
+        loop.exec();
+        qApp->removeEventFilter(&watch);
         TfraGridFrame* frame = f.ResultFrames().value(0);
-        if (!frame) {
+        if (!frame || firstPaint < 0) {
             state.SkipWithError(f.MessagesText().toStdString().c_str());
             return;
         }
-        QCoreApplication::processEvents(); // layout of the results area
-        frame->ResultGrid()->viewport()->repaint();
-        g_ms[key].push_back(double(timer.nsecsElapsed()) / 1e6);
-        // The rest of the fetch, outside the first screen.
+        g_ms[key].push_back(firstPaint);
+        // The rest of the fetch, outside the first screen. A 10 ms timer meanwhile shows how long
+        // the UI thread is kept from its events (the longest gap between two of its ticks).
         if (f.QueryInProgress()) {
             QEventLoop rest;
             QObject::connect(&f, &TfraSQLFrame::RunEnded, &rest, &QEventLoop::quit);
+            QElapsedTimer tick;
+            tick.start();
+            double longest = 0;
+            QTimer ticks;
+            ticks.setInterval(10);
+            QObject::connect(&ticks, &QTimer::timeout, &rest, [&] {
+                longest = std::max(longest, double(tick.nsecsElapsed()) / 1e6);
+                tick.restart();
+            });
+            ticks.start();
             rest.exec();
+            g_ms[key + "_gap"].push_back(longest);
         }
         g_ms[key + "_end"].push_back(double(timer.nsecsElapsed()) / 1e6);
+        // The memory of the finished result (its stored rows).
+        g_ms[key + "_mb"].push_back(double(f.ResultFrames().value(0)->Dataset()->memoryUsage()) / (1 << 20));
         state.counters["rows"] = double(f.ResultFrames().value(0)->ResultGrid()->RowCount());
     }
 }
@@ -241,10 +311,14 @@ int main(int argc, char** argv)
         const std::string r = "/round:" + std::to_string(round);
         benchmark::RegisterBenchmark(("libpq_fetch" + r).c_str(), BM_LibpqFetch)
             ->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
-        benchmark::RegisterBenchmark(("execute_to_first_screen" + r).c_str(), BM_ExecuteToFirstScreen)
-            ->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
-        benchmark::RegisterBenchmark(("execute_to_first_screen_1000_rows" + r).c_str(), BM_ExecuteToFirstScreen)
-            ->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+        for (int sqlite = 0; sqlite < 2; ++sqlite) {
+            const std::string on = sqlite ? "sqlite_" : "";
+            benchmark::RegisterBenchmark((on + "execute_to_first_screen" + r).c_str(), BM_ExecuteToFirstScreen)
+                ->Args({0, sqlite})->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+            benchmark::RegisterBenchmark((on + "execute_to_first_screen_1000_rows" + r).c_str(),
+                                         BM_ExecuteToFirstScreen)
+                ->Args({1, sqlite})->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+        }
     }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
@@ -253,8 +327,16 @@ int main(int argc, char** argv)
                 kRounds, median(g_ms["tab_end"]), median(g_ms["libpq"]));
     std::printf("ratio execute_to_end_of_fetch / libpq_fetch = %.2f (median of the rounds' ratios)  goal <= 1.5\n",
                 medianRatio("tab_end", "libpq"));
-    std::printf("first screen: median %.0f ms for %d rows, %.0f ms for 1000 rows; ratio %.2f  goal <= 1.2\n",
-                median(g_ms["tab"]), kRows, median(g_ms["tab_1k"]), medianRatio("tab", "tab_1k"));
-    tab().frame.reset();
+    for (const char* on : {"tab", "lite"}) {
+        const std::string k = on;
+        std::printf("%s first screen: median %.0f ms for %d rows, %.0f ms for 1000 rows; ratio %.2f  goal <= 1.2\n",
+                    k == "tab" ? "PostgreSQL" : "SQLite", median(g_ms[k]), kRows, median(g_ms[k + "_1k"]),
+                    medianRatio(k, k + "_1k"));
+        std::printf("    end of the fetch: median %.0f ms; finished result %.1f MiB; longest UI gap while "
+                    "fetching: median %.0f ms\n",
+                    median(g_ms[k + "_end"]), median(g_ms[k + "_mb"]), median(g_ms[k + "_gap"]));
+    }
+    tabs().pg.reset();
+    tabs().lite.reset();
     return 0;
 }

@@ -14,6 +14,8 @@ public:
     {
         auto t = std::make_shared<MemTable>(fields);
         m_results.push_back({t, -1});
+        if (m_hook)
+            (void)m_hook(*t); // a stop it asks for is asked again between the rows
         return t;
     }
     void endResultSet(const MemTablePtr& table) override

@@ -30,8 +30,9 @@ public:
     // Positional "?" parameters; empty means the text runs as is (and may hold several
     // statements).
     void setParams(const QVariantList& params) { m_params = params; }
-    // Called on the thread that runs exec() between rows of a result set (after each row or each
-    // block of rows the driver fetches at once) with the table being filled; the hook may take a
+    // Called on the thread that runs exec() when a result set begins (its table still empty) and
+    // between its rows (after each row or each block of rows the driver fetches at once) with the
+    // table being filled; the hook may take a
     // snapshot of it (MemTable::snapshot()) for another thread. Returning false stops the fetch;
     // the rows fetched so far stay. Kept across exec() calls.
     using RowsHook = std::function<bool(const MemTable& table)>;

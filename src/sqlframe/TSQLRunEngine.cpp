@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <mutex>
 #include <optional>
 
 #include "controls/QoSystem.h"
@@ -266,29 +267,64 @@ db::Result<> TSQLRunEngine::DoRunQuery(const QString& sql, bool transferTables, 
 
 namespace {
 
-// The rows hook of a statement: ends the fetch on a stop and hands snapshots of its first result
-// set to the UI thread, the first once a screen of rows is in (or after 100 ms), then every
-// 250 ms; so the first screen comes as soon for a large result as for a small one.
+// Set once on the UI thread, waited for (with a time limit) on the worker.
+class TShownSignal {
+public:
+    void Set()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_set = true;
+        }
+        m_cv.notify_all();
+    }
+    void Wait(std::chrono::milliseconds limit)
+    {
+        std::unique_lock lock(m_mutex);
+        m_cv.wait_for(lock, limit, [this] { return m_set; });
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_cv;
+    bool m_set = false;
+};
+
+// The rows hook of a statement: ends the fetch on a stop and hands snapshots of its result sets
+// to the UI thread, the first of each set once a screen of rows is in (or after 100 ms), then
+// every 250 ms; so the first screen comes as soon for a large result as for a small one. In
+// Normal mode only the first result set is shown while it is fetched (a statement shows one).
 db::Query::RowsHook PartialRowsHook(const std::shared_ptr<TSQLRunEngine>& engine,
                                     const std::shared_ptr<TRunContext>& ctx, int index,
                                     const TSQLRunEngine::TPartialStep& step)
 {
     struct TState {
         const db::MemTable* table = nullptr;
+        int set = -1; // the result set of `table` within the statement
         qint64 start = 0;
         qint64 last = 0;
         int checkedAt = 0; // the row count when the clock was last read
         bool shown = false;
     };
     auto state = std::make_shared<TState>();
-    state->start = SteadyMs();
+    const bool everySet = ctx->Mode == rmBatch;
     std::weak_ptr<TSQLRunEngine> weak = engine;
-    return [weak, ctx, index, step, state](const db::MemTable& table) {
+    return [weak, ctx, index, step, state, everySet](const db::MemTable& table) {
         if (ctx->Aborted.load())
             return false;
-        if (!state->table)
-            state->table = &table;
-        if (state->table != &table) // a later result set of the statement: shown at its end
+        if (state->table != &table) {
+            // The statement's next result set (the earlier ones stay alive in its query). In
+            // Batch mode the one before shows all its rows now, so that the frames follow the
+            // order of the sets.
+            if (everySet && state->table) {
+                if (auto engine = weak.lock())
+                    engine->Post([step, index, set = state->set, snapshot = state->table->snapshot()] {
+                        step(index, set, snapshot, nullptr);
+                    });
+            }
+            *state = TState{&table, state->set + 1, SteadyMs(), 0, 0, false};
+        }
+        if (state->set > 0 && !everySet) // a later result set of the statement: shown at its end
             return true;
         const int rows = table.rowCount();
         constexpr int kFirstScreenRows = 1000;
@@ -303,9 +339,23 @@ db::Query::RowsHook PartialRowsHook(const std::shared_ptr<TSQLRunEngine>& engine
         auto engine = weak.lock();
         if (!engine)
             return false;
+        // The first rows of a set are shown before the fetch goes on: the UI thread builds and
+        // paints the first screen without the fetch beside it on the same cores, so the first
+        // screen of a large result comes as soon as that of a small one. A UI thread busy
+        // otherwise holds the fetch up for a moment at most.
+        std::shared_ptr<TShownSignal> shown;
+        if (!state->shown)
+            shown = std::make_shared<TShownSignal>();
         state->shown = true;
-        state->last = now;
-        engine->Post([step, index, snapshot = table.snapshot()] { step(index, snapshot); });
+        std::function<void()> painted;
+        if (shown)
+            painted = [shown] { shown->Set(); };
+        engine->Post([step, index, set = state->set, snapshot = table.snapshot(), painted] {
+            step(index, set, snapshot, painted);
+        });
+        if (shown)
+            shown->Wait(std::chrono::milliseconds(200));
+        state->last = SteadyMs();
         return true;
     };
 }

@@ -87,11 +87,16 @@ public:
 
     // ---- runs, started on the UI thread; each marks its context done when its task returns
     // Normal and Batch mode: every statement in turn, `resultStep` after each on the UI thread.
-    // While a statement's first result set is fetched, `partialStep` (when set) receives on the
-    // UI thread snapshots of the rows fetched so far: after the first screen of rows or 100 ms,
-    // whichever comes first, then a few times a second. A stop ends the fetch at once; the rows fetched
-    // stay in the statement's result (its failure is then a cancel).
-    using TPartialStep = std::function<void(int index, const db::MemTablePtr& rows)>;
+    // While a statement's result set is fetched (the first only in Normal mode, each in Batch
+    // mode), `partialStep` (when set) receives on the UI thread snapshots of its rows fetched so
+    // far: after the first screen of rows or 100 ms, whichever comes first, then a few times a second;
+    // `set` counts the statement's result sets from 0. With the first snapshot of a set comes
+    // `painted`, to be called once its rows are on the screen (or will not be shown): the fetch
+    // waits for it (a moment at most), so that the first screen is built and painted without the
+    // fetch beside it. A stop ends the fetch at once; the rows fetched stay in the statement's
+    // result (its failure is then a cancel).
+    using TPartialStep = std::function<void(int index, int set, const db::MemTablePtr& rows,
+                                            const std::function<void()>& painted)>;
     void StartStatementRun(std::shared_ptr<TRunContext> ctx,
                            std::function<void(TRunContext&)> resultStep,
                            TPartialStep partialStep = nullptr);

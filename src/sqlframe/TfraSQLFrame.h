@@ -359,7 +359,14 @@ private:
     void ShowResultSet(TRunContext& ctx, const db::MemTablePtr& table);
     // The rows of statement `index` fetched so far (the result frame appears with the first of
     // them and grows), on the UI thread while the worker fetches on.
-    void PartialResultStep(int index, const db::MemTablePtr& rows);
+    // `painted` (when set) is called once the first screen of them is painted.
+    void PartialResultStep(int index, int set, const db::MemTablePtr& rows,
+                           const std::function<void()>& painted);
+    // The frame that showed result set `set` of statement `index` while it was fetched, if any.
+    TfraGridFrame* GrowingFrame(int index, int set) const;
+    // The frames still showing a fetch keep their rows, marked partial (the fetch failed or a
+    // stop ended it before the rows were handed over); `runTime` leads their status text.
+    void EndGrowingFrames(const QString& runTime);
     void ScriptEndStep(TRunContext& ctx);
     void ReturnDataStep(TRunContext& ctx);
     // Clears what the last run showed (messages, result count, error, status text) and hands the
@@ -404,8 +411,8 @@ private:
     QString FBaseDriverID;
     QString FTablesCompletionListQuery;
     QPointer<QWidget> FLastActiveControl;
-    // The result frame showing a result still fetched, and its statement's index.
-    QPointer<TfraGridFrame> m_growingFrame;
+    // The result frames showing results still fetched (by result set), and their statement's index.
+    QList<QPointer<TfraGridFrame>> m_growingFrames;
     int m_growingIndex = -1;
     TMemoChangeTrack FMCT;
     int m_trackedRevision = -1; // the document revision the changed lines were last tracked at

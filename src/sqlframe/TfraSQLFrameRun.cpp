@@ -1,10 +1,13 @@
 // TfraSQLFrame: the UI side of runs (start, result steps, stop, progress).
+#include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTimer>
 
 #include <climits>
 
@@ -148,11 +151,13 @@ void TfraSQLFrame::ExecuteSQL()
     ctx->ViewportPos = ViewportPos();
     SetQueryInProgress(true);
     FQueryTask = ctx;
-    m_growingFrame = nullptr;
+    m_growingFrames.clear();
     m_growingIndex = -1;
     m_engine->StartStatementRun(
         ctx, [this](TRunContext& c) { ResultStep(c); },
-        [this](int index, const db::MemTablePtr& rows) { PartialResultStep(index, rows); });
+        [this](int index, int set, const db::MemTablePtr& rows, const std::function<void()>& painted) {
+            PartialResultStep(index, set, rows, painted);
+        });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -177,29 +182,102 @@ void TfraSQLFrame::ShowResultSet(TRunContext& ctx, const db::MemTablePtr& table)
     AddMessage(RowsSelectedText(table->recordCount(), line));
 }
 
-void TfraSQLFrame::PartialResultStep(int index, const db::MemTablePtr& rows)
+namespace {
+
+// Calls `painted` (once, after that paint) when the watched widget is first painted; goes with it.
+class TFirstPaintWatch : public QObject {
+public:
+    TFirstPaintWatch(QWidget* widget, std::function<void()> painted)
+        : QObject(widget), m_painted(std::move(painted))
+    {
+        widget->installEventFilter(this);
+    }
+    ~TFirstPaintWatch() override
+    {
+        if (m_painted)
+            m_painted(); // never painted: the fetch need not wait any longer
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && m_painted) {
+            watched->removeEventFilter(this);
+            QTimer::singleShot(0, [painted = std::move(m_painted)] { painted(); });
+            m_painted = nullptr;
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> m_painted;
+};
+
+} // namespace
+
+void TfraSQLFrame::PartialResultStep(int index, int set, const db::MemTablePtr& rows,
+                                     const std::function<void()>& painted)
 {
+    // Rows that are not shown need no wait for their paint.
+    std::function<void()> unpainted = painted;
+    const auto done = qScopeGuard([&] {
+        if (unpainted)
+            unpainted();
+    });
     if (!FQueryTask || FQueryTask->Aborted.load())
         return;
-    if (!m_growingFrame || m_growingIndex != index) {
-        if (FResultSetsCount >= kMaxResultSets)
-            return;
-        ++FResultSetsCount;
-        m_growingFrame = CreateNewGrid(FResultSetsCount);
+    if (m_growingIndex != index) {
+        m_growingFrames.clear();
         m_growingIndex = index;
-        m_growingFrame->SetStatementHint(StatementHintText(FQueryTask->Statements.value(index)));
-        m_growingFrame->SetFetching(true);
-        if (auto e = m_growingFrame->ShowDataset(rows); !e.ok())
+    }
+    TfraGridFrame* frame = GrowingFrame(index, set);
+    if (frame) {
+        if (auto e = frame->GrowDataset(rows); !e.ok())
             AddMessage(NormalizeErrorText(e.message()));
+    } else {
+        if (set != m_growingFrames.size() || FResultSetsCount >= kMaxResultSets)
+            return;
+        if (set > 0 && m_growingFrames.last()) {
+            // The statement's next result set goes below the one before, as at its end.
+            AlignResultFrameTop(m_growingFrames.last());
+            CreateNewSplitter(FResultSetsCount);
+        }
+        ++FResultSetsCount;
+        frame = CreateNewGrid(FResultSetsCount);
+        m_growingFrames.append(frame);
+        frame->SetStatementHint(StatementHintText(FQueryTask->Statements.value(index)));
+        frame->SetFetching(true);
+        if (auto e = frame->ShowDataset(rows); !e.ok())
+            AddMessage(NormalizeErrorText(e.message()));
+        if (unpainted)
+            new TFirstPaintWatch(frame->ResultGrid()->viewport(), std::move(unpainted));
+        unpainted = nullptr;
         ShowRSPanel();
         AdjustRSGridHeights();
         tcRS->setCurrentIndex(0);
         SetTCRSTabsSize();
-    } else if (auto e = m_growingFrame->GrowDataset(rows); !e.ok()) {
-        AddMessage(NormalizeErrorText(e.message()));
     }
-    m_growingFrame->SetStatusText(FetchingText(rows->recordCount()));
+    frame->SetStatusText(FetchingText(rows->recordCount()));
     lbSBMemoSimpleText->setText(FetchingText(rows->recordCount()));
+}
+
+TfraGridFrame* TfraSQLFrame::GrowingFrame(int index, int set) const
+{
+    if (index != m_growingIndex || set < 0 || set >= m_growingFrames.size())
+        return nullptr;
+    return m_growingFrames[set];
+}
+
+void TfraSQLFrame::EndGrowingFrames(const QString& runTime)
+{
+    for (const QPointer<TfraGridFrame>& frame : std::as_const(m_growingFrames)) {
+        if (!frame)
+            continue;
+        frame->SetFetching(false);
+        frame->SetStatusText((runTime.isEmpty() ? frame->StatusText() : runTime) + PartialResultMarkText());
+        lbSBMemoSimpleText->clear();
+    }
+    m_growingFrames.clear();
+    m_growingIndex = -1;
 }
 
 void TfraSQLFrame::ResultStep(TRunContext& ctx)
@@ -216,27 +294,25 @@ void TfraSQLFrame::ResultStep(TRunContext& ctx)
         if (!ctx.IsCommand)
             AddMessage(RowsAffectedText(ctx.Query ? ctx.Query->rowsAffected() : 0, ctx.ElapsedMs));
         ctx.Query.reset();
-    } else if (FResultSetsCount >= kMaxResultSets && !(m_growingFrame && m_growingIndex == ctx.Index)) {
+    } else if (FResultSetsCount >= kMaxResultSets && !GrowingFrame(ctx.Index, 0)) {
         // 4. Rows, beyond the limit.
         lbSBMemoSimpleText->setText(DatasetLimitText());
     } else {
         // 4. Rows: a result frame per result set (one per statement in Normal mode).
         db::Query& query = *ctx.Query;
-        bool first = true;
-        int resultSetIndex = 0;
+        int set = 0; // the result set's number in the statement, from 0
         while (query.isActive()) {
-            TfraGridFrame* frame = nullptr;
-            if (first && m_growingFrame && m_growingIndex == ctx.Index) {
-                frame = m_growingFrame; // it showed the rows while they were fetched
+            // A frame that showed the rows while they were fetched shows them all now.
+            TfraGridFrame* frame = GrowingFrame(ctx.Index, set);
+            if (frame) {
+                m_growingFrames[set] = nullptr;
             } else {
                 ++FResultSetsCount;
                 frame = CreateNewGrid(FResultSetsCount);
             }
-            first = false;
-            m_growingFrame = nullptr;
-            m_growingIndex = -1;
+            ++set;
             ctx.ResultFrame = frame;
-            m_resultOrigins[frame] = {ctx.Statements.value(ctx.Index), resultSetIndex++,
+            m_resultOrigins[frame] = {ctx.Statements.value(ctx.Index), set - 1,
                                       ctx.Mode == rmBatch ? nullptr : ctx.Query};
             if (ctx.Mode == rmBatch) {
                 // The frame's own copy of the rows.
@@ -248,7 +324,9 @@ void TfraSQLFrame::ResultStep(TRunContext& ctx)
                     AddMessage(FSQLError);
                 }
                 if (query.isActive()) {
-                    if (FResultSetsCount < kMaxResultSets) {
+                    if (GrowingFrame(ctx.Index, set)) {
+                        // Its place below this one was made while it was fetched.
+                    } else if (FResultSetsCount < kMaxResultSets) {
                         AlignResultFrameTop(frame);
                         CreateNewSplitter(FResultSetsCount);
                     } else {
@@ -269,13 +347,8 @@ void TfraSQLFrame::ResultStep(TRunContext& ctx)
         }
     }
     // A frame that showed a fetch which then failed keeps the rows it has, marked partial.
-    if (m_growingFrame && m_growingIndex == ctx.Index) {
-        m_growingFrame->SetFetching(false);
-        m_growingFrame->SetStatusText(GridRunTimeText(ctx.ElapsedMs, QString()) + PartialResultMarkText());
-        m_growingFrame = nullptr;
-        m_growingIndex = -1;
-        lbSBMemoSimpleText->clear();
-    }
+    if (m_growingIndex == ctx.Index)
+        EndGrowingFrames(GridRunTimeText(ctx.ElapsedMs, QString()));
     // 5., 6.
     ShowRSPanel();
     AdjustRSGridHeights();
@@ -321,13 +394,7 @@ void TfraSQLFrame::StopStep()
     AddMessage(FSQLError);
     SetQueryInProgress(false);
     // A fetch the stop ended before its rows were handed over keeps what it showed.
-    if (m_growingFrame) {
-        m_growingFrame->SetFetching(false);
-        m_growingFrame->SetStatusText(m_growingFrame->StatusText() + PartialResultMarkText());
-        m_growingFrame = nullptr;
-        m_growingIndex = -1;
-        lbSBMemoSimpleText->clear();
-    }
+    EndGrowingFrames(QString());
     // The run hid the results; the stop's message shows where the results would have been.
     ShowRSPanel();
     tcRS->setCurrentIndex(1);

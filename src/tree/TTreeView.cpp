@@ -361,10 +361,18 @@ void TTreeView::ToggleRow(int row)
     t.setRecNo(row + 1);
     if (t.fieldValue(QStringLiteral("Type")).toInt() == TreeType::Column)
         return;
-    FIsTreeBusy = true;
     const QString path = t.fieldValue(QStringLiteral("FullName")).toString();
     const int level = t.fieldValue(QStringLiteral("Level")).toInt();
     const bool expanded = t.fieldValue(QStringLiteral("Expanded")).toInt() != 0;
+    if (t.fieldValue(QStringLiteral("Type")).toInt() == TreeType::Connection && !HasRowsBelow(path)) {
+        // A connection whose databases were never loaded: they are loaded now, in the background.
+        const TTreeItem item = TTreeItem::FromRow(path, t.fieldValue(QStringLiteral("Name")).toString(),
+                                                  t.fieldValue(QStringLiteral("Info")).toString(), level,
+                                                  TreeType::Connection);
+        StartLoad(TreeRefreshPlan::For(item, [](const QString&) { return int(TreeType::Table); }), path);
+        return;
+    }
+    FIsTreeBusy = true;
     // One commit for the statements; a failure keeps what the earlier ones wrote.
     StoreSavepoint sp(m_dm);
     db::Result<> done = sp.begin();
@@ -443,7 +451,6 @@ void TTreeView::DoRefreshCurrTreeItem()
 {
     if (FIsTreeBusy)
         return;
-    m_host.SetStatusText(kUpdatingText, 0);
     // The stored type of an object decides whether it is reloaded as a procedure.
     const auto typeOf = [this](const QString& path) {
         db::Query& q = m_dm.fdqInt();
@@ -456,14 +463,27 @@ void TTreeView::DoRefreshCurrTreeItem()
         q.close();
         return type;
     };
-    const TreeRefreshPlan plan = TreeRefreshPlan::For(FCurrTreeId, typeOf);
+    StartLoad(TreeRefreshPlan::For(FCurrTreeId, typeOf), QString());
+}
+
+bool TTreeView::HasRowsBelow(const QString& path)
+{
+    db::Query& q = m_dm.fdqInt();
+    const bool below = q.exec(TreeViewSql::BranchRowCount(path)).ok() && !q.eof() && q.value(0).toInt() > 1;
+    q.close();
+    return below;
+}
+
+void TTreeView::StartLoad(const TreeRefreshPlan& plan, const QString& expandPath)
+{
+    m_host.SetStatusText(kUpdatingText, 0);
     FIsTreeBusy = true;
     SetShowProgressBar(true);
     QElapsedTimer started;
     started.start();
     TDM* dm = &m_dm;
     QPointer<TTreeView> self(this);
-    m_refreshTask = QtConcurrent::run([dm, plan, started, self] {
+    m_refreshTask = QtConcurrent::run([dm, plan, expandPath, started, self] {
         db::Result<> outcome;
         QString raised;
         try {
@@ -476,11 +496,11 @@ void TTreeView::DoRefreshCurrTreeItem()
         const qint64 elapsed = started.elapsed();
         QMetaObject::invokeMethod(
             qApp,
-            [self, plan, outcome, raised, elapsed] {
+            [self, plan, expandPath, outcome, raised, elapsed] {
                 if (!self)
                     return;
                 if (raised.isEmpty()) {
-                    self->RefreshCompleted(plan.sId, outcome, elapsed);
+                    self->RefreshCompleted(plan.sId, outcome, elapsed, expandPath);
                 } else {
                     // The loader gave up half-way: the view stays as it was and says why.
                     self->FIsTreeBusy = false;
@@ -494,8 +514,15 @@ void TTreeView::DoRefreshCurrTreeItem()
     });
 }
 
-void TTreeView::RefreshCompleted(const QString& locateId, const db::Result<>& outcome, qint64 elapsedMs)
+void TTreeView::RefreshCompleted(const QString& locateId, const db::Result<>& outcome, qint64 elapsedMs,
+                                 const QString& expandPath)
 {
+    if (!expandPath.isEmpty() && HasRowsBelow(expandPath)) {
+        // The loaded rows below an expanded node are shown (the loader writes them hidden).
+        const int level = int(expandPath.count(TreeSep()));
+        if (auto e = m_dm.ExecIntQuery(TreeViewSql::ToggleExpand(expandPath, level, false)); !e.ok())
+            ReportStoreError(e.message());
+    }
     ReInitTree(TreeViewSql::VisibleRows(), locateId);
     LoadActualDBList();
     if (m_host.DefaultDB().isEmpty())

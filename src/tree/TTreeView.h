@@ -74,7 +74,8 @@ public:
     // Filters the tree by `text` within the current item (the whole tree without one), or shows
     // the top three levels again for an empty text.
     void ApplyTreeFilter(const QString& text);
-    // Expands or collapses the node of `row` (not a column row; not while busy).
+    // Expands or collapses the node of `row` (not a column row; not while busy). A connection
+    // with nothing loaded below it loads its databases in the background and shows them.
     void ToggleRow(int row);
     // Reloads the current item from its database on a background task (not while busy).
     void DoRefreshCurrTreeItem();
@@ -122,7 +123,13 @@ private:
     void sbToggleTreeFilterClick();
     void OpenPopup(const QPoint& globalPos);
     void StartNameEditor();
-    void RefreshCompleted(const QString& locateId, const db::Result<>& outcome, qint64 elapsedMs);
+    // Runs `plan`'s loader on a background task with the busy bar; `expandPath` (when not empty)
+    // is a node shown expanded over what was loaded.
+    void StartLoad(const TreeRefreshPlan& plan, const QString& expandPath);
+    void RefreshCompleted(const QString& locateId, const db::Result<>& outcome, qint64 elapsedMs,
+                          const QString& expandPath);
+    // The store holds rows below `path`.
+    bool HasRowsBelow(const QString& path);
     // The filter's statements on the store (the view's savepoint around them).
     db::Result<> WriteFilter(const QString& text, const TreeFilterOptions& options);
     void ReportStoreError(const QString& message);

@@ -220,7 +220,7 @@ TEST(SqliteDriver, RowsHookSeesTheResultGrowAndStopKeepsTheRows)
         std::vector<int> seen;
         bool snapshotsRight = true;
         q.setRowsHook([&](const db::MemTable& t) {
-            if (t.rowCount() % 50000 == 0) {
+            if (t.rowCount() > 0 && t.rowCount() % 50000 == 0) { // also called empty, as the set begins
                 const db::MemTablePtr s = t.snapshot();
                 seen.push_back(s->rowCount());
                 const int last = s->rowCount() - 1;

@@ -48,6 +48,13 @@ SqlTabEnv::SqlTabEnv() : m_silent(std::make_unique<SilentServer>())
                       .arg(m_localFile, dir + QStringLiteral("local2.db"));
     ini += serverSection(QStringLiteral("PGTest"), "PG", testServer(QStringLiteral("postgres")));
     ini += serverSection(QStringLiteral("MyTest"), "MySQL", testServer(QStringLiteral("mariadb")));
+    // Firebird through its server; ODBC through the MariaDB data source of the test servers.
+    const TestServer fb = testServer(QStringLiteral("firebird")), odbc = testServer(QStringLiteral("odbc"));
+    ini += serverSection(QStringLiteral("FbTest"), "FB", fb) + QStringLiteral("Protocol=TCPIP\n\n");
+    if (odbc.started)
+        qputenv("ODBCINI", odbc.value(QStringLiteral("odbcini")).toLocal8Bit());
+    ini += serverSection(QStringLiteral("OdbcMy"), "ODBC", testServer(QStringLiteral("mariadb"))) +
+           QStringLiteral("DataSource=%1\n\n").arg(odbc.value(QStringLiteral("mariadb_dsn")));
     TestServer silent;
     silent.host = QStringLiteral("127.0.0.1");
     silent.port = m_silent->port();

@@ -49,6 +49,8 @@ public:
     static QString local2Path() { return QStringLiteral("SQLite > Local2 > NO_DB_NAME"); }
     static QString pgPath() { return QStringLiteral("PostgreSQL > PGTest > ") + testServer("postgres").database; }
     static QString myPath() { return QStringLiteral("MySQL > MyTest > ") + testServer("mariadb").database; }
+    static QString fbPath() { return QStringLiteral("Firebird > FbTest > ") + testServer("firebird").database; }
+    static QString odbcMyPath() { return QStringLiteral("ODBC > OdbcMy > ") + testServer("mariadb").database; }
     static QString silentPath() { return QStringLiteral("PostgreSQL > Silent > postgres"); }
     static QString nowherePath() { return QStringLiteral("PostgreSQL > Nowhere > postgres"); }
     QString localFile() const { return m_localFile; }

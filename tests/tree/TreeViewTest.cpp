@@ -3,6 +3,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -196,4 +197,54 @@ TEST(TreeView, F2ShowsTheNameReadOnlyAndMenuKeyOpensThePopup)
     EXPECT_TRUE(e.commands->pmTree->isVisible());
     EXPECT_TRUE(e.commands->acDeleteDBFromTree->isEnabled()) << "enable states brought up to date";
     e.commands->pmTree->close();
+}
+
+// Connections written to Connections.ini by hand show up with nothing below them: expanding one
+// loads its databases on a background task with the busy bar; a failure says why.
+TEST(TreeView, ExpandingAConnectionWithNothingLoadedLoadsItsDatabasesInTheBackground)
+{
+    static FakeServer server;
+    server.reset();
+    server.install("IB");
+    server.openError = "[IB] unavailable database";
+    QTemporaryDir dir;
+    const QByteArray ini = "[Demo]\nDriverID=SQLite\nDatabase=demo.db\n"
+                           "[Fresh]\nDriverID=SQLite\nOpenMode=CreateUTF8\nDatabase=" +
+                           dir.filePath("fresh.db").toUtf8() + "\n[Broken]\nDriverID=IB\nDatabase=emp.fdb\n";
+    TreeViewEnv e(ini);
+    e.m.dm->SyncTreeWithDefinitions();
+    e.view->ReInitTree(TreeViewSql::VisibleRows());
+    const QString fresh = "SQLite > Fresh", broken = "InterBase > Broken";
+    ASSERT_GE(e.rowOf(fresh), 0);
+    ASSERT_EQ(e.m.count("FullName LIKE 'SQLite > Fresh > %'"), 0);
+
+    QSignalSpy finished(e.view.get(), &TTreeView::RefreshFinished);
+    doubleClick(e, fresh);
+    EXPECT_TRUE(e.view->IsTreeBusy()) << "the databases are loaded off the UI thread";
+    EXPECT_TRUE(e.view->loTreePB->IsRunning());
+    ASSERT_TRUE(finished.wait(10000));
+    EXPECT_FALSE(e.view->IsTreeBusy());
+    EXPECT_FALSE(e.view->loTreePB->IsRunning());
+    const QStringList shown = e.visible();
+    const qsizetype at = shown.indexOf(fresh);
+    ASSERT_GE(at, 0);
+    ASSERT_LT(at + 1, shown.size());
+    EXPECT_TRUE(shown[at + 1].startsWith(fresh + " > ")) << "the loaded database is shown below it";
+    EXPECT_EQ(e.host.status, "Database tree updated");
+    // Loaded now: the next double click collapses as usual.
+    doubleClick(e, fresh);
+    EXPECT_FALSE(e.view->IsTreeBusy());
+    EXPECT_FALSE(e.visible().contains(shown[at + 1]));
+
+    QStringList messages;
+    TfMessageDlg::ScopedResponder r([&](const TMessageDlgRequest& q) {
+        messages << q.Message;
+        return TMessageDlgReply{mrOk};
+    });
+    doubleClick(e, broken);
+    ASSERT_TRUE(finished.wait(10000));
+    EXPECT_FALSE(e.view->IsTreeBusy());
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].contains("unavailable database")) << messages[0].toStdString();
+    EXPECT_GE(e.rowOf(broken), 0) << "the connection stays";
 }
