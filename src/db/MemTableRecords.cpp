@@ -180,7 +180,7 @@ Result<> MemTable::setValue(int recNo, int col, const QVariant& value)
 
 int MemTable::appendRecord()
 {
-    return appendRecord(QList<QVariant>());
+    return appendConvertedRecord({});
 }
 
 int MemTable::appendConvertedRecord(const QVariantList& values)
@@ -219,20 +219,7 @@ Result<int> MemTable::appendRecord(const QVariantList& values)
             return one.error();
         converted << one.value();
     }
-    materializeRecords();
-    m_data->internalAppend = true;
-    beginRow();
-    for (const QVariant& v : std::as_const(converted))
-        addValue(v);
-    endRow();
-    m_data->internalAppend = false;
-    const int row = m_data->rowCount - 1;
-    const int idx = static_cast<int>(m_data->records.size());
-    m_data->records.push_back({row, -1, UpdateStatus::Inserted});
-    m_data->changes.push_back({idx, true, {row, -1, UpdateStatus::Inserted}});
-    const int recNo = recNoOfRecordIndex(idx);
-    setRecNo(recNo);
-    return recNo;
+    return appendConvertedRecord(converted);
 }
 
 Result<> MemTable::deleteRecord(int recNo)
