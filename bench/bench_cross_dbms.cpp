@@ -10,7 +10,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
-#include "BenchServer.h"
+#include "BenchPg.h"
 #include "BenchSupport.h"
 #include "datamodule/CrossDbmsTables.h"
 #include "db/BatchMove.h"
@@ -32,12 +32,7 @@ QMap<QString, QString> pgServer()
 
 db::ConnectionPtr pg()
 {
-    const auto s = pgServer();
-    auto c = db::DriverRegistry::create("PG", {{"Server", s.value("host")}, {"Port", s.value("port")},
-                                               {"User_Name", s.value("user")}, {"Password", s.value("password")},
-                                               {"Database", s.value("database")}}).value();
-    (void)c->open();
-    return c;
+    return openBenchPg();
 }
 
 db::ConnectionPtr lite(const QString& file)

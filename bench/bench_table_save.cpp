@@ -8,6 +8,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include "BenchPg.h"
 #include "BenchSupport.h"
 #include "db/DriverRegistry.h"
 #include "db/MemTableStorage.h"
@@ -27,29 +28,12 @@ QTemporaryDir& work()
 
 QMap<QString, QString> pgServer()
 {
-    QMap<QString, QString> values;
-    QFile f(QStringLiteral(SKARVO_BUILD_DIR "/test-servers/servers.ini"));
-    if (!f.open(QIODevice::ReadOnly))
-        return values;
-    bool inPg = false;
-    for (const QString& raw : QString::fromUtf8(f.readAll()).split('\n')) {
-        const QString line = raw.trimmed();
-        if (line.startsWith('['))
-            inPg = line.compare("[postgres]", Qt::CaseInsensitive) == 0;
-        else if (inPg && line.contains('='))
-            values.insert(line.section('=', 0, 0).trimmed().toLower(), line.section('=', 1).trimmed());
-    }
-    return values.value("started") == "1" ? values : QMap<QString, QString>();
+    return benchServer("postgres").values;
 }
 
 db::ConnectionPtr pg()
 {
-    const auto s = pgServer();
-    auto c = db::DriverRegistry::create("PG", {{"Server", s.value("host")}, {"Port", s.value("port")},
-                                               {"User_Name", s.value("user")}, {"Password", s.value("password")},
-                                               {"Database", s.value("database")}}).value();
-    (void)c->open();
-    return c;
+    return openBenchPg();
 }
 
 db::ConnectionPtr lite()
