@@ -1,5 +1,7 @@
 #include "UpdateApplier.h"
 
+#include "MetaKind.h"
+
 namespace db {
 
 namespace {
@@ -35,16 +37,17 @@ public:
     qint64 affected = -1;
 };
 
-} // namespace
+struct WritableColumns {
+    QString table; // unquoted, "schema.table" or "table"
+    QList<int> columns;
+};
 
-Result<QList<UpdateApplier::Statement>> UpdateApplier::plan(const MemTable& t, const Dialect& d,
-                                                            const QString& targetTable)
+// The table the changes go to and the columns that can be written: not read-only; with a base
+// column when the table came from a query.
+Result<WritableColumns> writableColumns(const MemTable& t, const QString& targetTable)
 {
-    QList<Statement> out;
-    // The columns that can be written: not read-only; with a base column when the table came
-    // from a query.
-    QList<int> cols;
-    QString baseTable = targetTable;
+    WritableColumns w;
+    w.table = targetTable;
     for (int c = 0; c < t.fieldCount(); ++c) {
         const FieldDef& f = t.field(c);
         if (f.readOnly)
@@ -53,20 +56,67 @@ Result<QList<UpdateApplier::Statement>> UpdateApplier::plan(const MemTable& t, c
             if (f.baseTable.isEmpty())
                 continue;
             const QString table = f.baseSchema.isEmpty() ? f.baseTable : f.baseSchema + QLatin1Char('.') + f.baseTable;
-            if (baseTable.isEmpty())
-                baseTable = table;
-            else if (baseTable.compare(table, Qt::CaseInsensitive) != 0)
+            if (w.table.isEmpty())
+                w.table = table;
+            else if (w.table.compare(table, Qt::CaseInsensitive) != 0)
                 return Error::make(QStringLiteral("[MemTable] Cannot save changes: the fields come from more than one table"));
         }
-        cols << c;
+        w.columns << c;
     }
-    if (baseTable.isEmpty() || cols.isEmpty())
+    if (w.table.isEmpty() || w.columns.isEmpty())
         return Error::make(QStringLiteral("[MemTable] Cannot save changes: no updatable table"));
-    const QString table = quotedTable(d, baseTable);
-    auto colName = [&](int c) {
-        const FieldDef& f = t.field(c);
-        return d.quoteIdentifier(f.baseColumn.isEmpty() || !targetTable.isEmpty() ? f.name : f.baseColumn);
-    };
+    return w;
+}
+
+QString columnName(const MemTable& t, int c, const QString& targetTable)
+{
+    const FieldDef& f = t.field(c);
+    return f.baseColumn.isEmpty() || !targetTable.isEmpty() ? f.name : f.baseColumn;
+}
+
+} // namespace
+
+Result<QList<UpdateApplier::Statement>> UpdateApplier::plan(const MemTable& t, Connection& c,
+                                                            const QString& targetTable)
+{
+    QSet<QString> nullAsValue;
+    bool inserts = false;
+    for (int i = 0; i < t.recordSlotCount() && !inserts; ++i)
+        inserts = t.statusOfRecord(i) == UpdateStatus::Inserted;
+    const Result<WritableColumns> w = writableColumns(t, targetTable);
+    if (inserts && w.ok()) {
+        MetaRequest r;
+        r.kind = MetaKind::TableFields;
+        const qsizetype dot = w.value().table.lastIndexOf(QLatin1Char('.'));
+        r.schema = dot > 0 ? w.value().table.left(dot) : QString();
+        r.object = dot > 0 ? w.value().table.mid(dot + 1) : w.value().table;
+        const Result<MemTablePtr> fields = c.metadata(r);
+        if (fields.ok()) {
+            const MemTable& m = *fields.value();
+            const int name = m.fieldIndex(QStringLiteral("COLUMN_NAME"));
+            const int attrs = m.fieldIndex(QStringLiteral("COLUMN_ATTRIBUTES"));
+            constexpr int kFilledByServer = AttrDefault | AttrAutoInc | AttrReadOnly | AttrRowId;
+            for (int row = 0; name >= 0 && attrs >= 0 && row < m.rowCount(); ++row) {
+                const qint64 a = m.isNull(row, attrs) ? kFilledByServer : m.intValue(row, attrs);
+                if ((a & AttrAllowNull) && !(a & kFilledByServer))
+                    nullAsValue.insert(m.textValue(row, name).toLower());
+            }
+        }
+    }
+    return plan(t, c.dialect(), targetTable, nullAsValue);
+}
+
+Result<QList<UpdateApplier::Statement>> UpdateApplier::plan(const MemTable& t, const Dialect& d,
+                                                            const QString& targetTable,
+                                                            const QSet<QString>& nullAsValue)
+{
+    QList<Statement> out;
+    const Result<WritableColumns> writable = writableColumns(t, targetTable);
+    if (!writable.ok())
+        return writable.error();
+    const QList<int>& cols = writable.value().columns;
+    const QString table = quotedTable(d, writable.value().table);
+    auto colName = [&](int c) { return d.quoteIdentifier(columnName(t, c, targetTable)); };
     auto where = [&](int origRow, QVariantList& params) {
         QStringList conds;
         for (int c : cols) {
@@ -94,7 +144,7 @@ Result<QList<UpdateApplier::Statement>> UpdateApplier::plan(const MemTable& t, c
         if (status == UpdateStatus::Inserted) {
             QList<int> filled;
             for (int c : cols)
-                if (!t.isNull(row, c))
+                if (!t.isNull(row, c) || nullAsValue.contains(columnName(t, c, targetTable).toLower()))
                     filled << c;
             // The record before it inserted into the same columns: one bulk step for both.
             if (!out.isEmpty() && !filled.isEmpty()) {
@@ -152,7 +202,7 @@ Result<> UpdateApplier::apply(MemTable& t, Connection& c, const QString& targetT
         return {};
     if (const QString why = c.readOnlyReason(); !why.isEmpty())
         return Error::make(QStringLiteral("%1 The changes cannot be saved: %2").arg(c.tag(), why));
-    const Result<QList<Statement>> statements = plan(t, c.dialect(), targetTable);
+    const Result<QList<Statement>> statements = plan(t, c, targetTable);
     if (!statements.ok())
         return statements.error();
     if (Result<> e = execute(statements.value(), t, c); !e.ok())

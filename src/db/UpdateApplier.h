@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSet>
 #include <QString>
 
 #include "Connection.h"
@@ -12,7 +13,8 @@ namespace db {
 // changed record, in record order, inside one transaction. A run of consecutive inserted records
 // with the same non-NULL columns goes through the driver's bulk path (Connection::insertRows)
 // as one step; a column NULL in every record of a run is left out of its INSERT, so its default
-// applies, exactly as for a record inserted alone. UPDATE and DELETE find the row by
+// applies, exactly as for a record inserted alone (a nullable column without a default takes its
+// NULLs as values, which keeps runs with scattered NULLs together). UPDATE and DELETE find the row by
 // every original column that can be compared (not binary or long-text columns), NULL matched as
 // IS NULL; each must touch exactly one row. On success the table's changes are committed (see
 // MemTable::commitUpdates); on failure everything is rolled back and the table and its change log
@@ -35,7 +37,14 @@ public:
         QStringList quotedColumns;
         QString quotedTable;
     };
+    // `nullAsValue`: columns (unquoted names, lower case) an INSERT may give an explicit NULL
+    // with the same outcome as leaving them out (nullable, no default, not generated); they keep
+    // runs of inserted records with NULLs in them together.
     static Result<QList<Statement>> plan(const MemTable& table, const Dialect& dialect,
+                                         const QString& targetTable, const QSet<QString>& nullAsValue = {});
+    // The same, with `nullAsValue` read from the target table's columns on `connection` (none
+    // when they cannot be read or nothing is inserted).
+    static Result<QList<Statement>> plan(const MemTable& table, Connection& connection,
                                          const QString& targetTable);
     // Runs planned statements inside one transaction (the connection's own when one is open),
     // each UPDATE and DELETE required to touch exactly one row; rolls back on the first failure.

@@ -40,7 +40,7 @@ void TfraSQLFrame::SaveTableChanges(TfraGridFrame* frame, std::function<void(db:
             if (!connection || !connection->isOpen()) {
                 saved = db::Error::make(TableEditing::NotConnectedSaveText());
             } else {
-                const auto plan = db::UpdateApplier::plan(*rows, connection->dialect(), QString());
+                const auto plan = db::UpdateApplier::plan(*rows, *connection, QString());
                 saved = plan.ok() ? db::UpdateApplier::execute(plan.value(), *rows, *connection) : db::Result<>(plan.error());
             }
         }

@@ -465,6 +465,31 @@ TEST_P(Conformance, InsertedRecordsLeaveDefaultsToEmptyCells)
         rows << check.table()->value(row, 0).toString() + "|" + check.table()->value(row, 1).toString();
     }
     EXPECT_EQ(rows.join(" "), "1|a 2|dflt 3|c 4|d 5|e 6|dflt 7|dflt");
+
+    // A nullable column without a default takes an explicit NULL with the same outcome, so NULLs
+    // scattered through it do not split the run of inserted records.
+    (void)run("DROP TABLE conf_nulls");
+    mustRun(QString("CREATE TABLE conf_nulls (id %1, note %2)").arg(t.tInt, t.tText));
+    db::Query nulls(conn.get());
+    ASSERT_OK(nulls.exec("SELECT id, note FROM conf_nulls"));
+    db::MemTable& n = *nulls.table();
+    for (int i = 1; i <= 8; ++i)
+        ASSERT_OK(n.appendRecord({i, i % 3 == 0 ? QVariant() : QVariant(QString("n%1").arg(i))}));
+    const db::Result<QList<db::UpdateApplier::Statement>> planned = db::UpdateApplier::plan(n, *conn, QString());
+    ASSERT_OK(planned);
+    // Some ODBC drivers report "NULL" as a column default; their runs split, with the same rows.
+    if (t.name.rfind("ODBC", 0) != 0)
+        EXPECT_EQ(planned.value().size(), 1) << "one bulk step for the eight records";
+    ASSERT_OK(db::UpdateApplier::apply(n, *conn));
+    ASSERT_OK(check.exec("SELECT id, note FROM conf_nulls ORDER BY id"));
+    rows.clear();
+    for (int r = 1; r <= check.table()->recordCount(); ++r) {
+        const int row = check.table()->storedRow(r);
+        rows << check.table()->value(row, 0).toString() + "|" +
+                    (check.table()->isNull(row, 1) ? QString("NULL") : check.table()->value(row, 1).toString());
+    }
+    EXPECT_EQ(rows.join(" "), "1|n1 2|n2 3|NULL 4|n4 5|n5 6|NULL 7|n7 8|n8");
+    (void)run("DROP TABLE conf_nulls");
 }
 
 TEST_P(Conformance, BatchMoveCreatesAndFillsATableFromAnotherKind)
