@@ -14,17 +14,6 @@
 
 namespace {
 
-QTemporaryDir& work()
-{
-    static QTemporaryDir dir;
-    return dir;
-}
-
-QMap<QString, QString> pgServer()
-{
-    return benchServer("postgres").values;
-}
-
 db::ConnectionPtr pg()
 {
     return openBenchPg();
@@ -32,7 +21,7 @@ db::ConnectionPtr pg()
 
 db::ConnectionPtr lite(const QString& file)
 {
-    auto c = db::DriverRegistry::create("SQLite", {{"Database", work().filePath(file)}, {"OpenMode", "CreateUTF8"}}).value();
+    auto c = db::DriverRegistry::create("SQLite", {{"Database", benchWorkDir().filePath(file)}, {"OpenMode", "CreateUTF8"}}).value();
     (void)c->open();
     return c;
 }
@@ -46,20 +35,12 @@ void exec(db::Connection& c, const QString& sql)
 bool runTool(const QString& program, const QStringList& args, const QString& stdoutFile = {})
 {
     QProcess p;
-    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
-    e.insert("PGPASSWORD", pgServer().value("password"));
-    p.setProcessEnvironment(e);
+    p.setProcessEnvironment(benchPgEnvironment());
     p.setStandardOutputFile(stdoutFile.isEmpty() ? QProcess::nullDevice() : stdoutFile);
     p.start(program, args);
     p.closeWriteChannel();
     p.waitForFinished(-1);
     return p.exitCode() == 0;
-}
-
-QStringList psqlArgs()
-{
-    const auto s = pgServer();
-    return {"-h", s.value("host"), "-p", s.value("port"), "-U", s.value("user"), "-d", s.value("database"), "-q"};
 }
 
 const char* kColumns = "id bigint, name varchar(40), amount numeric(10,2), ratio double precision, "
@@ -85,7 +66,7 @@ void BM_BatchMovePgToSqlite(benchmark::State& state)
 {
     auto p = pg();
     for (auto _ : state) {
-        QFile::remove(work().filePath("target.db"));
+        QFile::remove(benchWorkDir().filePath("target.db"));
         auto l = lite("target.db");
         db::BatchMove m(*p, *l);
         m.setSourceSql("SELECT * FROM bm_src");
@@ -98,11 +79,11 @@ void BM_BatchMovePgToSqlite(benchmark::State& state)
 
 void BM_PsqlCopyThenSqliteImport(benchmark::State& state)
 {
-    const QString csv = work().filePath("pg.csv");
+    const QString csv = benchWorkDir().filePath("pg.csv");
     for (auto _ : state) {
-        QFile::remove(work().filePath("cli.db"));
-        runTool("psql", psqlArgs() << "-c" << QStringLiteral("\\copy bm_src TO '%1' CSV").arg(csv));
-        runTool("sqlite3", {work().filePath("cli.db"), "CREATE TABLE bm_copy (id INTEGER, name VARCHAR(40), amount NUMERIC(10,2), "
+        QFile::remove(benchWorkDir().filePath("cli.db"));
+        runTool("psql", benchPsqlArgs() << "-c" << QStringLiteral("\\copy bm_src TO '%1' CSV").arg(csv));
+        runTool("sqlite3", {benchWorkDir().filePath("cli.db"), "CREATE TABLE bm_copy (id INTEGER, name VARCHAR(40), amount NUMERIC(10,2), "
                                                        "ratio REAL, day DATE, at DATETIME, note TEXT)",
                             ".mode csv", QStringLiteral(".import %1 bm_copy").arg(csv)});
     }
@@ -125,11 +106,11 @@ void BM_BatchMoveSqliteToPg(benchmark::State& state)
 
 void BM_SqliteCsvThenPsqlCopy(benchmark::State& state)
 {
-    const QString csv = work().filePath("lite.csv");
+    const QString csv = benchWorkDir().filePath("lite.csv");
     for (auto _ : state) {
-        runTool("psql", psqlArgs() << "-c" << QStringLiteral("DROP TABLE IF EXISTS bm_cli; CREATE TABLE bm_cli (%1)").arg(kColumns));
-        runTool("sqlite3", {"-csv", work().filePath("src.db"), "SELECT * FROM bm_src"}, csv);
-        runTool("psql", psqlArgs() << "-c" << QStringLiteral("\\copy bm_cli FROM '%1' CSV").arg(csv));
+        runTool("psql", benchPsqlArgs() << "-c" << QStringLiteral("DROP TABLE IF EXISTS bm_cli; CREATE TABLE bm_cli (%1)").arg(kColumns));
+        runTool("sqlite3", {"-csv", benchWorkDir().filePath("src.db"), "SELECT * FROM bm_src"}, csv);
+        runTool("psql", benchPsqlArgs() << "-c" << QStringLiteral("\\copy bm_cli FROM '%1' CSV").arg(csv));
     }
 }
 
@@ -142,7 +123,7 @@ BENCHMARK(BM_SqliteCsvThenPsqlCopy)->Unit(benchmark::kMillisecond)->Iterations(2
 
 int main(int argc, char** argv)
 {
-    if (pgServer().isEmpty()) {
+    if (!benchServer("postgres").started) {
         std::fprintf(stderr, "The PostgreSQL test server is not running: scripts/test-servers start\n");
         return 1;
     }

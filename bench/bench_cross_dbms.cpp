@@ -19,17 +19,6 @@
 
 namespace {
 
-QTemporaryDir& work()
-{
-    static QTemporaryDir dir;
-    return dir;
-}
-
-QMap<QString, QString> pgServer()
-{
-    return benchServer("postgres").values;
-}
-
 db::ConnectionPtr pg()
 {
     return openBenchPg();
@@ -37,7 +26,7 @@ db::ConnectionPtr pg()
 
 db::ConnectionPtr lite(const QString& file)
 {
-    auto c = db::DriverRegistry::create("SQLite", {{"Database", work().filePath(file)}, {"OpenMode", "CreateUTF8"}}).value();
+    auto c = db::DriverRegistry::create("SQLite", {{"Database", benchWorkDir().filePath(file)}, {"OpenMode", "CreateUTF8"}}).value();
     (void)c->open();
     return c;
 }
@@ -56,20 +45,12 @@ bool exec(db::Connection& c, const QString& sql, QString* firstValue = nullptr)
 bool runTool(const QString& program, const QStringList& args, const QString& stdoutFile = {})
 {
     QProcess p;
-    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
-    e.insert("PGPASSWORD", pgServer().value("password"));
-    p.setProcessEnvironment(e);
+    p.setProcessEnvironment(benchPgEnvironment());
     p.setStandardOutputFile(stdoutFile.isEmpty() ? QProcess::nullDevice() : stdoutFile);
     p.start(program, args);
     p.closeWriteChannel();
     p.waitForFinished(-1);
     return p.exitCode() == 0;
-}
-
-QStringList psqlArgs()
-{
-    const auto s = pgServer();
-    return {"-h", s.value("host"), "-p", s.value("port"), "-U", s.value("user"), "-d", s.value("database"), "-q"};
 }
 
 const char* kColumns = "id bigint, name varchar(40), amount numeric(10,2), ratio double precision, "
@@ -100,7 +81,7 @@ void setup()
 // A fresh SQLite tab database holding xb_small.
 db::ConnectionPtr sqliteTab()
 {
-    QFile::remove(work().filePath("tab.db"));
+    QFile::remove(benchWorkDir().filePath("tab.db"));
     auto l = lite("tab.db");
     exec(*l, "CREATE TABLE xb_small (id INTEGER PRIMARY KEY, factor INTEGER);"
              "WITH RECURSIVE s(n) AS (SELECT 0 UNION ALL SELECT n + 1 FROM s WHERE n < 9) "
@@ -194,12 +175,12 @@ void BM_BatchMoveAndStatementSqliteIntoPg(benchmark::State& state) { batchMoveAl
 
 void BM_PsqlCopySqliteImportAndStatement(benchmark::State& state)
 {
-    const QString csv = work().filePath("pg.csv");
+    const QString csv = benchWorkDir().filePath("pg.csv");
     for (auto _ : state) {
         sqliteTab().reset();
-        runTool("psql", psqlArgs() << "-c" << QStringLiteral("\\copy xb_src TO '%1' CSV").arg(csv));
-        const QString out = work().filePath("cli.out");
-        runTool("sqlite3", {work().filePath("tab.db"), QStringLiteral("CREATE TABLE xb_copy (%1)").arg(kLiteColumns),
+        runTool("psql", benchPsqlArgs() << "-c" << QStringLiteral("\\copy xb_src TO '%1' CSV").arg(csv));
+        const QString out = benchWorkDir().filePath("cli.out");
+        runTool("sqlite3", {benchWorkDir().filePath("tab.db"), QStringLiteral("CREATE TABLE xb_copy (%1)").arg(kLiteColumns),
                             ".mode csv", QStringLiteral(".import %1 xb_copy").arg(csv),
                             QString::fromLatin1(kStatement).arg("xb_copy")},
                 out);
@@ -213,11 +194,11 @@ void BM_PsqlCopySqliteImportAndStatement(benchmark::State& state)
 
 void BM_SqliteCsvPsqlCopyAndStatement(benchmark::State& state)
 {
-    const QString csv = work().filePath("lite.csv");
+    const QString csv = benchWorkDir().filePath("lite.csv");
     for (auto _ : state) {
-        runTool("sqlite3", {"-csv", work().filePath("src.db"), "SELECT * FROM xb_src"}, csv);
-        const QString out = work().filePath("cli.out");
-        runTool("psql", psqlArgs() << "-At" << "-c" << QStringLiteral("DROP TABLE IF EXISTS xb_cli") << "-c"
+        runTool("sqlite3", {"-csv", benchWorkDir().filePath("src.db"), "SELECT * FROM xb_src"}, csv);
+        const QString out = benchWorkDir().filePath("cli.out");
+        runTool("psql", benchPsqlArgs() << "-At" << "-c" << QStringLiteral("DROP TABLE IF EXISTS xb_cli") << "-c"
                                    << QStringLiteral("CREATE TABLE xb_cli (%1)").arg(kColumns) << "-c"
                                    << QStringLiteral("\\copy xb_cli FROM '%1' CSV").arg(csv) << "-c"
                                    << QString::fromLatin1(kStatement).arg("xb_cli"),
@@ -241,7 +222,7 @@ BENCHMARK(BM_SqliteCsvPsqlCopyAndStatement)->Unit(benchmark::kMillisecond)->Iter
 
 int main(int argc, char** argv)
 {
-    if (pgServer().isEmpty()) {
+    if (!benchServer("postgres").started) {
         std::fprintf(stderr, "The PostgreSQL test server is not running: scripts/test-servers start\n");
         return 1;
     }

@@ -17,17 +17,6 @@
 
 namespace {
 
-QTemporaryDir& work()
-{
-    static QTemporaryDir dir;
-    return dir;
-}
-
-QMap<QString, QString> pgServer()
-{
-    return benchServer("postgres").values;
-}
-
 db::ConnectionPtr pg()
 {
     return openBenchPg();
@@ -41,14 +30,10 @@ bool exec(db::Connection& c, const QString& sql)
 
 bool psql(const QString& command)
 {
-    const auto s = pgServer();
     QProcess p;
-    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
-    e.insert("PGPASSWORD", s.value("password"));
-    p.setProcessEnvironment(e);
+    p.setProcessEnvironment(benchPgEnvironment());
     p.setStandardOutputFile(QProcess::nullDevice());
-    p.start("psql", {"-h", s.value("host"), "-p", s.value("port"), "-U", s.value("user"), "-d", s.value("database"),
-                     "-q", "-v", "ON_ERROR_STOP=1", "-c", command});
+    p.start("psql", benchPsqlArgs() << "-v" << "ON_ERROR_STOP=1" << "-c" << command);
     p.closeWriteChannel();
     p.waitForFinished(-1);
     return p.exitCode() == 0;
@@ -84,7 +69,7 @@ QList<GridCopy::Column> columns(const db::MemTable& t)
 
 void exportTo(benchmark::State& state, const QString& name)
 {
-    const QString path = work().filePath(name);
+    const QString path = benchWorkDir().filePath(name);
     for (auto _ : state) {
         ResultExport::Progress progress;
         const db::Result<bool> r = ResultExport::ExportToFile(*g_result, columns(*g_result), {}, false, path, progress);
@@ -111,7 +96,7 @@ void BM_ExportBinary(benchmark::State& state)
 
 void BM_PsqlCopyToFile(benchmark::State& state)
 {
-    const QString path = work().filePath("psql.txt");
+    const QString path = benchWorkDir().filePath("psql.txt");
     for (auto _ : state)
         if (!psql(QStringLiteral("\\copy (%1) TO '%2'").arg(kSelect, path)))
             state.SkipWithError("psql failed");
@@ -124,7 +109,7 @@ const char* kImportRows = "SELECT * FROM ex_src WHERE id <= 100000 ORDER BY id";
 void BM_ImportBinaryAndSave(benchmark::State& state)
 {
     auto p = pg();
-    const QString file = work().filePath("import.bin");
+    const QString file = benchWorkDir().filePath("import.bin");
     {
         db::Query q(p.get());
         if (!q.exec(kImportRows).ok() ||
@@ -160,7 +145,7 @@ void BM_ImportBinaryAndSave(benchmark::State& state)
 void BM_ImportBinary(benchmark::State& state)
 {
     auto p = pg();
-    const QString file = work().filePath("import.bin");
+    const QString file = benchWorkDir().filePath("import.bin");
     db::Query shown(p.get());
     if (!QFile::exists(file) || !shown.exec("SELECT * FROM ex_dst WHERE false").ok()) {
         state.SkipWithError("no file to import");
@@ -183,7 +168,7 @@ void BM_ImportBinary(benchmark::State& state)
 void BM_PsqlCopyFromCsv(benchmark::State& state)
 {
     auto p = pg();
-    const QString csv = work().filePath("import.csv");
+    const QString csv = benchWorkDir().filePath("import.csv");
     psql(QStringLiteral("\\copy (%1) TO '%2' CSV").arg(kImportRows, csv));
     for (auto _ : state) {
         state.PauseTiming();
@@ -206,7 +191,7 @@ BENCHMARK(BM_PsqlCopyFromCsv)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 int main(int argc, char** argv)
 {
-    if (pgServer().isEmpty()) {
+    if (!benchServer("postgres").started) {
         std::fprintf(stderr, "The PostgreSQL test server is not running: scripts/test-servers start\n");
         return 1;
     }

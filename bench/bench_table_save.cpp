@@ -20,17 +20,6 @@ namespace {
 constexpr int kModified = 10000;
 constexpr int kImported = 100000;
 
-QTemporaryDir& work()
-{
-    static QTemporaryDir dir;
-    return dir;
-}
-
-QMap<QString, QString> pgServer()
-{
-    return benchServer("postgres").values;
-}
-
 db::ConnectionPtr pg()
 {
     return openBenchPg();
@@ -38,7 +27,7 @@ db::ConnectionPtr pg()
 
 db::ConnectionPtr lite()
 {
-    auto c = db::DriverRegistry::create("SQLite", {{"Database", work().filePath("save.db")}, {"OpenMode", "CreateUTF8"}}).value();
+    auto c = db::DriverRegistry::create("SQLite", {{"Database", benchWorkDir().filePath("save.db")}, {"OpenMode", "CreateUTF8"}}).value();
     (void)c->open();
     return c;
 }
@@ -53,9 +42,7 @@ void exec(db::Connection& c, const QString& sql)
 bool runTool(const QString& program, const QStringList& args, const QString& stdinFile = {})
 {
     QProcess p;
-    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
-    e.insert("PGPASSWORD", pgServer().value("password"));
-    p.setProcessEnvironment(e);
+    p.setProcessEnvironment(benchPgEnvironment());
     p.setStandardOutputFile(QProcess::nullDevice());
     if (!stdinFile.isEmpty())
         p.setStandardInputFile(stdinFile);
@@ -64,12 +51,6 @@ bool runTool(const QString& program, const QStringList& args, const QString& std
         p.closeWriteChannel();
     p.waitForFinished(-1);
     return p.exitCode() == 0;
-}
-
-QStringList psqlArgs()
-{
-    const auto s = pgServer();
-    return {"-X", "-h", s.value("host"), "-p", s.value("port"), "-U", s.value("user"), "-d", s.value("database"), "-q"};
 }
 
 // The edited table's rows: id, name, amount, day, note.
@@ -151,12 +132,12 @@ void toolModified(benchmark::State& state, bool pgKind)
         resetItems(*c, pgKind);
         db::Query q(c.get());
         db::MemTablePtr t = editedItems(*c, q, ++round);
-        const QString script = updateScript(*t, c->dialect(), work().filePath("updates.sql"));
+        const QString script = updateScript(*t, c->dialect(), benchWorkDir().filePath("updates.sql"));
         if (!pgKind)
             c->close(); // sqlite3 writes the same file
         state.ResumeTiming();
-        const bool ok = pgKind ? runTool("psql", psqlArgs() << "-v" << "ON_ERROR_STOP=1" << "-f" << script)
-                               : runTool("sqlite3", {work().filePath("save.db")}, script);
+        const bool ok = pgKind ? runTool("psql", benchPsqlArgs() << "-v" << "ON_ERROR_STOP=1" << "-f" << script)
+                               : runTool("sqlite3", {benchWorkDir().filePath("save.db")}, script);
         if (!ok)
             state.SkipWithError("the tool failed");
         state.PauseTiming();
@@ -179,7 +160,7 @@ void writeImportFiles()
       << db::FieldDef{"amount", db::FieldType::FMTBcd, 2, 10, 2} << db::FieldDef{"day", db::FieldType::Date}
       << db::FieldDef{"note", db::FieldType::String, 40};
     db::MemTable t(f);
-    QFile csv(work().filePath("import.csv"));
+    QFile csv(benchWorkDir().filePath("import.csv"));
     (void)csv.open(QIODevice::WriteOnly);
     for (int n = 1; n <= kImported; ++n) {
         const QString amount = QString::number((n % 10000) / 100.0, 'f', 2);
@@ -193,7 +174,7 @@ void writeImportFiles()
         t.endRow();
         csv.write(QStringLiteral("%1,name %1,%2,%3,note %1\n").arg(n).arg(amount, day.toString(Qt::ISODate)).toUtf8());
     }
-    (void)db::MemTableStorage::save(t, work().filePath("import.skvods"), db::MemTableStorage::Format::Binary);
+    (void)db::MemTableStorage::save(t, benchWorkDir().filePath("import.skvods"), db::MemTableStorage::Format::Binary);
 }
 
 void resetImport(db::Connection& c)
@@ -214,7 +195,7 @@ void BM_ImportAndSavePg(benchmark::State& state)
         // The shown (empty) result of the table takes the file's rows as inserted records.
         QElapsedTimer clock;
         clock.start();
-        auto loaded = db::MemTableStorage::load(work().filePath("import.skvods"), db::MemTableStorage::Format::Binary);
+        auto loaded = db::MemTableStorage::load(benchWorkDir().filePath("import.skvods"), db::MemTableStorage::Format::Binary);
         if (!loaded.ok()) {
             state.SkipWithError(qPrintable(loaded.message()));
             break;
@@ -246,7 +227,7 @@ void BM_PsqlCopyCsv(benchmark::State& state)
         state.PauseTiming();
         resetImport(*c);
         state.ResumeTiming();
-        if (!runTool("psql", psqlArgs() << "-c" << QStringLiteral("\\copy ts_import FROM '%1' CSV").arg(work().filePath("import.csv"))))
+        if (!runTool("psql", benchPsqlArgs() << "-c" << QStringLiteral("\\copy ts_import FROM '%1' CSV").arg(benchWorkDir().filePath("import.csv"))))
             state.SkipWithError("psql failed");
     }
 }
@@ -262,7 +243,7 @@ BENCHMARK(BM_PsqlCopyCsv)->Unit(benchmark::kMillisecond)->Iterations(3)->UseReal
 
 int main(int argc, char** argv)
 {
-    if (pgServer().isEmpty()) {
+    if (!benchServer("postgres").started) {
         std::fprintf(stderr, "The PostgreSQL test server is not running: scripts/test-servers start\n");
         return 1;
     }

@@ -12,6 +12,7 @@
 #include <limits>
 
 #include "text/AtomicFileWrite.h"
+#include "text/JsonString.h"
 
 namespace db {
 
@@ -130,26 +131,7 @@ bool validFieldType(int v)
 
 void jsonString(QByteArray& out, const QByteArray& utf8)
 {
-    out += '"';
-    for (char ch : utf8) {
-        const auto c = static_cast<unsigned char>(ch);
-        switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        default:
-            if (c < 0x20) {
-                char buf[8];
-                std::snprintf(buf, sizeof buf, "\\u%04x", c);
-                out += buf;
-            } else {
-                out += ch;
-            }
-        }
-    }
-    out += '"';
+    text::appendJsonString(out, utf8.constData(), size_t(utf8.size()));
 }
 
 void jsonValue(QByteArray& out, const MemTable& t, int row, int col)

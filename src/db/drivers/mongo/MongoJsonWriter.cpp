@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <ctime>
 
+#include "text/JsonString.h"
+
 namespace db {
 
 namespace {
@@ -88,28 +90,7 @@ void appendOid(std::string& out, const bson_oid_t* oid)
 
 void MongoJsonWriter::appendString(std::string& out, const char* s, size_t len)
 {
-    out += '"';
-    for (size_t i = 0; i < len; ++i) {
-        const unsigned char c = static_cast<unsigned char>(s[i]);
-        switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        case '\b': out += "\\b"; break;
-        case '\f': out += "\\f"; break;
-        default:
-            if (c < 0x20) {
-                char buf[8];
-                std::snprintf(buf, sizeof buf, "\\u%04x", c);
-                out += buf;
-            } else {
-                out += static_cast<char>(c);
-            }
-        }
-    }
-    out += '"';
+    text::appendJsonString(out, s, len);
 }
 
 void MongoJsonWriter::appendValue(std::string& out, const bson_iter_t* it)
