@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 
 #include <cerrno>
 #include <cstring>
@@ -28,6 +29,23 @@ void syncDirectory(const QByteArray& dir)
         ::fsync(fd);
         ::close(fd);
     }
+}
+
+// Gives the unnamed file `fd` a fresh name beside `target` (stored in `name`); 0 or an errno.
+int linkUnnamed(int fd, const QByteArray& target, QByteArray* name)
+{
+    const QByteArray procPath = "/proc/self/fd/" + QByteArray::number(fd);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QByteArray candidate =
+            target + '.' + QByteArray::number(QRandomGenerator::global()->generate(), 36);
+        if (::linkat(AT_FDCWD, procPath.constData(), AT_FDCWD, candidate.constData(), AT_SYMLINK_FOLLOW) == 0) {
+            *name = candidate;
+            return 0;
+        }
+        if (errno != EEXIST)
+            return errno;
+    }
+    return EEXIST;
 }
 
 } // namespace
@@ -60,10 +78,18 @@ QString AtomicFileWriter::open(const QString& path)
     m_target = QFile::encodeName(target);
     m_dir = QFile::encodeName(info.absolutePath());
 
-    m_temp = m_target + ".XXXXXX";
-    m_fd = ::mkostemp(m_temp.data(), O_CLOEXEC);
-    if (m_fd < 0)
-        return errnoText(errno);
+    // An unnamed file in the target's folder: a process killed while writing leaves nothing
+    // behind. It gets a name only in commit(). File systems without unnamed files get a named
+    // temporary file instead.
+    m_fd = ::open(m_dir.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (m_fd < 0) {
+        m_temp = m_target + ".XXXXXX";
+        m_fd = ::mkostemp(m_temp.data(), O_CLOEXEC);
+        if (m_fd < 0) {
+            m_temp.clear();
+            return errnoText(errno);
+        }
+    }
 
     // The new file gets the old one's permissions; a new file the usual ones for this user. A
     // file of the owner-only folder is the owner's alone.
@@ -110,6 +136,8 @@ QString AtomicFileWriter::commit()
     int error = 0;
     if (::fsync(m_fd) != 0 && errno != EINVAL && errno != EROFS)
         error = errno;
+    if (error == 0 && m_temp.isEmpty())
+        error = linkUnnamed(m_fd, m_target, &m_temp);
     const int fd = m_fd;
     m_fd = -1;
     if (::close(fd) != 0 && error == 0 && errno != EINTR)
@@ -117,7 +145,8 @@ QString AtomicFileWriter::commit()
     if (error == 0 && ::rename(m_temp.constData(), m_target.constData()) != 0)
         error = errno;
     if (error != 0) {
-        ::unlink(m_temp.constData());
+        if (!m_temp.isEmpty())
+            ::unlink(m_temp.constData());
         m_temp.clear();
         return errnoText(error);
     }

@@ -6,9 +6,10 @@
 namespace text {
 
 // Writes a file in pieces so that a reader of `path` sees either the old content or the whole new
-// content, never a part (see writeFileAtomically, which is built on it): open() creates a
-// temporary file beside the target, write() appends to it with every write checked, commit()
-// syncs it and renames it over the target. A writer destroyed or discarded before commit()
+// content, never a part (see writeFileAtomically, which is built on it): open() creates an
+// unnamed temporary file in the target's folder (a named one where the file system has no unnamed
+// files), write() appends to it with every write checked, commit() syncs it, names it and renames
+// it over the target; a process killed before commit() leaves no file behind. A writer destroyed or discarded before commit()
 // removes the temporary file and leaves the target as it was. Every call returns an error text,
 // empty on success; after a failure the writer is discarded.
 //
@@ -33,7 +34,7 @@ private:
     QString fail(int error);
 
     int m_fd = -1;
-    QByteArray m_temp;   // the temporary file's name
+    QByteArray m_temp;   // the temporary file's name; empty while it is unnamed
     QByteArray m_target; // the file it replaces
     QByteArray m_dir;
 };

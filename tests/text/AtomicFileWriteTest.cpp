@@ -5,8 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "TestEnv.h"
 #include "text/AtomicFileWrite.h"
+#include "text/AtomicFileWriter.h"
 #include "text/IniFile.h"
 
 namespace {
@@ -85,6 +90,35 @@ TEST(AtomicFileWrite, SettingsFileOnAFullDiskKeepsItsOldContent)
     EXPECT_FALSE(ok);
     EXPECT_FALSE(error.isEmpty());
     EXPECT_EQ(readFile(path), before);
+}
+
+TEST(AtomicFileWrite, AWriterKilledBeforeCommitLeavesNoFileBehind)
+{
+    QTemporaryDir dir;
+    const QString path = writeFile(dir.filePath("export.csv"), kSaved);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        text::AtomicFileWriter writer;
+        if (writer.open(path).isEmpty())
+            (void)writer.write(QByteArray(1 << 20, 'x'));
+        ::raise(SIGKILL);
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(readFile(path), kSaved);
+    EXPECT_TRUE(othersIn(dir.path(), "export.csv").isEmpty()) << othersIn(dir.path(), "export.csv").join(", ").toStdString();
+
+    // The unnamed file gets its name at commit and replaces the target.
+    text::AtomicFileWriter writer;
+    ASSERT_EQ(writer.open(path), QString());
+    ASSERT_EQ(writer.write("new content"), QString());
+    EXPECT_TRUE(othersIn(dir.path(), "export.csv").isEmpty());
+    ASSERT_EQ(writer.commit(), QString());
+    EXPECT_EQ(readFile(path), "new content");
+    EXPECT_TRUE(othersIn(dir.path(), "export.csv").isEmpty());
 }
 
 } // namespace
