@@ -240,8 +240,9 @@ TEST(AccessDriver, WhatTheDriverCannotDoIsRefusedNamingTheLimit)
             << str(e.message());
     }
     // SQL outside the driver's subset: the driver's word and the subset it understands.
+    // An aggregate under WHERE gets no result at all from the driver: not an empty success.
     for (const char* sql : {"SELECT * FROM Table1 ORDER BY D", "SELECT t.A FROM Table1 t", "SELECT 1",
-                            "SELECT * FROM no_such_table"}) {
+                            "SELECT * FROM no_such_table", "SELECT count(*) FROM Table1 WHERE C > 1"}) {
         const db::Result<> e = q.exec(sql);
         ASSERT_FALSE(e.ok()) << sql;
         EXPECT_TRUE(e.message().startsWith("[ODBC]")) << str(e.message());

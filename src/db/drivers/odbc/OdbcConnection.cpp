@@ -26,6 +26,31 @@ namespace db {
 
 namespace {
 
+// The statement is a query that returns rows: its first word is SELECT (after blanks and
+// comments) and it does not store them with SELECT ... INTO.
+bool asksForRows(const QString& sql)
+{
+    qsizetype i = 0;
+    const qsizetype n = sql.size();
+    for (;;) {
+        while (i < n && sql[i].isSpace())
+            ++i;
+        if (sql.mid(i, 2) == QLatin1String("--")) {
+            while (i < n && sql[i] != QLatin1Char('\n'))
+                ++i;
+        } else if (sql.mid(i, 2) == QLatin1String("/*")) {
+            const qsizetype end = sql.indexOf(QLatin1String("*/"), i + 2);
+            i = end < 0 ? n : end + 2;
+        } else {
+            break;
+        }
+    }
+    static const QRegularExpression select(QStringLiteral("^SELECT\\b"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression into(QStringLiteral("\\bINTO\\b"), QRegularExpression::CaseInsensitiveOption);
+    const QString rest = sql.mid(i);
+    return select.match(rest).hasMatch() && !into.match(rest).hasMatch();
+}
+
 constexpr int kDefaultLoginTimeout = 15;
 // How long past its login time-out a driver may take before the attempt is given up.
 constexpr int kLoginGraceSeconds = 3;
@@ -737,6 +762,14 @@ Result<> OdbcConnection::doExecute(const QString& sql, const QVariantList* param
             if (m_watchdog.stopRequested())
                 break;
         } else {
+            // A driver that cannot evaluate a query (MDBTools: an aggregate under WHERE) answers
+            // it with no result at all, which would read as an empty success.
+            if (afterExecute && !m_sqlSubsetNote.isEmpty() && asksForRows(sql) && first.ok()) {
+                first = makeError(QStringLiteral("The driver returned no result for a statement that asks for "
+                                                 "rows: it cannot run this query.\n") +
+                                  m_sqlSubsetNote);
+                break;
+            }
             SQLLEN count = -1;
             if (rc == SQL_NO_DATA)
                 count = 0;
