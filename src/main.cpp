@@ -15,6 +15,7 @@
 #include "datamodule/CommandLine.h"
 #include "datamodule/ConsoleRoad.h"
 #include "datamodule/FormatCommand.h"
+#include "datamodule/InstanceLock.h"
 #include "datamodule/SettingsDir.h"
 #include "datamodule/ShippedFiles.h"
 #include "datamodule/TDM.h"
@@ -59,23 +60,62 @@ int runWindowed(int argc, char** argv, const CommandLine& cl)
     QCoreApplication::setApplicationVersion(QStringLiteral(SKARVO_VERSION));
     QApplication::setApplicationDisplayName(ApplicationTitle());
 
+    // One windowed program per settings folder: a later start hands its file to the first.
+    InstanceLock instance;
+    QString settingsDir;
+    try {
+        settingsDir = ForceSettingsDir(ApplicationTitle());
+    } catch (const SettingsDirError& e) {
+        showErrorDialog(e.message());
+        return 1;
+    }
+    QStringList files;
+    if (!cl.startupFile.isEmpty())
+        files << QFileInfo(cl.startupFile).absoluteFilePath();
+    switch (instance.acquire(settingsDir, files)) {
+    case InstanceLock::Outcome::HandedOver:
+        std::fprintf(stderr, "%s is already running on this settings folder; %s\n",
+                     qPrintable(ApplicationTitle()),
+                     files.isEmpty() ? "its window was brought to the front"
+                                     : "the file was opened there");
+        return 0;
+    case InstanceLock::Outcome::Refused:
+        showErrorDialog(instance.message());
+        return 1;
+    case InstanceLock::Outcome::First:
+    case InstanceLock::Outcome::Unlocked:
+        break;
+    }
+
     std::unique_ptr<TfrmLogo> splash;
     if (cl.showSplash) {
         splash = std::make_unique<TfrmLogo>();
         splash->show();
         QCoreApplication::processEvents();
     }
+    // The splash stays on top: a message of the start would open behind it, so it steps aside.
+    const auto showStartError = [&splash](const QString& message) {
+        const bool splashShown = splash && splash->isVisible();
+        if (splashShown)
+            splash->hide();
+        showErrorDialog(message);
+        if (splashShown) {
+            splash->show();
+            QCoreApplication::processEvents();
+        }
+    };
 
-    TDM dm({ShippedFilesDir(QCoreApplication::applicationDirPath()), showErrorDialog});
+    TDM dm({ShippedFilesDir(QCoreApplication::applicationDirPath()), showStartError});
     try {
         if (!dm.DataModuleCreate())
             return 1;
     } catch (const SettingsDirError& e) {
-        showErrorDialog(e.message());
+        showStartError(e.message());
         return 1;
     }
 
     TfrmSKVO window(dm, nullptr, splash.get());
+    QObject::connect(&instance, &InstanceLock::filesReceived, &window, &TfrmSKVO::OpenFilesFromAnotherStart);
     window.SetStartUpFile(cl.startupFile);
     window.StartUpdateCheck();
     splash.reset();

@@ -351,6 +351,12 @@ void TfrmSKVO::FormCreate(TfrmLogo* splash)
         SetStatusText(restored.isEmpty() ? tightened : restored + QStringLiteral("  ") + tightened);
     }
 
+    if (!m_dm.ReadOnlyNotice().isEmpty()) {
+        SetStatusText(m_dm.ReadOnlyNotice());
+        // Once the window is up, so that the message is not hidden behind the splash.
+        QTimer::singleShot(0, this, [this] { ShowMessageDlg(m_dm.ReadOnlyNotice(), mtWarning, mbOK); });
+    }
+
     MessageDlg(); // the program's message dialog exists from now on
     ApplyNewStyle();
     // A theme or SQL font chosen in the options: every open window follows at once.
@@ -905,6 +911,17 @@ void TfrmSKVO::AppIdle()
                 m_tabs->DoNewQuery(FDefaultDB, file, nullptr, QString(), true);
         });
     }
+}
+
+void TfrmSKVO::OpenFilesFromAnotherStart(const QStringList& files)
+{
+    if (isMinimized())
+        showNormal();
+    raise();
+    activateWindow();
+    for (const QString& file : files)
+        if (!m_tabs->FileIsOpened(file, true))
+            m_tabs->DoNewQuery(FDefaultDB, file, nullptr, QString(), true);
 }
 
 void TfrmSKVO::AppException(std::exception_ptr exception)

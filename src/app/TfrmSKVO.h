@@ -95,6 +95,9 @@ public:
     void AddRecentFilesMenuItem(const QString& fileName, bool zeroIndex);
     // A file named on the command line, opened at the first idle moment.
     void SetStartUpFile(const QString& fileName) { m_startUpFile = fileName; }
+    // A later start of the program on the same settings folder handed over `files`: they open in
+    // tabs (a file already open becomes current) and the window comes to the front.
+    void OpenFilesFromAnotherStart(const QStringList& files);
     // Set while the active tab changes; the idle handler then focuses the new tab.
     void SetTabChanging(bool value) { FTabChanging = value; }
     bool TabChanging() const { return FTabChanging; }

@@ -54,4 +54,53 @@ TEST(Startup, WindowedProgramStartsAndCreatesItsFiles)
     p.waitForFinished(5000);
 }
 
+// Waits until the settings folder's list of open tabs names `file`.
+bool journalNames(const IsolatedSettings& iso, const QString& file, int waitMs = 20000)
+{
+    for (int waited = 0; waited < waitMs; waited += 100) {
+        if (QString::fromUtf8(readFile(iso.settingsDir() + "OpenTabs.ini")).contains(file))
+            return true;
+        QThread::msleep(100);
+    }
+    return false;
+}
+
+TEST(Startup, ASecondStartOnTheSameSettingsHandsItsFileToTheFirst)
+{
+    IsolatedSettings iso;
+    QTemporaryDir files;
+    const QString a = writeFile(files.filePath("a.sql"), "select 1;");
+    const QString b = writeFile(files.filePath("b.sql"), "select 2;");
+    const QString c = writeFile(files.filePath("c.sql"), "select 3;");
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    const auto start = [&](QProcess& p, const QString& file) {
+        p.setProcessEnvironment(env);
+        p.start(program(), {file});
+        return p.waitForStarted();
+    };
+
+    QProcess first;
+    ASSERT_TRUE(start(first, a));
+    ASSERT_TRUE(journalNames(iso, "a.sql"));
+
+    QProcess second;
+    ASSERT_TRUE(start(second, b));
+    ASSERT_TRUE(second.waitForFinished(30000)) << "a second start on the same settings ends";
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_TRUE(QString::fromLocal8Bit(second.readAllStandardError()).contains("already running"));
+    EXPECT_TRUE(journalNames(iso, "b.sql")) << "the first program opened the handed-over file";
+    EXPECT_EQ(first.state(), QProcess::Running);
+
+    // A program killed outright leaves a stale lock that the next start takes over.
+    first.kill();
+    first.waitForFinished(5000);
+    QProcess third;
+    ASSERT_TRUE(start(third, c));
+    EXPECT_TRUE(journalNames(iso, "c.sql"));
+    EXPECT_FALSE(third.waitForFinished(500)) << "the next start runs on its own";
+    third.terminate();
+    third.waitForFinished(5000);
+}
+
 } // namespace
