@@ -6,7 +6,10 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 bool EnsureSettingsFile(const QString& target, const QString& source, const QString& message,
                         bool createEmpty, const ErrorDialogFn& showError)
@@ -86,4 +89,53 @@ db::Result<QString> MoveDamagedFileAside(const QString& path)
     if (!file.rename(aside))
         return db::Error::make(QStringLiteral("Cannot rename \"%1\": %2").arg(path, file.errorString()));
     return aside;
+}
+
+bool FolderIsWritable(const QString& dir)
+{
+    const QByteArray name = QFile::encodeName(dir);
+    if (::access(name.constData(), W_OK) != 0)
+        return false;
+    // access() trusts the mode bits; an immutable folder or a file system refusing writes for
+    // another reason is found by trying.
+    const int fd = ::open(name.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        ::close(fd);
+        return true;
+    }
+    return errno != EROFS && errno != EACCES && errno != EPERM;
+}
+
+db::Result<> CopyFolderContents(const QString& from, const QString& to)
+{
+    const QDir source(from);
+    const QDir target(to);
+    QDirIterator it(source.absolutePath(), QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QFileInfo info = it.fileInfo();
+        if (info.isSymLink())
+            continue;
+        const QString copy = target.filePath(source.relativeFilePath(path));
+        if (info.isDir()) {
+            if (!QDir().mkpath(copy))
+                return db::Error::make(QStringLiteral("Could not create \"%1\"").arg(QDir::toNativeSeparators(copy)));
+            continue;
+        }
+        QFile::remove(copy);
+        if (!QFile::copy(path, copy))
+            return db::Error::make(QStringLiteral("Could not copy \"%1\" to \"%2\"")
+                                       .arg(QDir::toNativeSeparators(path), QDir::toNativeSeparators(copy)));
+        QFile::setPermissions(copy, QFileDevice::WriteOwner | QFileDevice::ReadOwner);
+    }
+    return db::Ok();
+}
+
+QString ReadOnlySettingsText(const QString& dir, const QString& copy)
+{
+    return QStringLiteral("The settings folder \"%1\" is read-only. The program works on a copy of it in \"%2\": "
+                          "settings, connections, the database tree and the texts of tabs changed in this "
+                          "session are not kept after it ends.")
+        .arg(QDir::toNativeSeparators(dir), QDir::toNativeSeparators(copy));
 }

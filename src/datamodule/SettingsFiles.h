@@ -26,3 +26,13 @@ QString TightenedFilesText(const QStringList& paths);
 // Renames a damaged file to "<path>.damaged-<yyyyMMdd-HHmmss>" (with "-2", "-3", ... when that
 // name is taken), so that it is kept but no longer used. Returns the new path.
 db::Result<QString> MoveDamagedFileAside(const QString& path);
+
+// True when files can be created in `dir`: not so on a read-only file system or in a folder the
+// user may not write.
+bool FolderIsWritable(const QString& dir);
+// Copies the files and folders below `from` into the existing folder `to` (symbolic links are
+// left out); the copies are the user's alone. Fails on the first file that cannot be copied.
+db::Result<> CopyFolderContents(const QString& from, const QString& to);
+// What the window says when the settings folder `dir` is read-only and the program works on the
+// copy in `copy`.
+QString ReadOnlySettingsText(const QString& dir, const QString& copy);

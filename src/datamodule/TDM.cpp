@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include "ErrorText.h"
@@ -57,6 +58,24 @@ bool TDM::DataModuleCreate()
 {
     // 1. Settings directory, application title, error-log path.
     m_settingsDir = ForceSettingsDir(ApplicationTitle());
+    if (!FolderIsWritable(m_settingsDir)) {
+        // Nothing could be kept there; the program works on a private copy that ends with it.
+        m_workingCopy = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/skarvo-settings-XXXXXX"));
+        const db::Result<> copied = m_workingCopy->isValid()
+                                        ? CopyFolderContents(m_settingsDir, m_workingCopy->path())
+                                        : db::Result<>(db::Error::make(m_workingCopy->errorString()));
+        if (!copied.ok()) {
+            if (m_env.showError)
+                m_env.showError(QStringLiteral("The settings folder \"%1\" is read-only, and no copy of it could be "
+                                               "made: %2")
+                                    .arg(QDir::toNativeSeparators(m_settingsDir), copied.message()));
+            return false;
+        }
+        QFile::setPermissions(m_workingCopy->path(),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        m_readOnlyNotice = ReadOnlySettingsText(m_settingsDir, m_workingCopy->path());
+        m_settingsDir = m_workingCopy->path() + QLatin1Char('/');
+    }
     // Files of an earlier release, or copied in by hand, may be readable by others.
     m_tightenedFiles = TightenSettingsFiles(m_settingsDir);
     QCoreApplication::setApplicationName(ApplicationTitle());

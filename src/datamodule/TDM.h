@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <memory>
 
@@ -46,6 +47,9 @@ public:
     // The settings files that others could read at start and were made the user's alone
     // (relative to the settings directory; empty when there were none).
     const QStringList& TightenedFiles() const { return m_tightenedFiles; }
+    // Set when the settings folder was read-only at start: the program then works on a copy of
+    // it in a temporary folder (SettingsDir() names the copy), and this says so.
+    const QString& ReadOnlyNotice() const { return m_readOnlyNotice; }
     IniFile& FSettingsINI() { return *m_settingsIni; }
     IniFile& FDriversINI() { return *m_driversIni; }
     IniFile& FConnDefsINI() { return *m_connDefsIni; }
@@ -124,6 +128,8 @@ private:
     Environment m_env;
     QString m_settingsDir;
     QStringList m_tightenedFiles;
+    std::unique_ptr<QTemporaryDir> m_workingCopy;
+    QString m_readOnlyNotice;
     std::unique_ptr<IniFile> m_settingsIni, m_driversIni, m_connDefsIni;
     std::unique_ptr<db::Connection> m_intDB;
     db::Query m_fdqInt, m_fdqIntDBTree;

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/mount.h>
+
 #include "TestEnv.h"
 #include "datamodule/SettingsDir.h"
 #include "datamodule/TDM.h"
@@ -129,6 +131,54 @@ TEST(TDM, UncreatableSettingsDirectoryRaises)
         EXPECT_EQ(e.message(), QString("Could not create settings directory \"%1/Skarvo 32bit\"")
                                    .arg(m.settings.root()));
     }
+}
+
+// The settings folder made read-only the way an administrator would: a read-only bind mount
+// (mode bits do not stop root, who runs the suite).
+class ReadOnlyMount {
+public:
+    explicit ReadOnlyMount(const QString& dir) : m_dir(QFile::encodeName(dir))
+    {
+        m_ok = ::mount(m_dir.constData(), m_dir.constData(), nullptr, MS_BIND, nullptr) == 0;
+        if (m_ok && ::mount(nullptr, m_dir.constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0) {
+            ::umount(m_dir.constData());
+            m_ok = false;
+        }
+    }
+    ~ReadOnlyMount()
+    {
+        if (m_ok)
+            ::umount(m_dir.constData());
+    }
+    bool ok() const { return m_ok; }
+
+private:
+    QByteArray m_dir;
+    bool m_ok = false;
+};
+
+TEST(TDM, ReadOnlySettingsFolderStartsOnACopyAndSaysSo)
+{
+    DataModule m;
+    ASSERT_TRUE(m.dm.DataModuleCreate());
+    const QString dir = m.settings.settingsDir();
+    m.dm.FSettingsINI().writeString("Options", "DarkTheme", "1");
+    ASSERT_OK(m.dm.FlushSettings());
+    m.dm.DataModuleDestroy();
+    const QByteArray settingsBefore = readFile(dir + "Settings.ini");
+
+    ReadOnlyMount readOnly(dir);
+    ASSERT_TRUE(readOnly.ok()) << "mounting needs root, as the suite runs";
+    TDM again({binDir(), [&](const QString& e) { m.errors << e; }});
+    ASSERT_TRUE(again.DataModuleCreate()) << m.errors.join('\n').toStdString();
+    EXPECT_TRUE(m.errors.isEmpty()) << m.errors.join('\n').toStdString();
+    EXPECT_NE(again.SettingsDir(), dir);
+    EXPECT_TRUE(again.ReadOnlyNotice().contains("is read-only")) << again.ReadOnlyNotice().toStdString();
+    EXPECT_EQ(again.FSettingsINI().readString("Options", "DarkTheme", ""), "1") << "the copy holds the settings";
+    EXPECT_EQ(count(again, "1 = 1") > 0, true) << "the tree store works";
+    again.FSettingsINI().writeString("Options", "DarkTheme", "0");
+    EXPECT_OK(again.FlushSettings());
+    EXPECT_EQ(readFile(dir + "Settings.ini"), settingsBefore) << "the read-only folder is not touched";
 }
 
 TEST(TDM, StartResetsTreeVisibility)
