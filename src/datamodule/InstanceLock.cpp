@@ -6,6 +6,8 @@
 #include <QLocalSocket>
 #include <QLockFile>
 
+#include "SettingsFiles.h"
+
 #include <unistd.h>
 
 namespace {
@@ -41,6 +43,14 @@ QString InstanceLock::serverName(const QString& settingsDir)
 InstanceLock::Outcome InstanceLock::acquire(const QString& settingsDir, const QStringList& files)
 {
     const QString name = serverName(settingsDir);
+    // Nothing is written into a read-only folder, so two programs on it cannot clash; a lock
+    // left there by a program that died could not be taken over either.
+    if (!FolderIsWritable(settingsDir)) {
+        m_message = QStringLiteral("The settings folder \"%1\" is read-only; another start of the program on it "
+                                   "is not detected.")
+                        .arg(QDir::toNativeSeparators(settingsDir));
+        return Outcome::Unlocked;
+    }
     m_lock = std::make_unique<QLockFile>(lockPath(settingsDir));
     // A live holder keeps it; the lock of a dead process is stale at once.
     m_lock->setStaleLockTime(0);

@@ -7,6 +7,7 @@
 #include <sys/mount.h>
 
 #include "TestEnv.h"
+#include "datamodule/InstanceLock.h"
 #include "datamodule/SettingsDir.h"
 #include "datamodule/TDM.h"
 #include "db/DriverRegistry.h"
@@ -166,8 +167,12 @@ TEST(TDM, ReadOnlySettingsFolderStartsOnACopyAndSaysSo)
     ASSERT_OK(m.dm.FlushSettings());
     m.dm.DataModuleDestroy();
     const QByteArray settingsBefore = readFile(dir + "Settings.ini");
+    // A program that died left its lock behind; in a read-only folder it cannot be taken over.
+    writeFile(dir + "skarvo.lock", "999999\nskarvo\nnohost\n");
 
     ReadOnlyMount readOnly(dir);
+    InstanceLock lock;
+    EXPECT_EQ(lock.acquire(dir, {}), InstanceLock::Outcome::Unlocked) << lock.message().toStdString();
     ASSERT_TRUE(readOnly.ok()) << "mounting needs root, as the suite runs";
     TDM again({binDir(), [&](const QString& e) { m.errors << e; }});
     ASSERT_TRUE(again.DataModuleCreate()) << m.errors.join('\n').toStdString();
