@@ -93,17 +93,8 @@ int runWindowed(int argc, char** argv, const CommandLine& cl)
         splash->show();
         QCoreApplication::processEvents();
     }
-    // The splash stays on top: a message of the start would open behind it, so it steps aside.
-    const auto showStartError = [&splash](const QString& message) {
-        const bool splashShown = splash && splash->isVisible();
-        if (splashShown)
-            splash->hide();
-        showErrorDialog(message);
-        if (splashShown) {
-            splash->show();
-            QCoreApplication::processEvents();
-        }
-    };
+    const std::function<void(const QString&)> showStartError =
+        splash ? splash->StepAsideFor(showErrorDialog) : std::function<void(const QString&)>(showErrorDialog);
 
     TDM dm({ShippedFilesDir(QCoreApplication::applicationDirPath()), showStartError});
     try {

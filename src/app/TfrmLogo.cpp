@@ -1,5 +1,6 @@
 #include "TfrmLogo.h"
 
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QGuiApplication>
 #include <QLabel>
@@ -96,4 +97,18 @@ void TfrmLogo::paintEvent(QPaintEvent*)
     p.fillRect(strip, fill);
     const int w = strip.width() * FProgress / 100;
     p.fillRect(QRect(strip.left(), strip.top(), w, strip.height()), accent);
+}
+
+std::function<void(const QString&)> TfrmLogo::StepAsideFor(std::function<void(const QString&)> show)
+{
+    return [splash = QPointer<TfrmLogo>(this), show = std::move(show)](const QString& message) {
+        const bool shown = splash && splash->isVisible();
+        if (shown)
+            splash->hide();
+        show(message);
+        if (shown && splash) {
+            splash->show();
+            QCoreApplication::processEvents();
+        }
+    };
 }

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
+
+#include <functional>
 
 #include "datamodule/ProgramInfo.h"
 
@@ -17,6 +20,9 @@ public:
     void SetProgress(int value);
     int progress() const { return FProgress; }
     bool isDarkTheme() const { return m_dark; }
+    // `show` wrapped so that the splash, which stays on top, steps aside while a message of the
+    // start is open and comes back after it.
+    std::function<void(const QString&)> StepAsideFor(std::function<void(const QString&)> show);
 
     static constexpr int kBuildNumber = ProgramInfo::kBuildNumber;
 

@@ -38,4 +38,21 @@ TEST(Splash, ProgressStripFillsItsShareInTheLinkColour)
     }
 }
 
+TEST(Splash, StepsAsideWhileAMessageOfTheStartIsOpen)
+{
+    IsolatedSettings iso;
+    TfrmLogo logo;
+    logo.show();
+    bool visibleDuringMessage = true;
+    QString shown;
+    const auto show = logo.StepAsideFor([&](const QString& m) {
+        visibleDuringMessage = logo.isVisible();
+        shown = m;
+    });
+    show("The internal database was damaged");
+    EXPECT_FALSE(visibleDuringMessage) << "a message must not open behind the splash";
+    EXPECT_EQ(shown, "The internal database was damaged");
+    EXPECT_TRUE(logo.isVisible()) << "the splash comes back for the rest of the start";
+}
+
 } // namespace
