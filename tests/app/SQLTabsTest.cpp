@@ -9,6 +9,7 @@
 #include <QToolButton>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 #include <QProcess>
 #include <QTest>
 
@@ -616,6 +617,7 @@ TEST_F(SQLTabs, PendingEditsAreAskedAboutBeforeTheyWouldGo)
         QTest::keyClick(editor, Qt::Key_Return);
         QApplication::processEvents();
         ASSERT_EQ(g->Dataset()->changeCount(), 1);
+        const QPointer<TfraGridFrame> edited(g);
 
         user.asked.clear();
         user.answers = {c.answer};
@@ -639,9 +641,10 @@ TEST_F(SQLTabs, PendingEditsAreAskedAboutBeforeTheyWouldGo)
         EXPECT_EQ(user.asked[0], "Do you want to save your changes to table \"main.items\"?");
         EXPECT_EQ(stored(), c.after);
         if (c.how == F5) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             ASSERT_EQ(f->ResultFrames().size(), 1);
             TfraGridFrame* now = f->ResultFrames()[0];
-            EXPECT_EQ(now != g, c.goesOn) << "a run that went on made new results";
+            EXPECT_EQ(edited.isNull(), c.goesOn) << "a run that went on made new results";
             EXPECT_EQ(now->Dataset()->changeCount(), c.goesOn ? 0 : 1);
             if (c.goesOn)
                 EXPECT_EQ(now->Dataset()->value(0, 1).toString(), c.after) << "the run shows the table as it is now";
