@@ -87,7 +87,7 @@ QString updateScript(const db::MemTable& t, const db::Dialect& d, const QString&
 {
     const auto plan = db::UpdateApplier::plan(t, d, QString()).value();
     QString text = QStringLiteral("BEGIN;\n");
-    for (const db::UpdateApplier::Statement& s : plan) {
+    for (const db::UpdateApplier::Statement& s : plan.statements) {
         QString sql = s.sql;
         for (const QVariant& v : s.params) {
             QString literal;

@@ -211,6 +211,9 @@ TabCloser::Outcome TSQLTabFile::CloseFrame(bool closingApp)
 TabCloser::Outcome TSQLTabFile::QueryClose(bool closingApp)
 {
     m_autoSave->stop();
+    // Edits of the results waiting to be saved go with the tab unless they are saved now.
+    if (!m_frame->SettlePendingEdits())
+        return TabCloser::Outcome::Cancelled;
     TabCloser closer(*this, m_services.settingsDir);
     return closer.Close({m_tag, FFilename, CanSave(), TextIsBlank()}, closingApp);
 }

@@ -77,8 +77,9 @@ public:
     // changed (a recovered text).
     void ApplyRecoveredText(const QString& text);
 
-    // Asks what to do with unsaved text and releases the tab's database resources. A cancelled
-    // close leaves the tab untouched and usable.
+    // Asks what to do with pending edits of the tab's results and with unsaved text, and
+    // releases the tab's database resources. A cancelled close leaves the tab untouched and
+    // usable (edits saved or discarded before the Cancel stay so).
     TabCloser::Outcome CloseFrame(bool closingApp);
     // The questions of CloseFrame alone: Cancelled, or Closed when the tab may go. Nothing is
     // released.

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "GridTexts.h"
+#include "db/UpdateApplier.h"
 
 namespace TableEditing {
 
@@ -44,12 +45,7 @@ QList<int> DeleteRecNos(const GridSelection& selection, bool selectedAll, int ro
 
 QString SaveTargetTable(const db::FieldDefs& fields)
 {
-    for (const db::FieldDef& f : fields) {
-        if (f.readOnly || f.baseTable.isEmpty())
-            continue;
-        return f.baseSchema.isEmpty() ? f.baseTable : f.baseSchema + QLatin1Char('.') + f.baseTable;
-    }
-    return {};
+    return db::UpdateApplier::baseTableOf(fields);
 }
 
 bool IsCrossDbmsTableName(const QString& tableName)
@@ -70,6 +66,29 @@ QString DeleteSelectedRowsQuestionText(int count)
 QString SaveChangesQuestionText()
 {
     return QStringLiteral("Do you want to save your changes to current table?");
+}
+
+QString SaveChangesQuestionText(bool rollsBack)
+{
+    return rollsBack ? SaveChangesQuestionText() : SaveChangesQuestionText() + QLatin1Char(' ') + NoRollbackWarningText();
+}
+
+QString PendingChangesQuestionText(const QString& table, bool rollsBack)
+{
+    const QString question = table.isEmpty()
+                                 ? SaveChangesQuestionText()
+                                 : QStringLiteral("Do you want to save your changes to table \"%1\"?").arg(table);
+    return rollsBack ? question : question + QLatin1Char(' ') + NoRollbackWarningText();
+}
+
+QString NoRollbackWarningText()
+{
+    return QStringLiteral("The table cannot roll back: changes written before an error stay written.");
+}
+
+QString SavedInOpenTransactionText()
+{
+    return QStringLiteral("Changes saved inside the open transaction; COMMIT to keep them.");
 }
 
 QString CrossDbmsSaveRefusedText()

@@ -31,6 +31,16 @@ bool IsCrossDbmsTableName(const QString& tableName);
 QString DeleteCurrentRowQuestionText();
 QString DeleteSelectedRowsQuestionText(int count);
 QString SaveChangesQuestionText();
+// The save question, with the warning of a table that cannot roll back when `rollsBack` is false.
+QString SaveChangesQuestionText(bool rollsBack);
+// Asked before pending changes of a result would be lost (a re-run, closing the tab or the
+// program, closing the result): Yes saves, No discards, Cancel keeps everything as it is.
+// `table` is the table the changes go to (empty when none is known).
+QString PendingChangesQuestionText(const QString& table, bool rollsBack);
+// "The table cannot roll back: ...": the warning added to a question before such a save.
+QString NoRollbackWarningText();
+// The tab's message after a save inside a transaction the session had open.
+QString SavedInOpenTransactionText();
 QString CrossDbmsSaveRefusedText();
 QString NoSaveTargetHintText();
 QString NoHostSaveText();

@@ -105,7 +105,21 @@ public:
     virtual Result<> startTransaction();
     virtual Result<> commit();
     virtual Result<> rollback();
+    // A transaction startTransaction() (or, where the driver keeps its own, a statement) opened
+    // and that is not over yet.
     bool inTransaction() const { return m_inTransaction; }
+    // Whether the session is inside a transaction now: the one above, or one the session's own
+    // statements opened (BEGIN, START TRANSACTION, autocommit switched off, ...), as the server or
+    // the client library tells; drivers that cannot tell give inTransaction(). Work of the layer
+    // found inside such a transaction stays inside it and leaves its end to its owner.
+    virtual bool sessionInTransaction() { return m_inTransaction; }
+    // Whether a rollback takes back what is written to table `name` (catalog and schema as a
+    // result's fields name them, either may be empty): false for a storage engine without
+    // transactions (MyISAM, Aria, MEMORY, ...). True when the driver cannot tell.
+    virtual bool tableRollsBack(const QString& /*catalog*/, const QString& /*schema*/, const QString& /*name*/)
+    {
+        return true;
+    }
 
     void setNotifications(Notifications n) { m_notifications = std::move(n); }
 

@@ -55,6 +55,38 @@ QString Dialect::nullSafeEquals(const QString& quotedColumn, const QString& plac
     return QStringLiteral("(%1 = %2 OR (%1 IS NULL AND %2 IS NULL))").arg(quotedColumn, placeholder);
 }
 
+QString Dialect::readValueEquals(const FieldDef& field, const QString& quotedColumn) const
+{
+    switch (field.type) {
+    case FieldType::Blob:
+    case FieldType::Graphic:
+    case FieldType::TypedBinary:
+    case FieldType::OraBlob:
+    case FieldType::Memo:
+    case FieldType::WideMemo:
+    case FieldType::FmtMemo:
+    case FieldType::OraClob:
+        return {};
+    default:
+        return quotedColumn + QStringLiteral(" = ?");
+    }
+}
+
+QString Dialect::savepointSql(const QString& name) const
+{
+    return QStringLiteral("SAVEPOINT ") + name;
+}
+
+QString Dialect::releaseSavepointSql(const QString& name) const
+{
+    return QStringLiteral("RELEASE SAVEPOINT ") + name;
+}
+
+QString Dialect::rollbackToSavepointSql(const QString& name) const
+{
+    return QStringLiteral("ROLLBACK TO SAVEPOINT ") + name;
+}
+
 QString Dialect::temporaryTableName(const QDateTime& now) const
 {
     return QStringLiteral("_skvo_") + now.toString(QStringLiteral("yyMMddHHmmsszzz"));

@@ -34,6 +34,23 @@ public:
     // NULL matching NULL.
     virtual QString nullSafeEquals(const QString& quotedColumn, const QString& placeholder) const;
 
+    // A WHERE condition, holding one "?" for the value, that is true when column `quotedColumn`
+    // (described by `field`) still holds the value a result read from it; empty when the kind
+    // cannot compare such values in SQL. The base class compares with "=" every type but
+    // the large objects (long text, BLOB), which standard SQL cannot compare.
+    virtual QString readValueEquals(const FieldDef& field, const QString& quotedColumn) const;
+
+    // Statements that set the savepoint `name` (a plain identifier), release it and roll back to
+    // it (the savepoint stays). The release is empty where the kind keeps savepoints until the
+    // transaction ends; all three are empty where the kind has no savepoints.
+    virtual QString savepointSql(const QString& name) const;
+    virtual QString releaseSavepointSql(const QString& name) const;
+    virtual QString rollbackToSavepointSql(const QString& name) const;
+
+    // A query whose one value is true (non-zero) when the session runs inside a transaction, for
+    // connections whose client library cannot tell (ODBC); empty when the kind has none.
+    virtual QString transactionProbeSql() const { return {}; }
+
     // A literal for a text value ('...' with quotes doubled).
     virtual QString quoteString(const QString& value) const;
 

@@ -150,6 +150,11 @@ public:
     // Accepts the changes after they were saved: deleted records disappear, every other record
     // becomes unchanged with its current values as the original ones, the log is emptied.
     void commitUpdates();
+    // The same for the records `recordIndexes` alone (record indexes, see recordIndex()), when
+    // only their changes were saved: every other record keeps its changes, which stay in the
+    // log in their order. Inserted records still pending move behind the others (record
+    // numbers of a sorted table keep their order).
+    void commitUpdates(const QList<int>& recordIndexes);
     // The value converted to what a field of `field`'s type stores; an error when it cannot be.
     static Result<QVariant> convertValue(const FieldDef& field, const QVariant& value);
 

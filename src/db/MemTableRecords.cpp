@@ -300,4 +300,59 @@ void MemTable::commitUpdates()
         first();
 }
 
+void MemTable::commitUpdates(const QList<int>& recordIndexes)
+{
+    if (m_data->records.empty() || recordIndexes.isEmpty())
+        return;
+    const int count = static_cast<int>(m_data->records.size());
+    std::vector<bool> saved(count, false);
+    for (int idx : recordIndexes)
+        if (idx >= 0 && idx < count)
+            saved[idx] = true;
+    // An inserted record still pending stays behind every other record, as undoing its
+    // insertion expects of the last change of its kind.
+    std::vector<int> newIndex(count, -1);
+    std::vector<Record> kept;
+    kept.reserve(count);
+    for (int pass = 0; pass < 2; ++pass)
+        for (int i = 0; i < count; ++i) {
+            const Record& r = m_data->records[i];
+            const bool pendingInsert = !saved[i] && r.status == UpdateStatus::Inserted;
+            if (pendingInsert != (pass == 1))
+                continue;
+            if (saved[i] && r.status == UpdateStatus::Deleted)
+                continue;
+            newIndex[i] = static_cast<int>(kept.size());
+            kept.push_back(saved[i] ? Record{r.row, r.row, UpdateStatus::Unchanged} : r);
+        }
+    std::vector<Change> changes;
+    for (const Change& c : m_data->changes)
+        if (!saved[c.record])
+            changes.push_back({newIndex[c.record], c.appended, c.before});
+    m_data->records = std::move(kept);
+    m_data->changes = std::move(changes);
+    ++m_data->generation;
+    m_orderGeneration = m_data->generation;
+    std::vector<int> order;
+    order.reserve(m_order.size());
+    for (int idx : m_order)
+        if (newIndex[idx] >= 0)
+            order.push_back(newIndex[idx]);
+    // Records the order did not cover follow it in record order; the moves may have put some of
+    // them inside the range it covers, so it now names them all.
+    if (!order.empty()) {
+        std::vector<bool> listed(m_data->records.size(), false);
+        for (int idx : order)
+            listed[idx] = true;
+        for (size_t i = 0; i < listed.size(); ++i)
+            if (!listed[i])
+                order.push_back(static_cast<int>(i));
+    }
+    m_order = std::move(order);
+    if (m_recNo > recordCount())
+        m_recNo = recordCount();
+    if (recordCount() == 0)
+        first();
+}
+
 } // namespace db

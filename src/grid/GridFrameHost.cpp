@@ -7,6 +7,11 @@ void GridFrameHost::SaveTableChanges(TfraGridFrame*, std::function<void(db::Resu
     done(db::Error::make(TableEditing::NoHostSaveText()));
 }
 
+void GridFrameHost::CheckSaveTarget(TfraGridFrame*, std::function<void(bool)> done)
+{
+    done(true);
+}
+
 void GridFrameHost::RefreshDataset(TfraGridFrame*, std::function<void(db::Result<db::MemTablePtr>)> done)
 {
     done(db::Error::make(TableEditing::NoHostSaveText()));

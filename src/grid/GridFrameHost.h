@@ -30,10 +30,16 @@ public:
     virtual void SetLastActiveControl(QWidget* control) = 0;
 
     // Writes the cached changes of `frame`'s result to the database the result came from, in
-    // one transaction, and calls `done` on the UI thread when it is over (at once or later; not
-    // when the frame went meanwhile). On success the result's changes are committed; on failure
-    // they stay pending. A host without a database refuses.
+    // one transaction (or a savepoint of the one the session has open), and calls `done` on the
+    // UI thread when it is over (at once or later; not when the frame went meanwhile). On
+    // success the result's changes are committed; on failure they stay pending, but for those a
+    // table that cannot roll back kept (they are committed, and the error names them). A host
+    // without a database refuses.
     virtual void SaveTableChanges(TfraGridFrame* frame, std::function<void(db::Result<>)> done);
+    // Tells `done` on the UI thread (at once or later; not when the frame went meanwhile)
+    // whether a rollback takes back what a save of `frame`'s result writes (true when it cannot
+    // be told). A save into a table that cannot roll back keeps what it wrote before a failure.
+    virtual void CheckSaveTarget(TfraGridFrame* frame, std::function<void(bool rollsBack)> done);
     // Runs again the statement that gave `frame`'s result and hands the fresh rows to `done` on
     // the UI thread (the frame shows them itself).
     virtual void RefreshDataset(TfraGridFrame* frame, std::function<void(db::Result<db::MemTablePtr>)> done);

@@ -480,6 +480,9 @@ void TfraGridFrame::CloseDataset()
         m_host->ShowHideResults();
         return;
     }
+    // The frame goes with its rows: their pending edits are saved or dropped first.
+    if (!SettlePendingChanges())
+        return;
     GridFrameHost* host = m_host;
     host->BeginResultsUpdate();
     QWidget* area = host->ResultsArea();

@@ -151,6 +151,14 @@ public:
     void RefreshTable();
     // A save or a refresh is under way (the edit actions and the editors wait).
     bool IsTableBusy() const { return m_tableBusy; }
+    // Before pending changes would be lost (a re-run, the tab or the program closing, the result
+    // closing): asks whether to save them (Yes), discard them (No) or keep everything (Cancel),
+    // naming the table and, with `checkTarget`, warning when it cannot roll back. A save or
+    // refresh under way ends first; Save runs `beforeSave` (when set), then the save, and waits
+    // for it with user input held back. True when the caller may go on: nothing was pending, or
+    // the changes were saved or discarded; false after Cancel or a failed save (whose error was
+    // shown; the changes stay pending).
+    bool SettlePendingChanges(bool checkTarget = true, const std::function<void()>& beforeSave = nullptr);
     // The delimited text of the active grid (see GridCopy::BuildDelimitedText).
     db::Result<QString> BuildDelimitedText(const QString& separator, bool selectedOnly, bool rowNumbers,
                                            bool headers);
@@ -173,6 +181,10 @@ public:
     void RSDrawColumnHeader(TQoGrid* grid, QPainter& painter, const QRectF& bounds,
                             TQoColumn* column);
     void pbGridPaint(QPainter& painter);
+
+Q_SIGNALS:
+    // A save or a refresh began (true) or ended (false).
+    void TableBusyChanged(bool busy);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -229,6 +241,9 @@ private:
     QVariant GridGetEditValue(TQoGrid* grid, int col, int row);
     QWidget* GridCreateEditor(TQoGrid* grid, QWidget* parent, TQoColumn* column);
     void SetTableBusy(bool busy);
+    // Asks the host whether the save target can roll back (busy meanwhile), then calls `then`
+    // unless the frame went.
+    void CheckSaveTarget(std::function<void(bool rollsBack)> then);
     void SaveTableChanges(std::function<void(bool saved)> then);
     void DoRefreshTable();
     // The row count and status bar follow the dataset's records.

@@ -3,6 +3,7 @@
 #include "TfraGridFrame.h"
 
 #include <QAction>
+#include <QEventLoop>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPointer>
@@ -63,6 +64,30 @@ private:
 void ShowErrorMessage(const QString& text)
 {
     ShowMessageDlg(NormalizeErrorText(text), mtError, mbOK, QString(), QString(), mrOk);
+}
+
+// Runs `start`, which calls the function it is given once its work is over (on the UI thread),
+// and processes events until then, user input held back (a question it asks takes input), or
+// until `guard` goes.
+void WaitForCompletion(QObject* guard, const std::function<void(std::function<void()> finish)>& start)
+{
+    struct State {
+        bool done = false;
+        QEventLoop* loop = nullptr;
+    };
+    auto state = std::make_shared<State>();
+    start([state] {
+        state->done = true;
+        if (state->loop)
+            state->loop->quit();
+    });
+    if (state->done)
+        return;
+    QEventLoop loop;
+    state->loop = &loop;
+    QObject::connect(guard, &QObject::destroyed, &loop, &QEventLoop::quit);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    state->loop = nullptr;
 }
 
 } // namespace
@@ -259,6 +284,23 @@ void TfraGridFrame::SetTableBusy(bool busy)
     m_tableBusy = busy;
     SetShowProgressBar(busy);
     UpdateActions();
+    Q_EMIT TableBusyChanged(busy);
+}
+
+void TfraGridFrame::CheckSaveTarget(std::function<void(bool rollsBack)> then)
+{
+    if (!m_host) {
+        then(true);
+        return;
+    }
+    SetTableBusy(true);
+    QPointer<TfraGridFrame> self(this);
+    m_host->CheckSaveTarget(this, [self, then](bool rollsBack) {
+        if (!self)
+            return;
+        self->SetTableBusy(false);
+        then(rollsBack);
+    });
 }
 
 void TfraGridFrame::SaveTable()
@@ -267,10 +309,69 @@ void TfraGridFrame::SaveTable()
     if (!IsDatasetOpen(q) || m_tableBusy || m_fetching || q->changeCount() == 0)
         return;
     EndCellEditing();
-    if (ShowMessageDlg(TableEditing::SaveChangesQuestionText(), mtConfirmation, mbOKCancel, QString(), QString(),
-                       mrOk) != mrOk)
-        return;
-    SaveTableChanges(nullptr);
+    QPointer<TfraGridFrame> self(this);
+    CheckSaveTarget([self](bool rollsBack) {
+        if (ShowMessageDlg(TableEditing::SaveChangesQuestionText(rollsBack), mtConfirmation, mbOKCancel, QString(),
+                           QString(), mrOk) != mrOk)
+            return;
+        if (self)
+            self->SaveTableChanges(nullptr);
+    });
+}
+
+bool TfraGridFrame::SettlePendingChanges(bool checkTarget, const std::function<void()>& beforeSave)
+{
+    QPointer<TfraGridFrame> self(this);
+    EndCellEditing();
+    // A save or refresh under way ends first (its outcome decides what is still pending).
+    while (self && m_tableBusy)
+        WaitForCompletion(this, [this](std::function<void()> finish) {
+            auto connection = std::make_shared<QMetaObject::Connection>();
+            *connection = connect(this, &TfraGridFrame::TableBusyChanged, this, [connection, finish](bool busy) {
+                if (busy)
+                    return;
+                QObject::disconnect(*connection);
+                finish();
+            });
+        });
+    if (!self)
+        return true;
+    const db::MemTablePtr q = Grid->Query();
+    if (!IsDatasetOpen(q) || q->changeCount() == 0)
+        return true;
+    bool rollsBack = true;
+    if (checkTarget)
+        WaitForCompletion(this, [this, &rollsBack](std::function<void()> finish) {
+            CheckSaveTarget([&rollsBack, finish](bool r) {
+                rollsBack = r;
+                finish();
+            });
+        });
+    if (!self)
+        return true;
+    const int answer = ShowMessageDlg(TableEditing::PendingChangesQuestionText(
+                                          TableEditing::SaveTargetTable(q->fields()), rollsBack),
+                                      mtConfirmation, mbYesNoCancel, QString(), QString(), mrYes);
+    if (!self)
+        return true;
+    if (answer == mrNo) {
+        TQoGrid::TUpdateBracket bracket(Grid);
+        q->cancelUpdates();
+        RecordsEdited();
+        return true;
+    }
+    if (answer != mrYes)
+        return false;
+    if (beforeSave)
+        beforeSave();
+    bool saved = false;
+    WaitForCompletion(this, [this, &saved](std::function<void()> finish) {
+        SaveTableChanges([&saved, finish](bool ok) {
+            saved = ok;
+            finish();
+        });
+    });
+    return saved;
 }
 
 void TfraGridFrame::SaveTableChanges(std::function<void(bool saved)> then)
@@ -309,13 +410,19 @@ void TfraGridFrame::RefreshTable()
     if (!IsDatasetOpen(q) || m_tableBusy || m_fetching)
         return;
     EndCellEditing();
-    if (q->changeCount() > 0) {
-        const int answer = ShowMessageDlg(TableEditing::SaveChangesQuestionText(), mtConfirmation, mbYesNoCancel,
-                                          QString(), QString(), mrYes);
+    if (q->changeCount() == 0) {
+        DoRefreshTable();
+        return;
+    }
+    QPointer<TfraGridFrame> self(this);
+    CheckSaveTarget([self](bool rollsBack) {
+        const int answer = ShowMessageDlg(TableEditing::SaveChangesQuestionText(rollsBack), mtConfirmation,
+                                          mbYesNoCancel, QString(), QString(), mrYes);
+        if (!self)
+            return;
         if (answer == mrYes) {
             // A save that fails keeps the changes: nothing is fetched over them.
-            QPointer<TfraGridFrame> self(this);
-            SaveTableChanges([self](bool saved) {
+            self->SaveTableChanges([self](bool saved) {
                 if (self && saved)
                     self->DoRefreshTable();
             });
@@ -323,11 +430,15 @@ void TfraGridFrame::RefreshTable()
         }
         if (answer != mrNo)
             return;
-        TQoGrid::TUpdateBracket bracket(Grid);
-        q->cancelUpdates();
-        RecordsEdited();
-    }
-    DoRefreshTable();
+        const db::MemTablePtr dataset = self->Grid->Query();
+        {
+            TQoGrid::TUpdateBracket bracket(self->Grid);
+            if (IsDatasetOpen(dataset))
+                dataset->cancelUpdates();
+            self->RecordsEdited();
+        }
+        self->DoRefreshTable();
+    });
 }
 
 void TfraGridFrame::DoRefreshTable()

@@ -185,7 +185,12 @@ public:
     // Saving and re-fetching a result (TfraSQLFrameSave.cpp): on the tab's connection, off the
     // UI thread.
     void SaveTableChanges(TfraGridFrame* frame, std::function<void(db::Result<>)> done) override;
+    void CheckSaveTarget(TfraGridFrame* frame, std::function<void(bool rollsBack)> done) override;
     void RefreshDataset(TfraGridFrame* frame, std::function<void(db::Result<db::MemTablePtr>)> done) override;
+    // Asks, result by result, what becomes of pending edits that would be lost (a re-run, the
+    // tab closing): Save, Discard or Cancel (TfraGridFrame::SettlePendingChanges). A save for a
+    // close stops a run in progress first. True when the caller may go on.
+    bool SettlePendingEdits();
     QWidget* LastActiveControl() const { return FLastActiveControl; }
 
     // Height of the bar between the editor and the results while it is enabled.

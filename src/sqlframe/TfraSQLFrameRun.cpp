@@ -82,6 +82,10 @@ void TfraSQLFrame::ResetRunState()
 
 void TfraSQLFrame::ExecuteSQL()
 {
+    // The results go with the run: their pending edits are saved or dropped first, or the run
+    // does not start.
+    if (!SettlePendingEdits())
+        return;
     auto ctx = std::make_shared<TRunContext>();
 
     // 1. Reset.

@@ -32,8 +32,10 @@ void TfraSQLFrame::SaveTableChanges(TfraGridFrame* frame, std::function<void(db:
     const db::MemTablePtr rows = table->clone();
     std::shared_ptr<TSQLRunEngine> engine = m_engine;
     QPointer<TfraGridFrame> guard(frame);
-    engine->StartTask([engine, rows, table, guard, done] {
+    QPointer<TfraSQLFrame> self(this);
+    engine->StartTask([engine, rows, table, guard, self, done] {
         db::Result<> saved;
+        db::UpdateApplier::Report report;
         {
             TTabConnection::TUse use(engine->Connection());
             db::Connection* connection = use.get();
@@ -41,14 +43,46 @@ void TfraSQLFrame::SaveTableChanges(TfraGridFrame* frame, std::function<void(db:
                 saved = db::Error::make(TableEditing::NotConnectedSaveText());
             } else {
                 const auto plan = db::UpdateApplier::plan(*rows, *connection, QString());
-                saved = plan.ok() ? db::UpdateApplier::execute(plan.value(), *rows, *connection) : db::Result<>(plan.error());
+                saved = plan.ok() ? db::UpdateApplier::execute(plan.value(), *rows, *connection, report)
+                                  : db::Result<>(plan.error());
             }
         }
-        engine->Post([table, guard, done, saved] {
+        engine->Post([table, guard, self, done, saved, report] {
+            // What is in the database is no longer pending: all of it, or after a failure what
+            // a table that cannot roll back kept.
             if (saved.ok())
                 table->commitUpdates();
+            else
+                table->commitUpdates(report.writtenRecords);
+            if (saved.ok() && report.insideOpenTransaction && self)
+                self->AddMessage(TableEditing::SavedInOpenTransactionText());
             if (guard)
                 done(saved);
+        });
+    });
+}
+
+void TfraSQLFrame::CheckSaveTarget(TfraGridFrame* frame, std::function<void(bool rollsBack)> done)
+{
+    const db::MemTablePtr table = frame ? frame->Dataset() : nullptr;
+    if (!m_resultOrigins.contains(frame) || !table || TableEditing::SaveTargetTable(table->fields()).isEmpty()) {
+        done(true);
+        return;
+    }
+    const db::FieldDefs fields = table->fields();
+    std::shared_ptr<TSQLRunEngine> engine = m_engine;
+    QPointer<TfraGridFrame> guard(frame);
+    engine->StartTask([engine, fields, guard, done] {
+        bool rollsBack = true;
+        {
+            TTabConnection::TUse use(engine->Connection());
+            db::Connection* connection = use.get();
+            if (connection && connection->isOpen())
+                rollsBack = db::UpdateApplier::baseTableRollsBack(fields, *connection);
+        }
+        engine->Post([guard, done, rollsBack] {
+            if (guard)
+                done(rollsBack);
         });
     });
 }
@@ -93,4 +127,26 @@ void TfraSQLFrame::RefreshDataset(TfraGridFrame* frame, std::function<void(db::R
             done(rows);
         });
     });
+}
+
+bool TfraSQLFrame::SettlePendingEdits()
+{
+    QList<QPointer<TfraGridFrame>> frames;
+    for (TfraGridFrame* frame : ResultFrames())
+        frames << frame;
+    for (const QPointer<TfraGridFrame>& frame : std::as_const(frames)) {
+        if (!frame)
+            continue;
+        // A run in progress holds the connection: the target is not asked about meanwhile, and
+        // a save first stops the run (the tab is closing).
+        const bool running = FQueryInProgress;
+        QPointer<TfraSQLFrame> self(this);
+        const bool settled = frame->SettlePendingChanges(!running, [self] {
+            if (self && self->FQueryInProgress && !self->AbortingQuery())
+                self->StopSQL();
+        });
+        if (!settled)
+            return false;
+    }
+    return true;
 }

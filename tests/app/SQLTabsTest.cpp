@@ -9,6 +9,7 @@
 #include <QToolButton>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 #include <QProcess>
 #include <QTest>
 
@@ -28,6 +29,7 @@
 #include "app/TTreeArea.h"
 #include "app/TfraSQLTab.h"
 #include "controls/THtmlLabel.h"
+#include "controls/TQoGrid.h"
 #include "controls/TQoMemo.h"
 #include "controls/TfMessageDlg.h"
 #include "datamodule/TabFiles.h"
@@ -557,6 +559,115 @@ TEST_F(SQLTabs, CancelAtAnExitQuestionKeepsEveryTabAsItWas)
     user.answers = {mrNo, mrNo};
     EXPECT_TRUE(CloseWindow());
     EXPECT_EQ(user.asked.size(), 2);
+}
+
+// Edits of a result still waiting to be saved are asked about before they would be lost: a re-run
+// (F5), closing the tab (Alt+C) and closing the window. Yes saves them and goes on, No drops them
+// and goes on, Cancel stops and keeps everything as it was.
+TEST_F(SQLTabs, PendingEditsAreAskedAboutBeforeTheyWouldGo)
+{
+    const QString db = "SQLite > Edits > MAIN";
+    writeFile(iso.settingsDir() + "Connections.ini",
+              "[Demo]\nDriverID=SQLite\nDatabase=SkarvoDemo.db\n\n"
+              "[Edits]\nDriverID=SQLite\nOpenMode=CreateUTF8\nDatabase=edits.db\n");
+    dm->AppendRecordToTree({"MAIN", db, true, 2, 2, false, ""});
+    Restart();
+    const auto stored = [&] {
+        QProcess p;
+        p.start("sqlite3", {iso.settingsDir() + "edits.db", "SELECT name FROM items"});
+        EXPECT_TRUE(p.waitForFinished(15000));
+        return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+    };
+    enum How { F5, CloseTab, CloseWindow };
+    struct Case {
+        How how;
+        int answer;
+        bool goesOn;       // the run starts, the tab or the window closes
+        const char* after; // the table then
+    };
+    const Case cases[] = {
+        {F5, mrYes, true, "saved"},          {F5, mrNo, true, "before"},          {F5, mrCancel, false, "before"},
+        {CloseTab, mrYes, true, "saved"},    {CloseTab, mrNo, true, "before"},    {CloseTab, mrCancel, false, "before"},
+        {CloseWindow, mrYes, true, "saved"}, {CloseWindow, mrNo, true, "before"}, {CloseWindow, mrCancel, false, "before"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QString("%1, answer %2").arg(c.how == F5 ? "F5" : c.how == CloseTab ? "Alt+C" : "window closed").arg(c.answer).toStdString());
+        if (!w)
+            Start();
+        Show();
+        QApplication::setActiveWindow(w.get());
+        // A result of the table with one edit typed into it.
+        TfraSQLFrame* f = tabs().DoNewQuery(db, QString(), nullptr, QString(), true);
+        TSQLTabFile* tab = current();
+        ASSERT_TRUE(f && tab && tab->Frame() == f);
+        parts(f).MemoCode->setPlainText("DROP TABLE IF EXISTS items;\nCREATE TABLE items (id INTEGER PRIMARY KEY, name TEXT);\n"
+                                        "INSERT INTO items VALUES (1, 'before')");
+        ASSERT_TRUE(runAndWait(tab));
+        parts(f).MemoCode->setPlainText("SELECT id, name FROM items");
+        ASSERT_TRUE(runAndWait(tab));
+        ASSERT_EQ(f->ResultFrames().size(), 1);
+        TfraGridFrame* g = f->ResultFrames()[0];
+        TQoGrid* grid = g->ResultGrid();
+        g->UpdateActions();
+        ASSERT_TRUE(grid->SelectCell(1, 0));
+        QTest::keyClick(grid, Qt::Key_F2);
+        auto* editor = grid->findChild<QLineEdit*>("CellEditor");
+        ASSERT_TRUE(editor);
+        QTest::keyClicks(editor, "saved");
+        QTest::keyClick(editor, Qt::Key_Return);
+        QApplication::processEvents();
+        ASSERT_EQ(g->Dataset()->changeCount(), 1);
+        const QPointer<TfraGridFrame> edited(g);
+
+        user.asked.clear();
+        user.answers = {c.answer};
+        bool closed = false;
+        switch (c.how) {
+        case F5:
+            QTest::keyClick(parts(f).MemoCode, Qt::Key_F5);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !f->QueryInProgress() && !f->RunTaskActive(); }, 15000));
+            break;
+        case CloseTab: {
+            const int before = tabs().Count();
+            QTest::keyClick(parts(f).MemoCode, Qt::Key_C, Qt::AltModifier);
+            closed = tabs().Count() < before;
+            break;
+        }
+        case CloseWindow:
+            closed = w->close();
+            break;
+        }
+        ASSERT_GE(user.asked.size(), 1);
+        EXPECT_EQ(user.asked[0], "Do you want to save your changes to table \"main.items\"?");
+        EXPECT_EQ(stored(), c.after);
+        if (c.how == F5) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            ASSERT_EQ(f->ResultFrames().size(), 1);
+            TfraGridFrame* now = f->ResultFrames()[0];
+            EXPECT_EQ(edited.isNull(), c.goesOn) << "a run that went on made new results";
+            EXPECT_EQ(now->Dataset()->changeCount(), c.goesOn ? 0 : 1);
+            if (c.goesOn)
+                EXPECT_EQ(now->Dataset()->value(0, 1).toString(), c.after) << "the run shows the table as it is now";
+        } else {
+            EXPECT_EQ(closed, c.goesOn);
+            if (!c.goesOn) {
+                EXPECT_EQ(g->Dataset()->changeCount(), 1) << "the edit stays pending";
+                EXPECT_EQ(user.asked.size(), 1) << "nothing else was asked";
+            }
+        }
+        // Next case from a clean state: no edits pending, no tab.
+        if (c.how == CloseWindow && closed) {
+            w.reset();
+            dm.reset();
+            continue;
+        }
+        for (TSQLTabFile* open : tabs().Tabs())
+            for (TfraGridFrame* frame : open->Frame()->ResultFrames())
+                frame->Dataset()->cancelUpdates();
+        user.answers.clear(); // No to whatever else is asked
+        tabs().CloseAllTabs(false);
+        ASSERT_EQ(tabs().Count(), 0);
+    }
 }
 
 TEST_F(SQLTabs, NextTabCyclesInCreationOrderAndKeepsASingleTab)

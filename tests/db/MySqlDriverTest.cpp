@@ -19,6 +19,7 @@
 #include "db/DriverRegistry.h"
 #include "db/MetaTables.h"
 #include "db/Query.h"
+#include "db/UpdateApplier.h"
 #include "db/drivers/mysql/MySqlConnection.h"
 #include "db/drivers/mysql/MySqlPlaceholders.h"
 
@@ -343,6 +344,81 @@ TEST(MySqlDriver, JoinsAndExpressionsAreReadOnly)
     EXPECT_EQ(q.table()->field(1).baseTable, "j_b");
     ASSERT_OK(q.exec("SELECT x.id, y.name FROM j_a x JOIN j_a y ON y.id = x.id"));
     EXPECT_TRUE(q.table()->field(0).readOnly && q.table()->field(1).readOnly) << "a self-join";
+}
+
+// The rows of `sql` as "a|b" lines joined by spaces.
+QString rowsOf(db::Connection& c, const QString& sql)
+{
+    db::Query q(&c);
+    EXPECT_OK(q.exec(sql));
+    QStringList out;
+    for (int r = 0; q.isActive() && r < q.table()->rowCount(); ++r) {
+        QStringList cells;
+        for (int col = 0; col < q.table()->fieldCount(); ++col)
+            cells << q.table()->value(r, col).toString();
+        out << cells.join('|');
+    }
+    return out.join(' ');
+}
+
+// A MyISAM table keeps what a save wrote before an error: the error says which records were
+// written, and exactly those are no longer pending, so the next save writes the rest.
+TEST(MySqlDriver, ATableWithoutTransactionsKeepsWhatAFailedSaveWrote)
+{
+    SKARVO_REQUIRE_MYSQL();
+    auto c = openMy();
+    db::Query q(c.get());
+    ASSERT_OK(q.exec("DROP TABLE IF EXISTS my_isam, my_inno;"
+                     "CREATE TABLE my_isam (id INT PRIMARY KEY, name VARCHAR(20)) ENGINE=MyISAM;"
+                     "CREATE TABLE my_inno (id INT PRIMARY KEY) ENGINE=InnoDB;"
+                     "INSERT INTO my_isam VALUES (1, 'one'), (2, 'two')"));
+    EXPECT_FALSE(c->tableRollsBack(QString(), QString(), "my_isam"));
+    EXPECT_TRUE(c->tableRollsBack(MySqlTestServer::database(), QString(), "my_inno"));
+
+    // Three changes, the second a key that exists.
+    ASSERT_OK(q.exec("SELECT id, name FROM my_isam ORDER BY id"));
+    db::MemTable& m = *q.table();
+    ASSERT_OK(m.setValue(1, 1, "uno"));
+    ASSERT_OK(m.appendRecord({2, "again"}));
+    ASSERT_OK(m.appendRecord({4, "four"}));
+    const db::Result<> saved = db::UpdateApplier::apply(m, *c);
+    ASSERT_FALSE(saved.ok());
+    EXPECT_TRUE(saved.message().contains("Duplicate entry")) << str(saved.message());
+    EXPECT_TRUE(saved.message().contains("the changes of record 1 were written before the error and stay written"))
+        << str(saved.message());
+    EXPECT_EQ(rowsOf(*c, "SELECT id, name FROM my_isam ORDER BY id"), "1|uno 2|two");
+    EXPECT_EQ(m.updateStatus(1), db::UpdateStatus::Unchanged) << "written: no longer pending";
+    EXPECT_EQ(m.updateStatus(3), db::UpdateStatus::Inserted);
+    EXPECT_EQ(m.updateStatus(4), db::UpdateStatus::Inserted);
+    EXPECT_EQ(m.changeCount(), 2);
+
+    // Corrected, the next save writes the two inserts and nothing twice.
+    ASSERT_OK(m.setValue(3, 0, 3));
+    ASSERT_OK(db::UpdateApplier::apply(m, *c));
+    EXPECT_EQ(rowsOf(*c, "SELECT id, name FROM my_isam ORDER BY id"), "1|uno 2|two 3|again 4|four");
+    (void)q.exec("DROP TABLE my_isam, my_inno");
+}
+
+// A result of a table in another database is saved to that table, not to the one of the same
+// name in the connection's own database.
+TEST(MySqlDriver, AResultOfAnotherDatabaseIsSavedThere)
+{
+    SKARVO_REQUIRE_MYSQL();
+    auto c = openMy();
+    const QString other = MySqlTestServer::database() + "_other";
+    db::Query q(c.get());
+    ASSERT_OK(q.exec(QString("DROP DATABASE IF EXISTS %1; CREATE DATABASE %1;"
+                             "CREATE TABLE %1.twin (id INT PRIMARY KEY, name VARCHAR(20));"
+                             "INSERT INTO %1.twin VALUES (1, 'one');"
+                             "DROP TABLE IF EXISTS twin; CREATE TABLE twin (id INT PRIMARY KEY, name VARCHAR(20));"
+                             "INSERT INTO twin VALUES (1, 'one')")
+                         .arg(other)));
+    ASSERT_OK(q.exec(QString("SELECT id, name FROM %1.twin").arg(other)));
+    ASSERT_OK(q.table()->setValue(1, 1, "changed"));
+    ASSERT_OK(db::UpdateApplier::apply(*q.table(), *c));
+    EXPECT_EQ(rowsOf(*c, QString("SELECT name FROM %1.twin").arg(other)), "changed");
+    EXPECT_EQ(rowsOf(*c, "SELECT name FROM twin"), "one");
+    (void)q.exec(QString("DROP DATABASE %1; DROP TABLE twin").arg(other));
 }
 
 TEST(MySqlDriver, ADroppedConnectionEndsTheCommandAndClosesTheConnection)

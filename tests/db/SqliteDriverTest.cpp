@@ -8,6 +8,7 @@
 #include "db/DriverRegistry.h"
 #include "db/MemTable.h"
 #include "db/Query.h"
+#include "db/UpdateApplier.h"
 #include "db/drivers/sqlite/SqliteConnection.h"
 
 namespace {
@@ -200,6 +201,27 @@ TEST(SqliteDriver, AttachedDatabasesAreCatalogs)
     EXPECT_EQ(tables->value(0, tables->fieldIndex("TABLE_NAME")).toString(), "t");
     EXPECT_EQ(c->metadata({db::MetaKind::Schemas}).value()->rowCount(), 0);
     EXPECT_EQ(c->metadata({db::MetaKind::Procedures}).value()->rowCount(), 0);
+}
+
+// A result of a table in an attached database is saved to that table, not to the one of the
+// same name in the main database.
+TEST(SqliteDriver, AResultOfAnAttachedDatabaseIsSavedThere)
+{
+    QTemporaryDir dir;
+    auto c = open(":memory:");
+    db::Query q(c.get());
+    ASSERT_OK(q.exec(QString("ATTACH DATABASE '%1' AS other;"
+                             "CREATE TABLE other.twin (id INTEGER PRIMARY KEY, name TEXT);"
+                             "INSERT INTO other.twin VALUES (1, 'one');"
+                             "CREATE TABLE main.twin (id INTEGER PRIMARY KEY, name TEXT);"
+                             "INSERT INTO main.twin VALUES (1, 'one')")
+                         .arg(dir.filePath("o.db"))));
+    ASSERT_OK(q.exec("SELECT id, name FROM other.twin"));
+    ASSERT_OK(q.table()->setValue(1, 1, "changed"));
+    ASSERT_OK(db::UpdateApplier::apply(*q.table(), *c));
+    ASSERT_OK(q.exec("SELECT o.name, m.name FROM other.twin o, main.twin m"));
+    EXPECT_EQ(q.value(0).toString(), "changed");
+    EXPECT_EQ(q.value(1).toString(), "one");
 }
 
 } // namespace

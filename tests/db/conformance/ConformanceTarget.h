@@ -66,6 +66,14 @@ struct ConformanceTarget {
     QString tInt = "INTEGER", tBigint = "BIGINT", tText = "VARCHAR(100)",
             tDecimal = "NUMERIC(10,2)", tFloat = "DOUBLE PRECISION", tBlob = "BLOB",
             tDate = "DATE", tTimestamp = "TIMESTAMP", tBool = "BOOLEAN";
+    // Long text, JSON (empty: the kind has none; long text stands in) and single-precision
+    // floating point.
+    QString tLongText = "TEXT", tJson, tReal = "REAL";
+    // The statement a user opens a transaction with; empty when the route cannot tell that a
+    // statement opened one (the scenarios of saves inside a transaction skip, saying why).
+    QString beginSql = "BEGIN";
+    // The server keeps a statement log the suite reads (StatementLog).
+    bool statementLog = false;
     // Expected field types of the columns id, i, t, d, f, b, dt, ts, ok of the values table.
     QMap<QString, db::FieldType> expectedTypes;
 

@@ -13,6 +13,7 @@
 #include "CancelledRun.h"
 #include "ConformanceTarget.h"
 #include "SilentServer.h"
+#include "StatementLog.h"
 #include "StoppingSink.h"
 #include "db/BatchMove.h"
 #include "db/DriverRegistry.h"
@@ -475,11 +476,11 @@ TEST_P(Conformance, InsertedRecordsLeaveDefaultsToEmptyCells)
     db::MemTable& n = *nulls.table();
     for (int i = 1; i <= 8; ++i)
         ASSERT_OK(n.appendRecord({i, i % 3 == 0 ? QVariant() : QVariant(QString("n%1").arg(i))}));
-    const db::Result<QList<db::UpdateApplier::Statement>> planned = db::UpdateApplier::plan(n, *conn, QString());
+    const db::Result<db::UpdateApplier::Plan> planned = db::UpdateApplier::plan(n, *conn, QString());
     ASSERT_OK(planned);
     // Some ODBC drivers report "NULL" as a column default; their runs split, with the same rows.
     if (t.name.rfind("ODBC", 0) != 0)
-        EXPECT_EQ(planned.value().size(), 1) << "one bulk step for the eight records";
+        EXPECT_EQ(planned.value().statements.size(), 1) << "one bulk step for the eight records";
     ASSERT_OK(db::UpdateApplier::apply(n, *conn));
     ASSERT_OK(check.exec("SELECT id, note FROM conf_nulls ORDER BY id"));
     rows.clear();
@@ -490,6 +491,206 @@ TEST_P(Conformance, InsertedRecordsLeaveDefaultsToEmptyCells)
     }
     EXPECT_EQ(rows.join(" "), "1|n1 2|n2 3|NULL 4|n4 5|n5 6|NULL 7|n7 8|n8");
     (void)run("DROP TABLE conf_nulls");
+}
+
+// A save inside the transaction the session has open (the user's own BEGIN and UPDATE) works
+// in a savepoint of it: a failing save takes back only what it wrote, a successful one commits
+// nothing, and the user's own change survives both, still uncommitted. The server's statement
+// log shows the savepoint and no statement that begins or ends a transaction.
+TEST_P(Conformance, CachedUpdatesInsideAnOpenTransactionUseASavepoint)
+{
+    SKIP_WHEN_READ_ONLY();
+    const ConformanceTarget& t = GetParam();
+    if (t.beginSql.isEmpty())
+        GTEST_SKIP() << "the route cannot tell that a statement opened a transaction";
+    mustRun(QString("CREATE TABLE conf_batch (id %1 NOT NULL PRIMARY KEY, name %2)").arg(t.tInt, t.tText));
+    mustRun(QString("CREATE TABLE conf_values (id %1, v %2)").arg(t.tInt, t.tText));
+    mustRun("INSERT INTO conf_batch (id, name) VALUES (1, 'one')");
+    mustRun("INSERT INTO conf_batch (id, name) VALUES (2, 'two')");
+    mustRun("INSERT INTO conf_values (id, v) VALUES (1, 'before')");
+    db::ConnectionPtr other = t.make();
+    ASSERT_OK(other->open());
+    const auto rows = [](db::Connection& c) {
+        db::Query q(&c);
+        EXPECT_OK(q.exec("SELECT id, name FROM conf_batch ORDER BY id"));
+        QStringList out;
+        for (int r = 0; q.isActive() && r < q.table()->rowCount(); ++r)
+            out << q.table()->value(r, 0).toString() + "|" + q.table()->value(r, 1).toString();
+        EXPECT_OK(q.exec("SELECT v FROM conf_values"));
+        out << (q.isActive() ? q.value(0).toString() : QString());
+        return out.join(' ');
+    };
+
+    db::Query q(conn.get());
+    ASSERT_OK(q.exec("SELECT id, name FROM conf_batch ORDER BY id"));
+    db::MemTable& m = *q.table();
+    mustRun(t.beginSql);
+    mustRun("UPDATE conf_values SET v = 'mine' WHERE id = 1");
+    ASSERT_TRUE(conn->sessionInTransaction());
+    std::unique_ptr<StatementLog> log;
+    if (t.statementLog) {
+        auto started = StatementLog::start(*conn);
+        ASSERT_OK(started);
+        log = std::move(started.value());
+    }
+    const auto save = [&](db::UpdateApplier::Report& report) {
+        const db::Result<db::UpdateApplier::Plan> planned = db::UpdateApplier::plan(m, *conn, QString());
+        return planned.ok() ? db::UpdateApplier::execute(planned.value(), m, *conn, report) : db::Result<>(planned.error());
+    };
+    const auto sent = [&] {
+        if (!log)
+            return QStringList();
+        db::Result<QStringList> taken = log->take();
+        EXPECT_OK(taken);
+        return taken.ok() ? taken.value() : QStringList();
+    };
+    static const QRegularExpression transactionControl(
+        R"(^\s*(BEGIN|START\s+TRANSACTION|SET\s+TRANSACTION|COMMIT|END|ROLLBACK(?!\s+TO\b)))",
+        QRegularExpression::CaseInsensitiveOption);
+
+    // An update, then an insert the key refuses: the update is taken back, the user's change stays.
+    ASSERT_OK(m.setValue(1, 1, "uno"));
+    ASSERT_OK(m.appendRecord({2, "dup"}));
+    db::UpdateApplier::Report report;
+    ASSERT_FALSE(save(report).ok());
+    EXPECT_TRUE(report.insideOpenTransaction);
+    EXPECT_TRUE(conn->sessionInTransaction()) << "the user's transaction is still open";
+    EXPECT_EQ(rows(*conn), "1|one 2|two mine");
+    if (log) {
+        const QStringList failed = sent();
+        EXPECT_EQ(failed.filter(QRegularExpression("^SAVEPOINT skvo_save$", QRegularExpression::CaseInsensitiveOption)).size(), 1)
+            << failed.join(" / ").toStdString();
+        EXPECT_EQ(failed.filter(QRegularExpression("^ROLLBACK TO SAVEPOINT skvo_save$", QRegularExpression::CaseInsensitiveOption)).size(), 1)
+            << failed.join(" / ").toStdString();
+        EXPECT_TRUE(failed.filter(transactionControl).isEmpty()) << failed.join(" / ").toStdString();
+    }
+
+    // Corrected, it is saved inside the transaction and committed by nobody.
+    ASSERT_OK(m.setValue(3, 0, 3));
+    ASSERT_OK(save(report));
+    m.commitUpdates();
+    EXPECT_TRUE(report.insideOpenTransaction);
+    EXPECT_TRUE(conn->sessionInTransaction());
+    EXPECT_EQ(rows(*conn), "1|uno 2|two 3|dup mine");
+    EXPECT_EQ(rows(*other), "1|one 2|two before") << "nothing is committed";
+    if (log) {
+        const QStringList saved = sent();
+        EXPECT_EQ(saved.filter(QRegularExpression("^RELEASE SAVEPOINT skvo_save$", QRegularExpression::CaseInsensitiveOption)).size(), 1)
+            << saved.join(" / ").toStdString();
+        EXPECT_TRUE(saved.filter(transactionControl).isEmpty()) << saved.join(" / ").toStdString();
+    }
+    mustRun("COMMIT");
+    EXPECT_FALSE(conn->sessionInTransaction());
+    EXPECT_EQ(rows(*other), "1|uno 2|two 3|dup mine") << "the user's COMMIT keeps all of it";
+
+    // Outside a transaction the save has one of its own, as before.
+    ASSERT_OK(m.setValue(1, 1, "eins"));
+    ASSERT_OK(save(report));
+    EXPECT_FALSE(report.insideOpenTransaction);
+    EXPECT_FALSE(conn->sessionInTransaction());
+    EXPECT_EQ(rows(*other), "1|eins 2|two 3|dup mine");
+}
+
+// A row is found by values of every kind a result can hold: long text and JSON (which some
+// kinds cannot compare with "=") take part, so a change made meanwhile by another session to
+// such a column is found and nothing is overwritten. With a primary key, the key and the
+// columns the save changes find the row: another session's change to another column is kept.
+TEST_P(Conformance, CachedUpdatesSeeConcurrentChangesOfLongTextAndJson)
+{
+    SKIP_WHEN_READ_ONLY();
+    const ConformanceTarget& t = GetParam();
+    const QString json = t.tJson.isEmpty() ? t.tLongText : t.tJson;
+    db::ConnectionPtr other = t.make();
+    ASSERT_OK(other->open());
+    struct Case {
+        const char* what;
+        bool keyed;
+        const char* theirs; // what the other session changes meanwhile (empty: nothing)
+        bool saved;         // whether our change of the note is saved
+        const char* after;  // the rows then, in order
+    };
+    const Case cases[] = {
+        {"a table of long text only, unchanged meanwhile", false, "", true, "b|{\"k\": 2} mine|{\"k\": 1}"},
+        {"without a key, another column changed meanwhile", false, "doc = '{\"k\": 9}'", false,
+         "a|{\"k\": 9} b|{\"k\": 2}"},
+        {"with a key, another column changed meanwhile", true, "doc = '{\"k\": 9}'", true,
+         "b|{\"k\": 2} mine|{\"k\": 9}"},
+        {"with a key, the same column changed meanwhile", true, "note = 'theirs'", false,
+         "b|{\"k\": 2} theirs|{\"k\": 1}"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        (void)run("DROP TABLE conf_batch");
+        mustRun(c.keyed ? QString("CREATE TABLE conf_batch (id %1 NOT NULL PRIMARY KEY, note %2, doc %3)")
+                              .arg(t.tInt, t.tLongText, json)
+                        : QString("CREATE TABLE conf_batch (note %1, doc %2)").arg(t.tLongText, json));
+        const QString columns = c.keyed ? "id, note, doc" : "note, doc";
+        const QString key1 = c.keyed ? "1, " : "", key2 = c.keyed ? "2, " : "";
+        mustRun(QString("INSERT INTO conf_batch (%1) VALUES (%2'a', '{\"k\": 1}')").arg(columns, key1));
+        mustRun(QString("INSERT INTO conf_batch (%1) VALUES (%2'b', '{\"k\": 2}')").arg(columns, key2));
+        db::Query q(conn.get());
+        ASSERT_OK(q.exec(QString("SELECT %1 FROM conf_batch").arg(columns)));
+        db::MemTable& m = *q.table();
+        ASSERT_EQ(m.recordCount(), 2);
+        const int note = m.fieldIndex("note");
+        ASSERT_EQ(m.value(m.storedRow(1), note).toString(), "a");
+        if (*c.theirs) {
+            db::Query theirs(other.get());
+            ASSERT_OK(theirs.exec(QString("UPDATE conf_batch SET %1 WHERE note = 'a'").arg(c.theirs)));
+        }
+        ASSERT_OK(m.setValue(1, note, "mine"));
+        const db::Result<> saved = db::UpdateApplier::apply(m, *conn);
+        EXPECT_EQ(saved.ok(), c.saved) << (saved.ok() ? std::string() : saved.message().toStdString());
+        if (!saved.ok()) {
+            EXPECT_TRUE(saved.message().contains("Record 1 was not saved: the row was changed or deleted by another user"))
+                << saved.message().toStdString();
+            EXPECT_EQ(m.changeCount(), 1) << "the change stays pending";
+        }
+        db::Query check(conn.get());
+        ASSERT_OK(check.exec("SELECT note, doc FROM conf_batch")); // some kinds cannot sort long text
+        QStringList after;
+        for (int r = 1; r <= check.table()->recordCount(); ++r) {
+            const int row = check.table()->storedRow(r);
+            after << check.table()->value(row, 0).toString() + "|" + check.table()->value(row, 1).toString();
+        }
+        after.sort();
+        // JSON as the kind writes it back ({"k":9} or {"k": 9}).
+        EXPECT_EQ(after.join(' ').remove(' '), QString(c.after).remove(' '));
+    }
+}
+
+// Floating-point columns do not stop a save from finding its row: single precision read as a
+// shortened text (MariaDB's FLOAT) and double precision alike, with a key and without.
+TEST_P(Conformance, CachedUpdatesFindRowsWithFloatingValues)
+{
+    SKIP_WHEN_READ_ONLY();
+    const ConformanceTarget& t = GetParam();
+    for (const bool keyed : {false, true}) {
+        SCOPED_TRACE(keyed ? "with a primary key" : "without a key");
+        (void)run("DROP TABLE conf_batch");
+        mustRun(QString("CREATE TABLE conf_batch (id %1 NOT NULL%2, f4 %3, f8 %4, name %5)")
+                    .arg(t.tInt, keyed ? " PRIMARY KEY" : "", t.tReal, t.tFloat, t.tText));
+        const QStringList values{"0.3333333333333333", "123456.789", "-2.5e-7"};
+        for (int i = 0; i < values.size(); ++i)
+            mustRun(QString("INSERT INTO conf_batch (id, f4, f8, name) VALUES (%1, %2, %2, 'n%1')").arg(i + 1).arg(values[i]));
+        db::Query q(conn.get());
+        ASSERT_OK(q.exec("SELECT id, f4, f8, name FROM conf_batch ORDER BY id"));
+        db::MemTable& m = *q.table();
+        ASSERT_EQ(m.recordCount(), 3);
+        ASSERT_OK(m.setValue(1, 3, "renamed"));  // another column of a row with floating values
+        ASSERT_OK(m.setValue(2, 1, 7.5));        // the single-precision value itself
+        ASSERT_OK(m.setValue(2, 2, 8.25));       // and the double
+        ASSERT_OK(m.deleteRecord(3));
+        const db::Result<> saved = db::UpdateApplier::apply(m, *conn);
+        ASSERT_OK(saved);
+        db::Query check(conn.get());
+        ASSERT_OK(check.exec("SELECT id, f4, f8, name FROM conf_batch ORDER BY id"));
+        ASSERT_EQ(check.table()->recordCount(), 2);
+        const db::MemTable& c = *check.table();
+        EXPECT_EQ(c.value(c.storedRow(1), 3).toString(), "renamed");
+        EXPECT_EQ(c.value(c.storedRow(2), 1).toDouble(), 7.5);
+        EXPECT_EQ(c.value(c.storedRow(2), 2).toDouble(), 8.25);
+    }
 }
 
 TEST_P(Conformance, BatchMoveCreatesAndFillsATableFromAnotherKind)

@@ -20,6 +20,9 @@ ConformanceRegistration firebird{[] {
     // Constants are selected from a table; INSERT takes one row per VALUES; Firebird has no
     // messages of the server.
     t.fromDual = " FROM RDB$DATABASE";
+    t.tLongText = "BLOB SUB_TYPE TEXT";
+    t.tReal = "FLOAT";
+    t.beginSql = "SET TRANSACTION";
     t.multiRowValues = false;
     t.longRunningSql = "SELECT COUNT(*) FROM RDB$TYPES a, RDB$TYPES b, RDB$TYPES c, RDB$TYPES d";
     t.expectedTypes = {{"id", db::FieldType::Integer},   {"i", db::FieldType::Largeint},

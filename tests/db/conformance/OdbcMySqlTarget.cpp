@@ -26,6 +26,10 @@ ConformanceRegistration odbcMySql{[] {
     t.tDecimal = "DECIMAL(10,2)";
     t.tFloat = "DOUBLE";
     t.tBlob = "LONGBLOB";
+    t.tLongText = "LONGTEXT";
+    t.tJson = "JSON";
+    t.tReal = "FLOAT";
+    t.beginSql = "START TRANSACTION";
     t.tTimestamp = "DATETIME(3)";
     t.expectedTypes = {{"id", db::FieldType::Integer},   {"i", db::FieldType::Largeint},
                        {"t", db::FieldType::WideString}, {"d", db::FieldType::FMTBcd},

@@ -22,6 +22,8 @@ ConformanceRegistration odbcSqlite{[] {
     t.longRunningSql = "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) "
                        "SELECT count(*) FROM c";
     t.tFloat = "REAL";
+    // Neither ODBC nor SQLite's SQL can tell that a statement began a transaction.
+    t.beginSql.clear();
     t.tTimestamp = "DATETIME";
     t.expectedTypes = {{"id", db::FieldType::Integer},   {"i", db::FieldType::Largeint},
                        {"t", db::FieldType::WideString}, {"d", db::FieldType::FMTBcd},

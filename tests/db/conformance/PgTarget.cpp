@@ -25,6 +25,8 @@ ConformanceRegistration pg{[] {
     t.messageSql = "DO $$ BEGIN RAISE NOTICE 'conformance notice %', 42; END $$";
     t.expectedMessage = "conformance notice 42";
     t.tBlob = "BYTEA";
+    t.tJson = "JSON";
+    t.statementLog = true;
     t.expectedTypes = {{"id", db::FieldType::Integer},   {"i", db::FieldType::Largeint},
                        {"t", db::FieldType::WideString}, {"d", db::FieldType::FMTBcd},
                        {"f", db::FieldType::Float},      {"b", db::FieldType::Blob},

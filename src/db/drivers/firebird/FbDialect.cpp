@@ -61,4 +61,11 @@ QString FbDialect::storedName(const QString& name) const
     return plain.match(name).hasMatch() ? name.toUpper() : name;
 }
 
+QString FbDialect::readValueEquals(const FieldDef& field, const QString& quotedColumn) const
+{
+    if (field.type == FieldType::Array)
+        return {}; // arrays have no comparison
+    return quotedColumn + QStringLiteral(" = ?");
+}
+
 } // namespace db

@@ -16,6 +16,9 @@ public:
     const TypeNameTable& typeNames() const override;
     QString nullSafeEquals(const QString& quotedColumn, const QString& placeholder) const override;
     QString storedName(const QString& name) const override;
+    // Text and binary BLOBs compare with "=" as well (by content), arrays not at all; parameters
+    // carry the column's own type, so a FLOAT finds the stored FLOAT.
+    QString readValueEquals(const FieldDef& field, const QString& quotedColumn) const override;
     SqlFamily sqlFamily() const override { return SqlFamily::Firebird; }
 
 private:

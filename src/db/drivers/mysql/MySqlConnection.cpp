@@ -515,6 +515,24 @@ Result<> MySqlConnection::queryRows(const QString& sql, const QStringList& param
     return e;
 }
 
+bool MySqlConnection::sessionInTransaction()
+{
+    return m_inTransaction || (m_mysql && (m_mysql->server_status & SERVER_STATUS_IN_TRANS));
+}
+
+bool MySqlConnection::tableRollsBack(const QString& catalog, const QString& schema, const QString& name)
+{
+    const QString database = !schema.isEmpty() ? schema : !catalog.isEmpty() ? catalog : currentCatalog();
+    bool rollsBack = true;
+    (void)queryRows(QStringLiteral("SELECT e.TRANSACTIONS FROM information_schema.TABLES t "
+                                   "JOIN information_schema.ENGINES e ON e.ENGINE = t.ENGINE "
+                                   "WHERE t.TABLE_SCHEMA = ? AND t.TABLE_NAME = ?"),
+                    {database, name}, [&](const QStringList& row) {
+                        rollsBack = row.value(0).compare(QLatin1String("NO"), Qt::CaseInsensitive) != 0;
+                    });
+    return rollsBack;
+}
+
 Result<MemTablePtr> MySqlConnection::metadata(const MetaRequest& request)
 {
     MySqlMetadata reader(*this);

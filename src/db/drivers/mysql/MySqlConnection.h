@@ -42,6 +42,11 @@ public:
     const Dialect& dialect() const override { return m_dialect; }
     QString currentCatalog() const override;
     Result<MemTablePtr> metadata(const MetaRequest& request) override;
+    // The server's status after the last command (SERVER_STATUS_IN_TRANS).
+    bool sessionInTransaction() override;
+    // False for a table whose storage engine has no transactions (information_schema.ENGINES);
+    // the database is the schema or else the catalog given, else the current one.
+    bool tableRollsBack(const QString& catalog, const QString& schema, const QString& name) override;
 
     MYSQL* handle() const { return m_mysql; }
 

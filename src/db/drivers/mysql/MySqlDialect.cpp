@@ -42,6 +42,18 @@ QString MySqlDialect::nullSafeEquals(const QString& quotedColumn, const QString&
     return quotedColumn + QStringLiteral(" <=> ") + placeholder;
 }
 
+QString MySqlDialect::readValueEquals(const FieldDef& field, const QString& quotedColumn) const
+{
+    const QString type = field.nativeTypeName.toLower();
+    if (type == QLatin1String("geometry"))
+        return {}; // the client reads the server's internal form, which "=" does not take
+    if (type == QLatin1String("json"))
+        return QStringLiteral("CAST(%1 AS CHAR) = ?").arg(quotedColumn);
+    if (field.type == FieldType::Single)
+        return QStringLiteral("CAST(%1 AS CHAR) = CAST(CAST(? AS FLOAT) AS CHAR)").arg(quotedColumn);
+    return quotedColumn + QStringLiteral(" = ?");
+}
+
 QString MySqlDialect::quoteString(const QString& value) const
 {
     QString inner = value;

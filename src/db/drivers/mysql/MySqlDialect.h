@@ -16,6 +16,11 @@ public:
     const TypeNameTable& typeNames() const override;
     QString nullSafeEquals(const QString& quotedColumn, const QString& placeholder) const override;
     QString quoteString(const QString& value) const override;
+    // Long text and binary values compare with "=", JSON as its text. A FLOAT reaches the client
+    // as text cut to about six digits, which "=" never finds again: both sides are compared as
+    // the server writes a FLOAT.
+    QString readValueEquals(const FieldDef& field, const QString& quotedColumn) const override;
+    QString transactionProbeSql() const override { return QStringLiteral("SELECT @@in_transaction"); }
     SqlFamily sqlFamily() const override { return SqlFamily::MySQL; }
     bool backslashEscapes() const override { return !m_noBackslashEscapes.load(); }
 

@@ -82,4 +82,28 @@ QString MssqlDialect::quoteString(const QString& value) const
     return QLatin1Char('N') + Dialect::quoteString(value);
 }
 
+QString MssqlDialect::readValueEquals(const FieldDef& field, const QString& quotedColumn) const
+{
+    if (isBinaryType(field.type))
+        return QStringLiteral("CAST(%1 AS VARBINARY(MAX)) = ?").arg(quotedColumn);
+    switch (field.type) {
+    case FieldType::Memo:
+    case FieldType::WideMemo:
+    case FieldType::FmtMemo:
+        return QStringLiteral("CAST(%1 AS NVARCHAR(MAX)) = ?").arg(quotedColumn);
+    default:
+        return Dialect::readValueEquals(field, quotedColumn);
+    }
+}
+
+QString MssqlDialect::savepointSql(const QString& name) const
+{
+    return QStringLiteral("SAVE TRANSACTION ") + name;
+}
+
+QString MssqlDialect::rollbackToSavepointSql(const QString& name) const
+{
+    return QStringLiteral("ROLLBACK TRANSACTION ") + name;
+}
+
 } // namespace db

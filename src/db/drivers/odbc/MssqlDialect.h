@@ -18,6 +18,14 @@ public:
     QString temporaryTableName(const QDateTime& now) const override;
     const TypeNameTable& typeNames() const override;
     QString quoteString(const QString& value) const override;
+    // text, ntext, xml and the (max) types compare through their NVARCHAR(MAX) or
+    // VARBINARY(MAX) form ("=" refuses the old large types and xml).
+    QString readValueEquals(const FieldDef& field, const QString& quotedColumn) const override;
+    // SAVE TRANSACTION and ROLLBACK TRANSACTION; a savepoint lasts until the transaction ends.
+    QString savepointSql(const QString& name) const override;
+    QString releaseSavepointSql(const QString&) const override { return {}; }
+    QString transactionProbeSql() const override { return QStringLiteral("SELECT @@TRANCOUNT"); }
+    QString rollbackToSavepointSql(const QString& name) const override;
 };
 
 } // namespace db

@@ -884,6 +884,30 @@ Result<> OdbcConnection::setAutocommit(bool on)
     return {};
 }
 
+bool OdbcConnection::sessionInTransaction()
+{
+    if (m_inTransaction)
+        return true;
+    if (!m_dbc)
+        return false;
+    SQLULEN mode = SQL_AUTOCOMMIT_ON;
+    if (SQL_SUCCEEDED(SQLGetConnectAttrW(m_dbc, SQL_ATTR_AUTOCOMMIT, &mode, 0, nullptr)) && mode == SQL_AUTOCOMMIT_OFF)
+        return true;
+    const QString probe = m_dialect->transactionProbeSql();
+    if (probe.isEmpty())
+        return false;
+    class ValueSink : public ResultSink {
+    public:
+        MemTablePtr beginResultSet(const FieldDefs& f) override { return table = std::make_shared<MemTable>(f); }
+        void statementDone(qint64) override {}
+        void serverMessage(const QString&) override {}
+        MemTablePtr table;
+    } sink;
+    if (!execute(probe, sink).ok() || !sink.table || sink.table->rowCount() == 0 || sink.table->isNull(0, 0))
+        return false;
+    return sink.table->value(0, 0).toLongLong() != 0;
+}
+
 Result<> OdbcConnection::startTransaction()
 {
     if (!m_dbc)

@@ -50,6 +50,10 @@ public:
     Result<> startTransaction() override;
     Result<> commit() override;
     Result<> rollback() override;
+    // The driver's autocommit attribute is off, or the kind's probe (Dialect::transactionProbeSql)
+    // finds the server inside a transaction: ODBC itself cannot learn of a transaction a
+    // statement began.
+    bool sessionInTransaction() override;
     QString readOnlyReason() const override { return m_readOnlyReason; }
 
     // The database behind the connection (known for a kind; read from the driver when open).

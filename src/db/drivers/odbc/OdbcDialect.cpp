@@ -73,6 +73,27 @@ QString OdbcDialect::quoteString(const QString& value) const
     return m_delegate ? m_delegate->quoteString(value) : Dialect::quoteString(value);
 }
 
+QString OdbcDialect::readValueEquals(const FieldDef& field, const QString& quotedColumn) const
+{
+    return m_delegate ? m_delegate->readValueEquals(field, quotedColumn)
+                      : Dialect::readValueEquals(field, quotedColumn);
+}
+
+QString OdbcDialect::savepointSql(const QString& name) const
+{
+    return m_delegate ? m_delegate->savepointSql(name) : Dialect::savepointSql(name);
+}
+
+QString OdbcDialect::releaseSavepointSql(const QString& name) const
+{
+    return m_delegate ? m_delegate->releaseSavepointSql(name) : Dialect::releaseSavepointSql(name);
+}
+
+QString OdbcDialect::rollbackToSavepointSql(const QString& name) const
+{
+    return m_delegate ? m_delegate->rollbackToSavepointSql(name) : Dialect::rollbackToSavepointSql(name);
+}
+
 QString OdbcDialect::temporaryTableName(const QDateTime& now) const
 {
     return m_delegate ? m_delegate->temporaryTableName(now) : Dialect::temporaryTableName(now);

@@ -64,6 +64,14 @@ public:
     const TypeNameTable& typeNames() const override;
     QString nullSafeEquals(const QString& quotedColumn, const QString& placeholder) const override;
     QString quoteString(const QString& value) const override;
+    QString readValueEquals(const FieldDef& field, const QString& quotedColumn) const override;
+    QString transactionProbeSql() const override
+    {
+        return m_delegate ? m_delegate->transactionProbeSql() : Dialect::transactionProbeSql();
+    }
+    QString savepointSql(const QString& name) const override;
+    QString releaseSavepointSql(const QString& name) const override;
+    QString rollbackToSavepointSql(const QString& name) const override;
     QString temporaryTableName(const QDateTime& now) const override;
     QString storedName(const QString& name) const override;
     SqlFamily sqlFamily() const override;

@@ -77,4 +77,19 @@ QString OracleDialect::quoteString(const QString& value) const
     return QLatin1Char('N') + Dialect::quoteString(value);
 }
 
+QString OracleDialect::readValueEquals(const FieldDef& field, const QString& quotedColumn) const
+{
+    switch (field.type) {
+    case FieldType::Blob:
+    case FieldType::OraBlob:
+    case FieldType::Memo:
+    case FieldType::WideMemo:
+    case FieldType::FmtMemo:
+    case FieldType::OraClob:
+        return QStringLiteral("DBMS_LOB.COMPARE(%1, ?) = 0").arg(quotedColumn);
+    default:
+        return Dialect::readValueEquals(field, quotedColumn);
+    }
+}
+
 } // namespace db

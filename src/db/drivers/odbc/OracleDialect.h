@@ -19,6 +19,10 @@ public:
     QString storedName(const QString& name) const override;
     const TypeNameTable& typeNames() const override;
     QString quoteString(const QString& value) const override;
+    // CLOB, NCLOB and BLOB values compare through DBMS_LOB.COMPARE ("=" refuses them).
+    QString readValueEquals(const FieldDef& field, const QString& quotedColumn) const override;
+    // A savepoint lasts until the transaction ends.
+    QString releaseSavepointSql(const QString&) const override { return {}; }
 };
 
 } // namespace db

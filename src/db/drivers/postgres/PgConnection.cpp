@@ -432,6 +432,16 @@ PGresult* PgConnection::nextResult(Running& run)
     return PQgetResult(m_conn);
 }
 
+bool PgConnection::sessionInTransaction()
+{
+    if (m_inTransaction)
+        return true;
+    if (!m_conn)
+        return false;
+    const PGTransactionStatusType status = PQtransactionStatus(m_conn);
+    return status == PQTRANS_INTRANS || status == PQTRANS_INERROR;
+}
+
 QByteArray PgConnection::paramText(const QVariant& v, int* format) const
 {
     *format = 0;

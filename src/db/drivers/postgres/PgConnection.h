@@ -50,6 +50,9 @@ public:
     const Dialect& dialect() const override { return m_dialect; }
     QString currentCatalog() const override;
     Result<MemTablePtr> metadata(const MetaRequest& request) override;
+    // libpq's transaction status: inside a transaction block, or one that failed and waits for
+    // its ROLLBACK.
+    bool sessionInTransaction() override;
 
     PGconn* handle() const { return m_conn; }
 

@@ -37,6 +37,32 @@ QString PgDialect::nullSafeEquals(const QString& quotedColumn, const QString& pl
     return quotedColumn + QStringLiteral(" IS NOT DISTINCT FROM ") + placeholder;
 }
 
+QString PgDialect::readValueEquals(const FieldDef& field, const QString& quotedColumn) const
+{
+    if (isBinaryType(field.type))
+        return quotedColumn + QStringLiteral(" = ?");
+    // By the type's name too: an ODBC driver may describe them as short text (psqlODBC names
+    // the types it does not know, json among them, "unknown").
+    static const QStringList byText{QStringLiteral("unknown"), QStringLiteral("json"),    QStringLiteral("jsonb"),
+                                    QStringLiteral("xml"),     QStringLiteral("point"),   QStringLiteral("line"),
+                                    QStringLiteral("lseg"),    QStringLiteral("box"),     QStringLiteral("path"),
+                                    QStringLiteral("polygon"), QStringLiteral("circle")};
+    const QString type = field.nativeTypeName.toLower();
+    if (byText.contains(type) || type.startsWith(QLatin1Char('_')) || type.endsWith(QLatin1String("[]")))
+        return quotedColumn + QStringLiteral("::text = ?");
+    switch (field.type) {
+    case FieldType::Memo:
+    case FieldType::WideMemo:
+    case FieldType::FmtMemo:
+        return quotedColumn + QStringLiteral("::text = ?");
+    case FieldType::Single:
+        // A value sent as double precision (ODBC binds it so) would compare at that precision.
+        return quotedColumn + QStringLiteral(" = CAST(? AS REAL)");
+    default:
+        return Dialect::readValueEquals(field, quotedColumn);
+    }
+}
+
 QString PgDialect::storedName(const QString& name) const
 {
     static const QRegularExpression plain(QStringLiteral("^[A-Z_][A-Z0-9_$]*$"));

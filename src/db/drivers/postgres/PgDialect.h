@@ -10,6 +10,15 @@ class PgDialect : public Dialect {
 public:
     const TypeNameTable& typeNames() const override;
     QString nullSafeEquals(const QString& quotedColumn, const QString& placeholder) const override;
+    // Long text, json, xml, arrays and the geometric types (some without "=", some whose "="
+    // is no equality) compare as their text, which is what a result reads of them; a real as
+    // a real.
+    QString readValueEquals(const FieldDef& field, const QString& quotedColumn) const override;
+    // now() is the transaction's start, which outside a transaction block is the statement's.
+    QString transactionProbeSql() const override
+    {
+        return QStringLiteral("SELECT CASE WHEN now() <> statement_timestamp() THEN 1 ELSE 0 END");
+    }
     SqlFamily sqlFamily() const override { return SqlFamily::PostgreSQL; }
     // PostgreSQL folds unquoted names to lower case: a name of upper-case letters, digits and
     // underscores (a column "ID" read from a kind that folds to upper case) is stored in lower

@@ -212,6 +212,11 @@ void SqliteConnection::doClose()
     sqlite3_close_v2(handle);
 }
 
+bool SqliteConnection::sessionInTransaction()
+{
+    return m_inTransaction || (m_db && !sqlite3_get_autocommit(m_db));
+}
+
 void SqliteConnection::cancel()
 {
     std::lock_guard lock(handleMutex());

@@ -25,6 +25,8 @@ public:
     const Dialect& dialect() const override { return m_dialect; }
     QString currentCatalog() const override { return QStringLiteral("MAIN"); }
     Result<MemTablePtr> metadata(const MetaRequest& request) override;
+    // Outside autocommit mode (sqlite3_get_autocommit), whoever began the transaction.
+    bool sessionInTransaction() override;
 
     // The native handle, for code that needs SQLite's own API (functions, virtual tables).
     sqlite3* handle() const { return m_db; }

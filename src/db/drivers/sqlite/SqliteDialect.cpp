@@ -29,4 +29,18 @@ QString SqliteDialect::nullSafeEquals(const QString& quotedColumn, const QString
     return quotedColumn + QStringLiteral(" IS ") + placeholder;
 }
 
+QString SqliteDialect::readValueEquals(const FieldDef& field, const QString& quotedColumn) const
+{
+    switch (field.type) {
+    case FieldType::Single:
+    case FieldType::Float:
+    case FieldType::Extended:
+        // SQLite's own text of a REAL has 15 digits, and what reads it as text (an ODBC driver)
+        // gives back no more.
+        return QStringLiteral("printf('%.15g', %1) = printf('%.15g', ?)").arg(quotedColumn);
+    default:
+        return quotedColumn + QStringLiteral(" = ?");
+    }
+}
+
 } // namespace db
