@@ -208,11 +208,22 @@ TEST(CrossDbmsTables, SourceStatementQuotesNamesThatAreNotPlain)
         {pg.get(), "NO_SCHEMA", "orders", "SELECT * FROM orders"},
         {pg.get(), "no_schema", "orders", "SELECT * FROM orders"},
         {pg.get(), "public", "order items", "SELECT * FROM public.\"order items\""},
-        {pg.get(), "My Schema", "Orders", "SELECT * FROM \"My Schema\".Orders"},
+        // PostgreSQL reads an unquoted Orders as orders.
+        {pg.get(), "My Schema", "Orders", "SELECT * FROM \"My Schema\".\"Orders\""},
+        {pg.get(), "public", "t; DROP TABLE y; --", "SELECT * FROM public.\"t; DROP TABLE y; --\""},
         {my.get(), "NO_SCHEMA", "order items", "SELECT * FROM `order items`"},
+        {my.get(), "NO_SCHEMA", "x`; DROP TABLE y; --", "SELECT * FROM `x``; DROP TABLE y; --`"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(CrossDbmsTables::SourceSelect(c.source->dialect(), c.schema, c.table), c.expected);
+
+    // A name typed as one would write it unquoted is tried that way when the exact one is missing.
+    auto fb = db::DriverRegistry::create("FB", {}).value();
+    EXPECT_EQ(CrossDbmsTables::SourceSelects(fb->dialect(), "NO_SCHEMA", "xdb_items"),
+              QStringList({"SELECT * FROM \"xdb_items\"", "SELECT * FROM XDB_ITEMS"}));
+    EXPECT_EQ(CrossDbmsTables::SourceSelects(pg->dialect(), "Sales", "Orders"),
+              QStringList({"SELECT * FROM \"Sales\".\"Orders\"", "SELECT * FROM sales.orders"}));
+    EXPECT_EQ(CrossDbmsTables::SourceSelects(pg->dialect(), "public", "a b"), QStringList{"SELECT * FROM public.\"a b\""});
 }
 
 TEST(CrossDbmsTables, AReferenceShorterThanItsTemporaryNameFails)

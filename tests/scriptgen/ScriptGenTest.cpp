@@ -184,8 +184,13 @@ TEST(SelectScript, ColumnsFromTheStoreInStoreOrder)
     ASSERT_OK(columns);
     // "my_t" does not take in "myXt": "_" is no wildcard here.
     EXPECT_EQ(columns.value(), QStringList({"zeta", "first name", "a,b"}));
+    // Names that are not plain are quoted as the kind quotes them, so that the statement runs.
     EXPECT_EQ(SelectScriptText(t, columns.value()),
-              "SELECT\r\n\tzeta,\r\n\tfirst name,\r\n\ta,b\r\nFROM public.my_t");
+              "SELECT\r\n\tzeta,\r\n\t\"first name\",\r\n\t\"a,b\"\r\nFROM public.my_t");
+    EXPECT_EQ(SelectScriptText(item("MySQL > M > shop > NO_SCHEMA > Tables > Customer List", 4), {"id", "full name", "key"}),
+              "SELECT\r\n\tid,\r\n\t`full name`,\r\n\t`key`\r\nFROM `Customer List`");
+    EXPECT_EQ(SelectScriptText(item("PostgreSQL > P > shop > Sales > Tables > Orders", 4), {"Id", "total"}),
+              "SELECT\r\n\t\"Id\",\r\n\ttotal\r\nFROM \"Sales\".\"Orders\"");
     EXPECT_EQ(SelectScriptText(item("MySQL > M > shop > NO_SCHEMA > Views > V", 5), {"Id", "Total"}),
               "SELECT\r\n\tId,\r\n\tTotal\r\nFROM V");
     EXPECT_EQ(SelectScriptText(item("MySQL > M > shop > no_schema > Tables > T", 4), {}), "SELECT\r\n\t*\r\nFROM T");

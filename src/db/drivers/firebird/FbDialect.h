@@ -17,6 +17,7 @@ public:
     QString nullSafeEquals(const QString& quotedColumn, const QString& placeholder) const override;
     QString storedName(const QString& name) const override;
     SqlFamily sqlFamily() const override { return SqlFamily::Firebird; }
+    NameCase unquotedNameCase() const override { return NameCase::Upper; }
 
 private:
     Variant m_variant;
