@@ -83,7 +83,10 @@ TEST(DdlScript, CatalogueTextPerDriverAndKind)
         {item(ms + " > Sequences > Q", 13), {"sys.sequences", "SQ.name = 'Q'"}, 1, 0, "\r\n"},
         {item(ms + " > Synonyms > Syn", 6), {"sys.synonyms", "S.name = 'Syn'"}, 1, 0, "\r\n"},
         {item(ms + " > Tables > Orders > Keys > Odd", 15, "(UQ)"), {}, 0, 0, "\r\n"},
-        {item(pg + " > Tables > t", 4), {"pc.relname = 't'", "'\"public\".\"t\"'::regclass", "c.table_name = 't'"}, 3, 0, "\r\n"},
+        // The sequences its defaults use before the table, their owning column after it.
+        {item(pg + " > Tables > t", 4),
+         {"s.seqrelid IN", "pc.relname = 't'", "d.deptype = 'a'", "'\"public\".\"t\"'::regclass", "c.table_name = 't'"},
+         5, 0, "\r\n"},
         {item(pg + " > Views > v", 5), {"CREATE OR REPLACE VIEW", "table_name = 'v'"}, 1, 0, "\r\n"},
         {item(pg + " > Tables > t > Indexes > i", 10), {"pg_get_indexdef('\"public\".\"i\"'::regclass)"}, 1, 0, "\r\n"},
         {item(pg + " > Tables > t > Keys > t_pkey", 15, "(PK)"), {"c.contype = 'p'", "c.conname = 't_pkey'"}, 1, 0, "\r\n"},
@@ -154,6 +157,12 @@ TEST(DdlScript, NamesAreEscapedForTheirPlace)
         ASSERT_OK(filled);
         EXPECT_EQ(filled.value(), c.expected);
     }
+    // In MySQL's literals a backslash escapes: it is doubled, so that it cannot take the closing
+    // quote away (`a\'; DROP ...` would end the literal early).
+    const QHash<QString, QString> slash{{"name", "a\\'; DROP TABLE y; -- `"}};
+    EXPECT_EQ(FillDdlSection("'{{name}}' '`{{name|btlit}}`' `{{name|bt}}`", slash, true).value(),
+              "'a\\\\''; DROP TABLE y; -- `' '`a\\\\''; DROP TABLE y; -- ```' `a\\'; DROP TABLE y; -- ```");
+    EXPECT_EQ(FillDdlSection("'{{name}}'", slash).value(), "'a\\''; DROP TABLE y; -- `'");
     EXPECT_FALSE(FillDdlSection("{{missing}}", v).ok());
     EXPECT_FALSE(FillDdlSection("{{name|odd}}", v).ok());
     // Every section of every driver fills with the values the command gives.
@@ -161,7 +170,8 @@ TEST(DdlScript, NamesAreEscapedForTheirPlace)
                                       {"source", "sys.tables"}, {"contype", "p"}, {"kind", "VIEW"}, {"kinds", "'X'"}};
     const QMap<QString, QStringList> sections{
         {"mssql", {"table", "index", "fk", "definition", "synonym", "sequence", "default", "check"}},
-        {"pg", {"table", "indexes", "comments", "view", "index", "routine", "sequence", "constraint", "trigger"}},
+        {"pg", {"sequences", "table", "owned", "indexes", "comments", "view", "index", "routine", "sequence",
+                "constraint", "trigger"}},
         {"mysql", {"table", "view", "routine", "trigger"}},
         {"ora", {"table", "object", "source"}}};
     for (auto it = sections.begin(); it != sections.end(); ++it)
