@@ -198,6 +198,7 @@ db::Result<> CrossDbmsTables::copyTable(const TableReference& ref, const QString
         move.setSourceSql(selects[i]);
         move.setSourceTable(schema, table);
         move.setTargetTable(name);
+        move.setTemporaryTarget(true);
         move.setBatchSize(m_batchSize);
         move.setProgress([&](qint64 rows) {
             if (m_cancel.load() || (m_progress && !m_progress(ref.text, rows))) {

@@ -63,6 +63,10 @@ public:
     // tables where it has one. A bare name: SQL text of kinds whose plain names must start with
     // a letter (Firebird, Oracle, DB2) needs it through quoteIdentifier().
     virtual QString temporaryTableName(const QDateTime& now) const;
+    // How a statement creating such a table begins: "CREATE TABLE", or the kind's temporary table
+    // where that keeps the copy out of the user's database and its file (SQLite: the
+    // connection's temporary schema, which unqualified names find first).
+    virtual QString scratchTableCreate() const { return QStringLiteral("CREATE TABLE"); }
 
     // The name a new table, column or index gets when a caller gives `name`: kinds that fold
     // unquoted names to upper case store a name of lower-case letters, digits and underscores
