@@ -21,9 +21,10 @@ WITH qOBJ AS (
    WHERE r.ROUTINE_SCHEMA = @dbnameonly
 ),
 T0 AS (
-  SELECT obj_name, info, obj_type, CAST(NULL AS CHAR(64)) AS parent_name FROM qOBJ
+  -- col_pos: a column's place in its table, so that the store keeps the server's column order
+  SELECT obj_name, info, obj_type, CAST(NULL AS CHAR(64)) AS parent_name, CAST(NULL AS SIGNED) AS col_pos FROM qOBJ
   UNION ALL
-  SELECT 'NO_SCHEMA', '', 3, NULL
+  SELECT 'NO_SCHEMA', '', 3, NULL, NULL
   UNION ALL
   -- columns: type, size, nullability, default and comment
   SELECT c.COLUMN_NAME,
@@ -36,7 +37,7 @@ T0 AS (
          CASE WHEN c.COLUMN_DEFAULT IS NOT NULL AND c.COLUMN_DEFAULT <> 'NULL'
               THEN ', DEF: ''' || c.COLUMN_DEFAULT || '''' ELSE '' END ||
          ')' || CASE WHEN c.COLUMN_COMMENT <> '' THEN ' ' || c.COLUMN_COMMENT ELSE '' END,
-         CASE o.obj_type WHEN 5 THEN 19 ELSE 9 END, o.obj_name
+         CASE o.obj_type WHEN 5 THEN 19 ELSE 9 END, o.obj_name, c.ORDINAL_POSITION
     FROM information_schema.COLUMNS c
     JOIN qOBJ o ON o.obj_name = c.TABLE_NAME AND o.obj_type IN (4, 5)
    WHERE c.TABLE_SCHEMA = @dbnameonly
@@ -49,7 +50,7 @@ T0 AS (
               ELSE '(' || COALESCE(p.CHARACTER_MAXIMUM_LENGTH, '') || COALESCE(p.NUMERIC_PRECISION, '') ||
                    CASE WHEN COALESCE(p.NUMERIC_SCALE, 0) <> 0 THEN '.' || p.NUMERIC_SCALE ELSE '' END ||
                    ')' END || ')',
-         14, p.SPECIFIC_NAME
+         14, p.SPECIFIC_NAME, p.ORDINAL_POSITION
     FROM information_schema.PARAMETERS p
    WHERE p.SPECIFIC_SCHEMA = @dbnameonly AND COALESCE(p.PARAMETER_NAME, '') <> ''
   UNION ALL
@@ -58,7 +59,7 @@ T0 AS (
          ' (' || CASE WHEN MAX(s.NON_UNIQUE) = 1 THEN 'Non-Unique' ELSE 'Unique' END ||
          CASE WHEN MAX(s.COMMENT) <> '' THEN ', ' || MAX(s.COMMENT) ELSE '' END ||
          CASE WHEN MAX(s.INDEX_COMMENT) <> '' THEN ', ' || MAX(s.INDEX_COMMENT) ELSE '' END || ')',
-         CASE MAX(o.obj_type) WHEN 5 THEN 20 WHEN 12 THEN 22 ELSE 10 END, s.TABLE_NAME
+         CASE MAX(o.obj_type) WHEN 5 THEN 20 WHEN 12 THEN 22 ELSE 10 END, s.TABLE_NAME, NULL
     FROM information_schema.STATISTICS s
     JOIN qOBJ o ON o.obj_name = s.TABLE_NAME AND o.obj_type IN (4, 5)
    WHERE s.TABLE_SCHEMA = @dbnameonly
@@ -68,7 +69,7 @@ T0 AS (
   SELECT k.CONSTRAINT_NAME,
          ' (FK, ' || GROUP_CONCAT(k.REFERENCED_TABLE_NAME || '.' || k.REFERENCED_COLUMN_NAME
                                   ORDER BY k.ORDINAL_POSITION SEPARATOR ', ') || ')',
-         15, k.TABLE_NAME
+         15, k.TABLE_NAME, NULL
     FROM information_schema.KEY_COLUMN_USAGE k
    WHERE k.TABLE_SCHEMA = @dbnameonly AND k.REFERENCED_TABLE_NAME IS NOT NULL
    GROUP BY k.TABLE_NAME, k.CONSTRAINT_NAME
@@ -76,13 +77,13 @@ T0 AS (
   -- primary keys, then unique and check constraints
   SELECT tc.CONSTRAINT_NAME,
          CASE WHEN tc.CONSTRAINT_TYPE = 'PRIMARY KEY' THEN ' (PK)' ELSE ' (' || tc.CONSTRAINT_TYPE || ')' END,
-         CASE WHEN tc.CONSTRAINT_TYPE = 'PRIMARY KEY' THEN 15 ELSE 17 END, tc.TABLE_NAME
+         CASE WHEN tc.CONSTRAINT_TYPE = 'PRIMARY KEY' THEN 15 ELSE 17 END, tc.TABLE_NAME, NULL
     FROM information_schema.TABLE_CONSTRAINTS tc
    WHERE tc.CONSTRAINT_SCHEMA = @dbnameonly AND tc.CONSTRAINT_TYPE <> 'FOREIGN KEY'
   UNION ALL
   -- triggers with the event that fires them
   SELECT tg.TRIGGER_NAME, ' (' || tg.EVENT_MANIPULATION || ')',
-         CASE o.obj_type WHEN 5 THEN 21 ELSE 18 END, tg.EVENT_OBJECT_TABLE
+         CASE o.obj_type WHEN 5 THEN 21 ELSE 18 END, tg.EVENT_OBJECT_TABLE, NULL
     FROM information_schema.TRIGGERS tg
     JOIN qOBJ o ON o.obj_name = tg.EVENT_OBJECT_TABLE AND o.obj_type IN (4, 5)
    WHERE tg.EVENT_OBJECT_SCHEMA = @dbnameonly
@@ -109,4 +110,4 @@ SELECT T0.obj_name AS Name, T0.obj_type AS Type, REPLACE(REPLACE(T0.info, ' ()',
        END AS FullName
   FROM T0
  WHERE COALESCE(T0.obj_name, '') <> ''
- ORDER BY T0.obj_type;
+ ORDER BY T0.obj_type, T0.col_pos;

@@ -28,9 +28,10 @@ WITH qOBJ AS (
   ) AS q %s
 ),
 T0 AS (
-  SELECT sch_name, obj_name, info, obj_type, NULL::text AS parent_name FROM qOBJ
+  -- col_pos: a column's place in its table, so that the store keeps the server's column order
+  SELECT sch_name, obj_name, info, obj_type, NULL::text AS parent_name, NULL::int AS col_pos FROM qOBJ
   UNION ALL
-  SELECT DISTINCT sch_name, sch_name, '', 3, NULL FROM qOBJ
+  SELECT DISTINCT sch_name, sch_name, '', 3, NULL, NULL::int FROM qOBJ
   UNION ALL
   -- columns: type, size, nullability, default and comment
   SELECT o.sch_name, col.column_name::text,
@@ -44,7 +45,7 @@ T0 AS (
          CASE WHEN col.is_nullable = 'YES' THEN ', null' ELSE ', not null' END ||
          CASE WHEN col.column_default IS NOT NULL THEN ', DEF: ''' || col.column_default || '''' ELSE '' END ||
          ')' || COALESCE(' ' || col_description(o.rel_oid, col.ordinal_position::int), ''),
-         CASE o.obj_type WHEN 5 THEN 19 ELSE 9 END, o.obj_name
+         CASE o.obj_type WHEN 5 THEN 19 ELSE 9 END, o.obj_name, col.ordinal_position::int
     FROM qOBJ o
     JOIN information_schema.columns col ON col.table_schema = o.sch_name AND col.table_name = o.obj_name
    WHERE o.obj_type IN (4, 5, 25)
@@ -59,7 +60,7 @@ T0 AS (
                    COALESCE(par.numeric_precision::text, '') ||
                    CASE WHEN COALESCE(par.numeric_scale, 0) <> 0 THEN '.' || par.numeric_scale ELSE '' END ||
                    ')' END || ')',
-         14, o.obj_name
+         14, o.obj_name, par.ordinal_position::int
     FROM information_schema.parameters par
     JOIN information_schema.routines r
       ON r.specific_schema = par.specific_schema AND r.specific_name = par.specific_name
@@ -70,7 +71,7 @@ T0 AS (
   SELECT o.sch_name, ic.relname::text,
          ' (' || CASE WHEN i.indisunique THEN 'Unique' ELSE 'Non-Unique' END ||
          CASE WHEN i.indisprimary THEN ', PrimaryKey' ELSE '' END || ')',
-         CASE o.obj_type WHEN 5 THEN 20 WHEN 12 THEN 22 ELSE 10 END, o.obj_name
+         CASE o.obj_type WHEN 5 THEN 20 WHEN 12 THEN 22 ELSE 10 END, o.obj_name, NULL::int
     FROM qOBJ o
     JOIN pg_catalog.pg_index i ON i.indrelid = o.rel_oid
     JOIN pg_catalog.pg_class ic ON ic.oid = i.indexrelid
@@ -87,7 +88,7 @@ T0 AS (
               WHEN 'u' THEN ' (UNIQUE)'
               WHEN 'c' THEN ' (CHECK)'
               ELSE ' (EXCLUDE)' END,
-         CASE WHEN con.contype IN ('p', 'f') THEN 15 ELSE 17 END, o.obj_name
+         CASE WHEN con.contype IN ('p', 'f') THEN 15 ELSE 17 END, o.obj_name, NULL::int
     FROM qOBJ o
     JOIN pg_catalog.pg_constraint con ON con.conrelid = o.rel_oid
    WHERE con.contype IN ('p', 'f', 'u', 'c', 'x')
@@ -95,7 +96,7 @@ T0 AS (
   -- triggers with the events that fire them
   SELECT o.sch_name, tg.trigger_name::text,
          ' (' || string_agg(DISTINCT tg.event_manipulation::text, ', ') || ')',
-         CASE o.obj_type WHEN 5 THEN 21 ELSE 18 END, o.obj_name
+         CASE o.obj_type WHEN 5 THEN 21 ELSE 18 END, o.obj_name, NULL::int
     FROM qOBJ o
     JOIN information_schema.triggers tg
       ON tg.event_object_schema = o.sch_name AND tg.event_object_table = o.obj_name
@@ -128,4 +129,4 @@ SELECT T0.obj_name AS "Name", T0.obj_type AS "Type", T0.info AS "Info",
        END AS "FullName"
   FROM T0 CROSS JOIN db
  WHERE COALESCE(T0.obj_name, '') <> ''
- ORDER BY T0.obj_type;
+ ORDER BY T0.obj_type, T0.col_pos;

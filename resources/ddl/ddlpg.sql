@@ -2,6 +2,41 @@
 -- A section starts with a line "-- @name"; {{field}} is a value between single quotes (quotes
 -- doubled), {{field|dq}} a "quoted" identifier inside a literal.
 
+-- @sequences
+-- The sequences the table's column defaults draw from (serial columns), created before the table
+-- with the definition they were made with; the identity columns' own sequences come with
+-- GENERATED ... AS IDENTITY.
+SELECT 'CREATE SEQUENCE ' || quote_ident(sn.nspname) || '.' || quote_ident(sc.relname) ||
+       ' AS ' || pg_catalog.format_type(s.seqtypid, NULL) || ' INCREMENT BY ' || s.seqincrement ||
+       ' MINVALUE ' || s.seqmin || ' MAXVALUE ' || s.seqmax || ' START WITH ' || s.seqstart ||
+       ' CACHE ' || s.seqcache || CASE WHEN s.seqcycle THEN ' CYCLE' ELSE '' END || E';\r\n' AS def
+FROM pg_catalog.pg_sequence s
+JOIN pg_catalog.pg_class sc ON sc.oid = s.seqrelid
+JOIN pg_catalog.pg_namespace sn ON sn.oid = sc.relnamespace
+WHERE s.seqrelid IN (
+  SELECT d.refobjid
+  FROM pg_catalog.pg_depend d
+  JOIN pg_catalog.pg_attrdef ad ON d.classid = 'pg_catalog.pg_attrdef'::regclass AND d.objid = ad.oid
+  JOIN pg_catalog.pg_class pc ON pc.oid = ad.adrelid AND pc.relname = '{{name}}'
+  JOIN pg_catalog.pg_namespace pn ON pn.oid = pc.relnamespace AND pn.nspname = '{{schema}}'
+  WHERE d.refclassid = 'pg_catalog.pg_class'::regclass)
+ORDER BY sn.nspname, sc.relname
+
+-- @owned
+-- The sequences that belong to a column of the table, after the table exists.
+SELECT 'ALTER SEQUENCE ' || quote_ident(sn.nspname) || '.' || quote_ident(sc.relname) || ' OWNED BY ' ||
+       quote_ident(pn.nspname) || '.' || quote_ident(pc.relname) || '.' || quote_ident(pa.attname) ||
+       E';\r\n' AS def
+FROM pg_catalog.pg_depend d
+JOIN pg_catalog.pg_class sc ON sc.oid = d.objid AND sc.relkind = 'S'
+JOIN pg_catalog.pg_namespace sn ON sn.oid = sc.relnamespace
+JOIN pg_catalog.pg_class pc ON pc.oid = d.refobjid AND pc.relname = '{{name}}'
+JOIN pg_catalog.pg_namespace pn ON pn.oid = pc.relnamespace AND pn.nspname = '{{schema}}'
+JOIN pg_catalog.pg_attribute pa ON pa.attrelid = pc.oid AND pa.attnum = d.refobjsubid
+WHERE d.classid = 'pg_catalog.pg_class'::regclass AND d.refclassid = 'pg_catalog.pg_class'::regclass
+  AND d.deptype = 'a'
+ORDER BY sc.relname
+
 -- @table
 SELECT 'CREATE TABLE ' || quote_ident(pn.nspname) || '.' || quote_ident(pc.relname) || E' (\r\n' ||
   string_agg(E'\t' || quote_ident(pa.attname) || ' ' || pg_catalog.format_type(pa.atttypid, pa.atttypmod) ||

@@ -148,10 +148,9 @@ TfraSQLFrame* TSQLTabs::OpenTableInNewTab(const QString& fullName, const QString
     TfraSQLFrame* frame = CreateTab(CutIdToLevel(fullName, 2), name, nullptr, QString(), true, true);
     if (!frame || schema.isEmpty() || name.isEmpty())
         return frame;
-    const QString table = schema.compare(NoSchema(), Qt::CaseInsensitive) == 0 ? name : QString(schema + QLatin1Char('.') + name);
     QueryTabRequest r;
     r.text = QStringLiteral("-- Change or remove the limitation clause according to your preference:\n") +
-             LimitedSelectText(frame->BaseDriverID(), table, 1000);
+             LimitedSelectText(frame->BaseDriverID(), schema, name, 1000);
     frame->Start(r);
     // Run directly: the action stays disabled while the tab is still connecting, and the run
     // waits for that connection itself.

@@ -4,6 +4,7 @@
 #include "controls/SQLFontFamily.h"
 #include "controls/TQoMemo.h"
 #include "datamodule/TDM.h"
+#include "text/TableReferences.h"
 
 SQLMemoColors SQLMemoThemeColors(bool dark)
 {
@@ -84,8 +85,7 @@ void ApplySQLMemoStyle(TQoMemo& memo, bool dark, const std::optional<QFont>& sql
     }
 
     TSpecialHL reference;
-    reference.RegEx = QStringLiteral(
-        "@@@\\[([^\\]]+)\\]\\.\\[([^\\]]+)\\]\\.\\[([^\\]]+)\\]\\.\\[([^\\]]+)\\]\\.\\[([^\\]]+)\\]");
+    reference.RegEx = TableReferencePattern();
     reference.TextColor = c.function;
     QPen dashed(c.function);
     dashed.setStyle(Qt::DashLine);

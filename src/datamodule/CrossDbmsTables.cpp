@@ -67,11 +67,19 @@ QString CrossDbmsTables::TempTableText(const db::Connection& connection, const Q
 
 QString CrossDbmsTables::SourceSelect(const db::Dialect& source, const QString& schema, const QString& table)
 {
-    const QString quotedTable = QuoteWhenNotPlain(table, source.openQuote(), source.closeQuote());
-    if (schema.compare(QLatin1String("NO_SCHEMA"), Qt::CaseInsensitive) == 0)
-        return QStringLiteral("SELECT * FROM ") + quotedTable;
-    return QStringLiteral("SELECT * FROM ") + QuoteWhenNotPlain(schema, source.openQuote(), source.closeQuote()) +
-           QLatin1Char('.') + quotedTable;
+    const bool noSchema = schema.compare(QLatin1String("NO_SCHEMA"), Qt::CaseInsensitive) == 0;
+    return QStringLiteral("SELECT * FROM ") + source.qualifiedNameText(noSchema ? QString() : schema, table);
+}
+
+QStringList CrossDbmsTables::SourceSelects(const db::Dialect& source, const QString& schema, const QString& table)
+{
+    const bool noSchema = schema.compare(QLatin1String("NO_SCHEMA"), Qt::CaseInsensitive) == 0;
+    QStringList selects{SourceSelect(source, schema, table)};
+    const QString folded = SourceSelect(source, noSchema ? schema : source.unquotedMeaning(schema),
+                                        source.unquotedMeaning(table));
+    if (folded != selects.first())
+        selects << folded;
+    return selects;
 }
 
 QString CrossDbmsTables::CopyProgressText(const QString& reference, qint64 rows)
@@ -179,23 +187,34 @@ db::Result<> CrossDbmsTables::copyTable(const TableReference& ref, const QString
     }
 
     const bool noSchema = ref.schema.compare(QLatin1String("NO_SCHEMA"), Qt::CaseInsensitive) == 0;
-    db::BatchMove move(*source, target);
-    move.setSourceSql(SourceSelect(source->dialect(), ref.schema, ref.table));
-    move.setSourceTable(noSchema ? QString() : ref.schema, ref.table);
-    move.setTargetTable(name);
-    move.setBatchSize(m_batchSize);
-    move.setProgress([&](qint64 rows) {
-        if (m_cancel.load() || (m_progress && !m_progress(ref.text, rows))) {
+    const db::Dialect& d = source->dialect();
+    const QStringList selects = SourceSelects(d, ref.schema, ref.table);
+    db::Result<qint64> moved = qint64(0);
+    for (qsizetype i = 0; i < selects.size(); ++i) {
+        // The first statement names the table as written; the second as written without quotes.
+        const QString schema = noSchema ? QString() : (i == 0 ? ref.schema : d.unquotedMeaning(ref.schema));
+        const QString table = i == 0 ? ref.table : d.unquotedMeaning(ref.table);
+        db::BatchMove move(*source, target);
+        move.setSourceSql(selects[i]);
+        move.setSourceTable(schema, table);
+        move.setTargetTable(name);
+        move.setTemporaryTarget(true);
+        move.setBatchSize(m_batchSize);
+        move.setProgress([&](qint64 rows) {
+            if (m_cancel.load() || (m_progress && !m_progress(ref.text, rows))) {
+                m_stopped = true;
+                return false;
+            }
+            return true;
+        });
+        moved = move.execute();
+        if (m_cancel.load())
             m_stopped = true;
-            return false;
-        }
-        return true;
-    });
-    const db::Result<qint64> moved = move.execute();
-    if (m_cancel.load())
-        m_stopped = true;
-    if (m_stopped)
-        return {};
+        if (m_stopped)
+            return {};
+        if (moved.ok() || !IsMissingTable(moved.error()))
+            break;
+    }
     if (!moved.ok())
         return db::Error::make(WithErrorCode(moved.message()), moved.error().nativeCode, moved.error().sqlState);
     return {};

@@ -57,8 +57,14 @@ public:
     // start with a letter (Firebird, Oracle, DB2), as it is elsewhere.
     static QString TempTableText(const db::Connection& connection, const QString& name);
     // The source statement of a reference's copy: its schema (none for "NO_SCHEMA") and table,
-    // each quoted with `source`'s dialect when it is not a plain identifier.
+    // each written by `source`'s dialect (db::Dialect::nameText: quoted unless plain), so that it
+    // names exactly the object the reference spells, whatever the name holds.
     static QString SourceSelect(const db::Dialect& source, const QString& schema, const QString& table);
+    // SourceSelect, then, when a name as written differs from what it means written without
+    // quotes (a "my_table" that a server folding to upper case stores as MY_TABLE), the statement
+    // for that meaning: a reference typed by hand names a table as the user would write it in
+    // SQL. The copy tries them in order while the table is not found.
+    static QStringList SourceSelects(const db::Dialect& source, const QString& schema, const QString& table);
     // The progress line of a run while a reference is copied.
     static QString CopyProgressText(const QString& reference, qint64 rows);
 

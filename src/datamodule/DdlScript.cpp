@@ -15,8 +15,10 @@ QString quoteDoubled(QString s, QChar q)
     return s.replace(q, QString(2, q));
 }
 
-QString literal(const QString& s)
+QString literal(QString s, bool backslashEscapes)
 {
+    if (backslashEscapes)
+        s.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
     return quoteDoubled(s, QLatin1Char('\''));
 }
 
@@ -49,7 +51,7 @@ struct Filler {
         const QString text = DdlSection(driver, section);
         if (text.isEmpty())
             return db::Error{QStringLiteral("No DDL query \"%1\" for driver %2").arg(section, driver)};
-        return FillDdlSection(text, values);
+        return FillDdlSection(text, values, driver == QLatin1String("mysql"));
     }
     Filler with(const QString& key, const QString& value) const
     {
@@ -128,7 +130,8 @@ db::Result<QString> pgText(const TTreeItem& item, const Filler& fill)
     const int t = item.ItemType;
     if (isTableKind(t)) {
         QStringList pieces;
-        for (const char* s : {"table", "indexes", "comments"}) {
+        // The sequences the defaults use exist before the table; their owner column after it.
+        for (const char* s : {"sequences", "table", "owned", "indexes", "comments"}) {
             auto piece = fill(QLatin1String(s));
             if (!piece.ok())
                 return piece.error();
@@ -268,8 +271,10 @@ QString DdlSection(const QString& driverId, const QString& section)
     return {};
 }
 
-db::Result<QString> FillDdlSection(const QString& text, const QHash<QString, QString>& values)
+db::Result<QString> FillDdlSection(const QString& text, const QHash<QString, QString>& values,
+                                   bool backslashEscapes)
 {
+    const auto literal = [backslashEscapes](const QString& s) { return ::literal(s, backslashEscapes); };
     static const QRegularExpression re(QStringLiteral("\\{\\{(\\w+)(?:\\|(\\w+))?\\}\\}"));
     QString out;
     out.reserve(text.size() + 64);

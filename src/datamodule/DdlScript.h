@@ -39,9 +39,12 @@ QString DdlSection(const QString& driverId, const QString& section);
 // Fills a section's placeholders from `values`: {{field}} goes between single quotes with its
 // quotes doubled; {{field|dq}}, {{field|br}} and {{field|btlit}} are an identifier quoted with
 // "", [] or `` inside a literal (the identifier's quote doubled, then the single quotes);
-// {{field|bt}} a ``-quoted identifier in the statement; {{field|raw}} is put in unchanged. Fails
-// on an unknown field or form, so a section cannot silently lose a value.
-db::Result<QString> FillDdlSection(const QString& text, const QHash<QString, QString>& values);
+// {{field|bt}} a ``-quoted identifier in the statement; {{field|raw}} is put in unchanged. With
+// `backslashEscapes` (MySQL, whose literals read a backslash as an escape) a backslash inside a
+// literal is doubled too, so that it cannot take the closing quote away. Fails on an unknown
+// field or form, so a section cannot silently lose a value.
+db::Result<QString> FillDdlSection(const QString& text, const QHash<QString, QString>& values,
+                                   bool backslashEscapes = false);
 
 // The catalogue text for an item, with the field index and row delimiter its driver's results
 // need. `keys` matter for SQL Server tables only.

@@ -1,7 +1,7 @@
 #include "DriverCatalog.h"
 
-#include "db/drivers/firebird/FbDialect.h"
-#include "db/drivers/odbc/OdbcDialect.h"
+#include "TreePath.h"
+#include "db/DriverRegistry.h"
 
 const QList<DriverEntry>& AllDrivers()
 {
@@ -50,9 +50,15 @@ QString DriverIDToRDBMSName(const QString& id)
     return {};
 }
 
-QString LimitedSelectText(const QString& driverId, const QString& table, int rows)
+QString LimitedSelectText(const QString& driverId, const QString& schema, const QString& name, int rows)
 {
     const auto is = [&](const char* id) { return driverId.compare(QLatin1String(id), Qt::CaseInsensitive) == 0; };
+    const db::Dialect& dialect = db::DriverRegistry::dialectOf(driverId);
+    // A collection has no schema in front of it.
+    if (is("Mongo"))
+        return dialect.limitedSelect(dialect.quoteIdentifier(name), rows);
+    const bool noSchema = schema.isEmpty() || schema.compare(NoSchema(), Qt::CaseInsensitive) == 0;
+    const QString table = dialect.qualifiedNameText(noSchema ? QString() : schema, name);
     const QString n = QString::number(rows);
     if (is("MSSQL") || is("MSAcc"))
         return QStringLiteral("SELECT TOP %1 * FROM %2").arg(n, table);
@@ -61,7 +67,5 @@ QString LimitedSelectText(const QString& driverId, const QString& table, int row
     if (is("Ora"))
         return QStringLiteral("SELECT * FROM %1 WHERE ROWNUM <= %2;").arg(table, n);
     // The other kinds use their own dialect's row limit (LIMIT n where the kind has no other).
-    if (is("IB") || is("IBLite"))
-        return db::FbDialect(db::FbDialect::Variant::InterBase).limitedSelect(table, rows);
-    return db::OdbcDialect::forDriverId(driverId)->limitedSelect(table, rows);
+    return dialect.limitedSelect(table, rows);
 }

@@ -19,5 +19,8 @@ QString RDBMSNameToDriverID(const QString& name);
 // The display name of the driver id equal to `id` ignoring case, or empty text.
 QString DriverIDToRDBMSName(const QString& id);
 
-// The row-limited SELECT of a table for a driver id (compared ignoring case).
-QString LimitedSelectText(const QString& driverId, const QString& table, int rows);
+// The row-limited SELECT of a table for a driver id (compared ignoring case): `schema` + "." +
+// `name`, or the name alone when the schema is empty or "NO_SCHEMA". A name that is not plain in
+// the kind's SQL (see db::Dialect::isPlainName) is quoted with the kind's quotes, so that it
+// names exactly the stored object and cannot end the statement.
+QString LimitedSelectText(const QString& driverId, const QString& schema, const QString& name, int rows);

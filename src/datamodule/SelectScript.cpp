@@ -2,6 +2,7 @@
 
 #include "TreePath.h"
 #include "TreeRecord.h"
+#include "db/DriverRegistry.h"
 #include "db/MemTable.h"
 #include "db/Query.h"
 
@@ -22,17 +23,17 @@ bool SelectScriptApplies(int itemType)
 
 QString SelectScriptText(const TTreeItem& item, const QStringList& columns)
 {
+    const db::Dialect& dialect = db::DriverRegistry::dialectOf(item.BaseDriverID);
     const QString crlf = QStringLiteral("\r\n");
     QString text = QStringLiteral("SELECT") + crlf;
     if (columns.isEmpty())
         text += QStringLiteral("\t*");
     for (qsizetype i = 0; i < columns.size(); ++i)
-        text += QLatin1Char('\t') + columns[i] + (i + 1 < columns.size() ? QStringLiteral(",") + crlf : QString());
+        text += QLatin1Char('\t') + dialect.nameText(columns[i]) +
+                (i + 1 < columns.size() ? QStringLiteral(",") + crlf : QString());
     text += crlf + QStringLiteral("FROM ");
-    if (item.Schema.compare(NoSchema(), Qt::CaseInsensitive) == 0 || item.Schema.isEmpty())
-        text += item.Name;
-    else
-        text += item.Schema + QLatin1Char('.') + item.Name;
+    const bool noSchema = item.Schema.compare(NoSchema(), Qt::CaseInsensitive) == 0 || item.Schema.isEmpty();
+    text += dialect.qualifiedNameText(noSchema ? QString() : item.Schema, item.Name);
     return text;
 }
 

@@ -2,6 +2,8 @@
 
 #include <QStringList>
 
+#include "text/TableReferences.h"
+
 namespace {
 // Splits like assigning text to a string list: line breaks separate, a trailing one adds no line.
 QStringList splitPath(const QString& path)
@@ -49,7 +51,7 @@ QString TreeFullNameToPath(const QString& fullName)
     for (int pos : positions) {
         const QString name = PathSegment(pos, fullName);
         if (!name.isEmpty())
-            result += QLatin1Char('[') + name + QStringLiteral("].");
+            result += TableReferenceElement(name) + QLatin1Char('.');
     }
     if (result.endsWith(QLatin1Char('.')))
         result.chop(1);

@@ -26,7 +26,8 @@ QString PathSegment(int index, const QString& path);
 QString CutIdToLevel(const QString& id, int level, const QString& sep = TreeSep());
 
 // The path as bracketed, dot-joined names for SQL text: the names at positions 0, 1, 2, 3, 5, 7
-// and 8 (4 and 6 are category levels), each non-empty one as "[name]".
+// and 8 (4 and 6 are category levels), each non-empty one as "[name]" with a "]" inside written
+// twice, as cross-DBMS references read it.
 QString TreeFullNameToPath(const QString& fullName);
 
 // The name at position 3 of a path containing " > ", else the text itself; empty when that name

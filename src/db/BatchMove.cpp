@@ -50,7 +50,8 @@ bool sharesSqliteFile(const Connection& a, const Connection& b)
 
 QStringList BatchMove::createStatements(const Dialect& d, const QString& table, const FieldDefs& fields,
                                         const QList<int>& primaryKey,
-                                        const QList<QPair<bool, QList<int>>>& indexes)
+                                        const QList<QPair<bool, QList<int>>>& indexes,
+                                        bool temporary)
 {
     const QStringList names = columnNames(d, fields);
     const QString quotedTable = d.quoteIdentifier(d.storedName(table));
@@ -67,7 +68,8 @@ QStringList BatchMove::createStatements(const Dialect& d, const QString& table, 
             pk << d.quoteIdentifier(names[i]);
         cols << QStringLiteral("PRIMARY KEY (%1)").arg(pk.join(QStringLiteral(", ")));
     }
-    QStringList out{QStringLiteral("CREATE TABLE %1 (%2)").arg(quotedTable, cols.join(QStringLiteral(", ")))};
+    const QString head = temporary ? d.scratchTableCreate() : QStringLiteral("CREATE TABLE");
+    QStringList out{QStringLiteral("%1 %2 (%3)").arg(head, quotedTable, cols.join(QStringLiteral(", ")))};
     int n = 0;
     for (const auto& [unique, columns] : indexes) {
         QStringList ic;
@@ -233,7 +235,8 @@ private:
             if (fieldsOf(columns, &cols))
                 indexes.append({unique, cols});
         }
-        const QStringList create = BatchMove::createStatements(d, m_move.m_targetTable, fields, primaryKey, indexes);
+        const QStringList create =
+            BatchMove::createStatements(d, m_move.m_targetTable, fields, primaryKey, indexes, m_move.m_temporaryTarget);
         m_indexStatements = create.mid(1);
         m_quotedTable = d.quoteIdentifier(d.storedName(m_move.m_targetTable));
         const QStringList names = columnNames(d, fields);

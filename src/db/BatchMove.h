@@ -41,6 +41,9 @@ public:
     void setProgress(Progress p) { m_progress = std::move(p); }
     // Copy the primary key and indexes of the source table (default on).
     void setCopyKeys(bool on) { m_copyKeys = on; }
+    // The new table holds a copy for the length of one statement: kinds that can keep such a
+    // table out of the database's own objects do (see Dialect::scratchTableCreate). Default off.
+    void setTemporaryTarget(bool on) { m_temporaryTarget = on; }
 
     // The number of rows moved.
     Result<qint64> execute();
@@ -49,7 +52,8 @@ public:
     // them). `primaryKey` and `indexes` hold field indexes; an index is (unique, columns).
     static QStringList createStatements(const Dialect& target, const QString& table, const FieldDefs& fields,
                                         const QList<int>& primaryKey,
-                                        const QList<QPair<bool, QList<int>>>& indexes);
+                                        const QList<QPair<bool, QList<int>>>& indexes,
+                                        bool temporary = false);
 
 private:
     friend class BatchMoveSink;
@@ -69,6 +73,7 @@ private:
     QString m_targetTable;
     int m_batchSize = 10000;
     bool m_copyKeys = true;
+    bool m_temporaryTarget = false;
     Progress m_progress;
 };
 

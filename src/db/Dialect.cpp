@@ -1,5 +1,7 @@
 #include "Dialect.h"
 
+#include "ReservedWords.h"
+
 namespace db {
 
 QString Dialect::quoteIdentifier(const QString& name) const
@@ -14,6 +16,80 @@ QString Dialect::quoteQualified(const QString& schema, const QString& name) cons
     if (schema.isEmpty())
         return quoteIdentifier(name);
     return quoteIdentifier(schema) + QLatin1Char('.') + quoteIdentifier(name);
+}
+
+bool Dialect::isReservedWord(const QString& word) const
+{
+    return db::isReservedWord(sqlFamily(), word);
+}
+
+namespace {
+
+bool isAsciiLetter(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z');
+}
+
+// An identifier any kind reads without quotes, ignoring case: ASCII letters, digits, "_" and "$",
+// not starting with a digit or "$" (nor with "_" when `underscoreFirst` is false).
+bool isIdentifierShape(const QString& name, bool underscoreFirst)
+{
+    if (name.isEmpty())
+        return false;
+    const QChar first = name.front();
+    if (!isAsciiLetter(first) && !(underscoreFirst && first == QLatin1Char('_')))
+        return false;
+    for (const QChar c : name) {
+        const char16_t u = c.unicode();
+        if (!isAsciiLetter(c) && !(u >= '0' && u <= '9') && u != '_' && u != '$')
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool Dialect::isPlainName(const QString& name) const
+{
+    const NameCase folding = unquotedNameCase();
+    // The kinds that fold to upper case (Firebird, Oracle, DB2) want a letter first.
+    if (!isIdentifierShape(name, folding != NameCase::Upper))
+        return false;
+    if (folding == NameCase::Lower && name != name.toLower())
+        return false;
+    if (folding == NameCase::Upper && name != name.toUpper())
+        return false;
+    if (folding == NameCase::Unknown && name != name.toLower() && name != name.toUpper())
+        return false;
+    return !isReservedWord(name);
+}
+
+QString Dialect::nameText(const QString& name) const
+{
+    return isPlainName(name) ? name : quoteIdentifier(name);
+}
+
+QString Dialect::qualifiedNameText(const QString& schema, const QString& name) const
+{
+    if (schema.isEmpty())
+        return nameText(name);
+    return nameText(schema) + QLatin1Char('.') + nameText(name);
+}
+
+QString Dialect::unquotedMeaning(const QString& name) const
+{
+    const NameCase folding = unquotedNameCase();
+    if (!isIdentifierShape(name, folding != NameCase::Upper))
+        return name;
+    switch (folding) {
+    case NameCase::Lower:
+        return name.toLower();
+    case NameCase::Upper:
+        return name.toUpper();
+    default:
+        return name;
+    }
 }
 
 QString Dialect::limitedSelect(const QString& table, int rows) const

@@ -22,6 +22,27 @@ public:
     // A possibly dotted name (schema.table) with each part quoted.
     QString quoteQualified(const QString& schema, const QString& name) const;
 
+    // How the kind reads a name written without quotes: as written (compared with or without
+    // regard to case, but never changed), folded to lower or upper case first, or not known (a
+    // source behind a generic driver: a name in mixed case is then quoted, which any folding
+    // kind needs and the others accept).
+    enum class NameCase { AsWritten, Lower, Upper, Unknown };
+    virtual NameCase unquotedNameCase() const { return NameCase::AsWritten; }
+    // Whether `word` (any case) is reserved in the kind's SQL (see isReservedWord(SqlFamily, ...)).
+    virtual bool isReservedWord(const QString& word) const;
+    // Whether `name`, written without quotes, names exactly `name`: ASCII letters, digits, "_"
+    // and "$", starting with a letter (or "_" where the kind allows it), in the case the kind
+    // folds unquoted names to (all in one case when that is not known), and not a reserved word.
+    bool isPlainName(const QString& name) const;
+    // `name` as generated SQL writes it: unchanged when it is plain, else quoteIdentifier().
+    // Plain names stay unquoted so that ordinary statements read as a person would write them.
+    QString nameText(const QString& name) const;
+    // "schema.name" with both parts written by nameText(); the name alone for an empty schema.
+    QString qualifiedNameText(const QString& schema, const QString& name) const;
+    // The stored name that `name`, written without quotes, stands for: folded as the kind folds
+    // unquoted names; `name` itself when it could not be written without quotes.
+    QString unquotedMeaning(const QString& name) const;
+
     // "SELECT ... LIMIT n" or the kind's equivalent, for a bare table name.
     virtual QString limitedSelect(const QString& table, int rows) const;
 
@@ -59,6 +80,10 @@ public:
     // tables where it has one. A bare name: SQL text of kinds whose plain names must start with
     // a letter (Firebird, Oracle, DB2) needs it through quoteIdentifier().
     virtual QString temporaryTableName(const QDateTime& now) const;
+    // How a statement creating such a table begins: "CREATE TABLE", or the kind's temporary table
+    // where that keeps the copy out of the user's database and its file (SQLite: the
+    // connection's temporary schema, which unqualified names find first).
+    virtual QString scratchTableCreate() const { return QStringLiteral("CREATE TABLE"); }
 
     // The name a new table, column or index gets when a caller gives `name`: kinds that fold
     // unquoted names to upper case store a name of lower-case letters, digits and underscores

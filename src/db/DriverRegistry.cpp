@@ -5,11 +5,17 @@
 
 #include "UnavailableConnection.h"
 #include "drivers/firebird/FbConnection.h"
+#include "drivers/firebird/FbDialect.h"
 #include "drivers/mongo/MongoConnection.h"
+#include "drivers/mongo/MongoDialect.h"
 #include "drivers/mysql/MySqlConnection.h"
+#include "drivers/mysql/MySqlDialect.h"
 #include "drivers/odbc/OdbcConnection.h"
+#include "drivers/odbc/OdbcDialect.h"
 #include "drivers/postgres/PgConnection.h"
+#include "drivers/postgres/PgDialect.h"
 #include "drivers/sqlite/SqliteConnection.h"
+#include "drivers/sqlite/SqliteDialect.h"
 
 namespace db {
 
@@ -117,6 +123,27 @@ QStringList DriverRegistry::availableIds()
 QStringList DriverRegistry::catalogueIds()
 {
     return ids();
+}
+
+const Dialect& DriverRegistry::dialectOf(const QString& driverId)
+{
+    // Built once, read only afterwards: safe to share between threads.
+    static const QHash<QString, std::shared_ptr<const Dialect>> dialects = [] {
+        QHash<QString, std::shared_ptr<const Dialect>> d;
+        d.insert(QStringLiteral("sqlite"), std::make_shared<SqliteDialect>());
+        d.insert(QStringLiteral("pg"), std::make_shared<PgDialect>());
+        d.insert(QStringLiteral("mysql"), std::make_shared<MySqlDialect>());
+        d.insert(QStringLiteral("mongo"), std::make_shared<MongoDialect>());
+        d.insert(QStringLiteral("fb"), std::make_shared<FbDialect>(FbDialect::Variant::Firebird));
+        for (const char* id : {"ib", "iblite"})
+            d.insert(QLatin1String(id), std::make_shared<FbDialect>(FbDialect::Variant::InterBase));
+        for (const char* id : {"odbc", "mssql", "ora", "db2", "infx", "msacc", "tdata", "asa", "ads"})
+            d.insert(QLatin1String(id), std::shared_ptr<const Dialect>(OdbcDialect::forDriverId(QLatin1String(id))));
+        return d;
+    }();
+    static const Dialect standard;
+    const auto found = dialects.constFind(driverId.trimmed().toLower());
+    return found != dialects.constEnd() ? **found : standard;
 }
 
 } // namespace db

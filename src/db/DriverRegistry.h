@@ -25,6 +25,10 @@ public:
     static QStringList availableIds();
     // All 19 ids of the catalogue, in catalogue order.
     static QStringList catalogueIds();
+    // The SQL of a kind by driver id (ignoring case), for text written without a connection: the
+    // dialect its connections use (the ODBC kinds' before the driver is asked anything), standard
+    // SQL for the kinds without a driver here and for unknown ids. Lives as long as the process.
+    static const Dialect& dialectOf(const QString& driverId);
 };
 
 } // namespace db

@@ -196,6 +196,19 @@ qsizetype ScriptReader::dollarTagLength(qsizetype i)
     return has(j) && m_buf[j] == QLatin1Char('$') ? j - i + 1 : 0;
 }
 
+qsizetype ScriptReader::tableReferenceEnd(qsizetype i)
+{
+    qsizetype j = i + 3; // the "[" after "@@@"
+    for (;;) {
+        const qsizetype end = quotedEnd(j, QLatin1Char(']'), false);
+        if (end < 0)
+            return -1;
+        if (!(has(end + 1) && m_buf[end] == QLatin1Char('.') && m_buf[end + 1] == QLatin1Char('[')))
+            return end;
+        j = end + 1;
+    }
+}
+
 qsizetype ScriptReader::blockCommentEnd(qsizetype i)
 {
     if (!m_lex->nestedComments) {
@@ -268,6 +281,9 @@ ScriptReader::Scan ScriptReader::scan(qsizetype i, qsizetype& end, const char** 
         return result(quotedEnd(i, c, backslash), c == QLatin1Char('\'') ? "string literal" : "quoted name",
                       Scan::Code);
     }
+    if (c == QLatin1Char('@') && next == QLatin1Char('@') && has(i + 3) && m_buf[i + 2] == QLatin1Char('@') &&
+        m_buf[i + 3] == QLatin1Char('['))
+        return result(tableReferenceEnd(i), "table reference", Scan::Code);
     if (c == QLatin1Char('[') && m_lex->bracketNames)
         return result(quotedEnd(i, QLatin1Char(']'), false), "quoted name", Scan::Code);
     if (c == QLatin1Char('$') && m_lex->dollarQuotes && tokenStart) {

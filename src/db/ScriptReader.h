@@ -27,6 +27,10 @@ namespace db {
 // statement, which is then cut in two. Lines and offsets are those of the whole text (1-based
 // lines, line feeds counted).
 //
+// A cross-DBMS table reference ("@@@" and bracketed names joined by dots, "]]" standing for a "]"
+// of a name) is one token in every family: a delimiter or quote inside its brackets belongs to
+// the name and neither ends the statement nor opens anything.
+//
 // After a PostgreSQL "COPY ... FROM STDIN" statement the lines up to "\." are its data, read
 // with readData() (or skipped by the next call of next()).
 class ScriptReader {
@@ -109,6 +113,7 @@ private:
     Scan scan(qsizetype i, qsizetype& end, const char** open);
     qsizetype quotedEnd(qsizetype i, QChar close, bool backslash);
     qsizetype dollarTagLength(qsizetype i);
+    qsizetype tableReferenceEnd(qsizetype i);
     qsizetype blockCommentEnd(qsizetype i);
 
     bool directiveLine(Statement& st, Item& item, bool& yielded);

@@ -4,9 +4,27 @@
 
 QString TableReferencePattern()
 {
-    return QStringLiteral(
-        "@@@\\[([^\\]]+)\\]\\.\\[([^\\]]+)\\]\\.\\[([^\\]]+)\\]\\.\\[([^\\]]+)\\]\\.\\[([^\\]]+)\\]");
+    // An element: characters other than "]", and "]]" for a "]" of the name. Possessive, so that
+    // "]]" is never taken apart to end an element early (the splitter reads it the same way).
+    const QString element = QStringLiteral("\\[((?:[^\\]]|\\]\\])++)\\]");
+    return QStringLiteral("@@@") + QStringList(5, element).join(QStringLiteral("\\."));
 }
+
+QString TableReferenceElement(const QString& name)
+{
+    QString inner = name;
+    inner.replace(QLatin1Char(']'), QLatin1String("]]"));
+    return QLatin1Char('[') + inner + QLatin1Char(']');
+}
+
+namespace {
+
+QString element(const QRegularExpressionMatch& m, int group)
+{
+    return m.captured(group).replace(QLatin1String("]]"), QLatin1String("]"));
+}
+
+} // namespace
 
 QList<TableReference> FindTableReferences(const QString& sql)
 {
@@ -22,11 +40,11 @@ QList<TableReference> FindTableReferences(const QString& sql)
         r.start = m.capturedStart(0);
         r.length = m.capturedLength(0);
         r.text = m.captured(0);
-        r.dbms = m.captured(1);
-        r.connection = m.captured(2);
-        r.database = m.captured(3);
-        r.schema = m.captured(4);
-        r.table = m.captured(5);
+        r.dbms = element(m, 1);
+        r.connection = element(m, 2);
+        r.database = element(m, 3);
+        r.schema = element(m, 4);
+        r.table = element(m, 5);
         found << r;
     }
     return found;
@@ -38,14 +56,4 @@ QString ReplaceKeepingLength(const QString& sql, qsizetype start, qsizetype leng
     QString out = sql;
     out.replace(start, length, name.leftJustified(length, QLatin1Char(' ')));
     return out;
-}
-
-QString QuoteWhenNotPlain(const QString& name, QChar open, QChar close)
-{
-    static const QRegularExpression plain(QStringLiteral("^[A-Za-z_][A-Za-z0-9_$]*$"));
-    if (plain.match(name).hasMatch())
-        return name;
-    QString inner = name;
-    inner.replace(close, QString(close) + close);
-    return open + inner + close;
 }

@@ -4,11 +4,14 @@
 #include <QString>
 
 // A reference to a table of another registered connection inside a statement:
-// "@@@[DBMS].[connection].[database].[schema].[table]".
+// "@@@[DBMS].[connection].[database].[schema].[table]". An element ends only at its closing
+// bracket, whatever it holds (";", quotes, line breaks); a "]" inside an element is written
+// twice ("[a]]b]" is the element "a]b"), as SQL Server writes it inside a bracketed name.
 struct TableReference {
     qsizetype start = 0;  // position of the first "@" in the statement (UTF-16 units)
     qsizetype length = 0; // length of the whole reference text
     QString text;         // the reference as written
+    // The elements, each with its doubled "]" read as one.
     QString dbms;         // the DBMS display name (first element of a tree path)
     QString connection;   // a connection definition's name
     QString database;     // "NO_DB_NAME" for a connection without databases
@@ -17,8 +20,11 @@ struct TableReference {
 };
 
 // The pattern of a reference: three at-signs, five bracketed elements joined by dots, an element
-// holding no closing bracket (matched ignoring case, "." matching line breaks).
+// holding no single closing bracket (matched ignoring case, "." matching line breaks).
 QString TableReferencePattern();
+
+// `name` as a bracketed element of a reference: "[" + name with each "]" doubled + "]".
+QString TableReferenceElement(const QString& name);
 
 // Every reference in `sql`, in text order. Quotes and comments are not looked into: a reference
 // counts wherever it is written.
@@ -28,8 +34,3 @@ QList<TableReference> FindTableReferences(const QString& sql);
 // text keeps its length and the positions of later references stay valid. `name` must not be
 // longer than `length`.
 QString ReplaceKeepingLength(const QString& sql, qsizetype start, qsizetype length, const QString& name);
-
-// `name` as a name in SQL text: as it is when it is a plain identifier (a letter or underscore,
-// then letters, digits, underscores and dollar signs), else wrapped in `open`/`close` with inner
-// closing quotes doubled.
-QString QuoteWhenNotPlain(const QString& name, QChar open, QChar close);

@@ -304,12 +304,9 @@ void TTreeCommands::acEditTableExecute()
     QueryTabRequest r;
     r.dbPath = item.DatabasePath();
     r.tableName = item.Name;
-    const QString schema = item.Schema;
-    if (!schema.isEmpty()) {
-        const QString table = schema == NoSchema() ? item.Name : schema + QLatin1Char('.') + item.Name;
+    if (!item.Schema.isEmpty())
         r.text = QStringLiteral("-- Change or remove the limitation clause according to your preference:\n") +
-                 LimitedSelectText(item.BaseDriverID, table, 1000);
-    }
+                 LimitedSelectText(item.BaseDriverID, item.Schema, item.Name, 1000);
     r.then = QueryTabRequest::Then::Execute;
     m_host.OpenQueryTab(r);
 }

@@ -25,26 +25,40 @@ TEST(DriverCatalog, NamesAndIds)
 
 TEST(DriverCatalog, LimitedSelectText)
 {
-    EXPECT_EQ(LimitedSelectText("mssql", "dbo.t", 1000), "SELECT TOP 1000 * FROM dbo.t");
-    EXPECT_EQ(LimitedSelectText("MSAcc", "t", 5), "SELECT TOP 5 * FROM t");
-    EXPECT_EQ(LimitedSelectText("FB", "t", 5), "SELECT FIRST 5 * FROM t");
-    EXPECT_EQ(LimitedSelectText("Ora", "s.t", 5), "SELECT * FROM s.t WHERE ROWNUM <= 5;");
-    EXPECT_EQ(LimitedSelectText("PG", "s.t", 5), "SELECT * FROM s.t LIMIT 5");
+    EXPECT_EQ(LimitedSelectText("mssql", "dbo", "t", 1000), "SELECT TOP 1000 * FROM dbo.t");
+    EXPECT_EQ(LimitedSelectText("MSAcc", "NO_SCHEMA", "t", 5), "SELECT TOP 5 * FROM t");
+    EXPECT_EQ(LimitedSelectText("FB", "no_schema", "T", 5), "SELECT FIRST 5 * FROM T");
+    EXPECT_EQ(LimitedSelectText("Ora", "S", "T", 5), "SELECT * FROM S.T WHERE ROWNUM <= 5;");
+    EXPECT_EQ(LimitedSelectText("PG", "s", "t", 5), "SELECT * FROM s.t LIMIT 5");
+    EXPECT_EQ(LimitedSelectText("PG", "", "t", 5), "SELECT * FROM t LIMIT 5");
+    // A name that is not plain is quoted as its kind quotes it, so that it cannot end the statement.
+    EXPECT_EQ(LimitedSelectText("PG", "public", "t; DROP TABLE y; --", 5),
+              "SELECT * FROM public.\"t; DROP TABLE y; --\" LIMIT 5");
+    EXPECT_EQ(LimitedSelectText("MySQL", "NO_SCHEMA", "MyTable", 5), "SELECT * FROM MyTable LIMIT 5");
+    EXPECT_EQ(LimitedSelectText("PG", "public", "MyTable", 5), "SELECT * FROM public.\"MyTable\" LIMIT 5");
+    EXPECT_EQ(LimitedSelectText("FB", "NO_SCHEMA", "t", 5), "SELECT FIRST 5 * FROM \"t\"");
+    EXPECT_EQ(LimitedSelectText("MSSQL", "dbo", "a]b", 5), "SELECT TOP 5 * FROM dbo.[a]]b]");
+    // A collection's first documents.
+    EXPECT_EQ(LimitedSelectText("Mongo", "NO_SCHEMA", "my \"orders\"", 5),
+              "db.getCollection(\"my \\\"orders\\\"\").find({}).limit(5)");
     // Kinds that reject a trailing LIMIT get their own dialect's row limit.
     const struct {
         const char* id;
         const char* sql;
     } own[] = {
         {"TData", "SELECT TOP 5 * FROM s.t"},
-        {"IB", "SELECT * FROM s.t ROWS 5"},
-        {"iblite", "SELECT * FROM s.t ROWS 5"},
-        {"DB2", "SELECT * FROM s.t FETCH FIRST 5 ROWS ONLY"},
+        {"IB", "SELECT * FROM S.T ROWS 5"},
+        {"iblite", "SELECT * FROM S.T ROWS 5"},
+        {"DB2", "SELECT * FROM S.T FETCH FIRST 5 ROWS ONLY"},
         {"Infx", "SELECT FIRST 5 * FROM s.t"},
         {"MySQL", "SELECT * FROM s.t LIMIT 5"},
         {"SQLite", "SELECT * FROM s.t LIMIT 5"},
     };
-    for (const auto& c : own)
-        EXPECT_EQ(LimitedSelectText(c.id, "s.t", 5), QString::fromLatin1(c.sql)) << c.id;
+    for (const auto& c : own) {
+        // Names in the case the kind stores plain names in.
+        const bool upper = QString(c.sql).contains("S.T");
+        EXPECT_EQ(LimitedSelectText(c.id, upper ? "S" : "s", upper ? "T" : "t", 5), QString::fromLatin1(c.sql)) << c.id;
+    }
 }
 
 // A data module whose settings directory holds the given definition files.

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
@@ -119,13 +120,15 @@ struct Tab {
         q.setSql(sql);
         return tables.TransferTablesForQuery(q, *connection);
     }
-    // The temporary tables that exist in the tab's database.
+    // The temporary tables that exist in the tab's database (for SQLite, in its temporary schema
+    // or in the file).
     QStringList tempTables()
     {
         db::Query q(connection.get());
         const QString sql = connection->driverId() == "PG"
                                 ? "SELECT tablename FROM pg_tables WHERE tablename LIKE '\\_skvo\\_%' ORDER BY 1"
-                                : "SELECT name FROM sqlite_master WHERE name LIKE '\\_skvo\\_%' ESCAPE '\\' ORDER BY 1";
+                                : "SELECT name FROM (SELECT name FROM sqlite_temp_master UNION ALL SELECT name FROM "
+                                  "sqlite_master) WHERE name LIKE '\\_skvo\\_%' ESCAPE '\\' ORDER BY 1";
         QStringList names;
         if (q.exec(sql).ok() && q.table())
             for (int r = 0; r < q.table()->rowCount(); ++r)
@@ -208,11 +211,59 @@ TEST(CrossDbmsTables, SourceStatementQuotesNamesThatAreNotPlain)
         {pg.get(), "NO_SCHEMA", "orders", "SELECT * FROM orders"},
         {pg.get(), "no_schema", "orders", "SELECT * FROM orders"},
         {pg.get(), "public", "order items", "SELECT * FROM public.\"order items\""},
-        {pg.get(), "My Schema", "Orders", "SELECT * FROM \"My Schema\".Orders"},
+        // PostgreSQL reads an unquoted Orders as orders.
+        {pg.get(), "My Schema", "Orders", "SELECT * FROM \"My Schema\".\"Orders\""},
+        {pg.get(), "public", "t; DROP TABLE y; --", "SELECT * FROM public.\"t; DROP TABLE y; --\""},
         {my.get(), "NO_SCHEMA", "order items", "SELECT * FROM `order items`"},
+        {my.get(), "NO_SCHEMA", "x`; DROP TABLE y; --", "SELECT * FROM `x``; DROP TABLE y; --`"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(CrossDbmsTables::SourceSelect(c.source->dialect(), c.schema, c.table), c.expected);
+
+    // A name typed as one would write it unquoted is tried that way when the exact one is missing.
+    auto fb = db::DriverRegistry::create("FB", {}).value();
+    EXPECT_EQ(CrossDbmsTables::SourceSelects(fb->dialect(), "NO_SCHEMA", "xdb_items"),
+              QStringList({"SELECT * FROM \"xdb_items\"", "SELECT * FROM XDB_ITEMS"}));
+    EXPECT_EQ(CrossDbmsTables::SourceSelects(pg->dialect(), "Sales", "Orders"),
+              QStringList({"SELECT * FROM \"Sales\".\"Orders\"", "SELECT * FROM sales.orders"}));
+    EXPECT_EQ(CrossDbmsTables::SourceSelects(pg->dialect(), "public", "a b"), QStringList{"SELECT * FROM public.\"a b\""});
+}
+
+// A copy into an SQLite tab lives in the connection's temporary schema: the user's file keeps its
+// size and its objects, and the statement finds the copy under the name it was given.
+TEST(CrossDbmsTables, ACopyIntoAnSqliteTabLeavesItsFileAlone)
+{
+    SKARVO_REQUIRE_PG();
+    makeSourceTables("PG");
+    const QString file = scratch().filePath("untouched.db");
+    {
+        auto c = db::DriverRegistry::create("SQLite", {{"Database", file}, {"OpenMode", "CreateUTF8"}}).value();
+        ASSERT_OK(c->open());
+        ASSERT_OK(run(*c, "CREATE TABLE mine (id INTEGER PRIMARY KEY, v TEXT); INSERT INTO mine VALUES (1, 'x')"));
+    }
+    const auto objects = [&](db::Connection& c) {
+        db::Query q(&c);
+        EXPECT_OK(q.exec("SELECT type || ' ' || name || ' ' || COALESCE(sql, '') FROM main.sqlite_master ORDER BY 1"));
+        QStringList out;
+        for (int r = 0; q.table() && r < q.table()->rowCount(); ++r)
+            out << q.table()->value(r, 0).toString();
+        return out;
+    };
+    Tab tab("SQLite", "untouched.db");
+    const QStringList before = objects(*tab.connection);
+    const qint64 size = QFileInfo(file).size();
+    db::Query q;
+    ASSERT_OK(tab.transfer(q, "SELECT COUNT(*), MAX(label) FROM " + reference("PG", "xdb_items") +
+                                  " i JOIN mine m ON m.id = i.id % 2"));
+    ASSERT_OK(q.exec());
+    EXPECT_EQ(q.value(0).toInt(), 1250);
+    EXPECT_EQ(q.value(1).toString(), "item 999");
+    EXPECT_EQ(tab.tempTables().size(), 1);
+    EXPECT_EQ(objects(*tab.connection), before) << "the copy is in the user's file";
+    tab.tables.DropTempTables(*tab.connection);
+    EXPECT_TRUE(tab.tempTables().isEmpty());
+    tab.connection->close();
+    EXPECT_EQ(QFileInfo(file).size(), size);
 }
 
 TEST(CrossDbmsTables, AReferenceShorterThanItsTemporaryNameFails)

@@ -32,6 +32,9 @@ TEST(TreePath, TreeFullNameToPathSkipsCategories)
     EXPECT_EQ(TreeFullNameToPath("PostgreSQL > pg > db > public > Tables > t > Columns > id"),
               "[PostgreSQL].[pg].[db].[public].[t].[id]");
     EXPECT_EQ(TreeFullNameToPath("SQLite"), "[SQLite]");
+    // A "]" of a name is written twice, so that a reference reads the name back whole.
+    EXPECT_EQ(TreeFullNameToPath("MySQL > my > db > NO_SCHEMA > Tables > t]; DROP TABLE y; --"),
+              "[MySQL].[my].[db].[NO_SCHEMA].[t]]; DROP TABLE y; --]");
     EXPECT_EQ(TreeFullNameToPath(""), "");
 }
 

@@ -109,6 +109,14 @@ const Case kCases[] = {
     {SqlFamily::PostgreSQL, "COPY t (a, b) FROM stdin;\n1\tx;y\r\n2\t'q\n\\.\nselect 1;",
      {"COPY t (a, b) FROM stdin", "DATA 1\tx;y\r\n2\t'q\n", "select 1"}},
     {SqlFamily::PostgreSQL, "copy t from STDIN with (format csv) ;\n\\.\n", {"copy t from STDIN with (format csv) ", "DATA "}},
+    // A cross-DBMS reference is one token in every family: what its brackets hold is a name.
+    {SqlFamily::Standard, "select * from @@@[MySQL].[my].[db].[NO_SCHEMA].[t; DROP TABLE y; --]; select 2",
+     {"select * from @@@[MySQL].[my].[db].[NO_SCHEMA].[t; DROP TABLE y; --]", "select 2"}},
+    {SqlFamily::MySQL, "select * from @@@[a].[b].[c].[d].[it's; x]]y] t; select 2",
+     {"select * from @@@[a].[b].[c].[d].[it's; x]]y] t", "select 2"}},
+    {SqlFamily::SqlServer, "select * from @@@[a].[b].[c].[d].[x\nGO\n;y]\nGO\nselect 2",
+     {"select * from @@@[a].[b].[c].[d].[x\nGO\n;y]\n", "select 2"}},
+    {SqlFamily::PostgreSQL, "select a @@@ b; select @@@[x; y]; z", {"select a @@@ b", "select @@@[x; y]", "z"}},
 };
 
 TEST(ScriptReader, CutsAsEachFamilysClient)

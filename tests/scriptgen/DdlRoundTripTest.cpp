@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -168,6 +169,58 @@ CREATE TRIGGER tr BEFORE UPDATE ON "Sg"."O'Hara" FOR EACH ROW EXECUTE FUNCTION "
         return out;
     };
     EXPECT_EQ(dump(dst), dump(src)) << script.toStdString();
+    for (const QString& d : {src, dst})
+        pg.exec(pg.s.database, "DROP DATABASE IF EXISTS " + d);
+}
+
+// A table whose columns draw from sequences (serial columns, and a sequence of its own that a
+// default uses): its script alone, run by psql on an empty database, makes the same table.
+TEST(DdlRoundTrip, PostgreSQLSerialColumnsThroughPsql)
+{
+    const Server pg{"postgres", "PG"};
+    if (!pg.s.started)
+        GTEST_SKIP() << "the PostgreSQL test server is not running";
+    const QString src = name("pgserial"), dst = name("pgserialdst");
+    for (const QString& db : {src, dst}) {
+        pg.exec(pg.s.database, "DROP DATABASE IF EXISTS " + db);
+        pg.exec(pg.s.database, "CREATE DATABASE " + db);
+        pg.exec(db, "CREATE SCHEMA \"Sg\"");
+    }
+    pg.exec(src, R"(
+CREATE SEQUENCE "Sg"."Shared" INCREMENT BY 10 START WITH 100;
+CREATE TABLE "Sg"."Order Lines" (
+  id serial PRIMARY KEY,
+  big bigserial,
+  "Small" smallserial NOT NULL,
+  shared int DEFAULT nextval('"Sg"."Shared"'),
+  note text);
+INSERT INTO "Sg"."Order Lines" (note) VALUES ('a'), ('b');
+)");
+    auto c = pg.open(src);
+    ASSERT_TRUE(c);
+    const QString script = generated(*c, item("PostgreSQL > P > " + src + " > Sg > Tables > Order Lines", 4));
+    c.reset();
+
+    const QMap<QString, QString> env{{"PGPASSWORD", pg.s.value("superpassword")}};
+    const QStringList connection{"-h", pg.s.host, "-p", QString::number(pg.s.port), "-U", pg.s.value("superuser")};
+    QTemporaryDir dir;
+    const QString file = writeFile(dir.filePath("order_lines.sql"), script.toUtf8());
+    const ToolRun psql =
+        tool("psql", QStringList{"-X", "-q", "-v", "ON_ERROR_STOP=1", "-f", file} + connection + QStringList{dst}, env);
+    EXPECT_EQ(psql.exitCode, 0) << psql.err.toStdString() << "\n" << script.toStdString();
+    const auto dump = [&](const QString& database) {
+        const ToolRun r = tool("pg_dump", QStringList{"--schema-only", "--no-owner", "-n", "\"Sg\""} + connection +
+                                              QStringList{database},
+                               env);
+        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+        QString out = r.out;
+        out.remove(QRegularExpression("^SELECT pg_catalog.setval.*$", QRegularExpression::MultilineOption));
+        out.remove(QRegularExpression("^\\\\(un)?restrict .*$", QRegularExpression::MultilineOption));
+        return out;
+    };
+    const QString made = dump(dst);
+    EXPECT_TRUE(made.contains("OWNED BY \"Sg\".\"Order Lines\".id")) << made.toStdString();
+    EXPECT_EQ(made, dump(src)) << script.toStdString();
     for (const QString& d : {src, dst})
         pg.exec(pg.s.database, "DROP DATABASE IF EXISTS " + d);
 }

@@ -83,7 +83,10 @@ TEST(DdlScript, CatalogueTextPerDriverAndKind)
         {item(ms + " > Sequences > Q", 13), {"sys.sequences", "SQ.name = 'Q'"}, 1, 0, "\r\n"},
         {item(ms + " > Synonyms > Syn", 6), {"sys.synonyms", "S.name = 'Syn'"}, 1, 0, "\r\n"},
         {item(ms + " > Tables > Orders > Keys > Odd", 15, "(UQ)"), {}, 0, 0, "\r\n"},
-        {item(pg + " > Tables > t", 4), {"pc.relname = 't'", "'\"public\".\"t\"'::regclass", "c.table_name = 't'"}, 3, 0, "\r\n"},
+        // The sequences its defaults use before the table, their owning column after it.
+        {item(pg + " > Tables > t", 4),
+         {"s.seqrelid IN", "pc.relname = 't'", "d.deptype = 'a'", "'\"public\".\"t\"'::regclass", "c.table_name = 't'"},
+         5, 0, "\r\n"},
         {item(pg + " > Views > v", 5), {"CREATE OR REPLACE VIEW", "table_name = 'v'"}, 1, 0, "\r\n"},
         {item(pg + " > Tables > t > Indexes > i", 10), {"pg_get_indexdef('\"public\".\"i\"'::regclass)"}, 1, 0, "\r\n"},
         {item(pg + " > Tables > t > Keys > t_pkey", 15, "(PK)"), {"c.contype = 'p'", "c.conname = 't_pkey'"}, 1, 0, "\r\n"},
@@ -154,6 +157,12 @@ TEST(DdlScript, NamesAreEscapedForTheirPlace)
         ASSERT_OK(filled);
         EXPECT_EQ(filled.value(), c.expected);
     }
+    // In MySQL's literals a backslash escapes: it is doubled, so that it cannot take the closing
+    // quote away (`a\'; DROP ...` would end the literal early).
+    const QHash<QString, QString> slash{{"name", "a\\'; DROP TABLE y; -- `"}};
+    EXPECT_EQ(FillDdlSection("'{{name}}' '`{{name|btlit}}`' `{{name|bt}}`", slash, true).value(),
+              "'a\\\\''; DROP TABLE y; -- `' '`a\\\\''; DROP TABLE y; -- ```' `a\\'; DROP TABLE y; -- ```");
+    EXPECT_EQ(FillDdlSection("'{{name}}'", slash).value(), "'a\\''; DROP TABLE y; -- `'");
     EXPECT_FALSE(FillDdlSection("{{missing}}", v).ok());
     EXPECT_FALSE(FillDdlSection("{{name|odd}}", v).ok());
     // Every section of every driver fills with the values the command gives.
@@ -161,7 +170,8 @@ TEST(DdlScript, NamesAreEscapedForTheirPlace)
                                       {"source", "sys.tables"}, {"contype", "p"}, {"kind", "VIEW"}, {"kinds", "'X'"}};
     const QMap<QString, QStringList> sections{
         {"mssql", {"table", "index", "fk", "definition", "synonym", "sequence", "default", "check"}},
-        {"pg", {"table", "indexes", "comments", "view", "index", "routine", "sequence", "constraint", "trigger"}},
+        {"pg", {"sequences", "table", "owned", "indexes", "comments", "view", "index", "routine", "sequence",
+                "constraint", "trigger"}},
         {"mysql", {"table", "view", "routine", "trigger"}},
         {"ora", {"table", "object", "source"}}};
     for (auto it = sections.begin(); it != sections.end(); ++it)
@@ -184,8 +194,13 @@ TEST(SelectScript, ColumnsFromTheStoreInStoreOrder)
     ASSERT_OK(columns);
     // "my_t" does not take in "myXt": "_" is no wildcard here.
     EXPECT_EQ(columns.value(), QStringList({"zeta", "first name", "a,b"}));
+    // Names that are not plain are quoted as the kind quotes them, so that the statement runs.
     EXPECT_EQ(SelectScriptText(t, columns.value()),
-              "SELECT\r\n\tzeta,\r\n\tfirst name,\r\n\ta,b\r\nFROM public.my_t");
+              "SELECT\r\n\tzeta,\r\n\t\"first name\",\r\n\t\"a,b\"\r\nFROM public.my_t");
+    EXPECT_EQ(SelectScriptText(item("MySQL > M > shop > NO_SCHEMA > Tables > Customer List", 4), {"id", "full name", "key"}),
+              "SELECT\r\n\tid,\r\n\t`full name`,\r\n\t`key`\r\nFROM `Customer List`");
+    EXPECT_EQ(SelectScriptText(item("PostgreSQL > P > shop > Sales > Tables > Orders", 4), {"Id", "total"}),
+              "SELECT\r\n\t\"Id\",\r\n\ttotal\r\nFROM \"Sales\".\"Orders\"");
     EXPECT_EQ(SelectScriptText(item("MySQL > M > shop > NO_SCHEMA > Views > V", 5), {"Id", "Total"}),
               "SELECT\r\n\tId,\r\n\tTotal\r\nFROM V");
     EXPECT_EQ(SelectScriptText(item("MySQL > M > shop > no_schema > Tables > T", 4), {}), "SELECT\r\n\t*\r\nFROM T");

@@ -27,8 +27,16 @@ TEST(TableReferences, FindsEveryReferenceWithItsElementsAndPlace)
         {"@@@[a].[b\nc].[d].[e].[f]", {"@@@[a].[b\nc].[d].[e].[f]"}, {"a", "b\nc", "d", "e", "f"}, 0},
         // Not a reference: four elements, an empty element, a blank before a dot, two at-signs.
         {"@@@[a].[b].[c].[d] @@@[a].[].[c].[d].[e] @@@[a] .[b].[c].[d].[e] @@[a].[b].[c].[d].[e]", {}, {}, -1},
-        // A closing bracket ends an element: the match starts after it.
-        {"@@@[a]]].[b].[c].[d].[e]", {}, {}, -1},
+        // An element ends only at its closing bracket: ";" and quotes belong to the name, a "]"
+        // of the name is written twice.
+        {"select * from @@@[MySQL].[my].[db].[NO_SCHEMA].[t; DROP TABLE y; --] where 1",
+         {"@@@[MySQL].[my].[db].[NO_SCHEMA].[t; DROP TABLE y; --]"},
+         {"MySQL", "my", "db", "NO_SCHEMA", "t; DROP TABLE y; --"},
+         14},
+        {"@@@[a]]].[b].[c].[d].[it's]]x]", {"@@@[a]]].[b].[c].[d].[it's]]x]"}, {"a]", "b", "c", "d", "it's]x"}, 0},
+        {"@@@[a].[b].[c].[d].[]]]", {"@@@[a].[b].[c].[d].[]]]"}, {"a", "b", "c", "d", "]"}, 0},
+        // A single "]" inside is no part of a name: it ends the element, and no dot follows.
+        {"@@@[a]b].[b].[c].[d].[e]", {}, {}, -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.sql);
@@ -60,28 +68,16 @@ TEST(TableReferences, ReplacingKeepsTheLengthSoLaterPlacesStayValid)
     EXPECT_EQ(s.simplified(), "select * from _skvo_1 x join _skvo_2 y on 1=1");
 }
 
-TEST(TableReferences, QuotesOnlyNamesThatAreNotPlain)
+TEST(TableReferences, AnElementIsWrittenSoThatItReadsBack)
 {
-    struct Case {
-        const char* name;
-        const char* open;
-        const char* close;
-        const char* expected;
-    } cases[] = {
-        {"orders", "\"", "\"", "orders"},
-        {"_Order_2$", "\"", "\"", "_Order_2$"},
-        {"RDB$RELATIONS", "\"", "\"", "RDB$RELATIONS"},
-        {"order items", "\"", "\"", "\"order items\""},
-        {"order items", "`", "`", "`order items`"},
-        {"order items", "[", "]", "[order items]"},
-        {"2nd", "\"", "\"", "\"2nd\""},
-        {"a\"b", "\"", "\"", "\"a\"\"b\""},
-        {"a]b", "[", "]", "[a]]b]"},
-        {"Grüße", "\"", "\"", "\"Grüße\""},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(QuoteWhenNotPlain(QString::fromUtf8(c.name), QChar::fromLatin1(c.open[0]), QChar::fromLatin1(c.close[0])),
-                  QString::fromUtf8(c.expected));
+    for (const QString name : {"orders", "t; DROP TABLE y; --", "a]b", "]]", "x].[y"}) {
+        const QString ref = "@@@[PG].[c].[db].[s]." + TableReferenceElement(name);
+        const QList<TableReference> found = FindTableReferences(ref + " x");
+        ASSERT_EQ(found.size(), 1) << ref.toStdString();
+        EXPECT_EQ(found[0].table, name);
+        EXPECT_EQ(found[0].text, ref);
+    }
+    EXPECT_EQ(TableReferenceElement("a]b"), "[a]]b]");
 }
 
 } // namespace

@@ -156,7 +156,7 @@ TEST(TreeCommands, NewQueryOpenTableDefaultAndPath)
     e.commands->acEditTable->trigger();
     EXPECT_EQ(e.host.opened.last(), kSales + "|O'Brien");
     EXPECT_EQ(parts(e.host.frames.back()).MemoCode->toPlainText(),
-              "-- Change or remove the limitation clause according to your preference:\nSELECT * FROM O'Brien LIMIT 1000");
+              "-- Change or remove the limitation clause according to your preference:\nSELECT * FROM \"O'Brien\" LIMIT 1000");
 
     select(e, kTables + " > Orders");
     e.commands->acSetDefaultDB->trigger();

@@ -418,7 +418,7 @@ TEST(MetadataLoader, AccessFileLoadsItsTablesAndTypedColumns)
     db::Result<db::ConnectionPtr> tab = m.dm->CreateConnection("MS Access", "Jet", file);
     ASSERT_OK(tab);
     db::Query q(tab.value().get());
-    ASSERT_OK(q.exec(LimitedSelectText("MSAcc", "Table1", 1000)));
+    ASSERT_OK(q.exec(LimitedSelectText("MSAcc", "NO_SCHEMA", "Table1", 1000)));
     ASSERT_TRUE(q.table());
     EXPECT_EQ(q.table()->recordCount(), 2);
     EXPECT_EQ(q.table()->fieldCount(), 9);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "TreeFixture.h"
+#include "datamodule/SelectScript.h"
 #include "datamodule/TreeRecord.h"
 #include "datamodule/TreeRefreshPlan.h"
 #include "db/DriverRegistry.h"
@@ -285,6 +286,38 @@ TEST(ServerTree, MariaDbNative)
          })
         EXPECT_TRUE(hasRow(rows, row)) << row.toStdString();
     EXPECT_EQ(m.count("FullName = '" + s + " > Tables > orders' AND Info = ''"), 1) << "no empty parentheses";
+}
+
+// The native loaders keep each table's columns in the server's column order, which the SELECT
+// script lists them in: a wide table whose names sort neither by name nor by position.
+TEST(ServerTree, NativeLoadKeepsTheServersColumnOrder)
+{
+    for (ServerDb* d : {&pg(), &maria()}) {
+        SCOPED_TRACE(d->driver);
+        REQUIRE_SERVER(*d);
+        const bool isPg = QString(d->driver) == "PG";
+        const QString database = testDatabase() + "_cols";
+        (void)d->run(d->s.database, QString(d->dropText).arg(database));
+        ASSERT_OK(d->run(d->s.database, "CREATE DATABASE " + database));
+        const auto drop = qScopeGuard([&] { (void)d->run(d->s.database, QString(d->dropText).arg(database)); });
+        QStringList columns, defs;
+        for (int i = 0; i < 60; ++i) {
+            columns << QString("%1_%2").arg(QChar('a' + (i * 7) % 26)).arg((i * 37) % 60);
+            defs << columns.last() + " int";
+        }
+        ASSERT_OK(d->run(database, "CREATE TABLE wide (" + defs.join(", ") + "); CREATE TABLE narrow (b int, a int)"));
+
+        const QString dbms = isPg ? "PostgreSQL" : "MySQL";
+        TreeModule m(d->definition("Local"));
+        ASSERT_OK(m.dm->FillTree_DB_Native(dbms + " > Local > ", database, {true, true, false}));
+        const QString tables = dbms + " > Local > " + database + (isPg ? " > public" : " > NO_SCHEMA") + " > Tables > ";
+        const db::Result<QStringList> wide = SelectScriptColumns(m.dm->fdqInt(), tables + "wide");
+        ASSERT_OK(wide);
+        EXPECT_EQ(wide.value(), columns);
+        const db::Result<QStringList> narrow = SelectScriptColumns(m.dm->fdqInt(), tables + "narrow");
+        ASSERT_OK(narrow);
+        EXPECT_EQ(narrow.value(), QStringList({"b", "a"}));
+    }
 }
 
 TEST(ServerTree, MariaDbSystemDatabasesAndMetadata)

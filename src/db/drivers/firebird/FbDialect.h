@@ -20,6 +20,7 @@ public:
     // carry the column's own type, so a FLOAT finds the stored FLOAT.
     QString readValueEquals(const FieldDef& field, const QString& quotedColumn) const override;
     SqlFamily sqlFamily() const override { return SqlFamily::Firebird; }
+    NameCase unquotedNameCase() const override { return NameCase::Upper; }
 
 private:
     Variant m_variant;

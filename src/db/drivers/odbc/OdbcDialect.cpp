@@ -108,6 +108,23 @@ QString OdbcDialect::storedName(const QString& name) const
 
 namespace db {
 
+Dialect::NameCase OdbcDialect::unquotedNameCase() const
+{
+    if (m_delegate)
+        return m_delegate->unquotedNameCase();
+    switch (family()) {
+    case OdbcFamily::Oracle:
+    case OdbcFamily::Db2:
+        return NameCase::Upper;
+    case OdbcFamily::Informix:
+        return NameCase::Lower;
+    case OdbcFamily::Other:
+        return NameCase::Unknown;
+    default:
+        return NameCase::AsWritten;
+    }
+}
+
 SqlFamily OdbcDialect::sqlFamily() const
 {
     if (m_delegate)

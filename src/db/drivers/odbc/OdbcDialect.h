@@ -74,6 +74,7 @@ public:
     QString rollbackToSavepointSql(const QString& name) const override;
     QString temporaryTableName(const QDateTime& now) const override;
     QString storedName(const QString& name) const override;
+    NameCase unquotedNameCase() const override;
     SqlFamily sqlFamily() const override;
     bool backslashEscapes() const override { return m_delegate && m_delegate->backslashEscapes(); }
 

@@ -20,6 +20,7 @@ public:
         return QStringLiteral("SELECT CASE WHEN now() <> statement_timestamp() THEN 1 ELSE 0 END");
     }
     SqlFamily sqlFamily() const override { return SqlFamily::PostgreSQL; }
+    NameCase unquotedNameCase() const override { return NameCase::Lower; }
     // PostgreSQL folds unquoted names to lower case: a name of upper-case letters, digits and
     // underscores (a column "ID" read from a kind that folds to upper case) is stored in lower
     // case, so that unquoted SQL finds it.

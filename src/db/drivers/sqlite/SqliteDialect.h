@@ -12,6 +12,7 @@ public:
     // alike) but REAL values, which compare at the 15 digits of SQLite's own text of them.
     QString readValueEquals(const FieldDef& field, const QString& quotedColumn) const override;
     SqlFamily sqlFamily() const override { return SqlFamily::SQLite; }
+    QString scratchTableCreate() const override { return QStringLiteral("CREATE TEMP TABLE"); }
 };
 
 } // namespace db
