@@ -63,6 +63,14 @@ Result<> Connection::open()
         if (timeout > 0)
             config.value().timeoutSeconds = timeout;
         Result<std::shared_ptr<SshTunnel>> tunnel = SshTunnels::acquire(config.value());
+        SshTunnel::HostKey offered;
+        if (!tunnel.ok() && m_hostKeyQuestion && SshTunnel::unknownHostKeyOf(tunnel.error(), &offered) &&
+            m_hostKeyQuestion(config.value().host + QLatin1Char(':') + QString::number(config.value().port),
+                              offered.type, offered.fingerprint)) {
+            if (Result<> trusted = SshTunnel::trustHostKey(config.value(), offered.fingerprint); !trusted.ok())
+                return tagged(trusted.error());
+            tunnel = SshTunnels::acquire(config.value());
+        }
         if (!tunnel.ok())
             return tagged(tunnel.error());
         m_tunnel = tunnel.value();

@@ -116,6 +116,12 @@ public:
     // (SshTunnelConfig, SshTunnels) and the driver sees Server and Port of the tunnel's local end
     // until close(); the tunnel's errors start with the driver's tag and "[SSH]".
     QString tunnelDescription() const;
+    // Asked (on the opening thread) when the SSH server of the tunnel offers a host key the
+    // known-hosts file does not have: `server` is "host:port"; true trusts the key, which is then
+    // added to the file and the open goes on. Without a question such a key is refused.
+    using HostKeyQuestion = std::function<bool(const QString& server, const QString& keyType,
+                                               const QString& fingerprint)>;
+    void setHostKeyQuestion(HostKeyQuestion question) { m_hostKeyQuestion = std::move(question); }
 
 protected:
     virtual Result<> doOpen() = 0;
@@ -156,6 +162,7 @@ private:
     ConnectionParams m_params;
     std::shared_ptr<SshTunnel> m_tunnel;
     ConnectionParams m_paramsBeforeTunnel;
+    HostKeyQuestion m_hostKeyQuestion;
     std::atomic<bool> m_open{false};
     int m_commandTimeout = 0;
     int m_loginTimeout = 0;
