@@ -237,6 +237,8 @@ TEST(ConnectionEditor, TestThroughAnSshTunnelAsksOnceAboutTheHostKeyAndSavesTheT
     tunnel.keyFile = ssh.value("userkey");
     tunnel.keepAliveSeconds = 10;
     e.editor->gbSshTunnel->SetFields(tunnel);
+    if (const QString shots = qEnvironmentVariable("SKARVO_SHOT_DIR"); !shots.isEmpty())
+        e.editor->grab().save(shots + "/connection-editor-ssh.png");
 
     for (int round = 0; round < 2; ++round) {
         Answers yes(mrYes);
