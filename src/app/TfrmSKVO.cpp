@@ -42,6 +42,7 @@
 #include "TTreeArea.h"
 #include "TfraSQLTab.h"
 #include "TfrmLogo.h"
+#include "controls/HostKeyQuestion.h"
 #include "controls/Theme.h"
 #include "ThrowSite.h"
 #include "controls/QoSystem.h"
@@ -320,6 +321,8 @@ void TfrmSKVO::FormCreate(TfrmLogo* splash)
         SetStatusText(QStringLiteral("New version is available. Click <a href=\"check_for_updates\">here</a> for update"));
     });
     BindActions();
+    // An SSH server with a host key not yet known is asked about, whichever thread opens.
+    m_dm.FDManager().setHostKeyQuestion(HostKeyQuestionInMessageDialog());
 
     LoadObligatoryParameters();
     InitThemeBrushes();

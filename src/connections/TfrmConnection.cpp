@@ -17,6 +17,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include "TConnectionEditorHost.h"
+#include "TSshTunnelGroup.h"
 #include "configviewer/TfrmTextFile.h"
 #include "controls/ModalResult.h"
 #include "controls/TQoMemo.h"
@@ -93,6 +94,13 @@ TfrmConnection::TfrmConnection(TDM& dm, TConnectionEditorHost& host, QWidget* pa
     memParams->setLineWrapMode(QPlainTextEdit::NoWrap);
     form->addRow(QStringLiteral("Parameters:"), memParams);
 
+    gbSshTunnel = new TSshTunnelGroup(this);
+    form->addRow(gbSshTunnel);
+    // The dialog grows by the group's fields while the tunnel is on, and shrinks back.
+    connect(gbSshTunnel, &TSshTunnelGroup::Toggled, this, [this] {
+        resize(width(), std::max(480, sizeHint().height()));
+    });
+
     acTestConn = new QAction(QStringLiteral("Test Connection"), this);
     acTestConn->setObjectName(QStringLiteral("acTestConn"));
     connect(acTestConn, &QAction::triggered, this, &TfrmConnection::acTestConnExecute);
@@ -133,8 +141,10 @@ TfrmConnection::TfrmConnection(TDM& dm, TConnectionEditorHost& host, QWidget* pa
     connect(cbDriver, &QComboBox::currentIndexChanged, this, &TfrmConnection::UpdateActions);
     // The keys that matter for the chosen driver, shown while the box is empty.
     connect(cbDriver, &QComboBox::currentIndexChanged, this, [this] {
-        memParams->setPlaceholderText(ConnectionFormData::ParameterHint(
-            cbDriver->currentIndex() >= 0 ? cbDriver->currentText() : QString(), m_dm.FDriversINI()));
+        const QString choice = cbDriver->currentIndex() >= 0 ? cbDriver->currentText() : QString();
+        memParams->setPlaceholderText(ConnectionFormData::ParameterHint(choice, m_dm.FDriversINI()));
+        // Only kinds that reach a server over TCP can go through a tunnel.
+        gbSshTunnel->setVisible(ConnectionFormData::SshTunnelApplies(choice, m_dm.FDriversINI()));
     });
 }
 
@@ -173,6 +183,13 @@ void TfrmConnection::FormShow()
             else
                 ShowMessageDlg(NormalizeErrorText(secret.message()), mtError, mbOK);
         }
+        if (fields.ssh.secretInKeyring) {
+            const db::Result<QString> secret = db::SystemKeyring::lookup(db::SshTunnelConfig::keyringName(name));
+            if (secret.ok())
+                fields.ssh.secret = secret.value();
+            else
+                ShowMessageDlg(NormalizeErrorText(secret.message()), mtError, mbOK);
+        }
         SetFields(fields);
     } else {
         setWindowTitle(QStringLiteral("New Connection"));
@@ -199,6 +216,7 @@ void TfrmConnection::SetFields(const ConnectionFormData& f)
     edPassword->setText(f.password);
     cbSavePasswordInKeyring->setChecked(f.passwordInKeyring);
     memParams->setPlainText(f.paramLines.join(QLatin1Char('\n')));
+    gbSshTunnel->SetFields(f.ssh);
 }
 
 ConnectionFormData TfrmConnection::Fields() const
@@ -213,6 +231,9 @@ ConnectionFormData TfrmConnection::Fields() const
     const QString params = memParams->toPlainText();
     if (!params.isEmpty())
         f.paramLines = params.split(QLatin1Char('\n'));
+    f.ssh = gbSshTunnel->Fields();
+    if (!ConnectionFormData::SshTunnelApplies(f.driverChoice, m_dm.FDriversINI()))
+        f.ssh.enabled = false;
     return f;
 }
 
@@ -305,7 +326,7 @@ void TfrmConnection::acTestConnExecute()
             } else {
                 ok = true;
                 message = ConnectionFormData::TestSuccessText(conn->clientVersion(), conn->serverVersion(),
-                                                              conn->encryption());
+                                                              conn->encryption(), conn->tunnelDescription());
             }
             conn->close();
         }
@@ -374,6 +395,9 @@ bool TfrmConnection::SaveDefinition()
     };
     const QString oldName = FAction == atEdit ? item.Connection : QString();
     const bool oldInKeyring = inKeyring(oldName);
+    const bool oldSshInKeyring =
+        !oldName.isEmpty() && defs.sectionExists(oldName) &&
+        db::SystemKeyring::isKeyringStore(defs.readString(oldName, db::SshTunnelConfig::secretStoreKey()));
     const bool overwrittenInKeyring = !editingSame && inKeyring(fields.name);
     if (!StoreKeyringPassword(fields))
         return false;
@@ -397,6 +421,7 @@ bool TfrmConnection::SaveDefinition()
         return false;
     }
     DropStaleKeyringPasswords(fields, oldName, oldInKeyring, overwrittenInKeyring);
+    DropStaleSshSecret(fields, oldName, oldSshInKeyring);
     ReloadFDManager();
 
     const QString kind = ConnectionFormData::DbmsKindOfChoice(fields.driverChoice, m_dm.FDriversINI());
@@ -414,13 +439,17 @@ bool TfrmConnection::SaveDefinition()
 
 bool TfrmConnection::StoreKeyringPassword(const ConnectionFormData& fields)
 {
-    if (!fields.passwordInKeyring)
-        return true;
-    const db::Result<> stored = db::SystemKeyring::store(fields.name, fields.password);
-    if (stored.ok())
-        return true;
-    ShowMessageDlg(NormalizeErrorText(stored.message()), mtError, mbOK);
-    return false;
+    const auto store = [](const QString& name, const QString& secret) {
+        const db::Result<> stored = db::SystemKeyring::store(name, secret);
+        if (!stored.ok())
+            ShowMessageDlg(NormalizeErrorText(stored.message()), mtError, mbOK);
+        return stored.ok();
+    };
+    if (fields.passwordInKeyring && !store(fields.name, fields.password))
+        return false;
+    const bool sshSecret = (fields.ssh.enabled || !fields.ssh.host.trimmed().isEmpty()) &&
+                           fields.ssh.auth != db::SshTunnelConfig::Auth::Agent && fields.ssh.secretInKeyring;
+    return !sshSecret || store(db::SshTunnelConfig::keyringName(fields.name), fields.ssh.secret);
 }
 
 void TfrmConnection::DropStaleKeyringPasswords(const ConnectionFormData& fields, const QString& oldName,
@@ -437,4 +466,22 @@ void TfrmConnection::DropStaleKeyringPasswords(const ConnectionFormData& fields,
     for (const QString& name : stale)
         if (const db::Result<> removed = db::SystemKeyring::remove(name); !removed.ok())
             ShowMessageDlg(NormalizeErrorText(removed.message()), mtWarning, mbOK);
+}
+
+void TfrmConnection::DropStaleSshSecret(const ConnectionFormData& fields, const QString& oldName,
+                                        bool oldSshInKeyring)
+{
+    // The old definition kept its tunnel secret in the keyring: a renamed one's secret, or one
+    // the saved definition no longer keeps there, goes.
+    if (!oldSshInKeyring)
+        return;
+    QString stale;
+    if (oldName.compare(fields.name, Qt::CaseInsensitive) != 0)
+        stale = oldName;
+    else if (!fields.ssh.secretInKeyring)
+        stale = fields.name;
+    if (stale.isEmpty())
+        return;
+    if (const db::Result<> removed = db::SystemKeyring::remove(db::SshTunnelConfig::keyringName(stale)); !removed.ok())
+        ShowMessageDlg(NormalizeErrorText(removed.message()), mtWarning, mbOK);
 }

@@ -18,6 +18,7 @@ class TConnectionEditorHost;
 class TDM;
 class TQoMemo;
 class TRunningBar;
+class TSshTunnelGroup;
 namespace db {
 class Connection;
 }
@@ -62,6 +63,7 @@ public:
     QToolButton* sbShowPassword;
     QCheckBox* cbSavePasswordInKeyring;
     TQoMemo* memParams;
+    TSshTunnelGroup* gbSshTunnel;
     QPushButton* btTestConn;
     QPushButton* btOK;
     QPushButton* btCancel;
@@ -91,6 +93,7 @@ private:
     bool StoreKeyringPassword(const ConnectionFormData& fields);
     void DropStaleKeyringPasswords(const ConnectionFormData& fields, const QString& oldName, bool oldInKeyring,
                                    bool overwrittenInKeyring);
+    void DropStaleSshSecret(const ConnectionFormData& fields, const QString& oldName, bool oldSshInKeyring);
     void UpdateActions();
     void edNameChangeTracking();
     void TestEnded(bool ok, const QString& message);

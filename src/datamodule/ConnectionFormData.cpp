@@ -90,6 +90,77 @@ QString ConnectionFormData::ParameterHint(const QString& choice, const IniFile& 
     return {};
 }
 
+namespace {
+
+using Ssh = db::SshTunnelConfig;
+
+// Fills the tunnel field of `key`; false for a key that is not one of the group's.
+bool readSshKey(SshTunnelFields& t, const QString& key, const QString& value)
+{
+    const auto is = [&key](const QString& k) { return key.compare(k, Qt::CaseInsensitive) == 0; };
+    if (is(Ssh::enabledKey()))
+        t.enabled = db::ConnectionParams{{key, value}}.boolValue(key, false);
+    else if (is(Ssh::hostKey()))
+        t.host = value;
+    else if (is(Ssh::portKey()))
+        t.port = value;
+    else if (is(Ssh::userKey()))
+        t.user = value;
+    else if (is(Ssh::authKey()))
+        Ssh::parseAuth(value, &t.auth);
+    else if (is(Ssh::keyFileKey()))
+        t.keyFile = value;
+    else if (is(Ssh::secretKey()))
+        t.secret = value;
+    else if (is(Ssh::secretStoreKey()))
+        t.secretInKeyring = db::SystemKeyring::isKeyringStore(value);
+    else if (is(Ssh::keepAliveKey()))
+        t.keepAliveSeconds = value.trimmed().toInt();
+    else
+        return false;
+    return true;
+}
+
+// The tunnel's keys; the secret itself only when `secret` is set (else its store, if any).
+QList<QPair<QString, QString>> sshValues(const SshTunnelFields& t, bool inlineSecret)
+{
+    QList<QPair<QString, QString>> v;
+    if (!t.enabled && t.host.trimmed().isEmpty())
+        return v;
+    v.append({Ssh::enabledKey(), t.enabled ? QStringLiteral("True") : QStringLiteral("False")});
+    v.append({Ssh::hostKey(), t.host.trimmed()});
+    if (!t.port.trimmed().isEmpty())
+        v.append({Ssh::portKey(), t.port.trimmed()});
+    if (!t.user.trimmed().isEmpty())
+        v.append({Ssh::userKey(), t.user.trimmed()});
+    v.append({Ssh::authKey(), Ssh::authText(t.auth)});
+    if (!t.keyFile.trimmed().isEmpty())
+        v.append({Ssh::keyFileKey(), t.keyFile.trimmed()});
+    if (t.auth != Ssh::Auth::Agent) {
+        if (inlineSecret || !t.secretInKeyring) {
+            if (!t.secret.isEmpty())
+                v.append({Ssh::secretKey(), t.secret});
+        } else {
+            v.append({Ssh::secretStoreKey(), db::SystemKeyring::storeValue()});
+        }
+    }
+    if (t.keepAliveSeconds != 30)
+        v.append({Ssh::keepAliveKey(), QString::number(t.keepAliveSeconds)});
+    return v;
+}
+
+} // namespace
+
+bool ConnectionFormData::SshTunnelApplies(const QString& choice, const IniFile& drivers)
+{
+    if (choice.isEmpty())
+        return false;
+    QString id = DriverIdOfChoice(choice);
+    if (choice.startsWith(QLatin1Char('[')))
+        id = drivers.readString(id, QStringLiteral("BaseDriverID"), id);
+    return db::SshTunnelConfig::defaultPort(id) > 0 || id.compare(QLatin1String("ODBC"), Qt::CaseInsensitive) == 0;
+}
+
 ConnectionFormData ConnectionFormData::FromSection(const QString& name,
                                                    const QList<QPair<QString, QString>>& pairs,
                                                    const QStringList& choices,
@@ -112,7 +183,7 @@ ConnectionFormData ConnectionFormData::FromSection(const QString& name,
         else if (key.compare(db::SystemKeyring::storeKey(), Qt::CaseInsensitive) == 0 &&
                  db::SystemKeyring::isKeyringStore(value))
             f.passwordInKeyring = true;
-        else
+        else if (!readSshKey(f.ssh, key, value))
             f.paramLines << key + QLatin1Char('=') + value;
     }
     return f;
@@ -127,6 +198,7 @@ QList<QPair<QString, QString>> ConnectionFormData::SectionValues() const
         values.append({db::SystemKeyring::storeKey(), db::SystemKeyring::storeValue()});
     else
         values.append({QStringLiteral("Password"), password});
+    values += sshValues(ssh, false);
     for (const QString& line : paramLines) {
         if (line.trimmed().isEmpty())
             continue;
@@ -144,6 +216,8 @@ db::ConnectionParams ConnectionFormData::TestParams() const
     QStringList lines{QStringLiteral("DriverID=") + DriverIdOfChoice(driverChoice),
                       QStringLiteral("Server=") + server, QStringLiteral("User_name=") + user,
                       QStringLiteral("Password=") + password};
+    for (const auto& [key, value] : sshValues(ssh, true))
+        lines << key + QLatin1Char('=') + value;
     lines += paramLines;
     return db::ConnectionParams::fromLines(lines);
 }
@@ -171,16 +245,29 @@ db::Result<db::ConnectionPtr> ConnectionFormData::CreateTestConnection(const db:
     db::Result<db::ConnectionPtr> c = db::DriverRegistry::create(base, all);
     if (!c.ok())
         return db::Error::make(QStringLiteral("[ConnectionManager] Unknown driver \"%1\"").arg(driverId));
+    c.value()->setHostKeyQuestion(manager.hostKeyQuestion());
     return c;
 }
 
 QString ConnectionFormData::TestSuccessText(const QString& clientVersion, const QString& serverVersion,
-                                            const std::optional<QString>& encryption)
+                                            const std::optional<QString>& encryption, const QString& tunnel)
 {
     QString text = QStringLiteral("Connection successful!\r\nClient version: %1\r\nServer version: %2")
                        .arg(clientVersion, serverVersion);
     if (encryption)
         text += encryption->isEmpty() ? QStringLiteral("\r\nEncrypted: no")
                                       : QStringLiteral("\r\nEncrypted: yes (%1)").arg(*encryption);
+    if (!tunnel.isEmpty())
+        text += QStringLiteral("\r\nTunnel: ") + tunnel;
     return text;
+}
+
+QString ConnectionFormData::HostKeyQuestionText(const QString& server, const QString& keyType,
+                                                const QString& fingerprint)
+{
+    return QStringLiteral("The SSH server %1 is not known yet. It identifies itself with the %2 key\r\n\r\n%3"
+                          "\r\n\r\nCompare the fingerprint with the one its administrator gives you. Trust "
+                          "this key and connect? It is then kept in your known-hosts file, and a different key "
+                          "from this server will be refused.")
+        .arg(server, keyType, fingerprint);
 }

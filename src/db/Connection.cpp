@@ -1,6 +1,8 @@
 #include "Connection.h"
 
 #include "SecretText.h"
+#include "SshTunnelConfig.h"
+#include "SshTunnels.h"
 #include "SystemKeyring.h"
 
 namespace db {
@@ -47,8 +49,43 @@ Result<> Connection::open()
             return secret.error();
         m_params.setValue(QStringLiteral("Password"), secret.value());
     }
-    if (auto e = doOpen(); !e.ok())
+    if (SshTunnelConfig::enabled(m_params)) {
+        // Tunnel errors name the driver as well: "[PG][SSH] ...".
+        const auto tagged = [this](Error e) {
+            e.message = tag() + e.message;
+            return e;
+        };
+        Result<SshTunnelConfig> config = SshTunnelConfig::fromParams(m_driverId, m_params);
+        if (!config.ok())
+            return tagged(config.error());
+        // The SSH login counts against the connection's login time-out.
+        const int timeout = m_loginTimeout > 0 ? m_loginTimeout : m_params.intValue(QStringLiteral("LoginTimeout"), 0);
+        if (timeout > 0)
+            config.value().timeoutSeconds = timeout;
+        Result<std::shared_ptr<SshTunnel>> tunnel = SshTunnels::acquire(config.value());
+        SshTunnel::HostKey offered;
+        if (!tunnel.ok() && m_hostKeyQuestion && SshTunnel::unknownHostKeyOf(tunnel.error(), &offered) &&
+            m_hostKeyQuestion(config.value().host + QLatin1Char(':') + QString::number(config.value().port),
+                              offered.type, offered.fingerprint)) {
+            if (Result<> trusted = SshTunnel::trustHostKey(config.value(), offered.fingerprint); !trusted.ok())
+                return tagged(trusted.error());
+            tunnel = SshTunnels::acquire(config.value());
+        }
+        if (!tunnel.ok())
+            return tagged(tunnel.error());
+        m_tunnel = tunnel.value();
+        m_paramsBeforeTunnel = m_params;
+        // The driver, and every second connection it makes from these parameters, goes to the
+        // tunnel's local end.
+        m_params.setValue(QStringLiteral("Server"), QStringLiteral("127.0.0.1"));
+        m_params.setValue(QStringLiteral("Port"), QString::number(m_tunnel->localPort()));
+        m_params.setValue(SshTunnelConfig::enabledKey(), QStringLiteral("False"));
+    }
+    if (auto e = doOpen(); !e.ok()) {
+        e = withTunnelState(std::move(e), m_tunnel);
+        leaveTunnel();
         return scrubbed(std::move(e), true);
+    }
     m_open = true;
     m_inTransaction = false;
     if (m_notifications.afterConnect)
@@ -56,11 +93,33 @@ Result<> Connection::open()
     return {};
 }
 
+void Connection::leaveTunnel()
+{
+    if (!m_tunnel)
+        return;
+    m_params = m_paramsBeforeTunnel;
+    m_paramsBeforeTunnel = {};
+    m_tunnel.reset();
+}
+
+QString Connection::tunnelDescription() const
+{
+    return m_tunnel ? m_tunnel->description() : QString();
+}
+
+Result<> Connection::withTunnelState(Result<> result, const std::shared_ptr<SshTunnel>& tunnel)
+{
+    if (!result.ok() && tunnel && !tunnel->isAlive())
+        result.error().message += QStringLiteral("\n[SSH] The tunnel ended: ") + tunnel->failure();
+    return result;
+}
+
 void Connection::close()
 {
     if (!isOpen())
         return;
     doClose();
+    leaveTunnel();
     m_open = false;
     m_inTransaction = false;
     if (m_notifications.afterDisconnect)
@@ -73,7 +132,9 @@ Result<> Connection::execute(const QString& sql, ResultSink& sink)
         return makeError(QStringLiteral("Connection is not open"), 0, {}, Error::NotConnected);
     if (auto e = checkNoNulCharacter(sql); !e.ok())
         return e;
-    return scrubbed(doExecute(sql, nullptr, sink), false);
+    // A driver that loses its server closes the connection, and the tunnel with it.
+    const std::shared_ptr<SshTunnel> tunnel = m_tunnel;
+    return scrubbed(withTunnelState(doExecute(sql, nullptr, sink), tunnel), false);
 }
 
 Result<> Connection::execute(const QString& sql, const QVariantList& params, ResultSink& sink)
@@ -82,7 +143,8 @@ Result<> Connection::execute(const QString& sql, const QVariantList& params, Res
         return makeError(QStringLiteral("Connection is not open"), 0, {}, Error::NotConnected);
     if (auto e = checkNoNulCharacter(sql); !e.ok())
         return e;
-    return scrubbed(doExecute(sql, &params, sink), false);
+    const std::shared_ptr<SshTunnel> tunnel = m_tunnel;
+    return scrubbed(withTunnelState(doExecute(sql, &params, sink), tunnel), false);
 }
 
 Result<> Connection::checkNoNulCharacter(const QString& sql) const

@@ -18,6 +18,8 @@
 
 namespace db {
 
+class SshTunnel;
+
 // One connection to a database through one driver. Every operation except cancel() runs on the
 // thread that owns the connection at that moment (a connection may be handed between threads
 // while idle). cancel() may be called from any thread and interrupts the running command on the
@@ -123,6 +125,18 @@ public:
 
     void setNotifications(Notifications n) { m_notifications = std::move(n); }
 
+    // The SSH tunnel the open connection goes through ("SSH to host:port, key SHA256:..."); empty
+    // when it goes directly. With "SSHTunnel=True" open() reaches the server through a tunnel
+    // (SshTunnelConfig, SshTunnels) and the driver sees Server and Port of the tunnel's local end
+    // until close(); the tunnel's errors start with the driver's tag and "[SSH]".
+    QString tunnelDescription() const;
+    // Asked (on the opening thread) when the SSH server of the tunnel offers a host key the
+    // known-hosts file does not have: `server` is "host:port"; true trusts the key, which is then
+    // added to the file and the open goes on. Without a question such a key is refused.
+    using HostKeyQuestion = std::function<bool(const QString& server, const QString& keyType,
+                                               const QString& fingerprint)>;
+    void setHostKeyQuestion(HostKeyQuestion question) { m_hostKeyQuestion = std::move(question); }
+
 protected:
     virtual Result<> doOpen() = 0;
     virtual void doClose() = 0;
@@ -153,8 +167,16 @@ private:
     // string in an error.
     Result<> scrubbed(Result<> result, bool opening) const;
 
+    // Puts the definition's own Server and Port back after the tunnel's were used.
+    void leaveTunnel();
+    // `result` with the tunnel's end added when the tunnel is why it failed.
+    static Result<> withTunnelState(Result<> result, const std::shared_ptr<SshTunnel>& tunnel);
+
     QString m_driverId;
     ConnectionParams m_params;
+    std::shared_ptr<SshTunnel> m_tunnel;
+    ConnectionParams m_paramsBeforeTunnel;
+    HostKeyQuestion m_hostKeyQuestion;
     std::atomic<bool> m_open{false};
     int m_commandTimeout = 0;
     int m_loginTimeout = 0;

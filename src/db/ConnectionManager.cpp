@@ -129,6 +129,7 @@ Result<ConnectionPtr> ConnectionManager::createConnection(const QString& name,
                                           "the unknown driver \"%2\"")
                                .arg(name, driverId),
                            0, {}, Error::DriverUnavailable);
+    c.value()->setHostKeyQuestion(m_hostKeyQuestion);
     return c;
 }
 

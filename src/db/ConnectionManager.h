@@ -67,11 +67,16 @@ public:
     // `database` is not empty, not exactly "NO_DB_NAME", and the base driver is not SQLite.
     static ConnectionParams databaseOverride(const QString& baseDriverId, const QString& database);
 
+    // Given to every connection this manager creates (Connection::setHostKeyQuestion).
+    void setHostKeyQuestion(Connection::HostKeyQuestion question) { m_hostKeyQuestion = std::move(question); }
+    const Connection::HostKeyQuestion& hostKeyQuestion() const { return m_hostKeyQuestion; }
+
 private:
     QString m_driverFile, m_connFile;
     QList<DriverDefinition> m_drivers;
     QList<ConnectionDefinition> m_connections;
     bool m_active = false;
+    Connection::HostKeyQuestion m_hostKeyQuestion;
 };
 
 } // namespace db

@@ -19,6 +19,7 @@
 #include "datamodule/TreePath.h"
 #include "datamodule/SelectScript.h"
 #include "datamodule/TreeViewSql.h"
+#include "db/SshTunnelConfig.h"
 #include "db/SystemKeyring.h"
 
 namespace {
@@ -185,15 +186,19 @@ void TTreeCommands::acDeleteConnectionExecute()
                        mtConfirmation, mbOKCancel, QString(), QString(), mrOk) != mrOk)
         return;
     IniFile& defs = m_dm.FConnDefsINI();
-    const bool inKeyring =
-        db::SystemKeyring::isKeyringStore(defs.readString(item.Connection, db::SystemKeyring::storeKey()));
+    QStringList secrets;
+    if (db::SystemKeyring::isKeyringStore(defs.readString(item.Connection, db::SystemKeyring::storeKey())))
+        secrets << item.Connection;
+    if (db::SystemKeyring::isKeyringStore(defs.readString(item.Connection, db::SshTunnelConfig::secretStoreKey())))
+        secrets << db::SshTunnelConfig::keyringName(item.Connection);
     defs.eraseSection(item.Connection);
     QString error;
     if (!defs.updateFile(&error))
         ShowMessageDlg(NormalizeErrorText(error), mtError, mbOK);
-    else if (inKeyring)
-        if (const db::Result<> removed = db::SystemKeyring::remove(item.Connection); !removed.ok())
-            ShowMessageDlg(NormalizeErrorText(removed.message()), mtWarning, mbOK);
+    else
+        for (const QString& secret : secrets)
+            if (const db::Result<> removed = db::SystemKeyring::remove(secret); !removed.ok())
+                ShowMessageDlg(NormalizeErrorText(removed.message()), mtWarning, mbOK);
     if (auto e = DeleteConnectionRows(item); !e.ok())
         ShowMessageDlg(NormalizeErrorText(e.message()), mtError, mbOK);
     AfterBranchDeleted(connPath);

@@ -168,6 +168,39 @@ TEST_F(ConsoleRunner, RunsAgainstTheServers)
     }
 }
 
+// The runner opens a tunnel as the window does; an SSH server it does not know yet is refused
+// with the key it offered (there is nobody to ask).
+TEST_F(ConsoleRunner, RunsThroughAnSshTunnelAndRefusesAnUnknownHostKey)
+{
+    const TestServer ssh = testServer("ssh");
+    if (!ssh.started)
+        GTEST_SKIP() << "the SSH test server does not run; start it with scripts/test-servers start";
+    const auto definition = [&](const QString& knownHosts) {
+        writeFile(iso.settingsDir() + "Connections.ini",
+                  QString("[Tunnelled]\nDriverID=PG\nServer=%1\nPort=%2\nUser_Name=%3\nPassword=%4\nDatabase=%5\n"
+                          "SSHTunnel=True\nSSHHost=%6\nSSHPort=%7\nSSHUser=%8\nSSHAuth=KeyFile\nSSHKeyFile=%9\n"
+                          "SSHKnownHosts=%10\n")
+                      .arg(ssh.value("dbhost"), ssh.value("pgport"), ssh.value("tunneluser"), ssh.value("tunnelpassword"),
+                           ssh.value("database"), ssh.host, QString::number(ssh.port), ssh.user, ssh.value("userkey"))
+                      .arg(knownHosts)
+                      .toUtf8());
+    };
+    const QString path = "PostgreSQL > Tunnelled > " + ssh.value("database");
+    const QString sql = script("select inet_client_addr() = '" + ssh.host.toUtf8() + "'::inet as through_tunnel;\n");
+
+    definition(ssh.value("knownhosts"));
+    const ScriptRun through = runScript({sql, path});
+    EXPECT_EQ(through.exitCode, 1) << through.out.toStdString();
+    EXPECT_TRUE(through.out.contains(QRegularExpression("through_tunnel\\s*\\n[-\\s]*\\n?\\s*(1|t|true|True)")))
+        << through.out.toStdString();
+
+    definition(iso.root() + "/empty_known_hosts");
+    const ScriptRun refused = runScript({sql, path});
+    EXPECT_EQ(refused.exitCode, 0) << refused.out.toStdString();
+    EXPECT_TRUE(refused.out.contains("[SSH] The host key of the SSH server")) << refused.out.toStdString();
+    EXPECT_TRUE(refused.out.contains("SHA256:")) << refused.out.toStdString();
+}
+
 // A failing login on every server driver: the password is in no line the runner writes, on
 // standard output or standard error, neither for the path it starts on nor for a CONNECT.
 TEST_F(ConsoleRunner, FailingLoginsNeverShowThePassword)

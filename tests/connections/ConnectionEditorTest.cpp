@@ -8,6 +8,8 @@
 
 #include "../db/SilentServer.h"
 #include "EditorFixture.h"
+#include "connections/TSshTunnelGroup.h"
+#include "controls/HostKeyQuestion.h"
 #include "controls/TQoMemo.h"
 #include "datamodule/TTreeItem.h"
 #include "controls/TRunningBar.h"
@@ -208,4 +210,66 @@ TEST(ConnectionEditor, TestReportsEncryptionAndHidesThePassword)
         EXPECT_TRUE(ok.asked[0].contains(c.expected)) << ok.asked[0].toStdString();
         EXPECT_FALSE(ok.asked[0].contains("Distinctive-Pw")) << ok.asked[0].toStdString();
     }
+}
+
+// A connection through an SSH tunnel: the unknown host key is asked about once, the test names
+// the tunnel, and the definition keeps the tunnel's keys.
+TEST(ConnectionEditor, TestThroughAnSshTunnelAsksOnceAboutTheHostKeyAndSavesTheTunnel)
+{
+    const TestServer ssh = testServer("ssh");
+    if (!ssh.started)
+        GTEST_SKIP() << "the SSH test server does not run; start it with scripts/test-servers start";
+    EditorEnv e(kTwo);
+    e.dm->FDManager().setHostKeyQuestion(HostKeyQuestionInMessageDialog());
+    e.show(atAdd);
+    e.editor->edName->setText("Behind the bastion");
+    e.choose("PostgreSQL");
+    ASSERT_TRUE(e.editor->gbSshTunnel->isVisibleTo(e.editor.get()));
+    e.editor->edServer->setText(ssh.value("dbhost"));
+    e.editor->edUser->setText(ssh.value("tunneluser"));
+    e.editor->edPassword->setText(ssh.value("tunnelpassword"));
+    e.editor->memParams->setPlainText(QString("Port=%1\nDatabase=%2").arg(ssh.value("pgport"), ssh.value("database")));
+    SshTunnelFields tunnel;
+    tunnel.enabled = true;
+    tunnel.host = ssh.host;
+    tunnel.port = QString::number(ssh.port);
+    tunnel.user = ssh.user;
+    tunnel.keyFile = ssh.value("userkey");
+    tunnel.keepAliveSeconds = 10;
+    e.editor->gbSshTunnel->SetFields(tunnel);
+    if (const QString shots = qEnvironmentVariable("SKARVO_SHOT_DIR"); !shots.isEmpty())
+        e.editor->grab().save(shots + "/connection-editor-ssh.png");
+
+    for (int round = 0; round < 2; ++round) {
+        Answers yes(mrYes);
+        QSignalSpy finished(e.editor.get(), &TfrmConnection::TestFinished);
+        e.editor->acTestConn->trigger();
+        ASSERT_TRUE(finished.wait(30000));
+        EXPECT_TRUE(finished[0][0].toBool()) << yes.asked.join("\n").toStdString();
+        ASSERT_EQ(yes.asked.size(), round == 0 ? 2 : 1) << "the host key is asked about once";
+        if (round == 0) {
+            EXPECT_EQ(yes.kinds[0], mtConfirmation);
+            EXPECT_TRUE(yes.asked[0].contains(QString("The SSH server %1:%2 is not known yet").arg(ssh.host).arg(ssh.port)))
+                << yes.asked[0].toStdString();
+            EXPECT_TRUE(yes.asked[0].contains("SHA256:")) << yes.asked[0].toStdString();
+        }
+        EXPECT_TRUE(yes.asked.last().contains(QString("\r\nTunnel: SSH to %1:%2, key SHA256:").arg(ssh.host).arg(ssh.port)))
+            << yes.asked.last().toStdString();
+    }
+    EXPECT_TRUE(QString::fromUtf8(readFile(e.iso.root() + "/.ssh/known_hosts")).contains(ssh.host))
+        << "the accepted key is kept in the user's known-hosts file";
+
+    Answers ok(mrOk);
+    e.editor->accept();
+    const QString file = e.connectionsFile();
+    for (const QString& line : QStringList{"SSHTunnel=True", "SSHHost=" + ssh.host, "SSHPort=" + QString::number(ssh.port),
+                                           "SSHUser=" + ssh.user, "SSHAuth=KeyFile", "SSHKeyFile=" + ssh.value("userkey"),
+                                           "SSHKeepAlive=10"})
+        EXPECT_TRUE(file.contains(line)) << line.toStdString() << " in " << file.toStdString();
+    // Editing it again shows the same tunnel.
+    e.host.item.Connection = "Behind the bastion";
+    e.editor->hide();
+    e.show(atEdit);
+    EXPECT_TRUE(e.editor->gbSshTunnel->Fields() == tunnel);
+    EXPECT_FALSE(e.editor->memParams->toPlainText().contains("SSH")) << "the tunnel's keys are not parameter lines";
 }

@@ -14,6 +14,7 @@
 #include <signal.h>
 
 #include "EditorFixture.h"
+#include "connections/TSshTunnelGroup.h"
 #include "TreeViewFixture.h"
 #include "controls/TQoMemo.h"
 #include "datamodule/TTreeItem.h"
@@ -210,8 +211,10 @@ TEST(Keyring, DeletingAConnectionDeletesItsSecret)
 {
     SKARVO_REQUIRE_KEYRING();
     TreeViewEnv e("[Demo]\nDriverID=SQLite\nDatabase=demo.db\n"
-                  "[Other]\nDriverID=SQLite\nDatabase=other.db\nPasswordStore=SystemKeyring\n");
+                  "[Other]\nDriverID=SQLite\nDatabase=other.db\nPasswordStore=SystemKeyring\n"
+                  "SSHPasswordStore=SystemKeyring\n");
     ASSERT_OK(db::SystemKeyring::store("Other", "pw-other"));
+    ASSERT_OK(db::SystemKeyring::store("Other (SSH)", "ssh-pw-other"));
     ASSERT_OK(db::SystemKeyring::store("Demo", "pw-demo"));
     ASSERT_TRUE(e.view->LocateTreeId("SQLite > Other"));
     Answers ok(mrOk);
@@ -219,6 +222,49 @@ TEST(Keyring, DeletingAConnectionDeletesItsSecret)
     EXPECT_EQ(ok.asked, QStringList{"Are you sure you want to delete connection \"SQLite > Other\"?"});
     EXPECT_FALSE(e.m.dm->FConnDefsINI().sectionExists("Other"));
     EXPECT_FALSE(db::SystemKeyring::lookup("Other").ok());
+    EXPECT_FALSE(db::SystemKeyring::lookup("Other (SSH)").ok()) << "the tunnel's secret goes with it";
     EXPECT_EQ(db::SystemKeyring::lookup("Demo").valueOr(QString()), "pw-demo");
     ASSERT_OK(db::SystemKeyring::remove("Demo"));
+}
+
+// The SSH tunnel's password goes to the keyring as the database's does: the file says where it
+// is, and the console runner reaches the database through the tunnel with it.
+TEST(Keyring, TheSshTunnelsPasswordIsKeptThereToo)
+{
+    SKARVO_REQUIRE_KEYRING();
+    const TestServer ssh = testServer("ssh");
+    if (!ssh.started)
+        GTEST_SKIP() << "the SSH test server does not run; start it with scripts/test-servers start";
+    EditorEnv e("");
+    e.show(atAdd);
+    e.editor->edName->setText("KeyTunnel");
+    e.choose("PostgreSQL");
+    e.editor->edServer->setText(ssh.value("dbhost"));
+    e.editor->edUser->setText(ssh.value("tunneluser"));
+    e.editor->edPassword->setText(ssh.value("tunnelpassword"));
+    e.editor->memParams->setPlainText(QString("Port=%1\nDatabase=%2\nSSHKnownHosts=%3")
+                                          .arg(ssh.value("pgport"), ssh.value("database"), ssh.value("knownhosts")));
+    SshTunnelFields tunnel;
+    tunnel.enabled = true;
+    tunnel.host = ssh.host;
+    tunnel.port = QString::number(ssh.port);
+    tunnel.user = ssh.user;
+    tunnel.auth = db::SshTunnelConfig::Auth::Password;
+    tunnel.secret = ssh.password;
+    tunnel.secretInKeyring = true;
+    e.editor->gbSshTunnel->SetFields(tunnel);
+    Answers ok(mrOk);
+    QTest::mouseClick(e.editor->btOK, Qt::LeftButton);
+    ASSERT_TRUE(ok.asked.isEmpty()) << ok.asked.join("; ").toStdString();
+    EXPECT_EQ(e.dm->FConnDefsINI().readString("KeyTunnel", "SSHPasswordStore"), "SystemKeyring");
+    EXPECT_FALSE(e.connectionsFile().contains(ssh.password)) << e.connectionsFile().toStdString();
+    EXPECT_EQ(db::SystemKeyring::lookup(db::SshTunnelConfig::keyringName("KeyTunnel")).valueOr(QString()),
+              ssh.password);
+
+    const QString path = "PostgreSQL > KeyTunnel > " + ssh.value("database");
+    const QString script = writeFile(e.iso.root() + "/tunnel.sql", "select 'through the tunnel' as t;\n");
+    const ConsoleRun run = runConsole(script, path, PrivateKeyring::busAddress);
+    EXPECT_EQ(run.exitCode, 1) << run.out.toStdString();
+    EXPECT_TRUE(run.out.contains("through the tunnel")) << run.out.toStdString();
+    EXPECT_FALSE(run.out.contains(ssh.password));
 }

@@ -1,11 +1,17 @@
 // The MySQL driver in the conformance suite, on the MariaDB test server of scripts/test-servers.
 // Each test process works in a database of its own.
 #include "ConformanceTarget.h"
+#include "ServerTargets.h"
 #include "MySqlTestServer.h"
 
 namespace {
 
-ConformanceRegistration mysql{[] {
+ConformanceRegistration mysql{mySqlTarget()};
+
+} // namespace
+
+ConformanceTarget mySqlTarget()
+{
     ConformanceTarget t;
     t.name = "MySQL";
     t.mustRun = testServer("mariadb").started;
@@ -67,6 +73,4 @@ ConformanceRegistration mysql{[] {
         };
     };
     return t;
-}()};
-
-} // namespace
+}

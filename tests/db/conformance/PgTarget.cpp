@@ -6,12 +6,18 @@
 #include <mutex>
 
 #include "ConformanceTarget.h"
+#include "ServerTargets.h"
 #include "PgTestServer.h"
 #include "db/DriverRegistry.h"
 
 namespace {
 
-ConformanceRegistration pg{[] {
+ConformanceRegistration pg{pgTarget()};
+
+} // namespace
+
+ConformanceTarget pgTarget()
+{
     ConformanceTarget t;
     t.name = "PG";
     t.mustRun = testServer("postgres").started;
@@ -66,6 +72,4 @@ ConformanceRegistration pg{[] {
     };
     t.failedOpenWithinMs = 6000;
     return t;
-}()};
-
-} // namespace
+}

@@ -1,0 +1,7 @@
+#pragma once
+
+#include "ConformanceTarget.h"
+
+// The server targets, also reached through an SSH tunnel (SshTargets.cpp).
+ConformanceTarget pgTarget();
+ConformanceTarget mySqlTarget();
