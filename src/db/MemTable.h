@@ -138,6 +138,15 @@ public:
     // The same for values each already converted with convertValue() (missing or invalid ones
     // NULL), without checks: one stored row however many values, the way to add many records.
     int appendConvertedRecord(const QVariantList& values);
+    // Appends an inserted record whose values are added in between, as for a row (beginRow() /
+    // add...() per field / endRow()) but as one change, like appendConvertedRecord(); the values
+    // are taken as they are (no conversion, no read-only check). endInsertedRecord() returns the
+    // record's number.
+    void beginInsertedRecord();
+    int endInsertedRecord();
+    // Adds to the row being built a copy of stored row `row`, field `col` of `source` (which may
+    // be this table): the value as stored, NULL as NULL.
+    void addCellFrom(const MemTable& source, int row, int col);
     // Marks a record deleted; it keeps its place (marked) until the changes are applied.
     Result<> deleteRecord(int recNo);
     // Undoes the most recent change; false when there is none.
@@ -223,7 +232,7 @@ private:
     void putOdd(const QVariant& v);
     QVariant storedValue(const Column& c, int row, int col) const;
     // Appends to the row being built a copy of cell (row, col) of this table.
-    void addCellCopy(int row, int col);
+    void addCellCopy(int row, int col) { addCellFrom(*this, row, col); }
     // Appends a copy of stored row `row` with column `col` replaced by `value` (col -1: none);
     // returns the new row. Not a new record.
     int appendRowCopy(int row, int col, const QVariant& value);

@@ -5,17 +5,21 @@
 
 namespace db {
 
-void MemTable::addCellCopy(int row, int col)
+void MemTable::addCellFrom(const MemTable& source, int row, int col)
 {
-    const Column& c = m_data->columns[col];
-    if (isNull(row, col)) {
+    const Column& c = source.m_data->columns[col];
+    if (source.isNull(row, col)) {
         addNull();
         return;
     }
     if (!c.odd.empty()) {
         auto it = c.odd.find(row);
         if (it != c.odd.end()) {
-            putOdd(it->second);
+            // Within the table it stays aside as it was; another table's column decides anew.
+            if (&source == this)
+                putOdd(it->second);
+            else
+                addValue(it->second);
             return;
         }
     }
@@ -30,12 +34,39 @@ void MemTable::addCellCopy(int row, int col)
         break;
     case StorageKind::Text:
     case StorageKind::Bytes: {
-        // Copied first: appending may move the chunk the bytes live in.
-        const QByteArray bytes = rawBytes(row, col).toByteArray();
-        addBytes(bytes.constData(), bytes.size());
+        const QByteArrayView raw = source.rawBytes(row, col);
+        if (&source == this) {
+            // Copied first: appending may move the chunk the bytes live in.
+            const QByteArray bytes = raw.toByteArray();
+            addBytes(bytes.constData(), bytes.size());
+        } else if (c.kind == StorageKind::Text) {
+            addText(raw.data(), raw.size());
+        } else {
+            addBytes(raw.data(), raw.size());
+        }
         break;
     }
     }
+}
+
+void MemTable::beginInsertedRecord()
+{
+    materializeRecords();
+    m_data->internalAppend = true;
+    beginRow();
+}
+
+int MemTable::endInsertedRecord()
+{
+    endRow();
+    m_data->internalAppend = false;
+    const int row = m_data->rowCount - 1;
+    const int idx = static_cast<int>(m_data->records.size());
+    m_data->records.push_back({row, -1, UpdateStatus::Inserted});
+    m_data->changes.push_back({idx, true, {row, -1, UpdateStatus::Inserted}});
+    const int recNo = recNoOfRecordIndex(idx);
+    setRecNo(recNo);
+    return recNo;
 }
 
 int MemTable::appendRowCopy(int row, int col, const QVariant& value)
@@ -185,20 +216,10 @@ int MemTable::appendRecord()
 
 int MemTable::appendConvertedRecord(const QVariantList& values)
 {
-    materializeRecords();
-    m_data->internalAppend = true;
-    beginRow();
+    beginInsertedRecord();
     for (int c = 0; c < fieldCount(); ++c)
         addValue(c < values.size() ? values[c] : QVariant());
-    endRow();
-    m_data->internalAppend = false;
-    const int row = m_data->rowCount - 1;
-    const int idx = static_cast<int>(m_data->records.size());
-    m_data->records.push_back({row, -1, UpdateStatus::Inserted});
-    m_data->changes.push_back({idx, true, {row, -1, UpdateStatus::Inserted}});
-    const int recNo = recNoOfRecordIndex(idx);
-    setRecNo(recNo);
-    return recNo;
+    return endInsertedRecord();
 }
 
 Result<int> MemTable::appendRecord(const QVariantList& values)

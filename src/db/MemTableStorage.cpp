@@ -11,6 +11,8 @@
 #include <cstring>
 #include <limits>
 
+#include "Utf8Check.h"
+#include "ValueText.h"
 #include "text/AtomicFileWrite.h"
 #include "text/JsonString.h"
 
@@ -121,6 +123,24 @@ void addFromText(MemTable& t, int col, const QString& text)
     t.addText(text); // kept aside with its own type, as it was saved
 }
 
+// addFromText() of a value's UTF-8 bytes, with no QString for text and bytes.
+void addFromUtf8(MemTable& t, int col, QByteArrayView text)
+{
+    switch (storageKindOf(t.field(col).type)) {
+    case StorageKind::Text:
+        t.addText(text.data(), text.size());
+        return;
+    case StorageKind::Bytes: {
+        const QByteArray b = QByteArray::fromBase64(QByteArray::fromRawData(text.data(), text.size()));
+        t.addBytes(b.constData(), b.size());
+        return;
+    }
+    default:
+        addFromText(t, col, QString::fromUtf8(text));
+        return;
+    }
+}
+
 bool validFieldType(int v)
 {
     return v >= 0 && v <= static_cast<int>(FieldType::Single);
@@ -128,6 +148,13 @@ bool validFieldType(int v)
 
 // ---------------------------------------------------------------------------------------------
 // JSON writing
+
+QByteArray shortestText(double d, bool single)
+{
+    QByteArray out;
+    ValueText::appendDouble(out, d, TextStyle::Standard, single);
+    return out;
+}
 
 void jsonString(QByteArray& out, const QByteArray& utf8)
 {
@@ -177,7 +204,7 @@ void jsonValue(QByteArray& out, const MemTable& t, int row, int col)
         else if (std::isinf(d))
             jsonString(out, d > 0 ? "Infinity" : "-Infinity");
         else
-            out += QByteArray::number(d, 'g', 17);
+            ValueText::appendDouble(out, d, TextStyle::Standard, t.field(col).type == FieldType::Single);
         return;
     }
     case QMetaType::LongLong:
@@ -192,16 +219,32 @@ void jsonValue(QByteArray& out, const MemTable& t, int row, int col)
     }
 }
 
-QByteArray toJson(const MemTable& t, bool pretty)
+// The fields to write: `fields` when given, otherwise all in field order.
+std::vector<int> columnsToWrite(const MemTable& t, const QList<int>& fields)
 {
+    std::vector<int> cols;
+    if (fields.isEmpty()) {
+        for (int c = 0; c < t.fieldCount(); ++c)
+            cols.push_back(c);
+    } else {
+        for (int c : fields)
+            if (c >= 0 && c < t.fieldCount())
+                cols.push_back(c);
+    }
+    return cols;
+}
+
+QByteArray toJson(const MemTable& t, bool pretty, const QList<int>& fields)
+{
+    const std::vector<int> cols = columnsToWrite(t, fields);
     QByteArray out;
     const char* nl = pretty ? "\n" : "";
     const char* ind = pretty ? "  " : "";
     out += QByteArray("{") + nl + ind + "\"format\": \"" + kFormatName + "\"," + nl + ind + "\"version\": " +
            QByteArray::number(kVersion) + "," + nl + ind + "\"fields\": [";
-    for (int c = 0; c < t.fieldCount(); ++c) {
-        const FieldDef& f = t.field(c);
-        out += c ? "," : "";
+    for (size_t i = 0; i < cols.size(); ++i) {
+        const FieldDef& f = t.field(cols[i]);
+        out += i ? "," : "";
         out += QByteArray(nl) + ind + ind + "{\"name\": ";
         jsonString(out, f.name.toUtf8());
         out += ", \"type\": ";
@@ -220,10 +263,10 @@ QByteArray toJson(const MemTable& t, bool pretty)
         out += first ? "" : ",";
         first = false;
         out += QByteArray(nl) + ind + ind + "[";
-        for (int c = 0; c < t.fieldCount(); ++c) {
-            if (c)
+        for (size_t i = 0; i < cols.size(); ++i) {
+            if (i)
                 out += pretty ? ", " : ",";
-            jsonValue(out, t, row, c);
+            jsonValue(out, t, row, cols[i]);
         }
         out += "]";
     }
@@ -236,7 +279,7 @@ QByteArray toJson(const MemTable& t, bool pretty)
 
 class JsonReader {
 public:
-    explicit JsonReader(const QByteArray& data) : m_p(data.constData()), m_end(data.constData() + data.size()) {}
+    explicit JsonReader(QByteArrayView data) : m_p(data.data()), m_end(data.data() + data.size()) {}
 
     QString error;
 
@@ -273,17 +316,34 @@ public:
 
     bool string(QString* out)
     {
+        QByteArrayView view;
+        if (!stringBytes(&view, m_scratch))
+            return false;
+        *out = QString::fromUtf8(view);
+        return true;
+    }
+
+    // A string's UTF-8 bytes: where they stand in the data when the string holds no escape,
+    // otherwise unescaped into `bytes`.
+    bool stringBytes(QByteArrayView* out, QByteArray& bytes)
+    {
         ws();
         if (m_p >= m_end || *m_p != '"')
             return fail(QStringLiteral("string expected"));
         ++m_p;
-        QByteArray bytes;
+        bytes.clear();
+        bool escaped = false;
         const char* runStart = m_p;
         while (true) {
             if (m_p >= m_end)
                 return fail(QStringLiteral("unterminated string"));
             const char c = *m_p;
             if (c == '"') {
+                if (!escaped) {
+                    *out = QByteArrayView(runStart, m_p - runStart);
+                    ++m_p;
+                    return true;
+                }
                 bytes.append(runStart, m_p - runStart);
                 ++m_p;
                 break;
@@ -294,6 +354,7 @@ public:
                 ++m_p;
                 continue;
             }
+            escaped = true;
             bytes.append(runStart, m_p - runStart);
             if (++m_p >= m_end)
                 return fail(QStringLiteral("unterminated escape"));
@@ -331,7 +392,7 @@ public:
             }
             runStart = m_p;
         }
-        *out = QString::fromUtf8(bytes);
+        *out = bytes;
         return true;
     }
 
@@ -446,11 +507,17 @@ private:
     const char* m_end;
     const char* m_begin = m_p;
     qint64 m_offsetBase = 0;
+    QByteArray m_scratch;
 };
 
-Result<MemTablePtr> fromJson(const QByteArray& data)
+Result<MemTablePtr> fromJson(QByteArrayView data)
 {
+    if (data.startsWith("\xEF\xBB\xBF"))
+        data = data.sliced(3);
+    if (const qsizetype bad = Utf8Check::firstInvalid(data); bad >= 0)
+        return storageError(Utf8Check::errorText(data, bad));
     JsonReader r(data);
+    QByteArray scratch;
     auto table = std::make_shared<MemTable>();
     bool haveFields = false, haveRows = false;
     if (!r.expect('{'))
@@ -545,11 +612,25 @@ Result<MemTablePtr> fromJson(const QByteArray& data)
                         int col = 0;
                         if (!r.peek(']')) {
                             while (true) {
+                                if (col >= table->fieldCount())
+                                    return storageError(QStringLiteral("A row has more values than fields"));
+                                if (r.peek('"')) {
+                                    // Straight from the file's bytes into the table: a long text
+                                    // costs no second copy on the way.
+                                    QByteArrayView text;
+                                    if (!r.stringBytes(&text, scratch))
+                                        return storageError(r.error);
+                                    addFromUtf8(*table, col, text);
+                                    ++col;
+                                    if (r.peek(',')) {
+                                        r.expect(',');
+                                        continue;
+                                    }
+                                    break;
+                                }
                                 QVariant v;
                                 if (!r.scalar(&v))
                                     return storageError(r.error);
-                                if (col >= table->fieldCount())
-                                    return storageError(QStringLiteral("A row has more values than fields"));
                                 if (!v.isValid())
                                     table->addNull();
                                 else if (v.metaType().id() == QMetaType::QString)
@@ -627,8 +708,9 @@ bool xmlSafe(const QString& s)
     return !s.contains(QLatin1Char('\r'));
 }
 
-QByteArray toXml(const MemTable& t, bool pretty)
+QByteArray toXml(const MemTable& t, bool pretty, const QList<int>& fields)
 {
+    const std::vector<int> cols = columnsToWrite(t, fields);
     QByteArray out;
     QBuffer buffer(&out);
     buffer.open(QIODevice::WriteOnly);
@@ -639,7 +721,8 @@ QByteArray toXml(const MemTable& t, bool pretty)
     w.writeAttribute(QStringLiteral("format"), QString::fromLatin1(kFormatName));
     w.writeAttribute(QStringLiteral("version"), QString::number(kVersion));
     w.writeStartElement(QStringLiteral("fields"));
-    for (const FieldDef& f : t.fields()) {
+    for (int c : cols) {
+        const FieldDef& f = t.field(c);
         w.writeEmptyElement(QStringLiteral("field"));
         if (xmlSafe(f.name)) {
             w.writeAttribute(QStringLiteral("name"), f.name);
@@ -662,7 +745,7 @@ QByteArray toXml(const MemTable& t, bool pretty)
             continue;
         const int row = t.storedRow(r);
         w.writeStartElement(QStringLiteral("r"));
-        for (int c = 0; c < t.fieldCount(); ++c) {
+        for (int c : cols) {
             if (t.isNull(row, c)) {
                 w.writeEmptyElement(QStringLiteral("v"));
                 w.writeAttribute(QStringLiteral("null"), QStringLiteral("1"));
@@ -681,7 +764,7 @@ QByteArray toXml(const MemTable& t, bool pretty)
                 const double d = v.toDouble();
                 text = std::isnan(d) ? QStringLiteral("NaN")
                        : std::isinf(d) ? (d > 0 ? QStringLiteral("Infinity") : QStringLiteral("-Infinity"))
-                                       : QString::number(d, 'g', 17);
+                                       : QString::fromLatin1(shortestText(d, type == FieldType::Single));
             } else if (v.metaType().id() == QMetaType::Bool) {
                 text = v.toBool() ? QStringLiteral("true") : QStringLiteral("false");
             } else {
@@ -717,6 +800,12 @@ Result<MemTablePtr> fromXml(const QByteArray& data)
     };
     while (!r.atEnd()) {
         const QXmlStreamReader::TokenType token = r.readNext();
+        // Entities are never read: an external one would be a file or address of someone's
+        // choosing, and an undeclared one would silently become nothing.
+        if (token == QXmlStreamReader::DTD)
+            return bad(QStringLiteral("the file declares a document type; entities are not read"));
+        if (token == QXmlStreamReader::EntityReference)
+            return bad(QStringLiteral("the entity \"&%1;\" is not read").arg(r.name().toString()));
         if (token == QXmlStreamReader::StartElement) {
             const QStringView name = r.name();
             const QXmlStreamAttributes a = r.attributes();
@@ -893,13 +982,15 @@ private:
     const char* m_end;
 };
 
-QByteArray toBinary(const MemTable& t)
+QByteArray toBinary(const MemTable& t, const QList<int>& fields)
 {
+    const std::vector<int> cols = columnsToWrite(t, fields);
     BinWriter w;
     w.out.append(kMagic, 6);
     w.u16(kVersion);
-    w.u32(static_cast<quint32>(t.fieldCount()));
-    for (const FieldDef& f : t.fields()) {
+    w.u32(static_cast<quint32>(cols.size()));
+    for (int c : cols) {
+        const FieldDef& f = t.field(c);
         w.str(f.name);
         w.u16(static_cast<quint16>(f.type));
         w.u32(static_cast<quint32>(f.size));
@@ -920,7 +1011,7 @@ QByteArray toBinary(const MemTable& t)
         if (t.updateStatus(r) == UpdateStatus::Deleted)
             continue;
         const int row = t.storedRow(r);
-        for (int c = 0; c < t.fieldCount(); ++c) {
+        for (int c : cols) {
             if (t.isNull(row, c)) {
                 w.u8(TagNull);
                 continue;
@@ -1041,6 +1132,8 @@ Result<MemTablePtr> fromBinary(const QByteArray& data)
                 const char* p = r.piece(&n);
                 if (!p && n)
                     return storageError(QStringLiteral("Damaged binary dataset: truncated at row %1").arg(row + 1));
+                if (p && Utf8Check::firstInvalid(QByteArrayView(p, n)) >= 0)
+                    return storageError(QStringLiteral("Damaged binary dataset: row %1 holds text that is not UTF-8").arg(row + 1));
                 table->addText(p ? p : "", n);
                 break;
             }
@@ -1069,15 +1162,15 @@ Result<MemTablePtr> fromBinary(const QByteArray& data)
 
 } // namespace
 
-QByteArray MemTableStorage::toBytes(const MemTable& table, Format format, bool pretty)
+QByteArray MemTableStorage::toBytes(const MemTable& table, Format format, bool pretty, const QList<int>& fields)
 {
     switch (format) {
     case Format::Json:
-        return toJson(table, pretty);
+        return toJson(table, pretty, fields);
     case Format::Xml:
-        return toXml(table, pretty);
+        return toXml(table, pretty, fields);
     case Format::Binary:
-        return toBinary(table);
+        return toBinary(table, fields);
     }
     return {};
 }
@@ -1108,6 +1201,15 @@ Result<MemTablePtr> MemTableStorage::load(const QString& path, Format format)
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         return storageError(QStringLiteral("Cannot read \"%1\": %2").arg(path, f.errorString()));
+    // Mapped rather than read: the readers take values straight from the file's pages, which are
+    // given back once the table is built.
+    const qint64 size = f.size();
+    if (uchar* mapped = size > 0 ? f.map(0, size) : nullptr) {
+        Result<MemTablePtr> table =
+            fromBytes(QByteArray::fromRawData(reinterpret_cast<const char*>(mapped), qsizetype(size)), format);
+        f.unmap(mapped);
+        return table;
+    }
     return fromBytes(f.readAll(), format);
 }
 
