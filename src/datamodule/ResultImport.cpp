@@ -135,17 +135,20 @@ bool ResultImport::stageText(QByteArrayView raw, int g, QString* error)
     Staged& s = m_staged[size_t(g)];
     const db::StorageKind kind = db::storageKindOf(field.type);
     const QByteArrayView t = kind == db::StorageKind::Text && !isDecimal(field.type) ? raw : raw.trimmed();
-    const auto fail = [&] {
-        *error = QStringLiteral("Value \"%1\" is not valid for field \"%2\" of type %3")
-                     .arg(QString::fromUtf8(t.first(std::min(t.size(), kShownValueLength))), field.name,
-                          db::fieldTypeName(field.type));
-        return false;
-    };
     const auto text = [&](QByteArrayView v) {
         s.kind = Staged::Text;
         s.p = v.data();
         s.n = v.size();
         return true;
+    };
+    const auto fail = [&] {
+        // SQLite holds a text in a column of any type, and its driver reads it so.
+        if (field.textStyle == db::TextStyle::Sqlite)
+            return text(raw);
+        *error = QStringLiteral("Value \"%1\" is not valid for field \"%2\" of type %3")
+                     .arg(QString::fromUtf8(t.first(std::min(t.size(), kShownValueLength))), field.name,
+                          db::fieldTypeName(field.type));
+        return false;
     };
     if (kind != db::StorageKind::Text && kind != db::StorageKind::Bytes && t == "NULL") {
         s.kind = Staged::Null;
@@ -198,8 +201,13 @@ bool ResultImport::stageText(QByteArrayView raw, int g, QString* error)
         if (db::TextValueReader::toMsecsSinceEpoch(t.data(), t.size(), &s.i))
             return true;
         return looksLikeDateTime(t) ? text(t) : fail();
-    default:
-        return db::TextValueReader::toInt64(t.data(), t.size(), &s.i) || fail();
+    default: {
+        if (db::TextValueReader::toInt64(t.data(), t.size(), &s.i))
+            return true;
+        // Beyond the signed range (an unsigned BIGINT): kept as its text, as the drivers read it.
+        quint64 u = 0;
+        return db::TextValueReader::toUInt64(t.data(), t.size(), &u) ? text(t) : fail();
+    }
     }
 }
 

@@ -478,7 +478,8 @@ QVariant MemTable::storedValue(const Column& c, int row, int col) const
         const qint64 v = ch.wide ? ch.i64[offset] : ch.i32[offset];
         switch (type) {
         case FieldType::Boolean:
-            return QVariant(v != 0);
+            // Where a boolean is an integer (MySQL, SQLite), another integer stays itself.
+            return v == 0 || v == 1 ? QVariant(v != 0) : QVariant(v);
         case FieldType::Date:
             return QVariant(QDate::fromJulianDay(v));
         case FieldType::Time:

@@ -91,7 +91,8 @@ public:
     // ---- stored rows, 0-based
     int rowCount() const { return m_data->rowCount; }
     bool isNull(int row, int col) const;
-    // NULL gives an invalid QVariant. Types: bool (Boolean), qint64 (integers), double, QString
+    // NULL gives an invalid QVariant. Types: bool (Boolean; another integer in a Boolean field stays
+    // qint64), qint64 (integers), double, QString
     // (text, exact decimals), QByteArray (binary), QDate, QTime, QDateTime (in UTC spec: the
     // stored wall-clock value, never converted to local time).
     QVariant value(int row, int col) const;

@@ -175,7 +175,7 @@ void jsonValue(QByteArray& out, const MemTable& t, int row, int col)
         switch (storageKindOf(type)) {
         case StorageKind::Int: {
             const qint64 n = t.intValue(row, col);
-            if (type == FieldType::Boolean)
+            if (type == FieldType::Boolean && (n == 0 || n == 1))
                 out += n ? "true" : "false";
             else if (isDateTimeType(type))
                 jsonString(out, dateTimeText(type, n).toUtf8());

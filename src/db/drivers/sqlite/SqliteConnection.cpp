@@ -387,7 +387,7 @@ int SqliteConnection::bindCell(sqlite3_stmt* stmt, int index, const MemTable& so
     }
     const qint64 v = source.storedInt(row, col);
     if (!isDateTimeType(type))
-        return sqlite3_bind_int64(stmt, index, type == FieldType::Boolean ? qint64(v != 0) : v);
+        return sqlite3_bind_int64(stmt, index, v); // a BOOLEAN column may hold any integer
     char text[32];
     const char* end = StoredDateText::put(text, type, v, false);
     if (!end) // outside the range written here: the general conversion decides
