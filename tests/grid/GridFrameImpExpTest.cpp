@@ -81,9 +81,10 @@ struct Frame {
     }
 };
 
-const char* const kExportFilter =
-    "JSON Files (*.json);;XML Files (*.xml);;Text Files (*.txt);;Binary Files (*.bin);;All Files (*.*)";
-const char* const kImportFilter = "JSON Files (*.json);;XML Files (*.xml);;Binary Files (*.bin)";
+const char* const kExportFilter = "JSON Files (*.json);;XML Files (*.xml);;CSV Files (*.csv);;TSV Files (*.tsv);;"
+                                  "Text Files (*.txt);;Binary Files (*.bin);;All Files (*.*)";
+const char* const kImportFilter = "JSON Files (*.json);;XML Files (*.xml);;CSV Files (*.csv);;TSV Files (*.tsv);;"
+                                  "Text Files (*.txt);;Binary Files (*.bin)";
 
 TEST(GridFrameImpExp, ExportToTextAndJsonThenImportBackAsInsertedRecords)
 {
@@ -99,7 +100,10 @@ TEST(GridFrameImpExp, ExportToTextAndJsonThenImportBackAsInsertedRecords)
     f.run("acExport");
     const QByteArray text = readFile(dialogs.savePath);
     EXPECT_TRUE(text.startsWith("#;Id;Name;Price;Amount;Day;Note;Photo;Active;Changed\r\n")) << text.left(80).constData();
-    EXPECT_TRUE(text.contains("\r\n1;1;banana;12.5;-3000.0;2024-01-01;;"));
+    // Each value's own text (the decimal with its scale, the double's shortest exact text, bytes
+    // in hexadecimal), no separator after the last field.
+    EXPECT_TRUE(text.contains("\r\n1;1;banana;12.50;-3000;2024-01-01;;\\x89504e470d0a;true;2024-05-01 08:30:00\r\n"))
+        << text.left(300).constData();
     EXPECT_TRUE(text.contains("\"First line\r\nsecond line, and a long tail: zz")) << "a value with a line break is quoted";
     EXPECT_TRUE(text.endsWith("\r\n"));
     EXPECT_FALSE(text.startsWith("\xEF\xBB\xBF"));
