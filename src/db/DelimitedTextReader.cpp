@@ -108,26 +108,36 @@ public:
     }
 
     // The text of a quoted field with doubled quotes: quotes undoubled, text after the closing
-    // quote appended.
-    static void unescape(const Span& s, QByteArray& out)
+    // quote appended; written to `out` (room for s.n bytes), its length returned.
+    static qsizetype unescape(const Span& s, char* out)
     {
-        out.clear();
         const char* p = s.p;
         const char* end = s.p + s.n;
+        char* o = out;
         bool inQuotes = true;
         while (p < end) {
-            if (*p == '"' && inQuotes) {
-                if (p + 1 < end && p[1] == '"') {
-                    out += '"';
-                    p += 2;
-                    continue;
-                }
-                inQuotes = false; // the closing quote
-                ++p;
+            const char* q = inQuotes ? static_cast<const char*>(std::memchr(p, '"', size_t(end - p))) : end;
+            if (!q)
+                q = end;
+            std::memcpy(o, p, size_t(q - p));
+            o += q - p;
+            p = q;
+            if (p >= end)
+                break;
+            if (p + 1 < end && p[1] == '"') {
+                *o++ = '"';
+                p += 2;
                 continue;
             }
-            out += *p++;
+            inQuotes = false; // the closing quote
+            ++p;
         }
+        return o - out;
+    }
+    static void unescape(const Span& s, QByteArray& out)
+    {
+        out.resize(s.n);
+        out.resize(unescape(s, out.data()));
     }
 
 private:
@@ -228,8 +238,13 @@ Result<MemTablePtr> readUtf8(QByteArrayView data, QByteArray separator, bool sni
             if (!s.quoted && (s.n == 0 || (s.n == 2 && s.p[0] == '\\' && s.p[1] == 'N'))) {
                 table->addNull();
             } else if (s.escaped) {
-                Parser::unescape(s, scratch);
-                table->addText(scratch.constData(), scratch.size());
+                // Undoubled straight into the table: a long value costs no copy on the side.
+                if (char* room = table->reserveValue(s.n)) {
+                    table->commitValue(Parser::unescape(s, room));
+                } else {
+                    Parser::unescape(s, scratch);
+                    table->addText(scratch.constData(), scratch.size());
+                }
             } else {
                 table->addText(s.p, s.n);
             }

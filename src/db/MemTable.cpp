@@ -26,7 +26,10 @@ void MemTable::Chunk::shrink()
     i64.shrink_to_fit();
     f64.shrink_to_fit();
     ends.shrink_to_fit();
-    bytes.shrink_to_fit();
+    // Shrinking copies the bytes: worth it for room left by growing, not for the little a value
+    // written in place leaves (a long value would be held twice meanwhile).
+    if (bytes.capacity() - bytes.size() > bytes.size() / 16 + 4096)
+        bytes.shrink_to_fit();
 }
 
 size_t MemTable::Chunk::memory() const
@@ -305,6 +308,28 @@ void MemTable::addBytes(const char* data, qsizetype length)
         return;
     }
     ch.bytes.insert(ch.bytes.end(), data, data + length);
+    ch.ends.push_back(static_cast<quint32>(start + length));
+}
+
+char* MemTable::reserveValue(qsizetype maxLength)
+{
+    Column& c = m_data->columns[m_data->appendCol];
+    if (c.kind != StorageKind::Text && c.kind != StorageKind::Bytes)
+        return nullptr;
+    Chunk& ch = appendChunk(c);
+    const quint64 start = ch.bytes.size();
+    if (start + quint64(maxLength) > std::numeric_limits<quint32>::max())
+        return nullptr;
+    ch.bytes.resize(size_t(start + maxLength));
+    return ch.bytes.data() + start;
+}
+
+void MemTable::commitValue(qsizetype length)
+{
+    Column& c = m_data->columns[m_data->appendCol++];
+    Chunk& ch = *c.chunks.back();
+    const quint32 start = ch.ends.empty() ? 0 : ch.ends.back();
+    ch.bytes.resize(size_t(start) + size_t(length));
     ch.ends.push_back(static_cast<quint32>(start + length));
 }
 

@@ -77,6 +77,12 @@ public:
     void addText(const char* utf8, qsizetype length);
     void addText(QStringView text);
     void addBytes(const char* data, qsizetype length);
+    // Room for the next column's text or bytes value of at most `maxLength` bytes, written in
+    // place and then closed with commitValue(length <= maxLength): a value decoded piece by
+    // piece (quotes undoubled, escapes read) costs no copy on the side. nullptr when the column
+    // keeps neither text nor bytes or the value would not fit a chunk; add it another way then.
+    char* reserveValue(qsizetype maxLength);
+    void commitValue(qsizetype length);
     void addDate(QDate date);
     void addTime(QTime time);
     void addDateTime(const QDateTime& dateTime);

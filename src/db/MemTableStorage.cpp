@@ -3,7 +3,6 @@
 #include <QBuffer>
 #include <QFile>
 #include <QRegularExpression>
-#include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 #include <QtEndian>
 
@@ -12,6 +11,7 @@
 #include <limits>
 
 #include "Utf8Check.h"
+#include "XmlPull.h"
 #include "ValueText.h"
 #include "text/AtomicFileWrite.h"
 #include "text/JsonString.h"
@@ -327,55 +327,94 @@ public:
     // otherwise unescaped into `bytes`.
     bool stringBytes(QByteArrayView* out, QByteArray& bytes)
     {
+        const char* begin = nullptr;
+        const char* end = nullptr;
+        bool escaped = false;
+        if (!stringExtent(&begin, &end, &escaped))
+            return false;
+        if (!escaped) {
+            *out = QByteArrayView(begin, end - begin);
+            return true;
+        }
+        bytes.resize(end - begin);
+        const qsizetype n = unescape(begin, end, bytes.data());
+        if (n < 0)
+            return false;
+        bytes.resize(n);
+        *out = bytes;
+        return true;
+    }
+
+    // Finds the string that comes next: its bytes between the quotes are [*begin, *end), with
+    // `escaped` when they hold escapes. The reader moves past it.
+    bool stringExtent(const char** begin, const char** end, bool* escaped)
+    {
         ws();
         if (m_p >= m_end || *m_p != '"')
             return fail(QStringLiteral("string expected"));
-        ++m_p;
-        bytes.clear();
-        bool escaped = false;
-        const char* runStart = m_p;
+        const char* p = ++m_p;
+        *escaped = false;
         while (true) {
-            if (m_p >= m_end)
+            while (p < m_end && *p != '"' && *p != '\\' && static_cast<unsigned char>(*p) >= 0x20)
+                ++p;
+            if (p >= m_end) {
+                m_p = p;
                 return fail(QStringLiteral("unterminated string"));
-            const char c = *m_p;
-            if (c == '"') {
-                if (!escaped) {
-                    *out = QByteArrayView(runStart, m_p - runStart);
-                    ++m_p;
-                    return true;
-                }
-                bytes.append(runStart, m_p - runStart);
-                ++m_p;
+            }
+            if (*p == '"')
                 break;
-            }
-            if (static_cast<unsigned char>(c) < 0x20)
+            if (static_cast<unsigned char>(*p) < 0x20) {
+                m_p = p;
                 return fail(QStringLiteral("control character in string"));
-            if (c != '\\') {
-                ++m_p;
-                continue;
             }
-            escaped = true;
-            bytes.append(runStart, m_p - runStart);
-            if (++m_p >= m_end)
+            *escaped = true;
+            p += 2;
+            if (p > m_end) {
+                m_p = m_end;
                 return fail(QStringLiteral("unterminated escape"));
-            switch (*m_p++) {
-            case '"': bytes += '"'; break;
-            case '\\': bytes += '\\'; break;
-            case '/': bytes += '/'; break;
-            case 'b': bytes += '\b'; break;
-            case 'f': bytes += '\f'; break;
-            case 'n': bytes += '\n'; break;
-            case 'r': bytes += '\r'; break;
-            case 't': bytes += '\t'; break;
+            }
+        }
+        *begin = m_p;
+        *end = p;
+        m_p = p + 1;
+        return true;
+    }
+
+    // Writes the text of the string bytes [p, end) with their escapes read to `out`, which has
+    // room for end - p bytes (no escape is shorter than what it stands for); the length written,
+    // -1 for a bad escape.
+    qsizetype unescape(const char* p, const char* end, char* out)
+    {
+        char* o = out;
+        while (p < end) {
+            const char* q = static_cast<const char*>(std::memchr(p, '\\', size_t(end - p)));
+            if (!q)
+                q = end;
+            std::memcpy(o, p, size_t(q - p));
+            o += q - p;
+            p = q;
+            if (p >= end)
+                break;
+            ++p; // the backslash
+            switch (*p++) {
+            case '"': *o++ = '"'; break;
+            case '\\': *o++ = '\\'; break;
+            case '/': *o++ = '/'; break;
+            case 'b': *o++ = '\b'; break;
+            case 'f': *o++ = '\f'; break;
+            case 'n': *o++ = '\n'; break;
+            case 'r': *o++ = '\r'; break;
+            case 't': *o++ = '\t'; break;
             case 'u': {
                 uint cp = 0;
-                if (!hex4(&cp))
-                    return false;
-                if (cp >= 0xD800 && cp < 0xDC00 && m_end - m_p >= 6 && m_p[0] == '\\' && m_p[1] == 'u') {
-                    m_p += 2;
+                if (!hex4At(p, end, &cp))
+                    return -1;
+                p += 4;
+                if (cp >= 0xD800 && cp < 0xDC00 && end - p >= 6 && p[0] == '\\' && p[1] == 'u') {
                     uint low = 0;
-                    if (!hex4(&low))
-                        return false;
+                    if (!hex4At(p + 2, end, &low))
+                        return -1;
+                    p += 6;
                     if (low >= 0xDC00 && low < 0xE000)
                         cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
                     else
@@ -383,17 +422,29 @@ public:
                 } else if (cp >= 0xD800 && cp < 0xE000) {
                     cp = 0xFFFD;
                 }
-                const char32_t ch = cp;
-                bytes += QString::fromUcs4(&ch, 1).toUtf8();
+                if (cp < 0x80) {
+                    *o++ = char(cp);
+                } else if (cp < 0x800) {
+                    *o++ = char(0xC0 | (cp >> 6));
+                    *o++ = char(0x80 | (cp & 0x3F));
+                } else if (cp < 0x10000) {
+                    *o++ = char(0xE0 | (cp >> 12));
+                    *o++ = char(0x80 | ((cp >> 6) & 0x3F));
+                    *o++ = char(0x80 | (cp & 0x3F));
+                } else {
+                    *o++ = char(0xF0 | (cp >> 18));
+                    *o++ = char(0x80 | ((cp >> 12) & 0x3F));
+                    *o++ = char(0x80 | ((cp >> 6) & 0x3F));
+                    *o++ = char(0x80 | (cp & 0x3F));
+                }
                 break;
             }
             default:
-                return fail(QStringLiteral("invalid escape"));
+                fail(QStringLiteral("invalid escape"));
+                return -1;
             }
-            runStart = m_p;
         }
-        *out = bytes;
-        return true;
+        return o - out;
     }
 
     // A scalar value: string, number, true, false or null (NULL gives an invalid QVariant).
@@ -492,13 +543,12 @@ private:
         }
         return false;
     }
-    bool hex4(uint* cp)
+    bool hex4At(const char* p, const char* end, uint* cp)
     {
-        if (m_end - m_p < 4)
+        if (end - p < 4)
             return fail(QStringLiteral("bad \\u escape"));
         bool ok = false;
-        *cp = QByteArray(m_p, 4).toUInt(&ok, 16);
-        m_p += 4;
+        *cp = QByteArray(p, 4).toUInt(&ok, 16);
         return ok || fail(QStringLiteral("bad \\u escape"));
     }
     const char* m_start() const { return m_begin; }
@@ -617,10 +667,28 @@ Result<MemTablePtr> fromJson(QByteArrayView data)
                                 if (r.peek('"')) {
                                     // Straight from the file's bytes into the table: a long text
                                     // costs no second copy on the way.
-                                    QByteArrayView text;
-                                    if (!r.stringBytes(&text, scratch))
+                                    const char* begin = nullptr;
+                                    const char* end = nullptr;
+                                    bool escaped = false;
+                                    if (!r.stringExtent(&begin, &end, &escaped))
                                         return storageError(r.error);
-                                    addFromUtf8(*table, col, text);
+                                    char* room = escaped && storageKindOf(table->field(col).type) == StorageKind::Text
+                                                     ? table->reserveValue(end - begin)
+                                                     : nullptr;
+                                    if (room) {
+                                        const qsizetype n = r.unescape(begin, end, room);
+                                        if (n < 0)
+                                            return storageError(r.error);
+                                        table->commitValue(n);
+                                    } else if (escaped) {
+                                        scratch.resize(end - begin);
+                                        const qsizetype n = r.unescape(begin, end, scratch.data());
+                                        if (n < 0)
+                                            return storageError(r.error);
+                                        addFromUtf8(*table, col, QByteArrayView(scratch.constData(), n));
+                                    } else {
+                                        addFromUtf8(*table, col, QByteArrayView(begin, end - begin));
+                                    }
                                     ++col;
                                     if (r.peek(',')) {
                                         r.expect(',');
@@ -788,9 +856,9 @@ QByteArray toXml(const MemTable& t, bool pretty, const QList<int>& fields)
     return out;
 }
 
-Result<MemTablePtr> fromXml(const QByteArray& data)
+Result<MemTablePtr> fromXml(QByteArrayView data)
 {
-    QXmlStreamReader r(data);
+    XmlPull r(data);
     auto table = std::make_shared<MemTable>();
     FieldDefs fields;
     bool inDataset = false, fieldsDone = false, sawRows = false;
@@ -798,83 +866,119 @@ Result<MemTablePtr> fromXml(const QByteArray& data)
     auto bad = [&](const QString& what) {
         return storageError(QStringLiteral("Invalid dataset XML at line %1: %2").arg(r.lineNumber()).arg(what));
     };
-    while (!r.atEnd()) {
-        const QXmlStreamReader::TokenType token = r.readNext();
-        // Entities are never read: an external one would be a file or address of someone's
-        // choosing, and an undeclared one would silently become nothing.
-        if (token == QXmlStreamReader::DTD)
-            return bad(QStringLiteral("the file declares a document type; entities are not read"));
-        if (token == QXmlStreamReader::EntityReference)
-            return bad(QStringLiteral("the entity \"&%1;\" is not read").arg(r.name().toString()));
-        if (token == QXmlStreamReader::StartElement) {
-            const QStringView name = r.name();
-            const QXmlStreamAttributes a = r.attributes();
+    if (const qsizetype invalid = Utf8Check::firstInvalid(data); invalid >= 0)
+        return storageError(Utf8Check::errorText(data, invalid));
+    std::vector<std::pair<QByteArrayView, bool>> pieces; // the texts and CDATA sections of a value
+    QByteArray scratch;
+    for (;;) {
+        const XmlPull::Token token = r.next();
+        if (token == XmlPull::Invalid)
+            return bad(r.errorString());
+        if (token == XmlPull::EndOfDocument)
+            break;
+        if (token == XmlPull::StartElement) {
+            const QByteArrayView name = r.name();
             if (!inDataset) {
-                if (name != QLatin1String("dataset") || a.value(QLatin1String("format")) != QLatin1String(kFormatName))
+                if (name != "dataset" || r.attribute("format") != QLatin1String(kFormatName))
                     return bad(QStringLiteral("not a dataset file"));
-                if (a.value(QLatin1String("version")).toInt() > kVersion)
+                if (r.attribute("version").toInt() > kVersion)
                     return bad(QStringLiteral("unsupported version"));
                 inDataset = true;
-            } else if (name == QLatin1String("field")) {
+            } else if (name == "field") {
                 if (fieldsDone)
                     return bad(QStringLiteral("a field after the rows"));
                 FieldDef f;
-                f.name = a.value(QLatin1String("name")).toString();
-                if (a.value(QLatin1String("enc")) == QLatin1String("base64"))
+                f.name = r.attribute("name");
+                if (r.attribute("enc") == QLatin1String("base64"))
                     f.name = QString::fromUtf8(QByteArray::fromBase64(f.name.toLatin1()));
-                const QString type = a.value(QLatin1String("type")).toString();
+                const QString type = r.attribute("type");
                 f.type = fieldTypeFromName(type);
                 if (f.type == FieldType::Unknown && type != QLatin1String("Unknown"))
                     return bad(QStringLiteral("unknown field type \"%1\"").arg(type));
-                f.size = a.value(QLatin1String("size")).toInt();
-                f.precision = a.value(QLatin1String("precision")).toInt();
-                f.scale = a.value(QLatin1String("scale")).toInt();
-                f.nullable = a.value(QLatin1String("nullable")) != QLatin1String("0");
-                f.readOnly = a.value(QLatin1String("readOnly")) == QLatin1String("1");
+                f.size = r.attribute("size").toInt();
+                f.precision = r.attribute("precision").toInt();
+                f.scale = r.attribute("scale").toInt();
+                f.nullable = r.attribute("nullable") != QLatin1String("0");
+                f.readOnly = r.attribute("readOnly") == QLatin1String("1");
                 fields << f;
                 if (fields.size() > 100000)
                     return bad(QStringLiteral("too many fields"));
-            } else if (name == QLatin1String("rows")) {
+            } else if (name == "rows") {
                 if (sawRows)
                     return bad(QStringLiteral("a second list of rows"));
                 table->setFields(fields);
                 fieldsDone = sawRows = true;
-            } else if (name == QLatin1String("r")) {
+            } else if (name == "r") {
                 if (!fieldsDone || col >= 0)
                     return bad(QStringLiteral("a row outside the rows"));
                 table->beginRow();
                 col = 0;
-            } else if (name == QLatin1String("v")) {
+            } else if (name == "v") {
                 if (col < 0)
                     return bad(QStringLiteral("a value outside a row"));
                 if (col >= table->fieldCount())
                     return bad(QStringLiteral("a row has more values than fields"));
-                const bool isNull = a.value(QLatin1String("null")) == QLatin1String("1");
-                const bool base64 = a.value(QLatin1String("enc")) == QLatin1String("base64");
-                const QString text = r.readElementText(QXmlStreamReader::ErrorOnUnexpectedElement);
-                if (r.hasError())
-                    return bad(r.errorString());
-                if (isNull)
+                const bool isNull = r.attribute("null") == QLatin1String("1");
+                const bool base64 = r.attribute("enc") == QLatin1String("base64");
+                // The value's text: every piece up to </v>.
+                pieces.clear();
+                qsizetype total = 0;
+                for (;;) {
+                    const XmlPull::Token inner = r.next();
+                    if (inner == XmlPull::Invalid)
+                        return bad(r.errorString());
+                    if (inner == XmlPull::EndElement)
+                        break;
+                    if (inner != XmlPull::Text)
+                        return bad(QStringLiteral("an element inside a value"));
+                    pieces.emplace_back(r.rawText(), r.isCData());
+                    total += r.rawText().size();
+                }
+                const StorageKind kind = storageKindOf(table->field(col).type);
+                if (isNull) {
                     table->addNull();
-                else if (base64 && storageKindOf(table->field(col).type) != StorageKind::Bytes)
-                    addFromText(*table, col, QString::fromUtf8(QByteArray::fromBase64(text.toLatin1())));
-                else
-                    addFromText(*table, col, text);
+                } else if (char* room = !base64 && kind == StorageKind::Text ? table->reserveValue(total) : nullptr) {
+                    // Decoded straight into the table: a long text costs no copy on the side.
+                    qsizetype length = 0;
+                    for (const auto& [raw, cdata] : pieces) {
+                        const qsizetype n = r.decodeText(raw, cdata, room + length);
+                        if (n < 0)
+                            return bad(r.errorString());
+                        length += n;
+                    }
+                    table->commitValue(length);
+                } else {
+                    scratch.resize(total);
+                    qsizetype length = 0;
+                    for (const auto& [raw, cdata] : pieces) {
+                        const qsizetype n = r.decodeText(raw, cdata, scratch.data() + length);
+                        if (n < 0)
+                            return bad(r.errorString());
+                        length += n;
+                    }
+                    scratch.resize(length);
+                    if (base64 && kind != StorageKind::Bytes)
+                        addFromUtf8(*table, col, QByteArray::fromBase64(scratch));
+                    else if (kind == StorageKind::Bytes)
+                        addFromUtf8(*table, col, scratch); // base64 either way
+                    else
+                        addFromText(*table, col, QString::fromUtf8(scratch));
+                }
                 ++col;
-            } else if (name != QLatin1String("fields")) {
-                return bad(QStringLiteral("unexpected element <%1>").arg(name.toString()));
+                if (scratch.capacity() > (qsizetype(16) << 20))
+                    scratch = QByteArray();
+            } else if (name != "fields") {
+                return bad(QStringLiteral("unexpected element <%1>").arg(QString::fromUtf8(name)));
             }
-        } else if (token == QXmlStreamReader::EndElement && r.name() == QLatin1String("r")) {
+        } else if (token == XmlPull::EndElement && r.name() == "r") {
             if (col != table->fieldCount())
                 return bad(QStringLiteral("a row has %1 values for %2 fields").arg(col).arg(table->fieldCount()));
             table->endRow();
             col = -1;
-        } else if (token == QXmlStreamReader::EndElement && r.name() == QLatin1String("fields")) {
+        } else if (token == XmlPull::EndElement && r.name() == "fields") {
             fieldsDone = true;
         }
     }
-    if (r.hasError())
-        return bad(r.errorString());
     if (!inDataset || !sawRows)
         return bad(QStringLiteral("not a dataset file"));
     table->finishAppend();

@@ -57,8 +57,9 @@ TEST(ValueText, DoublesInTheShortestExactTextLaidOutAsEachClientDoes)
         EXPECT_EQ(doubleText(c.value, TextStyle::MySql), c.my) << c.pg;
         EXPECT_EQ(doubleText(c.value, TextStyle::Sqlite), c.lite) << c.pg;
         EXPECT_EQ(doubleText(c.value, TextStyle::Standard), c.pg) << c.pg;
-        if (std::isfinite(c.value))
+        if (std::isfinite(c.value)) {
             EXPECT_EQ(QByteArray(c.pg).toDouble(), c.value) << "reads back: " << c.pg;
+        }
     }
     // A single-precision value to the same float, not to the double it widens to.
     EXPECT_EQ(doubleText(double(0.33333334f), TextStyle::Firebird, true), "0.33333334");
