@@ -150,7 +150,8 @@ bool ResultImport::stageText(QByteArrayView raw, int g, QString* error)
                           db::fieldTypeName(field.type));
         return false;
     };
-    if (kind != db::StorageKind::Text && kind != db::StorageKind::Bytes && t == "NULL") {
+    const bool freeText = (kind == db::StorageKind::Text && !isDecimal(field.type)) || kind == db::StorageKind::Bytes;
+    if (!freeText && t == "NULL") {
         s.kind = Staged::Null;
         return true;
     }

@@ -28,7 +28,7 @@ void MemTable::Chunk::shrink()
     ends.shrink_to_fit();
     // Shrinking copies the bytes: worth it for room left by growing, not for the little a value
     // written in place leaves (a long value would be held twice meanwhile).
-    if (bytes.capacity() - bytes.size() > bytes.size() / 16 + 4096)
+    if (bytes.capacity() - bytes.size() > bytes.size() / 64 + 4096)
         bytes.shrink_to_fit();
 }
 

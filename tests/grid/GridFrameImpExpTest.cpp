@@ -132,12 +132,23 @@ TEST(GridFrameImpExp, ExportToTextAndJsonThenImportBackAsInsertedRecords)
     EXPECT_FALSE(part<QWidget>(f.frame, "loPB")->isVisible());
     EXPECT_TRUE(f.frame.ResultGrid()->isEnabled());
 
+    // CSV: written with a header line, read back by its names, the values intact.
+    dialogs.savePath = dir.filePath("out.csv");
+    f.run("acExport");
+    EXPECT_TRUE(readFile(dialogs.savePath).startsWith("Id,Name,Price,Amount,Day,Note,Photo,Active,Changed\r\n"));
+    dialogs.openPath = dialogs.savePath;
+    f.run("acImport");
+    ASSERT_EQ(t->recordCount(), 120);
+    for (int n = 61; n <= 120; ++n)
+        for (int col : {0, 1, 2, 3, 4, 5, 6, 8})
+            EXPECT_EQ(t->value(t->storedRow(n), col), t->value(t->storedRow(n - 60), col)) << n << " " << col;
+
     // Cancelled dialogs do nothing.
     dialogs.savePath.clear();
     dialogs.openPath.clear();
     f.run("acExport");
     f.run("acImport");
-    EXPECT_EQ(t->recordCount(), 60);
+    EXPECT_EQ(t->recordCount(), 120);
 }
 
 TEST(GridFrameImpExp, EnabledOnlyInTheTabularViewOfAnOpenIdleResult)

@@ -170,6 +170,31 @@ TEST(ResultExport, QuotedValuesReadBackByACsvReader)
     }
 }
 
+// Every format writes the columns the grid shows, in the grid's order, and the records in its
+// sort.
+TEST(ResultExport, EveryFormatFollowsTheGridsColumnsAndOrder)
+{
+    const db::MemTablePtr t = mixedTable(); // sorted by ID descending
+    const QList<GridCopy::Column> shown{{"Name", 3}, {"ID", 0}, {"Ok", 6}};
+    QTemporaryDir dir;
+    for (const char* name : {"o.json", "o.xml", "o.bin", "o.csv", "o.tsv", "o.txt"}) {
+        const QString path = dir.filePath(name);
+        ResultExport::Progress progress;
+        ASSERT_OK(ResultExport::ExportToFile(*t, shown, {}, false, path, progress));
+        const db::Result<ResultExport::ImportFile> file = ResultExport::LoadImportFile(path, "\\t");
+        ASSERT_OK(file);
+        const db::MemTable& f = *file.value().table;
+        ASSERT_EQ(f.fieldCount(), 3) << name;
+        EXPECT_EQ(f.field(0).name, "Name");
+        EXPECT_EQ(f.field(1).name, "ID");
+        EXPECT_EQ(f.field(2).name, "Ok");
+        QStringList ids;
+        for (int r = 0; r < f.rowCount(); ++r)
+            ids << f.textValue(r, 1);
+        EXPECT_EQ(ids, (QStringList{"22", "15", "8", "1", "-13"})) << name;
+    }
+}
+
 // A stop leaves nothing under the chosen name: the old file stays and no temporary is left.
 TEST(ResultExport, StoppedExportKeepsTheOldFileAndLeavesNoTemporary)
 {

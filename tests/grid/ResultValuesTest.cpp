@@ -465,6 +465,89 @@ TEST_P(ResultValues, LeaveTheGridAsTheDatabaseHoldsThem)
     }
 }
 
+// Files the databases' clients write import into a result by their header names: psql's \copy
+// ... CSV HEADER, the mariadb client's batch output, the sqlite3 shell's -csv -header output.
+TEST(ResultValues, FilesOfTheClientsImportIntoAResult)
+{
+    const QString ddl = "CREATE TABLE %1 (id int PRIMARY KEY, amount decimal(10,2), name varchar(40), day date, "
+                        "ratio double precision, qty int)";
+    const QStringList rows{"1, 10.50, 'a, \"quoted\"', '2024-01-31', 0.1, 7",
+                           "2, NULL, 'x', NULL, NULL, NULL",
+                           "3, -0.01, 'ünï', '1999-12-31', 1e20, -2"};
+    QTemporaryDir dir;
+    const struct {
+        const char* name;
+        QString path;
+        std::function<QString()> unavailable;
+        std::function<db::ConnectionPtr()> connect;
+        std::function<void(const QString& path)> write;
+    } clients[] = {
+        {"psql", dir.filePath("psql.csv"), [] { return PgTestServer::unavailable(); },
+         [] { return PgTestServer::connect(); },
+         [](const QString& path) {
+             const TestServer s = testServer("postgres");
+             runTool("psql",
+                     {"-X", "-q", "-h", s.host, "-p", QString::number(s.port), "-U", s.user, "-d", s.database, "-c",
+                      QString("\\copy (SELECT * FROM %1.clients ORDER BY id) TO '%2' CSV HEADER")
+                          .arg(PgTestServer::schema(), path)},
+                     {{"PGPASSWORD", s.password}});
+         }},
+        {"mariadb", dir.filePath("mariadb.tsv"), [] { return MySqlTestServer::unavailable(); },
+         [] { return MySqlTestServer::connect(); },
+         [](const QString& path) {
+             const TestServer s = testServer("mariadb");
+             QFile out(path);
+             ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+             out.write(runTool("mariadb", {"-h", s.host, "-P", QString::number(s.port), "-u", s.user,
+                                           "-p" + s.password, "--batch", MySqlTestServer::database(), "-e",
+                                           "SELECT * FROM clients ORDER BY id"}));
+         }},
+        {"sqlite3", dir.filePath("sqlite.csv"), [] { return QString(); },
+         [&dir] {
+             QFile file(dir.filePath("clients.db"));
+             (void)file.open(QIODevice::WriteOnly | QIODevice::Append);
+             return db::DriverRegistry::create("SQLite", {{"Database", dir.filePath("clients.db")}}).value();
+         },
+         [&dir](const QString& path) {
+             QFile out(path);
+             ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+             out.write(runTool("sqlite3", {"-csv", "-header", dir.filePath("clients.db"),
+                                           "SELECT * FROM clients ORDER BY id"}));
+         }},
+    };
+    for (const auto& client : clients) {
+        if (!client.unavailable().isEmpty())
+            continue;
+        SCOPED_TRACE(client.name);
+        const db::ConnectionPtr c = client.connect();
+        ASSERT_OK(c->open());
+        for (const QString& table : {QStringLiteral("clients"), QStringLiteral("clients_copy")}) {
+            db::Query drop(c.get());
+            (void)drop.exec("DROP TABLE " + table);
+            ASSERT_OK(drop.exec(ddl.arg(table)));
+        }
+        for (const QString& row : rows) {
+            db::Query insert(c.get());
+            ASSERT_OK(insert.exec(QString("INSERT INTO clients VALUES (%1)").arg(row)));
+        }
+        client.write(client.path);
+        const db::Result<db::MemTablePtr> empty = select(*c, "SELECT * FROM clients_copy");
+        ASSERT_OK(empty);
+        const db::Result<ResultExport::ImportFile> file = ResultExport::LoadImportFile(client.path, "\\t");
+        ASSERT_OK(file);
+        ResultImport import(empty.value(), file.value().table, ResultImport::Source::Text);
+        EXPECT_EQ(import.run(100, {}), ResultImport::State::Done);
+        ASSERT_EQ(import.added(), rows.size());
+        ASSERT_OK(db::UpdateApplier::apply(*empty.value(), *c));
+        for (const auto& [from, to] : {std::pair{"clients", "clients_copy"}, std::pair{"clients_copy", "clients"}}) {
+            const db::Result<db::MemTablePtr> missing =
+                select(*c, QString("SELECT count(*) FROM (SELECT * FROM %1 EXCEPT SELECT * FROM %2) x").arg(from, to));
+            ASSERT_OK(missing);
+            EXPECT_EQ(missing.value()->intValue(0, 0), 0) << "rows of " << from << " missing from " << to;
+        }
+    }
+}
+
 std::string targetName(const ::testing::TestParamInfo<int>& info)
 {
     static const char* names[] = {"PostgreSQL", "MariaDB", "OdbcMariaDB", "SQLite", "Firebird"};
