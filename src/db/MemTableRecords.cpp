@@ -1,6 +1,8 @@
 // MemTable: records, cached updates and value conversion.
 #include "MemTable.h"
 
+#include "TextValueReader.h"
+
 #include <QLocale>
 
 namespace db {
@@ -109,14 +111,34 @@ Result<QVariant> MemTable::convertValue(const FieldDef& field, const QVariant& v
     case StorageKind::Int: {
         if (field.type == FieldType::Boolean) {
             if (isText) {
+                // Every text a boolean is written as (ValueText: t/f, TRUE/FALSE, 1/0, true/false).
                 const QString t = text.toLower();
-                if (t == QLatin1String("true") || t == QLatin1String("yes") || t == QLatin1String("1"))
+                if (t == QLatin1String("true") || t == QLatin1String("yes") || t == QLatin1String("1") ||
+                    t == QLatin1String("t") || t == QLatin1String("y") || t == QLatin1String("on"))
                     return QVariant(true);
-                if (t == QLatin1String("false") || t == QLatin1String("no") || t == QLatin1String("0"))
+                if (t == QLatin1String("false") || t == QLatin1String("no") || t == QLatin1String("0") ||
+                    t == QLatin1String("f") || t == QLatin1String("n") || t == QLatin1String("off"))
                     return QVariant(false);
+                // Where a boolean is an integer (MySQL, SQLite), any integer.
+                bool ok = false;
+                const qint64 n = text.toLongLong(&ok);
+                if (ok && (field.textStyle == TextStyle::MySql || field.textStyle == TextStyle::Sqlite))
+                    return QVariant(n);
                 return fail();
             }
             return QVariant(value.toBool());
+        }
+        if (isText && isDateTimeType(field.type)) {
+            // The forms ValueText writes, whatever digits of the seconds' fraction they carry.
+            const QByteArray utf8 = text.toUtf8();
+            qint64 stored = 0;
+            if (field.type == FieldType::Date && TextValueReader::toJulianDay(utf8.constData(), utf8.size(), &stored))
+                return QVariant(QDate::fromJulianDay(stored));
+            if (field.type == FieldType::Time && TextValueReader::toMsecsOfDay(utf8.constData(), utf8.size(), &stored))
+                return QVariant(QTime::fromMSecsSinceStartOfDay(int(stored)));
+            if (field.type != FieldType::Date && field.type != FieldType::Time &&
+                TextValueReader::toMsecsSinceEpoch(utf8.constData(), utf8.size(), &stored))
+                return QVariant(QDateTime::fromMSecsSinceEpoch(stored, Qt::UTC));
         }
         if (field.type == FieldType::Date) {
             const QDate d = isText ? QDate::fromString(text, Qt::ISODate) : value.toDate();

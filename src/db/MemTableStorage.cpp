@@ -1246,6 +1246,10 @@ Result<MemTablePtr> fromBinary(const QByteArray& data)
                 const char* p = r.piece(&n);
                 if (!p && n)
                     return storageError(QStringLiteral("Damaged binary dataset: truncated at row %1").arg(row + 1));
+                // A text column keeps UTF-8 only, whatever tag its bytes come with.
+                if (p && storageKindOf(fields[int(c)].type) == StorageKind::Text &&
+                    Utf8Check::firstInvalid(QByteArrayView(p, n)) >= 0)
+                    return storageError(QStringLiteral("Damaged binary dataset: row %1 holds text that is not UTF-8").arg(row + 1));
                 table->addBytes(p ? p : "", n);
                 break;
             }
