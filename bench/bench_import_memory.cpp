@@ -30,7 +30,8 @@ int importChild(const QString& path)
     f << db::FieldDef{"v", db::FieldType::WideMemo, db::FieldDef::kUnlimited};
     auto into = std::make_shared<db::MemTable>(f);
     ResultImport import(into, file.value().table,
-                        file.value().text ? ResultImport::Source::Text : ResultImport::Source::Dataset);
+                        file.value().text ? ResultImport::Source::Text
+                                          : ResultImport::Source::Dataset);
     while (import.run(1000, {}) == ResultImport::State::Running) {
     }
     std::printf("%d\n", import.added());
@@ -49,7 +50,8 @@ qint64 peakOf(const QStringList& args)
         return -1;
     }
     const QRegularExpressionMatch m =
-        QRegularExpression(QStringLiteral("Maximum resident set size \\(kbytes\\): (\\d+)")).match(report);
+        QRegularExpression(QStringLiteral("Maximum resident set size \\(kbytes\\): (\\d+)"))
+            .match(report);
     return m.hasMatch() ? m.captured(1).toLongLong() * 1024 : -1;
 }
 
@@ -79,7 +81,8 @@ int main(int argc, char** argv)
         t.addText(value.constData(), value.size());
         t.endRow();
         QList<GridCopy::Column> columns{{"v", 0}};
-        for (const char* name : {"value.csv", "value.tsv", "value.json", "value.xml", "value.bin"}) {
+        for (const char* name :
+             {"value.csv", "value.tsv", "value.json", "value.xml", "value.bin"}) {
             const QString path = dir.filePath(name);
             ResultExport::Progress progress;
             if (!ResultExport::ExportToFile(t, columns, {}, false, path, progress).ok())
@@ -88,16 +91,18 @@ int main(int argc, char** argv)
         }
     }
     const qint64 baseline = peakOf({"--baseline"});
-    std::printf("one value of %d MB; baseline of a child %.1f MB\n\n", megabytes, double(baseline) / 1e6);
-    std::printf("%-12s %10s %12s %14s %10s\n", "file", "size MB", "peak MB", "peak-base MB", "x file");
+    std::printf("one value of %d MB; baseline of a child %.1f MB\n\n", megabytes,
+                double(baseline) / 1e6);
+    std::printf("%-12s %10s %12s %14s %10s\n", "file", "size MB", "peak MB", "peak-base MB",
+                "x file");
     for (const QString& path : std::as_const(paths)) {
         const qint64 size = QFile(path).size();
         const qint64 peak = peakOf({"--import", path});
         if (peak < 0)
             return 1;
-        std::printf("%-12s %10.1f %12.1f %14.1f %9.2fx   (target <= 3x)\n", qPrintable(QFileInfo(path).fileName()),
-                    double(size) / 1e6, double(peak) / 1e6, double(peak - baseline) / 1e6,
-                    double(peak - baseline) / double(size));
+        std::printf("%-12s %10.1f %12.1f %14.1f %9.2fx   (target <= 3x)\n",
+                    qPrintable(QFileInfo(path).fileName()), double(size) / 1e6, double(peak) / 1e6,
+                    double(peak - baseline) / 1e6, double(peak - baseline) / double(size));
     }
     return 0;
 }

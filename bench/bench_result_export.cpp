@@ -51,18 +51,24 @@ bool runTool(const QString& program, const QStringList& args, const QProcessEnvi
     p.closeWriteChannel();
     p.waitForFinished(-1);
     if (p.exitCode() != 0)
-        std::fprintf(stderr, "%s failed: %s\n", qPrintable(program), p.readAllStandardError().constData());
+        std::fprintf(stderr, "%s failed: %s\n", qPrintable(program),
+                     p.readAllStandardError().constData());
     return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 
 bool psql(const QString& command)
 {
-    return runTool("psql", benchPsqlArgs() << "-v" << "ON_ERROR_STOP=1" << "-c" << command, benchPgEnvironment());
+    return runTool("psql",
+                   benchPsqlArgs() << "-v"
+                                   << "ON_ERROR_STOP=1"
+                                   << "-c" << command,
+                   benchPgEnvironment());
 }
 
 const char* kSelect = "SELECT * FROM ex_src ORDER BY id";
-const char* kColumns = "id bigint, name varchar(40), amount numeric(10,2), ratio double precision, day date, "
-                       "at timestamp, note text, qty integer, flag boolean, code varchar(12)";
+const char* kColumns =
+    "id bigint, name varchar(40), amount numeric(10,2), ratio double precision, day date, "
+    "at timestamp, note text, qty integer, flag boolean, code varchar(12)";
 
 QList<GridCopy::Column> columns(const db::MemTable& t)
 {
@@ -88,15 +94,18 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 5;
     if (!benchServer("postgres").started) {
-        std::fprintf(stderr, "The PostgreSQL test server is not running: scripts/test-servers start\n");
+        std::fprintf(stderr,
+                     "The PostgreSQL test server is not running: scripts/test-servers start\n");
         return 1;
     }
     auto pg = openBenchPg();
     exec(*pg, "DROP TABLE IF EXISTS ex_src; DROP TABLE IF EXISTS ex_dst");
     exec(*pg, QStringLiteral("CREATE TABLE ex_src (%1)").arg(kColumns));
     exec(*pg, QStringLiteral("CREATE TABLE ex_dst (%1)").arg(kColumns));
-    exec(*pg, "INSERT INTO ex_src SELECT n, 'name ' || n, (n % 10000) / 100.0, n / 7.0, date '2000-01-01' + (n % 9000), "
-              "timestamp '2010-01-01' + n * interval '1 minute', CASE WHEN n % 4 = 0 THEN NULL ELSE 'note ' || n END, "
+    exec(*pg, "INSERT INTO ex_src SELECT n, 'name ' || n, (n % 10000) / 100.0, n / 7.0, date "
+              "'2000-01-01' + (n % 9000), "
+              "timestamp '2010-01-01' + n * interval '1 minute', CASE WHEN n % 4 = 0 THEN NULL "
+              "ELSE 'note ' || n END, "
               "n % 1000, n % 2 = 0, 'C' || (n % 77) FROM generate_series(1, 1000000) n");
     db::Query fetch(pg.get());
     if (!fetch.exec(kSelect).ok() || !fetch.table() || fetch.table()->recordCount() != 1000000) {
@@ -116,15 +125,17 @@ int main(int argc, char** argv)
     std::vector<double> importCsv, sqliteImport;
     for (int r = 0; r < rounds; ++r) {
         exportCsv.push_back(timeMs([&] { exportTo(*result, csv); }));
-        psqlCopy.push_back(
-            timeMs([&] { psql(QStringLiteral("\\copy (%1) TO '%2' CSV").arg(kSelect, dir.filePath("psql.csv"))); }));
+        psqlCopy.push_back(timeMs([&] {
+            psql(QStringLiteral("\\copy (%1) TO '%2' CSV").arg(kSelect, dir.filePath("psql.csv")));
+        }));
         exportJson.push_back(timeMs([&] { exportTo(*result, dir.filePath("result.json")); }));
         exportBinary.push_back(timeMs([&] { exportTo(*result, dir.filePath("result.bin")); }));
         exportTsv.push_back(timeMs([&] { exportTo(*result, dir.filePath("result.tsv")); }));
 
         int added = 0;
         importCsv.push_back(timeMs([&] {
-            const db::Result<ResultExport::ImportFile> file = ResultExport::LoadImportFile(csv, ",");
+            const db::Result<ResultExport::ImportFile> file =
+                ResultExport::LoadImportFile(csv, ",");
             if (!file.ok()) {
                 std::fprintf(stderr, "import failed: %s\n", qPrintable(file.error().message));
                 return;
@@ -140,17 +151,20 @@ int main(int argc, char** argv)
             return 1;
         }
         const QString liteDb = dir.filePath(QStringLiteral("import%1.db").arg(r));
-        sqliteImport.push_back(timeMs([&] { runTool("sqlite3", {liteDb, ".import --csv " + csv + " t"}); }));
+        sqliteImport.push_back(timeMs([&] {
+            runTool("sqlite3", {liteDb, ".import --csv " + csv + " t"});
+        }));
         QFile::remove(liteDb);
     }
     std::printf("file sizes: ours %.1f MB, psql %.1f MB\n\n", double(QFile(csv).size()) / 1e6,
                 double(QFile(dir.filePath("psql.csv")).size()) / 1e6);
-    printAlternatingRatio("CSV export of 1,000,000 x 10 / psql \\copy ... TO file CSV", exportCsv, psqlCopy, 1.0);
+    printAlternatingRatio("CSV export of 1,000,000 x 10 / psql \\copy ... TO file CSV", exportCsv,
+                          psqlCopy, 1.0);
     printAlternatingRatio("JSON export / psql \\copy", exportJson, psqlCopy);
     printAlternatingRatio("binary export / psql \\copy", exportBinary, psqlCopy);
     printAlternatingRatio("TSV export / psql \\copy", exportTsv, psqlCopy);
-    printAlternatingRatio("CSV import of 1,000,000 rows into a result / sqlite3 .import --csv", importCsv,
-                          sqliteImport, 1.5);
+    printAlternatingRatio("CSV import of 1,000,000 rows into a result / sqlite3 .import --csv",
+                          importCsv, sqliteImport, 1.5);
 
     // 100,000 rows from our binary file into a result saved into PostgreSQL, against psql's \copy
     // of the same rows from CSV.
@@ -172,7 +186,8 @@ int main(int argc, char** argv)
             return 1;
         const db::MemTablePtr into = shown.table();
         importSave.push_back(timeMs([&] {
-            db::Result<db::MemTablePtr> source = db::MemTableStorage::load(bin, db::MemTableStorage::Format::Binary);
+            db::Result<db::MemTablePtr> source =
+                db::MemTableStorage::load(bin, db::MemTableStorage::Format::Binary);
             if (!source.ok())
                 return;
             ResultImport import(into, source.value());
@@ -182,9 +197,11 @@ int main(int argc, char** argv)
                 std::fprintf(stderr, "save failed: %s\n", qPrintable(saved.error().message));
         }));
         exec(*pg, "TRUNCATE ex_dst");
-        psqlFrom.push_back(timeMs([&] { psql(QStringLiteral("\\copy ex_dst FROM '%1' CSV").arg(rowsCsv)); }));
+        psqlFrom.push_back(
+            timeMs([&] { psql(QStringLiteral("\\copy ex_dst FROM '%1' CSV").arg(rowsCsv)); }));
     }
-    printAlternatingRatio("binary import of 100,000 rows and save / psql \\copy FROM CSV", importSave, psqlFrom);
+    printAlternatingRatio("binary import of 100,000 rows and save / psql \\copy FROM CSV",
+                          importSave, psqlFrom);
     exec(*pg, "DROP TABLE IF EXISTS ex_src; DROP TABLE IF EXISTS ex_dst");
     return 0;
 }

@@ -109,7 +109,8 @@ void DelimitedRows::appendRow(QByteArray& out, int row, qint64 number) const
                 out += "\"\"";
             continue;
         }
-        if (m_scan[size_t(i)] && needsQuotes(QByteArrayView(out.constData() + start, length), sep)) {
+        if (m_scan[size_t(i)] &&
+            needsQuotes(QByteArrayView(out.constData() + start, length), sep)) {
             const QByteArray value = out.mid(start);
             out.truncate(start);
             appendQuoted(out, value);

@@ -5,9 +5,11 @@
 #include "db/DecimalText.h"
 #include "db/TextValueReader.h"
 
-QString ImportFieldMessageText(const QString& field, int rowNo, const QString& value, const QString& error)
+QString ImportFieldMessageText(const QString& field, int rowNo, const QString& value,
+                               const QString& error)
 {
-    return QStringLiteral("Column \"%1\", row #%2, value \"%3\"\r\n").arg(field, QString::number(rowNo), value) +
+    return QStringLiteral("Column \"%1\", row #%2, value \"%3\"\r\n")
+               .arg(field, QString::number(rowNo), value) +
            NormalizeErrorText(error) + QStringLiteral("\r\nDo you want to proceed?");
 }
 
@@ -38,15 +40,16 @@ bool digitsAt(QByteArrayView t, qsizetype at, qsizetype count)
 
 bool isInfinityWord(QByteArrayView t)
 {
-    return t.compare("infinity", Qt::CaseInsensitive) == 0 || t.compare("-infinity", Qt::CaseInsensitive) == 0;
+    return t.compare("infinity", Qt::CaseInsensitive) == 0 ||
+           t.compare("-infinity", Qt::CaseInsensitive) == 0;
 }
 
 // A date the table cannot hold in its stored form but a server may: "YYYY-MM-DD" followed by
 // more (" BC"), a year of its own ("0000-00-00"), or infinity.
 bool looksLikeDate(QByteArrayView t)
 {
-    return isInfinityWord(t) || (digitsAt(t, 0, 4) && t.size() >= 10 && t[4] == '-' && digitsAt(t, 5, 2) &&
-                                 t[7] == '-' && digitsAt(t, 8, 2));
+    return isInfinityWord(t) || (digitsAt(t, 0, 4) && t.size() >= 10 && t[4] == '-' &&
+                                 digitsAt(t, 5, 2) && t[7] == '-' && digitsAt(t, 8, 2));
 }
 
 // A time a server may hold beyond a day or finer than a millisecond: "[-]H[HH]:MM...".
@@ -61,8 +64,9 @@ bool looksLikeTime(QByteArrayView t)
 
 bool looksLikeDateTime(QByteArrayView t)
 {
-    return looksLikeDate(t) && (isInfinityWord(t) || t.size() == 10 ||
-                                (t.size() > 13 && (t[10] == ' ' || t[10] == 'T') && digitsAt(t, 11, 2)));
+    return looksLikeDate(t) &&
+           (isInfinityWord(t) || t.size() == 10 ||
+            (t.size() > 13 && (t[10] == ' ' || t[10] == 'T') && digitsAt(t, 11, 2)));
 }
 
 bool toBoolean(QByteArrayView t, bool* out)
@@ -109,7 +113,8 @@ bool decodeHex(QByteArrayView t, QByteArray& out)
 } // namespace
 
 ResultImport::ResultImport(db::MemTablePtr destination, db::MemTablePtr source, Source kind)
-    : m_dest(std::move(destination)), m_source(std::move(source)), m_textSource(kind == Source::Text)
+    : m_dest(std::move(destination)), m_source(std::move(source)),
+      m_textSource(kind == Source::Text)
 {
     if (!m_dest || !m_source) {
         m_state = State::Done;
@@ -134,7 +139,8 @@ bool ResultImport::stageText(QByteArrayView raw, int g, QString* error)
     const db::FieldDef& field = m_dest->field(g);
     Staged& s = m_staged[size_t(g)];
     const db::StorageKind kind = db::storageKindOf(field.type);
-    const QByteArrayView t = kind == db::StorageKind::Text && !isDecimal(field.type) ? raw : raw.trimmed();
+    const QByteArrayView t =
+        kind == db::StorageKind::Text && !isDecimal(field.type) ? raw : raw.trimmed();
     const auto text = [&](QByteArrayView v) {
         s.kind = Staged::Text;
         s.p = v.data();
@@ -146,11 +152,12 @@ bool ResultImport::stageText(QByteArrayView raw, int g, QString* error)
         if (field.textStyle == db::TextStyle::Sqlite)
             return text(raw);
         *error = QStringLiteral("Value \"%1\" is not valid for field \"%2\" of type %3")
-                     .arg(QString::fromUtf8(t.first(std::min(t.size(), kShownValueLength))), field.name,
-                          db::fieldTypeName(field.type));
+                     .arg(QString::fromUtf8(t.first(std::min(t.size(), kShownValueLength))),
+                          field.name, db::fieldTypeName(field.type));
         return false;
     };
-    const bool freeText = (kind == db::StorageKind::Text && !isDecimal(field.type)) || kind == db::StorageKind::Bytes;
+    const bool freeText =
+        (kind == db::StorageKind::Text && !isDecimal(field.type)) || kind == db::StorageKind::Bytes;
     if (!freeText && t == "NULL") {
         s.kind = Staged::Null;
         return true;
@@ -227,9 +234,10 @@ bool ResultImport::stage(int row, int f, int g, QString* error, QString* valueTe
         if (fromKind == toKind) {
             switch (fromKind) {
             case db::StorageKind::Int:
-                same = from.type == to.type ||
-                       (!db::isDateTimeType(from.type) && !db::isDateTimeType(to.type) &&
-                        (from.type == db::FieldType::Boolean) == (to.type == db::FieldType::Boolean));
+                same =
+                    from.type == to.type ||
+                    (!db::isDateTimeType(from.type) && !db::isDateTimeType(to.type) &&
+                     (from.type == db::FieldType::Boolean) == (to.type == db::FieldType::Boolean));
                 break;
             case db::StorageKind::Text:
                 same = !isDecimal(to.type) || isDecimal(from.type);
@@ -240,7 +248,8 @@ bool ResultImport::stage(int row, int f, int g, QString* error, QString* valueTe
                 break;
             }
         }
-        if (same && !(m_textSource && fromKind == db::StorageKind::Text && toKind != db::StorageKind::Text)) {
+        if (same && !(m_textSource && fromKind == db::StorageKind::Text &&
+                      toKind != db::StorageKind::Text)) {
             s.kind = Staged::Copy;
             s.row = row;
             s.col = f;
@@ -309,8 +318,8 @@ ResultImport::State ResultImport::run(int count, const Ask& ask)
                 continue;
             }
             m_staged[size_t(g)].kind = Staged::Null;
-            const QString message =
-                ImportFieldMessageText(m_dest->field(g).name, m_dest->recordCount() + 1, valueText, error);
+            const QString message = ImportFieldMessageText(
+                m_dest->field(g).name, m_dest->recordCount() + 1, valueText, error);
             if (!ask || !ask(message)) {
                 m_state = State::Cancelled;
                 return m_state;

@@ -13,8 +13,8 @@ struct Parsed {
     enum Kind : quint8 { Invalid, NegInfinity, Finite, Infinity, NaN } kind = Invalid;
     bool negative = false;
     const char* digits = nullptr; // points into the text; may contain one '.'
-    qsizetype length = 0;          // bytes from `digits` up to the last significant digit
-    qint64 point = 0;              // decimal exponent of the digits read as 0.d1d2...
+    qsizetype length = 0;         // bytes from `digits` up to the last significant digit
+    qint64 point = 0;             // decimal exponent of the digits read as 0.d1d2...
     bool zero = true;
 };
 
@@ -52,7 +52,8 @@ Parsed parse(const char* p, qsizetype n)
         r.kind = Parsed::NaN;
         return r;
     }
-    if (equalsIgnoringCase(word, wordLength, "infinity") || equalsIgnoringCase(word, wordLength, "inf")) {
+    if (equalsIgnoringCase(word, wordLength, "infinity") ||
+        equalsIgnoringCase(word, wordLength, "inf")) {
         r.kind = r.negative ? Parsed::NegInfinity : Parsed::Infinity;
         return r;
     }

@@ -21,7 +21,8 @@ Error readError(const QString& text)
 bool isUtf8Locale()
 {
     QStringEncoder system(QStringConverter::System);
-    return !system.isValid() || QByteArray(system.name()).compare("UTF-8", Qt::CaseInsensitive) == 0;
+    return !system.isValid() ||
+           QByteArray(system.name()).compare("UTF-8", Qt::CaseInsensitive) == 0;
 }
 
 // One field of a record as it stands in the data.
@@ -66,7 +67,8 @@ public:
                 for (;;) {
                     const void* q = i < n ? std::memchr(base + i, '"', size_t(n - i)) : nullptr;
                     if (!q) {
-                        *error = QStringLiteral("Line %1: a quoted field is not closed").arg(startLine);
+                        *error =
+                            QStringLiteral("Line %1: a quoted field is not closed").arg(startLine);
                         return false;
                     }
                     const qsizetype at = static_cast<const char*>(q) - base;
@@ -116,7 +118,8 @@ public:
         char* o = out;
         bool inQuotes = true;
         while (p < end) {
-            const char* q = inQuotes ? static_cast<const char*>(std::memchr(p, '"', size_t(end - p))) : end;
+            const char* q =
+                inQuotes ? static_cast<const char*>(std::memchr(p, '"', size_t(end - p))) : end;
             if (!q)
                 q = end;
             std::memcpy(o, p, size_t(q - p));
@@ -152,8 +155,9 @@ private:
         const char c = m_data[i];
         if (c == '\n' || c == '\r')
             return true;
-        return m_sep.size() == 1 || QByteArrayView(m_data.data() + i, std::min(m_data.size() - i, m_sep.size())) ==
-                                        QByteArrayView(m_sep);
+        return m_sep.size() == 1 ||
+               QByteArrayView(m_data.data() + i, std::min(m_data.size() - i, m_sep.size())) ==
+                   QByteArrayView(m_sep);
     }
     void skipLineEnd()
     {
@@ -307,7 +311,8 @@ Result<MemTablePtr> DelimitedTextReader::load(const QString& path, const Options
         return read({}, options);
     // Mapped: the pages are the file's own and are given back as soon as the table is built.
     if (uchar* mapped = file.map(0, size)) {
-        Result<MemTablePtr> table = read(QByteArrayView(reinterpret_cast<const char*>(mapped), size), options);
+        Result<MemTablePtr> table =
+            read(QByteArrayView(reinterpret_cast<const char*>(mapped), size), options);
         file.unmap(mapped);
         return table;
     }

@@ -4,8 +4,8 @@
 #include <QByteArrayView>
 #include <QString>
 
-#include "Result.h"
 #include "MemTable.h"
+#include "Result.h"
 
 namespace db {
 

@@ -70,7 +70,8 @@ qsizetype firstInvalid(QByteArrayView data)
 
 QString errorText(QByteArrayView data, qsizetype offset)
 {
-    return QStringLiteral("Line %1 is not UTF-8 text (byte 0x%2): the file must be encoded in UTF-8")
+    return QStringLiteral(
+               "Line %1 is not UTF-8 text (byte 0x%2): the file must be encoded in UTF-8")
         .arg(lineOf(data, offset))
         .arg(static_cast<unsigned char>(data[offset]), 2, 16, QLatin1Char('0'));
 }

@@ -109,7 +109,8 @@ char* putStoredDateTime(char* out, FieldType type, qint64 stored, const FieldDef
     case FieldType::Time:
         return stored >= 0 && stored < kMsPerDay ? putTime(out, stored, field) : nullptr;
     default: {
-        const qint64 days = stored >= 0 ? stored / kMsPerDay : -((-stored + kMsPerDay - 1) / kMsPerDay);
+        const qint64 days =
+            stored >= 0 ? stored / kMsPerDay : -((-stored + kMsPerDay - 1) / kMsPerDay);
         out = putDate(out, kJulianDayOfEpoch + days);
         if (!out)
             return nullptr;
@@ -232,7 +233,8 @@ void appendDouble(QByteArray& out, double value, TextStyle style, bool single)
     char* o = buf;
     if (negative)
         *o++ = '-';
-    const bool fixed = style == TextStyle::MySql ? exponent >= -15 && exponent <= 14 : exponent >= -4 && exponent < 15;
+    const bool fixed = style == TextStyle::MySql ? exponent >= -15 && exponent <= 14
+                                                 : exponent >= -4 && exponent < 15;
     if (value == 0) {
         *o++ = '0';
         if (sqlite) {
@@ -280,7 +282,8 @@ void appendDouble(QByteArray& out, double value, TextStyle style, bool single)
         else if (style != TextStyle::MySql)
             *o++ = '+';
         const int magnitude = exponent < 0 ? -exponent : exponent;
-        const int width = magnitude >= 100 ? 3 : (magnitude >= 10 || style != TextStyle::MySql ? 2 : 1);
+        const int width =
+            magnitude >= 100 ? 3 : (magnitude >= 10 || style != TextStyle::MySql ? 2 : 1);
         o = putDigits(o, magnitude, width);
     }
     out.append(buf, o - buf);
@@ -364,7 +367,8 @@ void append(QByteArray& out, const MemTable& table, int row, int col)
         return;
     }
     case StorageKind::Double:
-        appendDouble(out, table.doubleValue(row, col), field.textStyle, field.type == FieldType::Single);
+        appendDouble(out, table.doubleValue(row, col), field.textStyle,
+                     field.type == FieldType::Single);
         return;
     case StorageKind::Int: {
         const qint64 v = table.storedInt(row, col);

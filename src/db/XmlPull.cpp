@@ -15,7 +15,8 @@ bool isSpace(char c)
 
 bool isNameChar(char c)
 {
-    return !isSpace(c) && c != '>' && c != '/' && c != '=' && c != '<' && c != '"' && c != '\'' && c != '\0';
+    return !isSpace(c) && c != '>' && c != '/' && c != '=' && c != '<' && c != '"' && c != '\'' &&
+           c != '\0';
 }
 
 char* putUtf8(char* o, uint cp)
@@ -83,7 +84,8 @@ XmlPull::Token XmlPull::next()
         m_tokenStart = m_at;
         if (m_at >= m_data.size()) {
             if (!m_open.empty())
-                return fail(QStringLiteral("the element <%1> is not closed").arg(QString::fromUtf8(m_open.back())));
+                return fail(QStringLiteral("the element <%1> is not closed")
+                                .arg(QString::fromUtf8(m_open.back())));
             if (!m_rootDone)
                 return fail(QStringLiteral("no root element"));
             return EndOfDocument;
@@ -138,11 +140,13 @@ XmlPull::Token XmlPull::next()
                     if (q < pi.size() && (pi[q] == '"' || pi[q] == '\'')) {
                         const char quote = pi[q];
                         const qsizetype close = pi.indexOf(quote, q + 1);
-                        const QByteArrayView name = pi.sliced(q + 1, (close < 0 ? pi.size() : close) - q - 1);
+                        const QByteArrayView name =
+                            pi.sliced(q + 1, (close < 0 ? pi.size() : close) - q - 1);
                         if (name.compare("UTF-8", Qt::CaseInsensitive) != 0 &&
                             name.compare("UTF8", Qt::CaseInsensitive) != 0)
-                            return fail(QStringLiteral("the file is encoded in %1; dataset files are UTF-8")
-                                            .arg(QString::fromUtf8(name)));
+                            return fail(
+                                QStringLiteral("the file is encoded in %1; dataset files are UTF-8")
+                                    .arg(QString::fromUtf8(name)));
                     }
                 }
             }
@@ -172,7 +176,8 @@ XmlPull::Token XmlPull::readTag()
             return fail(QStringLiteral("a closing tag is not closed"));
         ++m_at;
         if (m_open.empty() || m_open.back() != m_name)
-            return fail(QStringLiteral("</%1> closes no open element").arg(QString::fromUtf8(m_name)));
+            return fail(
+                QStringLiteral("</%1> closes no open element").arg(QString::fromUtf8(m_name)));
         m_open.pop_back();
         if (m_open.empty())
             m_rootDone = true;
@@ -277,7 +282,8 @@ qsizetype XmlPull::decodeText(QByteArrayView raw, bool cdata, char* out)
         p = amp;
         if (p >= end)
             break;
-        const char* semi = static_cast<const char*>(std::memchr(p, ';', size_t(std::min<qsizetype>(end - p, 12))));
+        const char* semi =
+            static_cast<const char*>(std::memchr(p, ';', size_t(std::min<qsizetype>(end - p, 12))));
         if (!semi) {
             fail(QStringLiteral("a '&' that starts no reference"));
             return -1;

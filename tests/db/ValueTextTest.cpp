@@ -40,7 +40,8 @@ TEST(ValueText, DoublesInTheShortestExactTextLaidOutAsEachClientDoes)
         {1e-300, "1e-300", "1e-300", "1.0e-300"},
         {1e20, "1e+20", "1e20", "1.0e+20"},
         {1e15, "1e+15", "1e15", "1.0e+15"},
-        {123456789012345678.0, "1.2345678901234568e+17", "1.2345678901234568e17", "1.2345678901234568e+17"},
+        {123456789012345678.0, "1.2345678901234568e+17", "1.2345678901234568e17",
+         "1.2345678901234568e+17"},
         {999999999999999.0, "999999999999999", "999999999999999", "999999999999999.0"},
         {1e-5, "1e-05", "0.00001", "1.0e-05"},
         {0.0001234, "0.0001234", "0.0001234", "0.0001234"},
@@ -88,8 +89,9 @@ TEST(ValueText, EveryKindOfCellByStyle)
     for (const auto& c : cases) {
         db::FieldDefs f;
         for (const db::FieldType type :
-             {db::FieldType::Boolean, db::FieldType::DateTime, db::FieldType::Time, db::FieldType::FMTBcd,
-              db::FieldType::Blob, db::FieldType::Largeint, db::FieldType::Date, db::FieldType::WideMemo}) {
+             {db::FieldType::Boolean, db::FieldType::DateTime, db::FieldType::Time,
+              db::FieldType::FMTBcd, db::FieldType::Blob, db::FieldType::Largeint,
+              db::FieldType::Date, db::FieldType::WideMemo}) {
             db::FieldDef d;
             d.name = db::fieldTypeName(type);
             d.type = type;
@@ -112,11 +114,13 @@ TEST(ValueText, EveryKindOfCellByStyle)
         for (int i = 0; i < t.fieldCount(); ++i)
             t.addNull();
         t.endRow();
-        const QStringList expected{c.boolean,         c.dateTime,     c.time,   "12345678901234567890.1234567891",
-                                   "\\xdeadbeef",     "-9223372036854775808", "0001-01-01",
-                                   "a\tb\r\nc\"d"};
+        const QStringList expected{c.boolean,     c.dateTime,
+                                   c.time,        "12345678901234567890.1234567891",
+                                   "\\xdeadbeef", "-9223372036854775808",
+                                   "0001-01-01",  "a\tb\r\nc\"d"};
         for (int col = 0; col < t.fieldCount(); ++col) {
-            EXPECT_EQ(db::ValueText::text(t, 0, col), expected[col]) << t.field(col).name.toStdString();
+            EXPECT_EQ(db::ValueText::text(t, 0, col), expected[col])
+                << t.field(col).name.toStdString();
             EXPECT_EQ(db::ValueText::text(t, 1, col), QString()) << "NULL";
             EXPECT_EQ(db::ValueText::variantText(t.value(0, col), t.field(col)), expected[col])
                 << "as a QVariant: " << t.field(col).name.toStdString();
@@ -146,8 +150,10 @@ TEST(DecimalText, ComparesByValueWhateverTheScale)
         {"abc", "NaN", 1},
     };
     for (const auto& c : cases) {
-        const int ab = db::DecimalText::compare(c.a, qsizetype(strlen(c.a)), c.b, qsizetype(strlen(c.b)));
-        const int ba = db::DecimalText::compare(c.b, qsizetype(strlen(c.b)), c.a, qsizetype(strlen(c.a)));
+        const int ab =
+            db::DecimalText::compare(c.a, qsizetype(strlen(c.a)), c.b, qsizetype(strlen(c.b)));
+        const int ba =
+            db::DecimalText::compare(c.b, qsizetype(strlen(c.b)), c.a, qsizetype(strlen(c.a)));
         EXPECT_EQ((ab > 0) - (ab < 0), c.order) << c.a << " vs " << c.b;
         EXPECT_EQ((ba > 0) - (ba < 0), -c.order) << c.b << " vs " << c.a;
     }
@@ -179,11 +185,15 @@ TEST(DelimitedTextReader, QuotesLineEndsNullsAndByteOrderMark)
         {"CR LF, quoted separators, quotes and line breaks",
          "a,\"b,c\"\r\n1,\"x \"\"q\"\" \r\ny\"\r\n\"\",\r\n",
          {"a", "b,c", "1", "x \"q\" \r\ny", "", "<null>"}},
-        {"LF, a byte-order mark, no line end at the end, \\N", "\xEF\xBB\xBFk;v\n1;\\N\n2;two",
+        {"LF, a byte-order mark, no line end at the end, \\N",
+         "\xEF\xBB\xBFk;v\n1;\\N\n2;two",
          {"k", "v", "1", "<null>", "2", "two"}},
-        {"CR alone, fewer fields than the header, an empty line", "k|v|w\r1|x\r\r2||\"\"",
+        {"CR alone, fewer fields than the header, an empty line",
+         "k|v|w\r1|x\r\r2||\"\"",
          {"k", "v", "w", "1", "x", "<null>", "2", "<null>", ""}},
-        {"a quote inside an unquoted field", "k\tv\n5\" screen\tmid\"dle\n", {"k", "v", "5\" screen", "mid\"dle"}},
+        {"a quote inside an unquoted field",
+         "k\tv\n5\" screen\tmid\"dle\n",
+         {"k", "v", "5\" screen", "mid\"dle"}},
     };
     for (const auto& c : cases) {
         const db::Result<db::MemTablePtr> t = db::DelimitedTextReader::read(c.data, {});
@@ -216,9 +226,11 @@ TEST(DelimitedTextReader, SeparatorFromTheHeaderLine)
     const struct {
         QByteArray header;
         char separator;
-    } cases[] = {{"a,b,c", ','}, {"a;b;c", ';'}, {"a\tb", '\t'}, {"\"x,y\";b;c", ';'}, {"one", ','}};
+    } cases[] = {
+        {"a,b,c", ','}, {"a;b;c", ';'}, {"a\tb", '\t'}, {"\"x,y\";b;c", ';'}, {"one", ','}};
     for (const auto& c : cases)
-        EXPECT_EQ(db::DelimitedTextReader::sniffSeparator(c.header), QByteArray(1, c.separator)) << c.header.constData();
+        EXPECT_EQ(db::DelimitedTextReader::sniffSeparator(c.header), QByteArray(1, c.separator))
+            << c.header.constData();
     // A given separator holds unless asked to look when the header line lacks it.
     db::DelimitedTextReader::Options o;
     o.separator = "\t";

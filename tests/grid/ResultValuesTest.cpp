@@ -28,8 +28,8 @@
 
 namespace {
 
-QByteArray runTool(const QString& program, const QStringList& args, const QMap<QString, QString>& env = {},
-                   const QByteArray& input = {})
+QByteArray runTool(const QString& program, const QStringList& args,
+                   const QMap<QString, QString>& env = {}, const QByteArray& input = {})
 {
     QProcess p;
     QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
@@ -42,12 +42,14 @@ QByteArray runTool(const QString& program, const QStringList& args, const QMap<Q
     p.write(input);
     p.closeWriteChannel();
     p.waitForFinished(60000);
-    EXPECT_EQ(p.exitCode(), 0) << program.toStdString() << ": " << p.readAllStandardError().constData();
+    EXPECT_EQ(p.exitCode(), 0) << program.toStdString() << ": "
+                               << p.readAllStandardError().constData();
     return p.readAllStandardOutput();
 }
 
 // A table of text fields named `names`, one row per entry of `rows` (nullopt: NULL).
-db::MemTablePtr textTable(const QStringList& names, const QList<QList<std::optional<QByteArray>>>& rows)
+db::MemTablePtr textTable(const QStringList& names,
+                          const QList<QList<std::optional<QByteArray>>>& rows)
 {
     db::FieldDefs f;
     for (const QString& n : names)
@@ -141,7 +143,8 @@ bool sameDouble(const QString& ours, const QString& theirs, int digits)
 {
     bool a = false, b = false;
     const double x = ours.toDouble(&a), y = theirs.toDouble(&b);
-    return a && b && QString::number(x, 'g', digits).toDouble() == QString::number(y, 'g', digits).toDouble();
+    return a && b &&
+           QString::number(x, 'g', digits).toDouble() == QString::number(y, 'g', digits).toDouble();
 }
 
 // One database: the table, the client that writes it as text, and how the client's text is read
@@ -172,47 +175,60 @@ QList<Target> targets()
     {
         Target t;
         t.name = "PostgreSQL";
-        t.unavailable = [] { return PgTestServer::unavailable(); };
-        t.connect = [] { return PgTestServer::connect(); };
-        t.ddl = "CREATE TABLE %1 (id int PRIMARY KEY, n numeric(30,10), n2 numeric, d float8, r float4, b bytea, "
-                "bo bool, dt date, tm time, ts timestamp, tz timestamptz, iv interval, s text, i8 bigint)";
+        t.unavailable = [] {
+            return PgTestServer::unavailable();
+        };
+        t.connect = [] {
+            return PgTestServer::connect();
+        };
+        t.ddl = "CREATE TABLE %1 (id int PRIMARY KEY, n numeric(30,10), n2 numeric, d float8, r "
+                "float4, b bytea, "
+                "bo bool, dt date, tm time, ts timestamp, tz timestamptz, iv interval, s text, i8 "
+                "bigint)";
         t.rows = {
-            "1, 12345678901234567890.1234567891, 0.1000, 3.141592653589793, 0.33333334, '\\xDEADBEEF', true, "
+            "1, 12345678901234567890.1234567891, 0.1000, 3.141592653589793, 0.33333334, "
+            "'\\xDEADBEEF', true, "
             "'2024-01-31', '13:05:00.12', '2024-01-31 13:05:00.123456', '2024-01-31 13:05:00+02', "
             "'1 day 02:03:04.5', E'a\\tb\\r\\nc\"d', 9223372036854775807",
             "2, -0.0000000001, 'NaN', 'NaN', 'Infinity', '', false, '0044-03-15 BC', '00:00:00', "
             "'2024-01-31 13:05:00', '2024-01-31 13:05:00.5+05:30', '-1 years -2 mons +3 days', '', "
             "-9223372036854775808",
-            "3, 10.00, 35.57142857142857142857, 1e-300, '-Infinity', '\\x00', NULL, '9999-12-31', '23:59:59.999', "
+            "3, 10.00, 35.57142857142857142857, 1e-300, '-Infinity', '\\x00', NULL, '9999-12-31', "
+            "'23:59:59.999', "
             "'1900-01-01 00:00:00.001', 'infinity', '0', ' lead', 0",
             "4, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL",
             "5, 0, 1e-20, 1e20, 1e-5, NULL, true, NULL, NULL, NULL, NULL, NULL, 'x,y', NULL",
             "6, NULL, NULL, '-Infinity', 100, NULL, NULL, NULL, NULL, NULL, NULL, NULL, '\"', NULL",
         };
-        t.qualified = PgTestServer::unavailable().isEmpty() ? PgTestServer::schema() + QStringLiteral(".%1")
-                                                            : QStringLiteral("%1");
+        t.qualified = PgTestServer::unavailable().isEmpty()
+                          ? PgTestServer::schema() + QStringLiteral(".%1")
+                          : QStringLiteral("%1");
         t.client = [](const QString& select) {
             const TestServer s = testServer("postgres");
             const QByteArray out = runTool(
                 "psql",
-                {"-X", "-q", "-h", s.host, "-p", QString::number(s.port), "-U", s.user, "-d", s.database, "-c",
-                 QString("\\copy (%1) TO STDOUT CSV HEADER").arg(select)},
+                {"-X", "-q", "-h", s.host, "-p", QString::number(s.port), "-U", s.user, "-d",
+                 s.database, "-c", QString("\\copy (%1) TO STDOUT CSV HEADER").arg(select)},
                 {{"PGPASSWORD", s.password}});
             return db::DelimitedTextReader::read(out, {}).value();
         };
-        t.sameForm = [](const QString&, const QString& ours, const QString& theirs) { return ours == theirs; };
+        t.sameForm = [](const QString&, const QString& ours, const QString& theirs) {
+            return ours == theirs;
+        };
         list << t;
     }
     const auto mariaClient = [](const QString& select) {
         // The client writes bytes as they are (its --binary-as-hex writes NULL as 0x too); the
         // server's own HEX() shows them.
         QString sql = select;
-        sql.replace("SELECT *", "SELECT id, n, d, r, CASE WHEN b IS NULL THEN NULL ELSE concat('\\\\x', lower(hex(b))) "
-                                "END AS b, bo, dt, tm, ts, ts3, t6, s, i8, u8");
+        sql.replace(
+            "SELECT *",
+            "SELECT id, n, d, r, CASE WHEN b IS NULL THEN NULL ELSE concat('\\\\x', lower(hex(b))) "
+            "END AS b, bo, dt, tm, ts, ts3, t6, s, i8, u8");
         const TestServer s = testServer("mariadb");
-        const QByteArray out =
-            runTool("mariadb", {"-h", s.host, "-P", QString::number(s.port), "-u", s.user, "-p" + s.password,
-                                "--batch", MySqlTestServer::database(), "-e", sql});
+        const QByteArray out = runTool("mariadb", {"-h", s.host, "-P", QString::number(s.port),
+                                                   "-u", s.user, "-p" + s.password, "--batch",
+                                                   MySqlTestServer::database(), "-e", sql});
         return readMariaBatch(out);
     };
     const auto mariaForm = [](const QString& field, const QString& ours, const QString& theirs) {
@@ -220,26 +236,35 @@ QList<Target> targets()
             return ours.toFloat() == theirs.toFloat();
         return ours == theirs;
     };
-    const QString mariaDdl =
-        "CREATE TABLE %1 (id int PRIMARY KEY, n decimal(30,10), d double, r float, b varbinary(10), "
-        "bo boolean, dt date, tm time, ts datetime, ts3 datetime(3), t6 time(6), s text, i8 bigint, "
-        "u8 bigint unsigned)";
+    const QString mariaDdl = "CREATE TABLE %1 (id int PRIMARY KEY, n decimal(30,10), d double, r "
+                             "float, b varbinary(10), "
+                             "bo boolean, dt date, tm time, ts datetime, ts3 datetime(3), t6 "
+                             "time(6), s text, i8 bigint, "
+                             "u8 bigint unsigned)";
     const QStringList mariaRows{
-        "1, 12345678901234567890.1234567891, 3.141592653589793, 0.333333, 0xDEADBEEF, true, '2024-01-31', "
+        "1, 12345678901234567890.1234567891, 3.141592653589793, 0.333333, 0xDEADBEEF, true, "
+        "'2024-01-31', "
         "'13:05:00', '2024-01-31 13:05:00', '2024-01-31 13:05:00.120', '-838:59:59.000001', "
         "'a\\tb\\r\\nc\"d\\\\e', 9223372036854775807, 18446744073709551615",
-        "2, -0.0000000001, 1e-300, 1e20, '', false, '1000-01-01', '00:00:00', '1000-01-01 00:00:00', "
+        "2, -0.0000000001, 1e-300, 1e20, '', false, '1000-01-01', '00:00:00', '1000-01-01 "
+        "00:00:00', "
         "'9999-12-31 23:59:59.999', '12:00:00.5', '', -9223372036854775808, 0",
-        "3, 10.00, 1e15, 1e-5, 0x00, 2, '9999-12-31', '-01:00:00', NULL, NULL, NULL, ' lead', 0, NULL",
+        "3, 10.00, 1e15, 1e-5, 0x00, 2, '9999-12-31', '-01:00:00', NULL, NULL, NULL, ' lead', 0, "
+        "NULL",
         "4, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL",
-        "5, 0, 123456789012345678, 100, NULL, NULL, NULL, NULL, NULL, NULL, NULL, 'x,y', NULL, NULL",
+        "5, 0, 123456789012345678, 100, NULL, NULL, NULL, NULL, NULL, NULL, NULL, 'x,y', NULL, "
+        "NULL",
         "6, NULL, 0.1, 1e-40, NULL, NULL, NULL, NULL, NULL, NULL, NULL, '\"', NULL, NULL",
     };
     {
         Target t;
         t.name = "MariaDB";
-        t.unavailable = [] { return MySqlTestServer::unavailable(); };
-        t.connect = [] { return MySqlTestServer::connect(); };
+        t.unavailable = [] {
+            return MySqlTestServer::unavailable();
+        };
+        t.connect = [] {
+            return MySqlTestServer::connect();
+        };
         t.ddl = mariaDdl;
         t.rows = mariaRows;
         t.qualified = "%1";
@@ -250,8 +275,12 @@ QList<Target> targets()
     {
         Target t = list.back();
         t.name = "ODBC (MariaDB data source)";
-        t.unavailable = [] { return OdbcTestServer::unavailable(OdbcTestServer::Route::MariaDB); };
-        t.connect = [] { return OdbcTestServer::connect(OdbcTestServer::Route::MariaDB); };
+        t.unavailable = [] {
+            return OdbcTestServer::unavailable(OdbcTestServer::Route::MariaDB);
+        };
+        t.connect = [] {
+            return OdbcTestServer::connect(OdbcTestServer::Route::MariaDB);
+        };
         list << t;
     }
     {
@@ -259,17 +288,23 @@ QList<Target> targets()
         const QString path = dir.filePath("values.db");
         Target t;
         t.name = "SQLite";
-        t.unavailable = [] { return QString(); };
+        t.unavailable = [] {
+            return QString();
+        };
         t.connect = [path] {
             QFile file(path);
-            (void)file.open(QIODevice::WriteOnly | QIODevice::Append); // an empty file is a database
+            (void)file.open(QIODevice::WriteOnly |
+                            QIODevice::Append); // an empty file is a database
             return db::DriverRegistry::create("SQLite", {{"Database", path}}).value();
         };
-        t.ddl = "CREATE TABLE %1 (id INTEGER PRIMARY KEY, r REAL, n NUMERIC(10,2), d DECIMAL(30,10), b BLOB, "
+        t.ddl = "CREATE TABLE %1 (id INTEGER PRIMARY KEY, r REAL, n NUMERIC(10,2), d "
+                "DECIMAL(30,10), b BLOB, "
                 "bo BOOLEAN, dt DATE, ts DATETIME, s TEXT, i8 INTEGER)";
         t.rows = {
-            "1, 3.141592653589793, 10.00, '12345678901234567890.1234567891', x'DEADBEEF', 1, '2024-01-31', "
-            "'2024-01-31 13:05:00.120', 'a' || char(9) || 'b' || char(13, 10) || 'c\"d', 9223372036854775807",
+            "1, 3.141592653589793, 10.00, '12345678901234567890.1234567891', x'DEADBEEF', 1, "
+            "'2024-01-31', "
+            "'2024-01-31 13:05:00.120', 'a' || char(9) || 'b' || char(13, 10) || 'c\"d', "
+            "9223372036854775807",
             "2, 1e-300, 0.1, '0.1000', x'', 0, '2024-01-31T00:00', '2024-01-31 13:05:00', '', "
             "-9223372036854775808",
             "3, 100.0, 1e20, 5, x'00', 2, 'not a date', NULL, ' lead', 0",
@@ -281,9 +316,13 @@ QList<Target> targets()
         t.client = [path](const QString& select) {
             // The shell writes bytes as they are; SQLite's own hex() shows them.
             QString sql = select;
-            sql.replace("SELECT *", "SELECT id, r, n, d, CASE WHEN b IS NULL THEN NULL ELSE '\\x' || lower(hex(b)) "
-                                    "END AS b, bo, dt, ts, s, i8");
-            return db::DelimitedTextReader::read(runTool("sqlite3", {"-csv", "-header", path, sql}), {}).value();
+            sql.replace(
+                "SELECT *",
+                "SELECT id, r, n, d, CASE WHEN b IS NULL THEN NULL ELSE '\\x' || lower(hex(b)) "
+                "END AS b, bo, dt, ts, s, i8");
+            return db::DelimitedTextReader::read(runTool("sqlite3", {"-csv", "-header", path, sql}),
+                                                 {})
+                .value();
         };
         t.sameForm = [](const QString&, const QString& ours, const QString& theirs) {
             // The shell writes 15 significant digits of a REAL value; ours are all of them.
@@ -294,17 +333,24 @@ QList<Target> targets()
     {
         Target t;
         t.name = "Firebird";
-        t.unavailable = [] { return FbTestServer::serverUnavailable(); };
+        t.unavailable = [] {
+            return FbTestServer::serverUnavailable();
+        };
         t.connect = [] {
             return db::DriverRegistry::create("FB", FbTestServer::serverParams()).value();
         };
-        t.ddl = "CREATE TABLE %1 (ID int NOT NULL PRIMARY KEY, N numeric(18,4), N2 decimal(9,2), D double "
-                "precision, F float, B varchar(10) character set octets, BO boolean, DT date, TM time, TS "
+        t.ddl = "CREATE TABLE %1 (ID int NOT NULL PRIMARY KEY, N numeric(18,4), N2 decimal(9,2), D "
+                "double "
+                "precision, F float, B varchar(10) character set octets, BO boolean, DT date, TM "
+                "time, TS "
                 "timestamp, S varchar(50), I8 bigint)";
         t.rows = {
-            "1, 12345678901234.5678, 10.00, 3.141592653589793, 0.33333334, x'DEADBEEF', true, '2024-01-31', "
-            "'13:05:00.1200', '2024-01-31 13:05:00.1234', 'a' || ascii_char(9) || 'b', 9223372036854775807",
-            "2, -0.0001, 0, 1e-300, 1e20, x'', false, '0001-01-01', '00:00:00', '2024-01-31 13:05:00', '', "
+            "1, 12345678901234.5678, 10.00, 3.141592653589793, 0.33333334, x'DEADBEEF', true, "
+            "'2024-01-31', "
+            "'13:05:00.1200', '2024-01-31 13:05:00.1234', 'a' || ascii_char(9) || 'b', "
+            "9223372036854775807",
+            "2, -0.0001, 0, 1e-300, 1e20, x'', false, '0001-01-01', '00:00:00', '2024-01-31 "
+            "13:05:00', '', "
             "-9223372036854775808",
             "3, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL",
             "4, 0, 0.01, 1e15, 1e-5, x'00', NULL, '9999-12-31', '23:59:59.9999', NULL, ' lead', 0",
@@ -313,11 +359,11 @@ QList<Target> targets()
         t.qualified = "%1";
         t.client = [](const QString& select) {
             const TestServer s = testServer("firebird");
-            const QByteArray out = runTool(
-                "isql-fb",
-                {"-q", "-user", s.user, "-password", s.password,
-                 QString("%1/%2:%3").arg(s.host).arg(s.port).arg(s.database)},
-                {}, QString("SET LIST ON;\n%1;\n").arg(select).toUtf8());
+            const QByteArray out =
+                runTool("isql-fb",
+                        {"-q", "-user", s.user, "-password", s.password,
+                         QString("%1/%2:%3").arg(s.host).arg(s.port).arg(s.database)},
+                        {}, QString("SET LIST ON;\n%1;\n").arg(select).toUtf8());
             return readIsqlList(out);
         };
         t.sameForm = [](const QString& field, const QString& ours, const QString& theirs) {
@@ -384,7 +430,8 @@ TEST_P(ResultValues, LeaveTheGridAsTheDatabaseHoldsThem)
     ASSERT_OK(ResultExport::ExportToFile(*shown, allColumns(*shown), {}, false, csv, progress));
     const db::Result<db::MemTablePtr> exported = db::DelimitedTextReader::load(csv, {});
     ASSERT_OK(exported);
-    const db::MemTablePtr theirs = target.client(QString("SELECT * FROM %1 ORDER BY id").arg(target.qualified.arg("vt")));
+    const db::MemTablePtr theirs =
+        target.client(QString("SELECT * FROM %1 ORDER BY id").arg(target.qualified.arg("vt")));
     ASSERT_TRUE(theirs);
     const db::MemTable& ours = *exported.value();
     ASSERT_EQ(ours.fieldCount(), theirs->fieldCount());
@@ -395,12 +442,12 @@ TEST_P(ResultValues, LeaveTheGridAsTheDatabaseHoldsThem)
         for (int row = 0; row < ours.rowCount(); ++row) {
             const bool nullOurs = ours.isNull(row, col), nullTheirs = theirs->isNull(row, col);
             const QString a = ours.textValue(row, col), b = theirs->textValue(row, col);
-            EXPECT_EQ(nullOurs, nullTheirs) << field.toStdString() << " row " << row + 1 << ": " << a.toStdString()
-                                            << " | " << b.toStdString();
+            EXPECT_EQ(nullOurs, nullTheirs) << field.toStdString() << " row " << row + 1 << ": "
+                                            << a.toStdString() << " | " << b.toStdString();
             if (!nullOurs && !nullTheirs)
                 EXPECT_TRUE(target.sameForm(field, a, b))
-                    << field.toStdString() << " row " << row + 1 << ": ours " << a.toStdString() << ", client "
-                    << b.toStdString();
+                    << field.toStdString() << " row " << row + 1 << ": ours " << a.toStdString()
+                    << ", client " << b.toStdString();
         }
     }
 
@@ -409,20 +456,24 @@ TEST_P(ResultValues, LeaveTheGridAsTheDatabaseHoldsThem)
     all.selectedOnly = true;
     for (int r = 0; r < shown->recordCount(); ++r)
         all.selectedRows << r;
-    const db::Result<QString> copied = GridCopy::BuildDelimitedText(*shown, allColumns(*shown), all);
+    const db::Result<QString> copied =
+        GridCopy::BuildDelimitedText(*shown, allColumns(*shown), all);
     ASSERT_OK(copied);
     db::DelimitedTextReader::Options tab;
     tab.separator = "\t";
-    const db::Result<db::MemTablePtr> pasted = db::DelimitedTextReader::read(copied.value().toUtf8(), tab);
+    const db::Result<db::MemTablePtr> pasted =
+        db::DelimitedTextReader::read(copied.value().toUtf8(), tab);
     ASSERT_OK(pasted);
     ASSERT_EQ(pasted.value()->rowCount(), shown->recordCount());
     for (int row = 0; row < shown->recordCount(); ++row) {
         for (int col = 0; col < shown->fieldCount(); ++col) {
             const QString value = db::ValueText::text(*shown, shown->storedRow(row + 1), col);
-            EXPECT_EQ(pasted.value()->textValue(row, col), value) << shown->field(col).name.toStdString();
+            EXPECT_EQ(pasted.value()->textValue(row, col), value)
+                << shown->field(col).name.toStdString();
             const TCellVal cell = ReadCellVal(*shown, row, col);
             if (!cell.IsBinary && !cell.IsNull)
-                EXPECT_EQ(cell.Value, CellDisplayText(value, kGridTextLimit)) << "the grid shows the same text";
+                EXPECT_EQ(cell.Value, CellDisplayText(value, kGridTextLimit))
+                    << "the grid shows the same text";
         }
     }
 
@@ -433,10 +484,11 @@ TEST_P(ResultValues, LeaveTheGridAsTheDatabaseHoldsThem)
     ASSERT_OK(file);
     ResultImport import(empty.value(), file.value().table, ResultImport::Source::Text);
     QStringList asked;
-    EXPECT_EQ(import.run(1000, [&](const QString& m) {
-        asked << m;
-        return true;
-    }),
+    EXPECT_EQ(import.run(1000,
+                         [&](const QString& m) {
+                             asked << m;
+                             return true;
+                         }),
               ResultImport::State::Done);
     EXPECT_EQ(asked, QStringList());
     ASSERT_EQ(import.added(), target.rows.size());
@@ -445,16 +497,21 @@ TEST_P(ResultValues, LeaveTheGridAsTheDatabaseHoldsThem)
     for (int col = 0; col < shown->fieldCount(); ++col)
         same << QString("b.%1 IS NOT DISTINCT FROM a.%1").arg(shown->field(col).name);
     for (const auto& [from, to] : {std::pair{"vt", "vt_copy"}, std::pair{"vt_copy", "vt"}}) {
-        const QString sql = target.except
-                                ? QString("SELECT count(*) FROM (SELECT * FROM %1 EXCEPT SELECT * FROM %2) x").arg(from, to)
-                                : QString("SELECT count(*) FROM %1 a WHERE NOT EXISTS (SELECT 1 FROM %2 b WHERE %3)")
-                                      .arg(from, to, same.join(" AND "));
+        const QString sql =
+            target.except
+                ? QString("SELECT count(*) FROM (SELECT * FROM %1 EXCEPT SELECT * FROM %2) x")
+                      .arg(from, to)
+                : QString(
+                      "SELECT count(*) FROM %1 a WHERE NOT EXISTS (SELECT 1 FROM %2 b WHERE %3)")
+                      .arg(from, to, same.join(" AND "));
         const db::Result<db::MemTablePtr> missing = select(*c, sql);
         ASSERT_OK(missing);
-        EXPECT_EQ(missing.value()->intValue(0, 0), 0) << "rows of " << from << " missing from " << to;
+        EXPECT_EQ(missing.value()->intValue(0, 0), 0)
+            << "rows of " << from << " missing from " << to;
         if (missing.value()->intValue(0, 0) != 0 && target.except) {
             const db::MemTablePtr rows =
-                select(*c, QString("SELECT * FROM %1 EXCEPT SELECT * FROM %2").arg(from, to)).value();
+                select(*c, QString("SELECT * FROM %1 EXCEPT SELECT * FROM %2").arg(from, to))
+                    .value();
             for (int r = 0; r < rows->rowCount(); ++r) {
                 QStringList values;
                 for (int col = 0; col < rows->fieldCount(); ++col)
@@ -469,8 +526,9 @@ TEST_P(ResultValues, LeaveTheGridAsTheDatabaseHoldsThem)
 // ... CSV HEADER, the mariadb client's batch output, the sqlite3 shell's -csv -header output.
 TEST(ResultValues, FilesOfTheClientsImportIntoAResult)
 {
-    const QString ddl = "CREATE TABLE %1 (id int PRIMARY KEY, amount decimal(10,2), name varchar(40), day date, "
-                        "ratio double precision, qty int)";
+    const QString ddl =
+        "CREATE TABLE %1 (id int PRIMARY KEY, amount decimal(10,2), name varchar(40), day date, "
+        "ratio double precision, qty int)";
     const QStringList rows{"1, 10.50, 'a, \"quoted\"', '2024-01-31', 0.1, 7",
                            "2, NULL, 'x', NULL, NULL, NULL",
                            "3, -0.01, 'ünï', '1999-12-31', 1e20, -2"};
@@ -487,7 +545,8 @@ TEST(ResultValues, FilesOfTheClientsImportIntoAResult)
          [](const QString& path) {
              const TestServer s = testServer("postgres");
              runTool("psql",
-                     {"-X", "-q", "-h", s.host, "-p", QString::number(s.port), "-U", s.user, "-d", s.database, "-c",
+                     {"-X", "-q", "-h", s.host, "-p", QString::number(s.port), "-U", s.user, "-d",
+                      s.database, "-c",
                       QString("\\copy (SELECT * FROM %1.clients ORDER BY id) TO '%2' CSV HEADER")
                           .arg(PgTestServer::schema(), path)},
                      {{"PGPASSWORD", s.password}});
@@ -498,15 +557,17 @@ TEST(ResultValues, FilesOfTheClientsImportIntoAResult)
              const TestServer s = testServer("mariadb");
              QFile out(path);
              ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-             out.write(runTool("mariadb", {"-h", s.host, "-P", QString::number(s.port), "-u", s.user,
-                                           "-p" + s.password, "--batch", MySqlTestServer::database(), "-e",
-                                           "SELECT * FROM clients ORDER BY id"}));
+             out.write(
+                 runTool("mariadb", {"-h", s.host, "-P", QString::number(s.port), "-u", s.user,
+                                     "-p" + s.password, "--batch", MySqlTestServer::database(),
+                                     "-e", "SELECT * FROM clients ORDER BY id"}));
          }},
         {"sqlite3", dir.filePath("sqlite.csv"), [] { return QString(); },
          [&dir] {
              QFile file(dir.filePath("clients.db"));
              (void)file.open(QIODevice::WriteOnly | QIODevice::Append);
-             return db::DriverRegistry::create("SQLite", {{"Database", dir.filePath("clients.db")}}).value();
+             return db::DriverRegistry::create("SQLite", {{"Database", dir.filePath("clients.db")}})
+                 .value();
          },
          [&dir](const QString& path) {
              QFile out(path);
@@ -533,17 +594,21 @@ TEST(ResultValues, FilesOfTheClientsImportIntoAResult)
         client.write(client.path);
         const db::Result<db::MemTablePtr> empty = select(*c, "SELECT * FROM clients_copy");
         ASSERT_OK(empty);
-        const db::Result<ResultExport::ImportFile> file = ResultExport::LoadImportFile(client.path, "\\t");
+        const db::Result<ResultExport::ImportFile> file =
+            ResultExport::LoadImportFile(client.path, "\\t");
         ASSERT_OK(file);
         ResultImport import(empty.value(), file.value().table, ResultImport::Source::Text);
         EXPECT_EQ(import.run(100, {}), ResultImport::State::Done);
         ASSERT_EQ(import.added(), rows.size());
         ASSERT_OK(db::UpdateApplier::apply(*empty.value(), *c));
-        for (const auto& [from, to] : {std::pair{"clients", "clients_copy"}, std::pair{"clients_copy", "clients"}}) {
-            const db::Result<db::MemTablePtr> missing =
-                select(*c, QString("SELECT count(*) FROM (SELECT * FROM %1 EXCEPT SELECT * FROM %2) x").arg(from, to));
+        for (const auto& [from, to] :
+             {std::pair{"clients", "clients_copy"}, std::pair{"clients_copy", "clients"}}) {
+            const db::Result<db::MemTablePtr> missing = select(
+                *c, QString("SELECT count(*) FROM (SELECT * FROM %1 EXCEPT SELECT * FROM %2) x")
+                        .arg(from, to));
             ASSERT_OK(missing);
-            EXPECT_EQ(missing.value()->intValue(0, 0), 0) << "rows of " << from << " missing from " << to;
+            EXPECT_EQ(missing.value()->intValue(0, 0), 0)
+                << "rows of " << from << " missing from " << to;
         }
     }
 }
