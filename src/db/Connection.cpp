@@ -1,5 +1,7 @@
 #include "Connection.h"
 
+#include "text/TextCodec.h"
+
 #include "SecretText.h"
 #include "SystemKeyring.h"
 
@@ -71,7 +73,7 @@ Result<> Connection::execute(const QString& sql, ResultSink& sink)
 {
     if (!isOpen())
         return makeError(QStringLiteral("Connection is not open"), 0, {}, Error::NotConnected);
-    if (auto e = checkNoNulCharacter(sql); !e.ok())
+    if (auto e = checkSendable(sql); !e.ok())
         return e;
     return scrubbed(doExecute(sql, nullptr, sink), false);
 }
@@ -80,7 +82,7 @@ Result<> Connection::execute(const QString& sql, const QVariantList& params, Res
 {
     if (!isOpen())
         return makeError(QStringLiteral("Connection is not open"), 0, {}, Error::NotConnected);
-    if (auto e = checkNoNulCharacter(sql); !e.ok())
+    if (auto e = checkSendable(sql); !e.ok())
         return e;
     return scrubbed(doExecute(sql, &params, sink), false);
 }
@@ -93,6 +95,20 @@ Result<> Connection::checkNoNulCharacter(const QString& sql) const
     if (at < 0)
         return {};
     return makeError(QStringLiteral("The SQL text holds a NUL character (line %1 of the text); nothing was run")
+                         .arg(1 + QStringView(sql).left(at).count(QLatin1Char('\n'))));
+}
+
+Result<> Connection::checkSendable(const QString& sql) const
+{
+    if (auto e = checkNoNulCharacter(sql); !e.ok())
+        return e;
+    if (passesRawBytes())
+        return {};
+    const qsizetype at = text::firstEscapedByte(sql);
+    if (at < 0)
+        return {};
+    return makeError(QStringLiteral("The SQL text holds bytes that are not UTF-8 (line %1 of the text), which this "
+                                    "driver cannot send unchanged; nothing was run")
                          .arg(1 + QStringView(sql).left(at).count(QLatin1Char('\n'))));
 }
 
