@@ -57,7 +57,10 @@ void SqlFormatStream::write(QStringView text)
     if (text.isEmpty())
         return;
     m_buf.append(text);
-    scan(false);
+    // What waits for more text (a literal not closed yet, say) is looked at again once the text
+    // after it has doubled, so that a long one costs linear time.
+    if (m_buf.size() - m_pos >= m_waitFor)
+        scan(false);
 }
 
 void SqlFormatStream::finish()
@@ -96,6 +99,7 @@ void SqlFormatStream::scan(bool atEnd)
             break;
     }
     compact();
+    m_waitFor = 2 * (m_buf.size() - m_pos);
 }
 
 void SqlFormatStream::takeCut(qsizetype cut)

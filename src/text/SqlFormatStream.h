@@ -51,6 +51,7 @@ private:
     QString m_buf;
     qsizetype m_base = 0;        // m_buf[0, m_base) has been handed out
     qsizetype m_pos = 0;         // scanned up to here
+    qsizetype m_waitFor = 0;     // scan again once this much text follows m_pos
     int m_parens = 0;
     qsizetype m_statement = -1;  // first code character of the statement in progress
     bool m_lineStart = true;     // only blanks since the last line break before m_pos
