@@ -282,7 +282,7 @@ TEST_F(ConsoleRunner, TimeOutsAndLostConnectionsEndTheWait)
 TEST_F(ConsoleRunner, BytesThatAreNotUtf8AreKeptOrDecodedAsTold)
 {
     const QString file = script("create table enc (id int, a text);\ninsert into enc values (1, 'Jos\xe9');\n"
-                                "insert into enc values (2, 'Ren\xe9e');\nselect id, hex(a) as h from enc order by id;\n");
+                                "insert into enc values (2, 'Ren\xe9" "e');\nselect id, hex(a) as h from enc order by id;\n");
     ScriptRun r = runScript({file, "SQLite > Scratch > x"});
     EXPECT_EQ(r.exitCode, 1) << r.out.toStdString();
     EXPECT_TRUE(r.out.contains(" 1 4A6F73E9\n")) << r.out.toStdString();
