@@ -2,6 +2,8 @@
 #include <QDir>
 #include <QFile>
 
+#include <utility>
+
 #include "db/MemTableStorage.h"
 
 int main(int argc, char** argv)
@@ -24,6 +26,21 @@ int main(int argc, char** argv)
             t.addDate(QDate(2024, 1, i + 1));
         t.addDouble(i / 3.0);
         t.endRow();
+    }
+    // Deep nesting: 20,000 levels of arrays and objects in a value, and of elements.
+    const QByteArray deepJson = "{\"fields\":[{\"name\":\"a\",\"type\":\"WideString\"}],\"rows\":[[" +
+                                QByteArray(20000, '[') + "1" + QByteArray(20000, ']') + "]], \"x\":" +
+                                QByteArray(20000, '{').replace("{", "{\"a\":") + "1" + QByteArray(20000, '}') + "}";
+    QByteArray deepXml = "<?xml version=\"1.0\"?><table><fields><f name=\"a\" type=\"WideString\"/></fields><rows>";
+    for (int i = 0; i < 20000; ++i)
+        deepXml += "<r>";
+    for (int i = 0; i < 20000; ++i)
+        deepXml += "</r>";
+    deepXml += "</rows></table>";
+    for (auto [format, bytes] : {std::pair{0, deepJson}, std::pair{1, deepXml}}) {
+        QFile out(QStringLiteral("%1/deep%2").arg(dir).arg(format));
+        out.open(QIODevice::WriteOnly);
+        out.write(QByteArray(1, char(format)) + bytes);
     }
     const char prefix[] = {0, 1, 2};
     int n = 0;

@@ -47,7 +47,8 @@ int runConsole(int argc, char** argv, const CommandLine& cl)
 int runFormat(int argc, char** argv, const CommandLine& cl)
 {
     QCoreApplication app(argc, argv);
-    QTextStream out(stdout);
+    QFile out;
+    out.open(stdout, QIODevice::WriteOnly);
     QTextStream err(stderr);
     QFile in;
     in.open(stdin, QIODevice::ReadOnly);

@@ -30,6 +30,8 @@ CommandLine ParseCommandLine(const QStringList& args,
         for (qsizetype i = 2; i < trimmed.size(); ++i) {
             if (trimmed[i].compare(QStringLiteral("-width"), Qt::CaseInsensitive) == 0)
                 cl.formatWidth = trimmed.value(++i, QStringLiteral("?"));
+            else if (trimmed[i].compare(QStringLiteral("-dialect"), Qt::CaseInsensitive) == 0)
+                cl.formatDialect = trimmed.value(++i, QStringLiteral("?"));
             else if (cl.formatFile.isEmpty())
                 cl.formatFile = trimmed[i];
         }
@@ -42,6 +44,10 @@ CommandLine ParseCommandLine(const QStringList& args,
         for (int i = 0; i < 6; ++i)
             cl.consoleArgs << QString();
         cl.runScript = cl.consoleArgs.value(1) == kSwitch;
+        // Options follow the script file and the database path.
+        for (qsizetype i = 4; i < trimmed.size(); ++i)
+            if (trimmed[i].compare(QStringLiteral("-encoding"), Qt::CaseInsensitive) == 0)
+                cl.scriptEncoding = trimmed.value(++i, QStringLiteral("?"));
     }
     return cl;
 }

@@ -14,10 +14,18 @@ struct CommandLine {
     // The console runner's argument list: arguments 0 to the last, trimmed, then six empty
     // entries (so entries 2 and 3 always exist).
     QStringList consoleArgs;
-    // "-format [FILE] [-width N]": print FILE (standard input without one) formatted as SQL.
+    // "-format [FILE] [-width N] [-dialect D]": print FILE (standard input without one)
+    // formatted as SQL.
     bool formatSql = false;
     QString formatFile;
     QString formatWidth; // as given; empty: the default
+
+    // "-encoding NAME" after the database path: the script file's encoding when it has no
+    // byte-order mark (empty: the locale's, UTF-8 on Linux).
+    QString scriptEncoding;
+    // "-dialect pg|mysql|sqlite|fb|mssql|ora" of "-format": how the SQL writes literals and
+    // comments (empty: the standard family).
+    QString formatDialect;
 
     QString scriptFile() const { return consoleArgs.value(2); }
     QString databasePath() const { return consoleArgs.value(3); }

@@ -1,5 +1,4 @@
 // The console script runner.
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 
@@ -15,6 +14,7 @@
 #include "db/ConnectionManager.h"
 #include "db/ScriptEngine.h"
 #include "text/IniFile.h"
+#include "text/TextCodec.h"
 
 namespace {
 
@@ -90,10 +90,10 @@ public:
             return false;
         }
         if (const db::Result<> connected = m_conn.connect(path); connected.ok()) {
-            m_out << QStringLiteral("Successfully connected to \"%1\"\r\n").arg(path) << '\n';
+            m_out << QStringLiteral("Successfully connected to \"%1\"\r\n").arg(path) << Qt::endl;
         } else {
             m_connectError = connected.message();
-            m_out << QStringLiteral("Error at line %1: %2").arg(line).arg(m_connectError) << '\n';
+            m_out << QStringLiteral("Error at line %1: %2").arg(line).arg(m_connectError) << Qt::endl;
         }
         return true;
     }
@@ -112,11 +112,16 @@ private:
 
 } // namespace
 
-ScriptRunResult DoRunScriptFile(const QString& fileName, const QString& databasePath, QTextStream& out)
+ScriptRunResult DoRunScriptFile(const QString& fileName, const QString& databasePath, QTextStream& out,
+                                const QString& encoding)
 {
     ScriptRunResult result;
     if (fileName.isEmpty()) {
         result.text = QStringLiteral("Empty file name is not allowed");
+        return result;
+    }
+    if (!encoding.isEmpty() && !db::ScriptSource::knowsEncoding(encoding)) {
+        result.text = QStringLiteral("Unknown encoding \"%1\"").arg(encoding);
         return result;
     }
     QFile file(fileName);
@@ -155,7 +160,7 @@ ScriptRunResult DoRunScriptFile(const QString& fileName, const QString& database
         }
         // The script is read as the database of the path writes it, statement by statement while
         // it runs; the first item is read before connecting.
-        db::ScriptSource source(&file);
+        db::ScriptSource source(&file, 1 << 20, encoding);
         db::ScriptReader reader(source,
                                 SqlFamilyOfPath(databasePath, [&manager](const QString& c) {
                                     return manager.baseDriverOfConnection(c);
@@ -164,7 +169,7 @@ ScriptRunResult DoRunScriptFile(const QString& fileName, const QString& database
         const db::ScriptReader::Item* first = reader.peek();
         if (!first) {
             result.success = !source.failed();
-            result.text = source.failed() ? QStringLiteral("The file could not be read: %1").arg(file.errorString())
+            result.text = source.failed() ? QStringLiteral("The file could not be read: %1").arg(source.errorText())
                                           : QStringLiteral("Empty SQL text");
             return result;
         }
@@ -184,17 +189,13 @@ ScriptRunResult DoRunScriptFile(const QString& fileName, const QString& database
         engine.options().echoLength = 200;
         engine.options().maxStringWidth = 30;
         engine.options().pageSize = 100;
-        // Lines are flushed a few times a second rather than one by one: a script of many short
-        // statements would otherwise spend its time writing to the console.
-        QElapsedTimer sinceFlush;
-        sinceFlush.start();
-        int lines = 0;
-        engine.setOutput([&](const QString& line, db::ScriptEngine::Kind) {
-            out << NormalizeErrorText(line) << '\n';
-            if (++lines % 64 == 0 && sinceFlush.elapsed() >= 200) {
+        // A statement's echo goes out before the statement runs, together with the output of the
+        // one before: what finished is on the console (also after Ctrl+C), and a statement that
+        // does not finish can be seen. Bytes that are not text are shown as U+FFFD.
+        engine.setOutput([&](const QString& line, db::ScriptEngine::Kind kind) {
+            out << NormalizeErrorText(text::hasInvalidUnits(line) ? text::withInvalidUnitsShown(line) : line) << '\n';
+            if (kind == db::ScriptEngine::Kind::Command)
                 out.flush();
-                sinceFlush.restart();
-            }
         });
 
         RunnerHost host(conn, out);
@@ -207,7 +208,7 @@ ScriptRunResult DoRunScriptFile(const QString& fileName, const QString& database
         // Exit code 1 only when every statement and every CONNECT succeeded.
         result.success = clean && host.endText().isEmpty() && host.connectError().isEmpty() && !source.failed();
         if (source.failed())
-            out << QStringLiteral("The file could not be read to its end: %1").arg(file.errorString()) << Qt::endl;
+            out << QStringLiteral("The file could not be read to its end: %1").arg(source.errorText()) << Qt::endl;
         if (!host.endText().isEmpty())
             result.text = host.endText();
         else if (!engine.endReason().isEmpty())

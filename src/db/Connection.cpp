@@ -1,5 +1,7 @@
 #include "Connection.h"
 
+#include "text/TextCodec.h"
+
 #include "SecretText.h"
 #include "SshTunnelConfig.h"
 #include "SshTunnels.h"
@@ -130,7 +132,7 @@ Result<> Connection::execute(const QString& sql, ResultSink& sink)
 {
     if (!isOpen())
         return makeError(QStringLiteral("Connection is not open"), 0, {}, Error::NotConnected);
-    if (auto e = checkNoNulCharacter(sql); !e.ok())
+    if (auto e = checkSendable(sql); !e.ok())
         return e;
     // A driver that loses its server closes the connection, and the tunnel with it.
     const std::shared_ptr<SshTunnel> tunnel = m_tunnel;
@@ -141,7 +143,7 @@ Result<> Connection::execute(const QString& sql, const QVariantList& params, Res
 {
     if (!isOpen())
         return makeError(QStringLiteral("Connection is not open"), 0, {}, Error::NotConnected);
-    if (auto e = checkNoNulCharacter(sql); !e.ok())
+    if (auto e = checkSendable(sql); !e.ok())
         return e;
     const std::shared_ptr<SshTunnel> tunnel = m_tunnel;
     return scrubbed(withTunnelState(doExecute(sql, &params, sink), tunnel), false);
@@ -155,6 +157,20 @@ Result<> Connection::checkNoNulCharacter(const QString& sql) const
     if (at < 0)
         return {};
     return makeError(QStringLiteral("The SQL text holds a NUL character (line %1 of the text); nothing was run")
+                         .arg(1 + QStringView(sql).left(at).count(QLatin1Char('\n'))));
+}
+
+Result<> Connection::checkSendable(const QString& sql) const
+{
+    if (auto e = checkNoNulCharacter(sql); !e.ok())
+        return e;
+    if (passesRawBytes())
+        return {};
+    const qsizetype at = text::firstEscapedByte(sql);
+    if (at < 0)
+        return {};
+    return makeError(QStringLiteral("The SQL text holds bytes that are not UTF-8 (line %1 of the text), which this "
+                                    "driver cannot send unchanged; nothing was run")
                          .arg(1 + QStringView(sql).left(at).count(QLatin1Char('\n'))));
 }
 

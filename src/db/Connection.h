@@ -59,7 +59,9 @@ public:
 
     // Runs a command text, which may hold several statements when the dialect allows it. Every
     // result set and row count goes to `sink` in order; the returned error is the first failure
-    // (results before it were already delivered).
+    // (results before it were already delivered). Bytes of a script that are not UTF-8 (the
+    // escapes of text::EscapingUtf8Decoder) go to the server unchanged where the driver sends
+    // bytes (passesRawBytes()); elsewhere such a text fails and nothing is run.
     Result<> execute(const QString& sql, ResultSink& sink);
     // Runs one statement with positional "?" parameters (values as MemTable::value() gives them;
     // an invalid QVariant is NULL).
@@ -143,6 +145,10 @@ protected:
     virtual Result<> doExecute(const QString& sql, const QVariantList* params, ResultSink& sink) = 0;
     // Fails for a command text holding a NUL character.
     Result<> checkNoNulCharacter(const QString& sql) const;
+    Result<> checkSendable(const QString& sql) const;
+    // Whether the driver sends a statement's text as bytes in which the escapes of bytes that
+    // are not UTF-8 become those bytes again (text::encodeEscaped()).
+    virtual bool passesRawBytes() const { return false; }
     // Builds an error whose message starts with tag().
     Error makeError(const QString& text, int nativeCode = 0, const QString& sqlState = {},
                     int layerCode = 0) const;

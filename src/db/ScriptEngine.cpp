@@ -1,6 +1,7 @@
 #include "ScriptEngine.h"
 
 #include "SqlFamily.h"
+#include "text/TextCodec.h"
 
 namespace db {
 
@@ -25,6 +26,7 @@ public:
     bool shouldStop() const override { return m_engine.m_aborted.load(); }
     Result<CopyIn> copyInData(QString& chunk) override
     {
+        m_dataAsked = true;
         if (!m_data)
             return CopyIn::None;
         const Result<ScriptReader::Data> data = m_data->readData(chunk);
@@ -37,10 +39,13 @@ public:
         m_engine.out(row, Kind::Data);
         return true;
     }
+    // Whether the server entered COPY mode and asked for data.
+    bool dataAsked() const { return m_dataAsked; }
 
 private:
     ScriptEngine& m_engine;
     ScriptReader* m_data;
+    bool m_dataAsked = false;
 };
 
 namespace {
@@ -154,20 +159,32 @@ void ScriptEngine::runStatement(Connection* connection, const ScriptReader::Item
     if (!connection) {
         ++m_errors;
         out(QStringLiteral("Error at line %1: [Script] No connection assigned").arg(item.line), Kind::Error);
+        reader.noDataFollows();
         return;
     }
     const bool wasOpen = connection->isOpen();
     StatementSink sink(*this, item.copyData ? &reader : nullptr);
     const Result<> e = connection->execute(item.text, sink);
-    if (e.ok()) {
+    // As the family's client does: data lines follow a COPY only when the server asked for them,
+    // and literals are read from here on as the session now says.
+    if (item.copyData && !sink.dataAsked())
+        reader.noDataFollows();
+    if (connection->isOpen())
         reader.setBackslashEscapes(connection->dialect().backslashEscapes());
+    if (e.ok())
         return;
-    }
     ++m_errors;
     // Only abort() stops a run; a command the server cancelled by itself is an error like any.
     if (m_aborted)
         return;
-    out(QStringLiteral("Error at line %1: %2").arg(item.line).arg(e.message()), Kind::Error);
+    QString message = e.message();
+    if (const qsizetype at = text::firstEscapedByte(item.text); at >= 0) {
+        const QStringView before = QStringView(item.text).left(at);
+        const int line = item.line + int(before.count(QLatin1Char('\n')) + before.count(QLatin1Char('\r')) -
+                                         before.count(QLatin1String("\r\n")));
+        message += QStringLiteral(" (line %1 of the script holds bytes that are not UTF-8)").arg(line);
+    }
+    out(QStringLiteral("Error at line %1: %2").arg(item.line).arg(message), Kind::Error);
     if (wasOpen && !connection->isOpen()) {
         m_connectionLost = true;
         m_endReason = QStringLiteral("The connection was lost at line %1; the script was stopped there").arg(item.line);

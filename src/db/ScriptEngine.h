@@ -15,7 +15,8 @@ namespace db {
 // client does), reporting everything through an output callback: each statement's echo, the rows
 // it affected, the rows it returned printed as a text table, the server's messages, the rows of
 // COPY ... TO STDOUT, and errors with the line of the script they come from. The data lines of a
-// COPY ... FROM STDIN go to the server with the statement. After a failing statement it goes on
+// COPY ... FROM STDIN go to the server with the statement; a COPY the server refuses before
+// asking for data has none (the lines after it are statements, as for psql). After a failing statement it goes on
 // with the next one; a lost connection or abort() ends the run. abort() may be called from any
 // thread.
 class ScriptEngine {

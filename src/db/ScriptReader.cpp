@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "text/TextCodec.h"
+
 namespace db {
 
 namespace {
@@ -45,6 +47,13 @@ QChar closingOf(QChar open)
     }
 }
 
+// A copy of `text` that regular expressions can read: they match nothing in text holding a code
+// unit that is not valid UTF-16, such as the escape of a byte that is not UTF-8.
+QString matchable(QStringView text)
+{
+    return text::hasInvalidUnits(text) ? text::withInvalidUnitsShown(text) : text.toString();
+}
+
 bool isCopyFromStdin(QStringView statement)
 {
     if (!statement.startsWith(QLatin1String("COPY"), Qt::CaseInsensitive))
@@ -52,7 +61,27 @@ bool isCopyFromStdin(QStringView statement)
     static const QRegularExpression re(QStringLiteral("^COPY\\b.*\\bFROM\\s+STDIN\\b"),
                                        QRegularExpression::CaseInsensitiveOption |
                                            QRegularExpression::DotMatchesEverythingOption);
-    return re.match(statement.toString()).hasMatch();
+    return re.match(matchable(statement)).hasMatch();
+}
+
+// PostgreSQL's SET or RESET of standard_conforming_strings: whether backslashes escape in
+// ordinary literals afterwards; unset for any other statement.
+std::optional<bool> backslashesAfter(QStringView statement)
+{
+    if (!statement.startsWith(QLatin1String("SET"), Qt::CaseInsensitive) &&
+        !statement.startsWith(QLatin1String("RESET"), Qt::CaseInsensitive))
+        return std::nullopt;
+    static const QRegularExpression set(
+        QStringLiteral("^SET\\s+(?:SESSION\\s+|LOCAL\\s+)?standard_conforming_strings\\s*(?:=|\\bTO\\b)\\s*"
+                       "'?(\\w+)'?\\s*$|^RESET\\s+(?:standard_conforming_strings|ALL)\\s*$"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = set.match(matchable(statement));
+    if (!m.hasMatch())
+        return std::nullopt;
+    const QString value = m.captured(1).toLower();
+    static const QStringList off = {QStringLiteral("off"), QStringLiteral("false"), QStringLiteral("no"),
+                                    QStringLiteral("0")};
+    return off.contains(value); // RESET, DEFAULT and "on" bring the standard back
 }
 
 } // namespace
@@ -97,7 +126,7 @@ void ScriptReader::useLexicon(SqlFamily family)
 {
     m_lex = &sqlLexicon(family);
     m_delimiter = m_options.delimiter.value_or(m_lex->delimiter);
-    m_backslash = true;
+    m_backslash = m_lex->backslashEscapes;
     m_quoteChar.fill(false);
     for (QChar q : m_lex->quotes)
         if (q.unicode() < 128)
@@ -125,21 +154,33 @@ void ScriptReader::compact()
     if (m_pos < kCompactAt)
         return;
     lineOf(m_pos);
-    m_buf.remove(0, m_pos);
-    m_bufStart += m_pos;
-    m_lineIdx -= m_pos;
-    m_pos = 0;
+    // Up to where the lines are counted (a CR at the end of the buffer waits for its neighbour).
+    const qsizetype cut = m_lineIdx;
+    m_buf.remove(0, cut);
+    m_bufStart += cut;
+    m_pos -= cut;
+    m_lineIdx = 0;
 }
 
+// Lines end at a line feed, and at a CR that no line feed follows (a text with CR line ends).
 int ScriptReader::lineOf(qsizetype i)
 {
     const char16_t* d = reinterpret_cast<const char16_t*>(m_buf.constData());
-    if (m_lineIdx < i) {
-        m_line += int(std::count(d + m_lineIdx, d + i, u'\n'));
-        m_lineIdx = i;
+    const qsizetype n = m_buf.size();
+    auto endsLine = [&](qsizetype k) {
+        return d[k] == u'\n' || (d[k] == u'\r' && (k + 1 < n ? d[k + 1] != u'\n' : m_eof));
+    };
+    // A CR that ends what is read so far is counted once the character after it is read.
+    const qsizetype upTo = i > 0 && i == n && !m_eof && d[i - 1] == u'\r' ? i - 1 : i;
+    if (m_lineIdx < upTo) {
+        m_line += int(std::count(d + m_lineIdx, d + upTo, u'\n'));
+        if (std::find(d + m_lineIdx, d + upTo, u'\r') != d + upTo)
+            for (qsizetype k = m_lineIdx; k < upTo; ++k)
+                m_line += d[k] == u'\r' && endsLine(k);
+        m_lineIdx = upTo;
     }
-    for (; m_lineIdx > i; --m_lineIdx)
-        if (d[m_lineIdx - 1] == u'\n')
+    for (; m_lineIdx > upTo; --m_lineIdx)
+        if (endsLine(m_lineIdx - 1))
             --m_line;
     return m_line;
 }
@@ -148,13 +189,27 @@ qsizetype ScriptReader::lineEnd(qsizetype i)
 {
     qsizetype from = i;
     for (;;) {
-        const qsizetype at = m_buf.indexOf(QLatin1Char('\n'), from);
+        qsizetype at = m_buf.indexOf(QLatin1Char('\n'), from);
+        if (m_lex->crEndsLine) {
+            const qsizetype cr = m_buf.indexOf(QLatin1Char('\r'), from);
+            if (cr >= 0 && (at < 0 || cr < at))
+                at = cr;
+        }
         if (at >= 0)
             return at;
         from = std::max(from, m_buf.size());
         if (!has(from))
             return m_buf.size();
     }
+}
+
+qsizetype ScriptReader::afterLineEnd(qsizetype end)
+{
+    if (!has(end))
+        return end;
+    if (m_buf[end] == QLatin1Char('\r') && has(end + 1) && m_buf[end + 1] == QLatin1Char('\n'))
+        return end + 2;
+    return end + 1;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -277,7 +332,7 @@ ScriptReader::Scan ScriptReader::scan(qsizetype i, qsizetype& end, const char** 
         return result(blockCommentEnd(i), "comment", executable ? Scan::Code : Scan::Comment);
     }
     if (c.unicode() < 128 ? m_quoteChar[c.unicode()] : m_lex->quotes.contains(c)) {
-        const bool backslash = m_lex->backslashEscapes && m_backslash && c != QLatin1Char('`');
+        const bool backslash = m_backslash && m_lex->backslashQuotes.contains(c);
         return result(quotedEnd(i, c, backslash), c == QLatin1Char('\'') ? "string literal" : "quoted name",
                       Scan::Code);
     }
@@ -402,12 +457,18 @@ bool ScriptReader::finish(Statement& st, Item& item, qsizetype end)
         view.startsWith(QLatin1String("SET"), Qt::CaseInsensitive)) {
         static const QRegularExpression setTerm(QStringLiteral("^SET\\s+TERM\\s+(\\S+)(\\s+\\S+)?\\s*$"),
                                                 QRegularExpression::CaseInsensitiveOption);
-        const QRegularExpressionMatch m = setTerm.match(view.toString());
+        const QRegularExpressionMatch m = setTerm.match(matchable(view));
         if (m.hasMatch()) {
             m_delimiter = m.captured(1);
             return false;
         }
     }
+    // PostgreSQL's client reads literals as the session's standard_conforming_strings says; a
+    // script run follows the server's value after each statement (setBackslashEscapes()), a
+    // script only read follows its SET statements.
+    if (m_lex->family == SqlFamily::PostgreSQL)
+        if (const std::optional<bool> backslashes = backslashesAfter(view))
+            m_backslash = *backslashes;
     item.kind = Item::Kind::Statement;
     item.line = lineOf(start);
     item.offset = m_bufStart + start;
@@ -473,7 +534,7 @@ bool ScriptReader::directiveLine(Statement& st, Item& item, bool& yielded)
     if (go || slash) {
         static const QRegularExpression goLine(QStringLiteral("^GO(\\s+\\d+)?\\s*(--.*)?$"),
                                                QRegularExpression::CaseInsensitiveOption);
-        const bool matched = go ? goLine.match(line).hasMatch() : line.mid(1).trimmed().isEmpty();
+        const bool matched = go ? goLine.match(matchable(line)).hasMatch() : line.mid(1).trimmed().isEmpty();
         if (!matched)
             return false;
         m_pos = end;
@@ -482,7 +543,7 @@ bool ScriptReader::directiveLine(Statement& st, Item& item, bool& yielded)
     }
     static const QRegularExpression delimiterLine(QStringLiteral("^DELIMITER[ \\t]+(\\S+)"),
                                                   QRegularExpression::CaseInsensitiveOption);
-    const QRegularExpressionMatch m = delimiterLine.match(line);
+    const QRegularExpressionMatch m = delimiterLine.match(matchable(line));
     if (!m.hasMatch())
         return false;
     m_delimiter = m.captured(1);
@@ -553,7 +614,7 @@ bool ScriptReader::next(Item& item)
                 return true;
             continue;
         }
-        if (c == QLatin1Char('\n')) {
+        if (c == QLatin1Char('\n') || (c == QLatin1Char('\r') && m_lex->crEndsLine)) {
             m_lineBlank = true;
             ++m_pos;
             continue;
@@ -566,18 +627,18 @@ bool ScriptReader::next(Item& item)
         if (c == QLatin1Char('{') && m_options.command.isValid()) {
             // The command's text may run to the end of the line after the next one.
             const qsizetype eol = lineEnd(m_pos);
-            if (has(eol + 1))
-                lineEnd(eol + 1);
+            const qsizetype stop = has(eol + 1) ? lineEnd(eol + 1) : eol;
             const QRegularExpressionMatch m = m_options.command.match(
-                m_buf, m_pos, QRegularExpression::NormalMatch, QRegularExpression::AnchorAtOffsetMatchOption);
+                matchable(QStringView(m_buf).mid(m_pos, stop - m_pos)), 0, QRegularExpression::NormalMatch,
+                QRegularExpression::AnchorAtOffsetMatchOption);
             if (m.hasMatch()) {
                 Item command;
                 command.kind = Item::Kind::Command;
-                command.text = m.captured(0).trimmed();
+                command.text = m_buf.mid(m_pos, m.capturedLength(0)).trimmed();
                 command.line = lineOf(m_pos);
                 command.offset = m_bufStart + m_pos;
                 const qsizetype start = m_pos;
-                m_pos = m.capturedEnd(0);
+                m_pos += m.capturedEnd(0);
                 if (finish(st, item, start)) {
                     m_pending = std::move(command);
                     return true;
@@ -632,9 +693,15 @@ Result<> ScriptReader::skipToDataStart()
         return Error::make(
             QStringLiteral("Text after COPY ... FROM STDIN at line %1 (its data must start on the next line)")
                 .arg(lineOf(m_pos)));
-    m_pos = has(end) ? end + 1 : end;
+    m_pos = afterLineEnd(end);
     m_lineBlank = true;
     return {};
+}
+
+void ScriptReader::noDataFollows()
+{
+    if (m_inData && !m_dataStarted)
+        m_inData = false;
 }
 
 Result<ScriptReader::Data> ScriptReader::readData(QString& chunk)
@@ -657,6 +724,7 @@ Result<ScriptReader::Data> ScriptReader::readData(QString& chunk)
             return chunk.isEmpty() ? Data::End : Data::Chunk;
         }
         const qsizetype end = lineEnd(m_pos);
+        const qsizetype after = afterLineEnd(end);
         QStringView line = QStringView(m_buf).mid(m_pos, end - m_pos);
         if (line.contains(QChar(0))) {
             m_pos += line.indexOf(QChar(0));
@@ -666,7 +734,6 @@ Result<ScriptReader::Data> ScriptReader::readData(QString& chunk)
         }
         if (line.endsWith(QLatin1Char('\r')))
             line.chop(1);
-        const qsizetype after = has(end) ? end + 1 : end;
         if (line == QLatin1String("\\.")) {
             m_pos = after;
             m_inData = false;

@@ -25,14 +25,16 @@ namespace db {
 // inside it reach the server, which gets the text as the family's client sends it. Inline
 // commands (a pattern such as "{$CMD ...}") become items of their own, also in the middle of a
 // statement, which is then cut in two. Lines and offsets are those of the whole text (1-based
-// lines, line feeds counted).
+// lines; a line ends at a line feed, or at a CR that no line feed follows).
 //
 // A cross-DBMS table reference ("@@@" and bracketed names joined by dots, "]]" standing for a "]"
 // of a name) is one token in every family: a delimiter or quote inside its brackets belongs to
 // the name and neither ends the statement nor opens anything.
 //
 // After a PostgreSQL "COPY ... FROM STDIN" statement the lines up to "\." are its data, read
-// with readData() (or skipped by the next call of next()).
+// with readData() (or skipped by the next call of next()), unless noDataFollows() says that the
+// server refused the statement. Bytes of the source that are not UTF-8 reach the statements as
+// escapes (text::EscapingUtf8Decoder), so that a driver can send them unchanged.
 class ScriptReader {
 public:
     struct Options {
@@ -77,11 +79,15 @@ public:
     // a megabyte), without the closing "\.". End when the data is over (or none follows); a
     // failure says why the data cannot be read.
     Result<Data> readData(QString& chunk);
+    // The COPY statement just read takes no data (the server refused it before asking for any, as
+    // psql sees it): the lines after it are read as statements, not skipped as its data.
+    void noDataFollows();
 
     // The family from the next item on; another family starts with its own delimiter.
     void setFamily(SqlFamily family);
     SqlFamily family() const { return m_lex->family; }
-    // Whether a backslash escapes in literals of families that allow it (a session setting).
+    // Whether a backslash escapes in ordinary literals, as the session says now (MySQL's sql_mode,
+    // PostgreSQL's standard_conforming_strings); families without such a setting ignore it.
     void setBackslashEscapes(bool on) { m_backslash = on; }
     const QString& delimiter() const { return m_delimiter; }
 
@@ -107,6 +113,7 @@ private:
     void compact();
     int lineOf(qsizetype i);
     qsizetype lineEnd(qsizetype i);
+    qsizetype afterLineEnd(qsizetype end); // the index after the line end at `end`
 
     // What starts at i: code (a token), a comment, or a construct open at the end; `end`
     // receives the index after it, `open` what stayed open.

@@ -18,7 +18,9 @@ SqlLexicon postgres()
 {
     SqlLexicon l;
     l.family = SqlFamily::PostgreSQL;
+    l.backslashQuotes = QStringLiteral("'"); // while standard_conforming_strings is off
     l.escapeStrings = true;
+    l.crEndsLine = true;
     l.dollarQuotes = true;
     l.nestedComments = true;
     l.parenthesesProtect = true;
@@ -38,6 +40,7 @@ SqlLexicon mysql()
     l.family = SqlFamily::MySQL;
     l.quotes = QStringLiteral("'\"`");
     l.backslashEscapes = true;
+    l.backslashQuotes = QStringLiteral("'\"");
     l.hashComments = true;
     l.dashCommentNeedsBlank = true;
     l.executableComments = true;
@@ -92,6 +95,25 @@ SqlLexicon oracle()
 }
 
 } // namespace
+
+text::SqlRegionRules sqlRegionRules(SqlFamily family)
+{
+    text::SqlRegionRules r;
+    if (family == SqlFamily::Standard)
+        return r;
+    const SqlLexicon& l = sqlLexicon(family);
+    r.backticks = l.quotes.contains(QLatin1Char('`'));
+    r.brackets = l.bracketNames;
+    r.dollarQuotes = l.dollarQuotes;
+    r.nestedComments = l.nestedComments;
+    r.backslashEscapes = l.backslashEscapes && !l.backslashQuotes.isEmpty();
+    r.escapeStrings = l.escapeStrings;
+    r.qQuotes = l.qQuotes;
+    r.dashNeedsBlank = l.dashCommentNeedsBlank;
+    r.copyData = l.copyData;
+    r.hash = l.hashComments ? text::SqlRegionRules::Hash::Always : text::SqlRegionRules::Hash::Never;
+    return r;
+}
 
 const SqlLexicon& sqlLexicon(SqlFamily family)
 {

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include "SqlFamily.h"
+#include "text/SqlProtectedRegions.h"
 
 namespace db {
 
@@ -43,7 +44,11 @@ struct SqlLexicon {
     // inside stands for itself.
     QString quotes = QStringLiteral("'\"");
     bool bracketNames = false;        // [name], "]]" inside for "]"
-    bool backslashEscapes = false;    // a backslash escapes the next character in '...' and "..."
+    // A backslash escapes the next character in the literals quoted by these characters, at the
+    // start of a session; a session setting may turn that off and on (SET sql_mode for MySQL,
+    // standard_conforming_strings for PostgreSQL), see ScriptReader::setBackslashEscapes().
+    bool backslashEscapes = false;
+    QString backslashQuotes;          // empty: backslashes never escape (but in E'...')
     bool escapeStrings = false;       // E'...' literals with backslash escapes
     bool qQuotes = false;             // q'{...}' literals: the character after the quote pairs
     bool dollarQuotes = false;        // $$...$$ and $tag$...$tag$ bodies
@@ -53,6 +58,9 @@ struct SqlLexicon {
     bool executableComments = false;  // /*! ... */ and /*M! ... */ are code, not comments
     bool parenthesesProtect = false;  // the delimiter inside parentheses does not end a statement
     bool copyData = false;            // COPY ... FROM STDIN is followed by data lines up to "\."
+    // A CR alone ends a line as a line feed does (a line comment ends there, a directive line
+    // may follow), as the family's client and server read it.
+    bool crEndsLine = false;
     unsigned directives = 0;
     // Client commands (BackslashLines) that change nothing the server receives, passed over;
     // every other client command is reported, not run.
@@ -61,5 +69,10 @@ struct SqlLexicon {
 };
 
 const SqlLexicon& sqlLexicon(SqlFamily family);
+
+// How the SQL formatter reads the family's literals, names and comments. The standard family
+// (also the one of unknown kinds) gets the formatter's default, which protects what any family
+// would take for a literal or comment.
+text::SqlRegionRules sqlRegionRules(SqlFamily family);
 
 } // namespace db

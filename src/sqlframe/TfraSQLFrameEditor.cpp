@@ -23,6 +23,7 @@
 #include "TMarkScrollBar.h"
 #include "controls/Theme.h"
 #include "controls/TQoMemo.h"
+#include "db/SqlLexicon.h"
 #include "grid/TPaintBox.h"
 #include "text/EditorTextCommands.h"
 #include "text/SqlFormatter.h"
@@ -312,7 +313,9 @@ void TfraSQLFrame::FormatSQLText()
         return w;
     };
     const qreal viewport = MemoCode->viewport()->width() - 2 * MemoCode->document()->documentMargin();
-    QString formatted = text::FormatSQLText(selectionText(range), indent, width, viewport);
+    // Literals and comments as the tab's database writes them (MySQL's backslash escapes, ...).
+    QString formatted = text::FormatSQLText(selectionText(range), indent, width, viewport,
+                                            db::sqlRegionRules(db::sqlFamilyOfDriverId(FBaseDriverID)));
     if (c.hasSelection() && end < MemoCode->document()->characterCount() - 1 &&
         MemoCode->document()->characterAt(end) == QChar::ParagraphSeparator && formatted.endsWith(QStringLiteral("\r\n")))
         formatted.chop(2); // the selection's own line break follows

@@ -3,14 +3,24 @@
 #include <QList>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <vector>
 
 #include "RegexSearch.h"
-#include "SqlProtectedRegions.h"
+#include "SqlFormatChunk.h"
+#include "SqlFormatStream.h"
+#include "TextCodec.h"
 
 namespace text {
 
 namespace {
+
+// Indentation stops growing at this depth (the markers beyond it are still counted, so that the
+// closing ones match): unbalanced openers cannot make every following line longer and longer.
+constexpr int kMaxIndentDepth = 20;
+// Parenthesised groups nested deeper than this are left as they are inside the group at this
+// depth; this bounds the work per character.
+constexpr int kMaxGroupDepth = 20;
 
 // The formatter works on two parallel copies of the text: the working text and a mask of the
 // same length in which protected characters (and groups already handled) are replaced by a mask
@@ -24,9 +34,10 @@ const QString kIndentLess = QStringLiteral("~!@#-");
 
 // The indentation markers of one run: "~!@#+" and "~!@#-", or, when the text holds "~!@#"
 // itself, a longer stem the text does not hold, so that no text of the user is taken for one.
+// Where "#" starts a comment wherever it stands (MySQL), the stem is "~!@%".
 struct Markers {
     QString stem = QStringLiteral("~!@#");
-    bool standard() const { return stem.size() == 4; }
+    bool standard() const { return stem == kIndentMore.left(4); }
     // An insertion text of a rule with this run's markers.
     QString text(const QString& t) const
     {
@@ -39,9 +50,11 @@ struct Markers {
     }
 };
 
-Markers markersFor(const QString& text)
+Markers markersFor(const QString& text, const SqlRegionRules& rules)
 {
     Markers m;
+    if (rules.hash == SqlRegionRules::Hash::Always)
+        m.stem = QStringLiteral("~!@%");
     while (text.contains(m.stem))
         m.stem += u'~';
     return m;
@@ -120,10 +133,12 @@ bool applyOnce(Pair& p, const Rule& r, const Markers& markers)
     return true;
 }
 
+// A repeating rule is applied at most once per level of nesting the formatter handles: each
+// application takes one level, and deeper ones are left as they are.
 bool apply(Pair& p, const Rule& r, const Markers& markers = {})
 {
     bool any = false;
-    while (applyOnce(p, r, markers)) {
+    for (int round = 0; round <= kMaxGroupDepth && applyOnce(p, r, markers); ++round) {
         any = true;
         if (!r.repeating)
             break;
@@ -142,7 +157,12 @@ const std::vector<Rule>& clauseRules()
         r.push_back(rule(R"(\b(LEFT\s+|RIGHT\s+|FULL\s+|INNER\s+|OUTER\s+|CROSS\s+)*JOIN\b)", crlf, {}));
         r.push_back(rule(",", {}, crlf));
         r.push_back(rule(R"(\b(AND\b|OR\b))", {}, crlf));
-        r.push_back(rule(R"(\b(GO\b|BEGIN\s+TRANSACTION\b|COMMIT\s+TRANSACTION\b|ROLLBACK\s+TRANSACTION\b))",
+        // A BEGIN that starts a transaction is a statement of its own, not a block: BEGIN before
+        // ";", BEGIN WORK / TRAN, and BEGIN with a transaction mode. END WORK / TRANSACTION ends
+        // one.
+        r.push_back(rule(R"(\b(GO\b|BEGIN\s+TRANSACTION\b|COMMIT\s+TRANSACTION\b|ROLLBACK\s+TRANSACTION\b|)"
+                         R"(BEGIN\s+(WORK|TRAN)\b|END\s+(WORK|TRANSACTION)\b|)"
+                         R"(BEGIN(?=\s*;|\s+(ISOLATION|READ|NOT|DEFERRABLE|DEFERRED|IMMEDIATE|EXCLUSIVE|DISTRIBUTED)\b)))",
                          crlf, crlf));
         // Within one line whatever its line ends ("[^\r\n]"), so that the search ends at the line
         // end; "\b" after ON and OFF: "SET OFFLINE" is no SET ... OFF.
@@ -164,9 +184,9 @@ void applyClauseRules(Pair& p, const Markers& markers)
 
 // Comments, literals and quoted names are masked; nothing is inserted. So are names with "$", "#"
 // or "@" in them ("@from", "v$end", "#select"): the patterns' "\b" would see a keyword inside.
-void protectRegions(Pair& p)
+void protectRegions(Pair& p, const SqlRegionRules& rules)
 {
-    for (const SqlProtectedRegion& region : sqlProtectedRegions(p.w)) {
+    for (const SqlProtectedRegion& region : sqlProtectedRegions(p.w, rules)) {
         maskChars(p.m, region.start, region.end - region.start,
                   region.kind == SqlProtectedRegion::Kind::LineComment ? kCommentMask : kMask);
     }
@@ -245,9 +265,12 @@ void formatGroup(Pair& g, const Markers& markers)
 
 // Handles the groups innermost first. An unmasked ")" closes the nearest open "(" (what the
 // search for "\([^\(]*?\)" finds first, once the groups inside are masked); each group is built
-// and formatted once, so the cost is the text length times the nesting depth.
+// and formatted once, so the cost is the text length times the nesting depth, which is bounded:
+// the parentheses of groups deeper than kMaxGroupDepth are masked and their text stays part of
+// the group at that depth.
 void formatGroups(Pair& p, const Markers& markers)
 {
+    int overflow = 0; // groups open beyond the deepest one handled
     std::vector<Pair> stack(1);
     stack.front().w.reserve(p.w.size());
     stack.front().m.reserve(p.m.size());
@@ -260,7 +283,13 @@ void formatGroups(Pair& p, const Markers& markers)
     };
     for (qsizetype i = 0; i < n; ++i) {
         const QChar c = p.m[i];
-        if (c == u'(') {
+        if (c == u'(' && (overflow > 0 || stack.size() > size_t(kMaxGroupDepth))) {
+            ++overflow;
+            p.m[i] = kMask;
+        } else if (c == u')' && overflow > 0) {
+            --overflow;
+            p.m[i] = kMask;
+        } else if (c == u'(') {
             flush(i);
             stack.emplace_back();
         } else if (c == u')' && stack.size() > 1) {
@@ -285,10 +314,10 @@ void formatGroups(Pair& p, const Markers& markers)
 // Per character of the final working text: 0 for code, else the kind of protected region.
 enum : char { kCode = 0, kLineComment = 'L', kBlockComment = 'B', kQuoted = 'Q' };
 
-QByteArray protectionOf(const QString& w)
+QByteArray protectionOf(const QString& w, const SqlRegionRules& rules)
 {
     QByteArray kinds(w.size(), kCode);
-    for (const SqlProtectedRegion& r : sqlProtectedRegions(w)) {
+    for (const SqlProtectedRegion& r : sqlProtectedRegions(w, rules)) {
         const char k = r.kind == SqlProtectedRegion::Kind::LineComment ? kLineComment
                        : r.kind == SqlProtectedRegion::Kind::BlockComment ? kBlockComment
                                                                            : kQuoted;
@@ -298,11 +327,11 @@ QByteArray protectionOf(const QString& w)
 }
 
 // A semicolon that starts a line goes to the end of the previous one (not into a comment).
-QString pullUpSemicolons(const QString& w)
+QString pullUpSemicolons(const QString& w, const SqlRegionRules& rules)
 {
     static const QRegularExpression re =
         compileRegex(QStringLiteral(R"($\s*;)"), QRegularExpression::MultilineOption);
-    const QByteArray kinds = protectionOf(w);
+    const QByteArray kinds = protectionOf(w, rules);
     QString out;
     out.reserve(w.size());
     qsizetype last = 0;
@@ -405,9 +434,9 @@ struct Line {
     }
 };
 
-std::vector<Line> splitLines(const QString& w)
+std::vector<Line> splitLines(const QString& w, const SqlRegionRules& rules)
 {
-    const QByteArray kinds = protectionOf(w);
+    const QByteArray kinds = protectionOf(w, rules);
     std::vector<Line> lines;
     char before = kCode;
     qsizetype start = 0;
@@ -431,9 +460,33 @@ std::vector<Line> splitLines(const QString& w)
     return lines;
 }
 
-// Removes the indentation markers (code only) and adjusts the running indent: all deeper
-// markers first, then all shallower ones, never below no indent.
-void takeMarkers(Line& line, QString& indent, const Markers& markers)
+// The running indent: the initial indent plus one tab per level, at most kMaxIndentDepth of
+// them; below level 0 the initial indent loses characters from its end.
+class Indent {
+public:
+    Indent(const QString& initial, int level) : m_initial(initial), m_level(level) { update(); }
+    const QString& text() const { return m_text; }
+    int level() const { return m_level; }
+    // All deeper steps first, then all shallower ones, never below no indent.
+    void step(int more, int less)
+    {
+        m_level = std::max<int>(m_level + more - less, -int(m_initial.size()));
+        update();
+    }
+
+private:
+    void update()
+    {
+        m_text = m_level >= 0 ? m_initial + QString(std::min(m_level, kMaxIndentDepth), u'\t')
+                              : m_initial.left(m_initial.size() + m_level);
+    }
+    QString m_initial;
+    int m_level;
+    QString m_text;
+};
+
+// Removes the indentation markers (code only) and adjusts the running indent.
+void takeMarkers(Line& line, Indent& indent, const Markers& markers)
 {
     const QString& stem = markers.stem;
     if (!line.t.contains(stem))
@@ -463,8 +516,7 @@ void takeMarkers(Line& line, QString& indent, const Markers& markers)
     out.t.append(QStringView(line.t).mid(last));
     out.k.append(line.k.mid(last));
     line = std::move(out);
-    indent += QString(more, u'\t');
-    indent.chop(std::min<qsizetype>(less, indent.size()));
+    indent.step(more, less);
 }
 
 // Runs of two or more blanks and tabs in code become one blank.
@@ -528,12 +580,11 @@ bool endsWithOpenParen(const Line& line)
     return !line.t.isEmpty() && line.t.back() == u'(' && line.codeAt(line.t.size() - 1);
 }
 
-std::vector<Line> indentAndJoin(std::vector<Line> lines, const QString& initialIndent, const Markers& markers,
+std::vector<Line> indentAndJoin(std::vector<Line> lines, Indent& indent, const Markers& markers,
                                 const TextWidthFunction& width, qreal viewportWidth)
 {
     std::vector<Line> out;
     out.reserve(lines.size());
-    QString indent = initialIndent;
     auto fits = [&](const QString& s) { return width(s) <= viewportWidth; };
     const size_t n = lines.size();
     for (size_t i = 0; i < n; ++i) {
@@ -561,13 +612,13 @@ std::vector<Line> indentAndJoin(std::vector<Line> lines, const QString& initialI
             if (!endsWithJoiner(cur))
                 break;
             if (i + 1 >= n) {
-                cur.prepend(indent);
+                cur.prepend(indent.text());
                 out.push_back(std::move(cur));
                 return out;
             }
             const Line next = lines[i + 1].trimmed();
-            if (!fits(indent + cur.t + u' ' + next.t)) {
-                cur.prepend(indent);
+            if (!fits(indent.text() + cur.t + u' ' + next.t)) {
+                cur.prepend(indent.text());
                 out.push_back(std::move(cur));
                 finished = true;
                 break;
@@ -582,7 +633,7 @@ std::vector<Line> indentAndJoin(std::vector<Line> lines, const QString& initialI
         if (finished)
             continue;
         if (!cur.t.startsWith(u')')) {
-            cur.prepend(indent);
+            cur.prepend(indent.text());
             out.push_back(std::move(cur));
             continue;
         }
@@ -600,7 +651,7 @@ std::vector<Line> indentAndJoin(std::vector<Line> lines, const QString& initialI
                 continue;
             }
         }
-        cur.prepend(indent);
+        cur.prepend(indent.text());
         out.push_back(std::move(cur));
     }
     return out;
@@ -611,8 +662,16 @@ int tabCount(const QString& s)
     return int(s.count(u'\t'));
 }
 
-// An empty line between statements at the same level.
-std::vector<Line> separateStatements(std::vector<Line> lines)
+// Whether a line may be followed by an empty line (it is code, not a comment) and its tabs.
+void remember(const Line& line, detail::ChunkState& state)
+{
+    state.previous = !(line.commentLine() || line.blockCommentLine() || line.endIn != kCode);
+    state.previousTabs = tabCount(line.t);
+}
+
+// An empty line between statements at the same level; `state` holds the line before the first
+// one (from the chunk before) and takes the last one.
+std::vector<Line> separateStatements(std::vector<Line> lines, detail::ChunkState& state)
 {
     static const QRegularExpression firstWord = compileRegex(QStringLiteral(R"(^\s*(.*?)\s)"), {});
     static const QStringList starters = {
@@ -623,65 +682,133 @@ std::vector<Line> separateStatements(std::vector<Line> lines)
     std::vector<Line> out;
     out.reserve(lines.size() + lines.size() / 4);
     for (size_t k = 0; k < lines.size(); ++k) {
-        out.push_back(lines[k]);
-        if (k + 1 >= lines.size())
-            break;
-        const Line& line = lines[k];
-        if (line.commentLine() || line.blockCommentLine() || line.endIn != kCode)
-            continue;
-        const QString& next = lines[k + 1].t;
-        const QRegularExpressionMatch match = firstWord.match(next);
-        if (!match.hasMatch() || tabCount(line.t) != tabCount(next))
-            continue;
-        const QString word = match.captured(1);
-        if (starters.contains(word, Qt::CaseInsensitive))
-            out.push_back(Line{});
+        const QString& next = lines[k].t;
+        if (state.previous) {
+            const QRegularExpressionMatch match = firstWord.match(next);
+            if (match.hasMatch() && state.previousTabs == tabCount(next) &&
+                starters.contains(match.captured(1), Qt::CaseInsensitive))
+                out.push_back(Line{});
+        }
+        remember(lines[k], state);
+        out.push_back(std::move(lines[k]));
     }
     return out;
 }
 
 } // namespace
 
-QString FormatSQLText(const QString& text, const QString& initialIndent,
-                      const TextWidthFunction& width, qreal viewportWidth)
+namespace detail {
+
+namespace {
+
+// Regular expressions match nothing in text holding a code unit that is not valid UTF-16 (the
+// escapes of bytes that are not UTF-8 among them): such units are formatted as characters of a
+// block of the private use area that the text does not use, and put back afterwards.
+class InvalidUnits {
+public:
+    explicit InvalidUnits(QString& text)
+    {
+        if (!hasInvalidUnits(text))
+            return;
+        for (char16_t base : {char16_t(0xE000), char16_t(0xE800), char16_t(0xF000)}) {
+            if (std::none_of(text.cbegin(), text.cend(),
+                             [base](QChar c) { return c.unicode() >= base && c.unicode() < base + kBlock; }))
+                m_base = base;
+        }
+        if (m_base == 0)
+            return; // left as they are: the rules then find less to do, and change nothing else
+        const QString shown = withInvalidUnitsShown(text);
+        for (qsizetype i = 0; i < text.size(); ++i)
+            if (shown[i] == QChar::ReplacementCharacter && text[i] != QChar::ReplacementCharacter)
+                text[i] = QChar(char16_t(m_base + (text[i].unicode() - 0xD800)));
+    }
+    // Puts the units back in out[from, end).
+    void restore(QString& out, qsizetype from) const
+    {
+        if (m_base == 0)
+            return;
+        for (qsizetype i = from; i < out.size(); ++i)
+            if (out[i].unicode() >= m_base && out[i].unicode() < m_base + kBlock)
+                out[i] = QChar(char16_t(0xD800 + (out[i].unicode() - m_base)));
+    }
+
+private:
+    static constexpr char16_t kBlock = 0x800; // as many as there are surrogates
+    char16_t m_base = 0;
+};
+
+} // namespace
+
+void formatChunk(const QString& original, bool last, const SqlFormatOptions& options, ChunkState& state, QString& out)
 {
-    const Markers markers = markersFor(text);
+    QString text = original;
+    const InvalidUnits invalid(text);
+    const qsizetype outStart = out.size();
+    const SqlRegionRules& rules = options.rules;
+    const Markers markers = markersFor(text, rules);
     Pair p{text, text};
-    protectRegions(p);
+    protectRegions(p, rules);
     pullUpLeadingOperators(p);
     protectSmallGroups(p);
     formatGroups(p, markers);
     applyClauseRules(p, markers);
-    const QString w = pullUpSemicolons(p.w);
-    const QList<SqlProtectedRegion> regions = sqlProtectedRegions(w);
-    const bool openAtEnd = !regions.isEmpty() && !regions.back().closed &&
-                           regions.back().kind != SqlProtectedRegion::Kind::LineComment;
+    const QString w = pullUpSemicolons(p.w, rules);
+    p = Pair();
+    bool openAtEnd = false;
+    if (last) {
+        const QList<SqlProtectedRegion> regions = sqlProtectedRegions(w, rules);
+        openAtEnd = !regions.isEmpty() && !regions.back().closed &&
+                    regions.back().kind != SqlProtectedRegion::Kind::LineComment;
+    }
 
     std::vector<Line> lines;
-    for (Line& l : splitLines(w)) {
+    for (Line& l : splitLines(w, rules)) {
         if (l.startIn == kCode && l.blank())
             continue;
         lines.push_back(std::move(l));
     }
-    lines = indentAndJoin(std::move(lines), initialIndent, markers, width, viewportWidth);
-    lines = separateStatements(std::move(lines));
+    Indent indent(options.initialIndent, state.level);
+    lines = indentAndJoin(std::move(lines), indent, markers, options.width, options.viewportWidth);
+    state.level = indent.level();
+    lines = separateStatements(std::move(lines), state);
 
-    QString result;
     qsizetype size = 0;
     for (const Line& l : lines)
-        size += l.t.size() + 2;
-    result.reserve(size);
+        size += l.t.size() + options.lineBreak.size();
+    out.reserve(out.size() + size);
     for (size_t i = 0; i < lines.size(); ++i) {
         const Line& l = lines[i];
-        result += l.t;
+        out += l.t;
         // A line break inside a literal or comment is part of it; a text ending inside one (left
         // open) gets no line break added to it.
         if (l.endIn != kCode && !l.breakAfter.isEmpty())
-            result += l.breakAfter;
+            out += l.breakAfter;
         else if (i + 1 < lines.size() || !openAtEnd)
-            result += kCrLf;
+            out += options.lineBreak;
     }
+    invalid.restore(out, outStart);
+}
+
+} // namespace detail
+
+QString FormatSQLText(const QString& text, const SqlFormatOptions& options)
+{
+    QString result;
+    SqlFormatStream stream(options, [&result](QStringView piece) { result += piece; });
+    stream.write(text);
+    stream.finish();
     return result;
+}
+
+QString FormatSQLText(const QString& text, const QString& initialIndent, const TextWidthFunction& width,
+                      qreal viewportWidth, const SqlRegionRules& rules)
+{
+    SqlFormatOptions options;
+    options.initialIndent = initialIndent;
+    options.width = width;
+    options.viewportWidth = viewportWidth;
+    options.rules = rules;
+    return FormatSQLText(text, options);
 }
 
 } // namespace text

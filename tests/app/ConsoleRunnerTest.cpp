@@ -310,4 +310,71 @@ TEST_F(ConsoleRunner, TimeOutsAndLostConnectionsEndTheWait)
     EXPECT_FALSE(out.contains("never"));
 }
 
+// A script's bytes that are not UTF-8 reach the database unchanged, as with sqlite3; with
+// "-encoding" the file is read in that encoding instead; an encoding nobody knows runs nothing.
+TEST_F(ConsoleRunner, BytesThatAreNotUtf8AreKeptOrDecodedAsTold)
+{
+    const QString file = script("create table enc (id int, a text);\ninsert into enc values (1, 'Jos\xe9');\n"
+                                "insert into enc values (2, 'Ren\xe9" "e');\nselect id, hex(a) as h from enc order by id;\n");
+    ScriptRun r = runScript({file, "SQLite > Scratch > x"});
+    EXPECT_EQ(r.exitCode, 1) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(" 1 4A6F73E9\n")) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(" 2 52656EE965\n")) << r.out.toStdString();
+    QFile::remove(iso.settingsDir() + "scratch.db");
+
+    r = runScript({file, "SQLite > Scratch > x", "-encoding", "latin1"});
+    EXPECT_EQ(r.exitCode, 1) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(" 1 4A6F73C3A9\n")) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(QString::fromUtf8("insert into enc values (1, 'José')"))) << "the echo shows the text";
+    QFile::remove(iso.settingsDir() + "scratch.db");
+
+    r = runScript({file, "SQLite > Scratch > x", "-encoding", "klingon"});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_TRUE(r.out.startsWith("Unknown encoding \"klingon\"\n")) << r.out.toStdString();
+    EXPECT_FALSE(QFile::exists(iso.settingsDir() + "scratch.db")) << "nothing ran";
+}
+
+// Each statement's output is on the console before the next statement runs: a statement that
+// waits (for a lock the test holds) can be seen waiting, and after Ctrl+C what ran before it is
+// there.
+TEST_F(ConsoleRunner, EachStatementShowsBeforeTheNextRuns)
+{
+    const TestServer server = testServer("postgres");
+    if (!server.started)
+        GTEST_SKIP() << "the PostgreSQL test server is not running (scripts/test-servers start)";
+    writeFile(iso.settingsDir() + "Connections.ini",
+              QString("[Srv]\nDriverID=PG\nServer=%1\nPort=%2\nUser_Name=%3\nPassword=%4\nDatabase=%5\n")
+                  .arg(server.host, QString::number(server.port), server.user, server.password, server.database)
+                  .toUtf8());
+    db::ConnectionPtr holder = db::DriverRegistry::create(
+        "PG", {{"Server", server.host}, {"Port", QString::number(server.port)}, {"User_Name", server.user},
+               {"Password", server.password}, {"Database", server.database}}).value();
+    ASSERT_OK(holder->open());
+    {
+        db::Query q(holder.get());
+        ASSERT_OK(q.exec("select pg_advisory_lock(4711)"));
+    }
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("DISPLAY");
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.start(binDir() + "/skarvo", {"-scriptfile",
+                                   script("select 'ran before' as first_row;\nselect pg_advisory_lock(4711) as waits;\n"
+                                          "select 'never' as b;\n"),
+                                   "PostgreSQL > Srv > " + server.database});
+    ASSERT_TRUE(p.waitForStarted());
+    QByteArray out;
+    while (!out.contains("select pg_advisory_lock(4711) as waits") && p.waitForReadyRead(60000))
+        out += p.readAllStandardOutput();
+    EXPECT_TRUE(out.contains("ran before")) << out.toStdString();
+    EXPECT_TRUE(out.contains("select pg_advisory_lock(4711) as waits")) << "the waiting statement shows";
+    EXPECT_EQ(p.state(), QProcess::Running);
+    ::kill(pid_t(p.processId()), SIGINT);
+    ASSERT_TRUE(p.waitForFinished(60000));
+    out += p.readAllStandardOutput();
+    EXPECT_TRUE(out.contains("ran before"));
+    EXPECT_FALSE(out.contains("never"));
+    holder->close();
+}
+
 } // namespace

@@ -52,3 +52,13 @@ TEST(CommandLine, MissingRunnerArgumentsReadAsEmpty)
     EXPECT_EQ(cl.scriptFile(), "");
     EXPECT_EQ(cl.databasePath(), "");
 }
+
+// "-encoding NAME" after the script and the path; missing name reads as "?" (no such encoding).
+TEST(CommandLine, RunnerEncodingFollowsThePath)
+{
+    EXPECT_EQ(parse({"skarvo", "-scriptfile", "x.sql", "A > B > C", "-encoding", "latin1"}).scriptEncoding, "latin1");
+    EXPECT_EQ(parse({"skarvo", "-scriptfile", "x.sql", "A > B > C", "-ENCODING"}).scriptEncoding, "?");
+    const CommandLine early = parse({"skarvo", "-scriptfile", "-encoding", "latin1"});
+    EXPECT_TRUE(early.scriptEncoding.isEmpty()) << "the first two arguments are the file and the path";
+    EXPECT_EQ(early.scriptFile(), "-encoding");
+}

@@ -12,6 +12,7 @@ namespace {
 struct FormatRun {
     QString out, err;
     int exitCode = -1;
+    QByteArray bytes; // standard output as it came
 };
 
 // Runs the program without a display, `input` on its standard input.
@@ -28,8 +29,8 @@ FormatRun runFormat(const QStringList& args, const QByteArray& input = {})
     p.write(input);
     p.closeWriteChannel();
     EXPECT_TRUE(p.waitForFinished(60000));
-    return {QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError()),
-            p.exitCode()};
+    const QByteArray out = p.readAllStandardOutput();
+    return {QString::fromUtf8(out), QString::fromUtf8(p.readAllStandardError()), p.exitCode(), out};
 }
 
 TEST(FormatCommand, ParsesFileAndWidth)
@@ -78,6 +79,28 @@ TEST(FormatCommand, RefusesWhatItCannotRead)
     const FormatRun width = runFormat({"-width", "wide"}, "select 1");
     EXPECT_EQ(width.exitCode, 0);
     EXPECT_TRUE(width.err.contains("not a positive number")) << width.err.toStdString();
+}
+
+// "-dialect" says how literals are written (MySQL's backslash escapes); bytes that are not UTF-8
+// and the data lines of a COPY come out exactly as they went in.
+TEST(FormatCommand, DialectBytesAndCopyDataPassThrough)
+{
+    const FormatRun my = runFormat({"-dialect", "MySQL"}, "INSERT INTO t VALUES ('it\\'s','x,z'),('caf\xe9',\"a\\\"b, c\");\n");
+    EXPECT_EQ(my.exitCode, 1) << my.err.toStdString();
+    EXPECT_EQ(my.bytes, QByteArray("INSERT INTO t\nVALUES ('it\\'s', 'x,z'), ('caf\xe9', \"a\\\"b, c\");\n"));
+
+    const FormatRun pg = runFormat({"-dialect", "pg"}, "select 1;\nCOPY t (a, b) FROM stdin;\nx,45,80\t{3,4}\t\xe9\xff\n\\.\nselect a,b from t;\n");
+    EXPECT_EQ(pg.exitCode, 1) << pg.err.toStdString();
+    EXPECT_EQ(pg.bytes, QByteArray("select\n1;\nCOPY t (a, b)\nFROM stdin;\nx,45,80\t{3,4}\t\xe9\xff\n\\.\nselect\na, b\nfrom t;\n"));
+
+    const FormatRun unknown = runFormat({"-dialect", "cobol"}, "select 1");
+    EXPECT_EQ(unknown.exitCode, 0);
+    EXPECT_TRUE(unknown.out.isEmpty());
+    EXPECT_TRUE(unknown.err.contains("The dialect \"cobol\" is not one of pg, mysql, sqlite, fb, mssql, ora."))
+        << unknown.err.toStdString();
+    EXPECT_EQ(ParseCommandLine({"skarvo", "-format", "-dialect", "ora", "f.sql"}, [](const QString&) { return false; })
+                  .formatDialect,
+              "ora");
 }
 
 } // namespace

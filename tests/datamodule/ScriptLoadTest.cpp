@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iostream>
+
 #include "TestEnv.h"
 #include "db/DriverRegistry.h"
 #include "db/Query.h"
@@ -423,6 +425,12 @@ protected:
     QTemporaryDir m_work;
 };
 
+// Small scripts of tests/data/scripts, one case each, that need no corpus.
+class ScriptLoadCases : public ScriptLoad {
+protected:
+    void SetUp() override { ASSERT_TRUE(m_work.isValid()); }
+};
+
 #define REQUIRE_KIND(kind)                                                                         \
     do {                                                                                           \
         if (!(kind).unavailable().isEmpty())                                                       \
@@ -543,6 +551,40 @@ TEST_F(ScriptLoad, FirebirdExampleScript)
     EXPECT_GE(s.keys().filter("routine ").size(), 10);
     EXPECT_GE(s.keys().filter("trigger ").size(), 4);
     EXPECT_TRUE(s.value("routine SHIP_ORDER").contains("/*")) << "the comments inside procedures are kept";
+}
+
+// Each script read as its kind's own client reads it: lines ended by a CR alone, bytes that are
+// not UTF-8 (refused by PostgreSQL's UTF-8 database statement by statement, passed on unchanged by
+// the MariaDB and SQLite clients), COPY statements the server refuses (no data lines follow
+// them), and backslash escapes while standard_conforming_strings is off.
+TEST_F(ScriptLoadCases, SmallScriptsLoadAsWithTheNativeClient)
+{
+    Postgres pg;
+    MariaDb my;
+    Sqlite lite;
+    const struct {
+        Dbms* kind;
+        const char* file;
+        const char* db;
+        const char* table; // a table the load must fill
+        const char* rows;  // ... with this many rows
+    } cases[] = {
+        {&pg, "pg-cr-line-ends.sql", "dl_cases", "table public.cr_stock", "4 rows"},
+        {&pg, "pg-latin1-bytes.sql", "dl_cases", "table public.latin_names", "2 rows"},
+        {&pg, "pg-copy-refused.sql", "dl_cases", "table public.after_missing", "1 rows"},
+        {&pg, "pg-standard-strings-off.sql", "dl_cases", "table public.scs_words", "7 rows"},
+        {&my, "mariadb-dump-raw-bytes.sql", "dl_cases", "table pictures", "3 rows"},
+        {&lite, "sqlite-raw-bytes.sql", nullptr, "table raw_hex", "3 rows"},
+    };
+    for (const auto& c : cases) {
+        if (!c.kind->unavailable().isEmpty()) {
+            std::cout << "[ SKIPPED  ] " << c.file << ": " << c.kind->unavailable().toStdString() << "\n";
+            continue;
+        }
+        const QString db = c.db ? QString(c.db) : work("cases.db");
+        const Snapshot s = loadBothWays(*c.kind, db, sourcePath(QString("tests/data/scripts/") + c.file));
+        EXPECT_TRUE(s.value(c.table).startsWith(c.rows)) << c.file << ": " << s.value(c.table).toStdString();
+    }
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 
 #include "TestEnv.h"
 #include "db/ScriptReader.h"
+#include "text/TextCodec.h"
 
 namespace {
 
@@ -267,6 +268,96 @@ TEST(ScriptReader, CorpusScriptsOfEveryFamily)
     for (const QString& b : blocks)
         EXPECT_TRUE(b.endsWith(';')) << b.left(200).toStdString();
     EXPECT_TRUE(blocks.value(0).startsWith("BEGIN\n  FOR r IN")) << blocks.value(0).toStdString();
+}
+
+// A CR alone ends a line as psql (and PostgreSQL) read it: a "--" comment ends there, a client
+// command may start the next line, COPY data lines end there. Elsewhere only the line numbers
+// count it: MySQL and SQLite end a "--" comment at a line feed only, as their servers do.
+TEST(ScriptReader, LinesEndedByCrAlone)
+{
+    EXPECT_EQ(items("-- header\rselect 1;\rselect 2; -- trailing\rselect 3;\r\\restrict k\r\\connect x\r", SqlFamily::PostgreSQL,
+                    {}, 0, true),
+              (QStringList{"2: select 1", "3: select 2", "4: select 3", "6: CLIENT \\connect x"}));
+    EXPECT_EQ(items("COPY t FROM stdin;\r1\tx\r2\ty\r\\.\rselect 1;", SqlFamily::PostgreSQL),
+              (QStringList{"COPY t FROM stdin", "DATA 1\tx\r2\ty\r", "select 1"}));
+    EXPECT_EQ(items("COPY t FROM stdin;\r\n1\r\n\\.\r\nselect 1;", SqlFamily::PostgreSQL, {}, 3),
+              (QStringList{"COPY t FROM stdin", "DATA 1\r\n", "select 1"}));
+    EXPECT_EQ(items("select 1;\rselect 2 -- c\r, 3;\r\nselect 4;", SqlFamily::MySQL, {}, 0, true),
+              (QStringList{"1: select 1", "2: select 2 -- c\r, 3;\r\nselect 4"}));
+}
+
+// PostgreSQL reads backslash escapes in ordinary literals while standard_conforming_strings is
+// off: the reader follows the script's SET and RESET of it, and what the session says once a
+// statement ran (setBackslashEscapes); E'...' always has them.
+TEST(ScriptReader, StandardConformingStringsDecideBackslashes)
+{
+    EXPECT_EQ(items("SET standard_conforming_strings = off;\nselect 'it\\'s; x';\nSET SESSION standard_conforming_strings TO 'on';\n"
+                    "select 'c:\\';\nset standard_conforming_strings=false;\nselect 'a\\\\';\nRESET ALL;\nselect E'q\\'', '\\';",
+                    SqlFamily::PostgreSQL),
+              (QStringList{"SET standard_conforming_strings = off", "select 'it\\'s; x'",
+                           "SET SESSION standard_conforming_strings TO 'on'", "select 'c:\\'",
+                           "set standard_conforming_strings=false", "select 'a\\\\'", "RESET ALL", "select E'q\\'', '\\'"}));
+    db::ScriptSource source(QString("select 'x\\'; select 1';\nselect 'y\\';"));
+    ScriptReader reader(source, SqlFamily::PostgreSQL, {});
+    reader.setBackslashEscapes(true); // the session's setting changed by a function call
+    ScriptReader::Item item;
+    ASSERT_TRUE(reader.next(item));
+    EXPECT_EQ(item.text, "select 'x\\'; select 1'");
+    reader.setBackslashEscapes(false);
+    ASSERT_TRUE(reader.next(item));
+    EXPECT_EQ(item.text, "select 'y\\'");
+}
+
+// A COPY the server refused has no data: the lines after it are statements again.
+TEST(ScriptReader, NoDataFollowsARefusedCopy)
+{
+    db::ScriptSource source(QString("COPY t FROM stdin WITH (FORMAT csv, FORCE_QUOTE(a));\nselect 1;\n\\.\nselect 2;"));
+    ScriptReader reader(source, SqlFamily::PostgreSQL, {});
+    ScriptReader::Item item;
+    ASSERT_TRUE(reader.next(item));
+    ASSERT_TRUE(item.copyData);
+    reader.noDataFollows();
+    QStringList rest;
+    while (reader.next(item))
+        rest << item.text;
+    EXPECT_EQ(rest, (QStringList{"select 1", "\\.", "select 2"}));
+}
+
+// Bytes that are not UTF-8 are kept as escapes, whatever the pieces the file is read in, and
+// the commands and COPY statements after them are still recognised.
+TEST(ScriptReader, BytesThatAreNotUtf8AreKept)
+{
+    const QByteArray bytes = "select 'caf\xe9', x'\xff\xfe' -- \xc3\n;\n{$CMD CONNECT \"a\"}\nCOPY t FROM stdin; -- \xe9\n\xe9\t1\n\\.\n"
+                             "select '\xe2\x82\xac \xe2\x82';";
+    const QString e9 = QString(QChar(0xDCE9));
+    const QStringList expected{"select 'caf" + e9 + "', x'" + QChar(0xDCFF) + QChar(0xDCFE) + "' -- " + QChar(0xDCC3) + "\n",
+                               "CMD {$CMD CONNECT \"a\"}", "COPY t FROM stdin", "DATA " + e9 + "\t1\n",
+                               QString::fromUtf8("select '\xe2\x82\xac ") + QChar(0xDCE2) + QChar(0xDC82) + "'"};
+    ScriptReader::Options options;
+    options.command = QRegularExpression("{\\$CMD\\s+(.*)}", QRegularExpression::CaseInsensitiveOption);
+    for (qint64 chunk : {1, 2, 3, 1 << 20}) {
+        QByteArray copy = bytes;
+        QBuffer buffer(&copy);
+        buffer.open(QIODevice::ReadOnly);
+        db::ScriptSource source(&buffer, chunk);
+        ScriptReader reader(source, SqlFamily::PostgreSQL, options);
+        QStringList out;
+        ScriptReader::Item item;
+        QString data;
+        while (reader.next(item)) {
+            out << (item.kind == ScriptReader::Item::Kind::Command ? "CMD " + item.text : item.text);
+            if (item.copyData) {
+                QString chunkText;
+                data.clear();
+                while (reader.readData(chunkText).value() == ScriptReader::Data::Chunk)
+                    data += chunkText;
+                out << "DATA " + data;
+            }
+        }
+        EXPECT_EQ(out, expected) << chunk;
+        EXPECT_EQ(text::encodeUtf8Escaped(out.value(0)), QByteArray("select 'caf\xe9', x'\xff\xfe' -- \xc3\n"))
+            << "the bytes come back";
+    }
 }
 
 } // namespace

@@ -6,7 +6,11 @@
 #include "TestEnv.h"
 #include "db/ScriptReader.h"
 #include "db/ScriptSource.h"
+#include "db/SqlLexicon.h"
+#include "text/SqlFormatChunk.h"
+#include "text/SqlFormatStream.h"
 #include "text/SqlFormatter.h"
+#include "text/TextCodec.h"
 
 namespace {
 
@@ -139,8 +143,9 @@ struct Token {
 };
 
 // Tokens of SQL ignoring whitespace: words, numbers, literals and quoted names, comments (a line
-// comment without the blanks at its end) and single characters.
-QStringList tokens(const QString& s, bool hashComments)
+// comment without the blanks at its end) and single characters. `backslash`: a backslash escapes
+// in '...' and "..." (MySQL); E'...' always escapes.
+QStringList tokens(const QString& s, bool hashComments, bool backslash = false, bool dollarQuotes = true)
 {
     QStringList out;
     const qsizetype n = s.size();
@@ -170,12 +175,23 @@ QStringList tokens(const QString& s, bool hashComments)
                     ++e;
             }
             out << s.mid(i, e - i);
+        } else if ((c == u'\'' || c == u'"') &&
+                   (backslash || (c == u'\'' && i > 0 && (s[i - 1] == u'E' || s[i - 1] == u'e') &&
+                                  (i == 1 || !isWord(s[i - 2]))))) {
+            e = i + 1;
+            while (e < n && s[e] != c)
+                e += s[e] == u'\\' ? 2 : 1;
+            e = std::min(n, e + 1);
+            if (!out.isEmpty() && i > 0 && (s[i - 1] == u'E' || s[i - 1] == u'e') && out.back() == QString(s[i - 1]))
+                out.back() += s.mid(i, e - i);
+            else
+                out << s.mid(i, e - i);
         } else if (c == u'\'' || c == u'"' || c == u'`' || c == u'[') {
             const QChar close = c == u'[' ? QChar(u']') : c;
             const qsizetype at = s.indexOf(close, i + 1);
             e = at < 0 ? n : at + 1;
             out << s.mid(i, e - i);
-        } else if (c == u'$' && (i == 0 || !isWord(s[i - 1])) && !d.isDigit()) {
+        } else if (c == u'$' && dollarQuotes && (i == 0 || !isWord(s[i - 1])) && !d.isDigit()) {
             qsizetype t = i + 1;
             while (t < n && (s[t].isLetterOrNumber() || s[t] == u'_'))
                 ++t;
@@ -289,6 +305,191 @@ TEST(SqlFormatter, CorpusStatementsKeepTheirTokens)
         }
     }
     EXPECT_GT(statements, 900);
+}
+
+// ---- transactions, nesting, COPY data, dialects, text in pieces
+
+int deepestIndent(const QString& formatted)
+{
+    int deepest = 0;
+    for (const QString& line : formatted.split(u'\n')) {
+        int tabs = 0;
+        while (tabs < line.size() && line[tabs] == u'\t')
+            ++tabs;
+        deepest = std::max(deepest, tabs);
+    }
+    return deepest;
+}
+
+// A BEGIN that starts a transaction opens no block: a dump of many transactions stays flat.
+TEST(SqlFormatter, TransactionsAreStatementsNotBlocks)
+{
+    EXPECT_EQ(format("BEGIN;\nINSERT INTO t VALUES (1);\nCOMMIT;\nSTART TRANSACTION;\nUPDATE t SET a = 2;\nCOMMIT;"),
+              lines({"BEGIN ;", "", "INSERT INTO t", "VALUES (1);", "COMMIT;", "START TRANSACTION;", "", "UPDATE t SET a = 2;",
+                     "COMMIT;"}));
+    QString dump;
+    for (int i = 0; i < 200; ++i)
+        dump += QString("BEGIN;\nINSERT INTO t VALUES (%1);\nCOMMIT;\nBEGIN WORK;\nDELETE FROM t;\nEND WORK;\n"
+                        "BEGIN ISOLATION LEVEL SERIALIZABLE;\nSELECT 1;\nEND;\nBEGIN IMMEDIATE TRANSACTION;\nCOMMIT;\n")
+                    .arg(i);
+    EXPECT_EQ(deepestIndent(format(dump)), 0);
+    // A block still indents its body.
+    EXPECT_EQ(format("CREATE PROCEDURE p AS BEGIN SELECT 1; END;"),
+              lines({"CREATE PROCEDURE p AS", "BEGIN", "\tSELECT", "\t1;", "END ;"}));
+}
+
+// Openers without closers, and groups nested thousands deep: indentation stops growing, the
+// tokens stay, and the nesting is not looked into beyond the depth handled.
+TEST(SqlFormatter, IndentationAndNestingAreBounded)
+{
+    QString blocks;
+    for (int i = 0; i < 1000; ++i)
+        blocks += "BEGIN SELECT 1\n";
+    const QString formattedBlocks = format(blocks);
+    EXPECT_LE(deepestIndent(formattedBlocks), 20);
+    EXPECT_EQ(tokens(formattedBlocks, false), tokens(blocks, false));
+
+    const QString nested = "SELECT " + QString(5000, u'(') + "SELECT a, b FROM t" + QString(5000, u')') + " FROM u";
+    const QString formattedNested = format(nested);
+    EXPECT_LE(deepestIndent(formattedNested), 20);
+    EXPECT_EQ(tokens(formattedNested, false), tokens(nested, false));
+    const QString calls = "SELECT " + QString(5000, u'(') + "x" + QString(5000, u')');
+    EXPECT_EQ(tokens(format(calls), false), tokens(calls, false));
+}
+
+// The data of a COPY ... FROM STDIN is not SQL: it comes out byte for byte, its line ends too.
+TEST(SqlFormatter, CopyDataIsLeftAsItIs)
+{
+    const QString data = "1\tx,45,80\t{3,4}\tSELECT a , b FROM t WHERE x = 1 AND y = 2 -- not a comment\n"
+                         "2\t\\N\t'open\t  two  blanks  \r\n"
+                         "\n"
+                         "3\t/* x\t\\.x\n";
+    const QString sql = "SELECT 1;\nCOPY public.t (a, b, c, d) FROM stdin;\n" + data + "\\.\nselect a,b from t;\n";
+    const QString out = format(sql);
+    EXPECT_TRUE(out.contains("FROM stdin;\r\n" + data + "\\.\n")) << out.toStdString();
+    EXPECT_TRUE(out.endsWith("select\r\na, b\r\nfrom t;\r\n")) << out.toStdString();
+    // Data lines up to the end of a text without "\.", and a COPY with text after it on its line.
+    EXPECT_TRUE(format("COPY t FROM stdin;\n1\t2, 3\n").endsWith("FROM stdin;\r\n1\t2, 3\n"));
+    EXPECT_TRUE(format("copy t from STDIN with (format csv); -- data:\nx,  y\n\\.\n").contains("-- data:\r\nx,  y\n\\.\n"));
+    // COPY ... TO STDOUT has no data lines.
+    EXPECT_EQ(format("COPY t TO stdout;\nselect a,b;"), lines({"COPY t TO stdout;", "select", "a, b;"}));
+}
+
+// Literals as each dialect writes them: MySQL's backslash escapes, PostgreSQL's E'...', "#"
+// comments of MySQL only, and bytes that are not text (escaped code units) left in place.
+TEST(SqlFormatter, DialectsReadTheirOwnLiterals)
+{
+    using db::SqlFamily;
+    const auto formatAs = [](const QString& sql, SqlFamily family) {
+        return text::FormatSQLText(sql, {}, columns, 100, db::sqlRegionRules(family));
+    };
+    const QString mysql = "INSERT INTO t VALUES ('it\\'s','x,z'),(\"a\\\"b, c\",'d\\\\'),('e, f');";
+    const QString my = formatAs(mysql, SqlFamily::MySQL);
+    EXPECT_EQ(tokens(my, true, true, false), tokens(mysql, true, true, false)) << my.toStdString();
+    EXPECT_TRUE(my.contains("'it\\'s', 'x,z'")) << my.toStdString();
+    EXPECT_TRUE(my.contains("\"a\\\"b, c\"")) << my.toStdString();
+
+    const QString pg = "SELECT E'it\\'s, x', 'a\\' AS c, b FROM t";
+    const QString pgOut = formatAs(pg, SqlFamily::PostgreSQL);
+    EXPECT_EQ(tokens(pgOut, false), tokens(pg, false)) << pgOut.toStdString();
+    EXPECT_TRUE(pgOut.contains("E'it\\'s, x', 'a\\' AS c, b")) << pgOut.toStdString();
+
+    // "#" is an operator in PostgreSQL, a comment in MySQL.
+    EXPECT_EQ(formatAs("SELECT a # b, c FROM t", SqlFamily::PostgreSQL), lines({"SELECT", "a # b, c", "FROM t"}));
+    EXPECT_EQ(formatAs("SELECT a # b, c FROM t\n, d", SqlFamily::MySQL), lines({"SELECT", "a # b, c FROM t", ", d"}));
+
+    const QString bytes = QString("SELECT 'caf") + QChar(0xDCE9) + "', x" + QChar(0xDCFF) + " FROM t";
+    EXPECT_EQ(format(bytes), "SELECT\r\n'caf" + QString(QChar(0xDCE9)) + "', x" + QChar(0xDCFF) + "\r\nFROM t\r\n");
+}
+
+// Text handed over in pieces of any size formats as the whole text does, and the pieces the
+// stream formats on their own give what formatting the text at once gives.
+TEST(SqlFormatter, TextInPiecesFormatsAsAWhole)
+{
+    QString script;
+    for (int i = 0; i < 1500; ++i)
+        script += QString("INSERT INTO t (a, b) VALUES (%1, 'x;\n%1');\nBEGIN\n  SELECT a, b FROM t WHERE id IN (SELECT id FROM u) AND c = %1;\n"
+                          "END;\n-- note %1\n, AND OR x;\nGO\nCREATE TABLE t%1 (a DECIMAL(10, 2),\n  b int);\n")
+                      .arg(i);
+    ASSERT_GT(script.size(), 200000) << "more than one piece";
+    text::SqlFormatOptions options;
+    options.width = columns;
+    options.viewportWidth = 60;
+    options.initialIndent = "\t";
+    QString whole;
+    text::detail::ChunkState state;
+    text::detail::formatChunk(script, true, options, state, whole);
+    EXPECT_EQ(text::FormatSQLText(script, options), whole);
+    for (qsizetype piece : {1, 7, 4096}) {
+        QString out;
+        text::SqlFormatStream stream(options, [&out](QStringView p) { out += p; });
+        for (qsizetype at = 0; at < script.size(); at += piece)
+            stream.write(QStringView(script).mid(at, piece));
+        stream.finish();
+        EXPECT_EQ(out, whole) << "pieces of " << piece;
+    }
+}
+
+// Whole files, COPY data included, in their dialects: the tokens outside the data and the data
+// lines themselves come out unchanged.
+TEST(SqlFormatter, WholeScriptsKeepTheirTokensAndData)
+{
+    using db::SqlFamily;
+    // The data blocks of COPY ... FROM STDIN, and the text without them.
+    const auto splitData = [](const QString& text, QStringList& data) {
+        static const QRegularExpression copyEnd("\\bFROM\\s+stdin\\b[^;\\n]*;[^\\n]*$",
+                                                QRegularExpression::CaseInsensitiveOption);
+        QString code, block;
+        bool inData = false;
+        for (const QString& line : text.split(u'\n')) {
+            if (inData) {
+                if (line == "\\." || line == "\\.\r") {
+                    data << block;
+                    block.clear();
+                    inData = false;
+                } else {
+                    block += line + u'\n';
+                }
+                continue;
+            }
+            code += line + u'\n';
+            inData = copyEnd.match(line).hasMatch();
+        }
+        if (inData)
+            data << block;
+        return code;
+    };
+    struct File {
+        QString path;
+        SqlFamily family;
+    };
+    QList<File> files = {
+        {sourcePath("tests/data/scripts/pg-copy-refused.sql"), SqlFamily::PostgreSQL},
+        {sourcePath("tests/data/scripts/pg-standard-strings-off.sql"), SqlFamily::Standard},
+        {sourcePath("tests/data/scripts/pg-cr-line-ends.sql"), SqlFamily::PostgreSQL},
+        {sourcePath("tests/data/scripts/mariadb-dump-raw-bytes.sql"), SqlFamily::MySQL},
+        {sourcePath("tests/data/scripts/sqlite-raw-bytes.sql"), SqlFamily::SQLite},
+    };
+    if (QFileInfo(corpusPath("")).isDir())
+        files += {{corpusPath("chinook/Chinook_PostgreSql.sql"), SqlFamily::PostgreSQL},
+                  {corpusPath("chinook/Chinook_MySql.sql"), SqlFamily::MySQL},
+                  {corpusPath("sakila/postgres-sakila-schema.sql"), SqlFamily::PostgreSQL},
+                  {corpusPath("sakila/mysql-sakila-schema.sql"), SqlFamily::MySQL}};
+    for (const File& f : files) {
+        const QString text = text::decodeUtf8Escaped(readFile(f.path));
+        const QString formatted = text::FormatSQLText(text, {}, columns, 100, db::sqlRegionRules(f.family));
+        QStringList dataBefore, dataAfter;
+        const QString codeBefore = splitData(text, dataBefore), codeAfter = splitData(formatted, dataAfter);
+        EXPECT_EQ(dataAfter, dataBefore) << f.path.toStdString();
+        const bool mysql = f.family == SqlFamily::MySQL;
+        const QStringList before = tokens(codeBefore, mysql, mysql, !mysql), after = tokens(codeAfter, mysql, mysql, !mysql);
+        qsizetype at = 0;
+        while (at < before.size() && at < after.size() && before[at] == after[at])
+            ++at;
+        EXPECT_EQ(at, before.size()) << f.path.toStdString() << ": token " << at << " was "
+                                     << before.value(at).toStdString() << ", is " << after.value(at).toStdString();
+        EXPECT_EQ(after.size(), before.size()) << f.path.toStdString();
+    }
 }
 
 } // namespace

@@ -143,4 +143,21 @@ TEST(MongoShellParser, RejectsWhatItDoesNotSupportNamingTheSupportedForms)
         << r.error().message.toStdString();
 }
 
+// Nesting is bounded: 20,000 nested arrays (40 KB of text) are an error, not a stack overflow;
+// a hundred levels still parse.
+TEST(MongoShellParser, DeepNestingIsAnErrorNotACrash)
+{
+    for (const char* open : {"[", "{a: "}) {
+        const QString o = QString::fromLatin1(open), c = o == "[" ? "]" : "}";
+        auto deep = MongoShellParser::parse("db.c.insertMany([" + o.repeated(20000) + "1" + c.repeated(20000) + "])");
+        ASSERT_FALSE(deep.ok()) << open;
+        EXPECT_TRUE(deep.error().message.startsWith("Values are nested deeper than 100 levels")) << deep.error().message.toStdString();
+        auto literal = MongoShellParser::literalToJson(o.repeated(20000) + "1" + c.repeated(20000));
+        ASSERT_FALSE(literal.ok());
+        EXPECT_TRUE(literal.error().message.startsWith("Values are nested deeper than 100 levels"));
+    }
+    auto fits = MongoShellParser::parse("db.c.find({a: " + QString("[").repeated(98) + "1" + QString("]").repeated(98) + "})");
+    EXPECT_TRUE(fits.ok()) << fits.error().message.toStdString();
+}
+
 } // namespace

@@ -142,4 +142,33 @@ TEST(MongoTableBuilder, NoDocumentsGiveNoColumns)
     EXPECT_EQ(t->rowCount(), 0);
 }
 
+// A reply nested deeper than any stored document (a server's or a fixture's) is written with an
+// error in place of the levels beyond the bound, not by recursing until the stack runs out.
+TEST(MongoTableBuilder, DeeplyNestedValuesAreCutWithAnError)
+{
+    const int levels = 5000;
+    std::vector<bson_t> docs(levels);
+    bson_init(&docs[levels - 1]);
+    BSON_APPEND_INT32(&docs[levels - 1], "x", 1);
+    for (int i = levels - 2; i >= 0; --i) {
+        bson_init(&docs[i]);
+        BSON_APPEND_DOCUMENT(&docs[i], "x", &docs[i + 1]);
+        bson_destroy(&docs[i + 1]);
+    }
+    bson_t doc;
+    bson_init(&doc);
+    BSON_APPEND_DOCUMENT(&doc, "v", &docs[0]);
+    bson_destroy(&docs[0]);
+    BSON_APPEND_UTF8(&doc, "s", "text");
+    MongoTableBuilder b;
+    b.add(&doc);
+    bson_destroy(&doc);
+    auto t = b.toTable();
+    ASSERT_EQ(t->rowCount(), 1);
+    const QString v = t->value(0, 0).toString();
+    EXPECT_TRUE(v.startsWith(QString("{\"x\":").repeated(20))) << v.left(200).toStdString();
+    EXPECT_TRUE(v.contains("{\"$error\":\"nested deeper than 200 levels\"}"));
+    EXPECT_EQ(v.count("{\"x\":"), 200);
+}
+
 } // namespace

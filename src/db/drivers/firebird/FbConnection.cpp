@@ -10,6 +10,7 @@
 #include "FbMetadata.h"
 #include "FbStatement.h"
 #include "FbStatementSplitter.h"
+#include "text/TextCodec.h"
 
 namespace db {
 
@@ -116,7 +117,7 @@ QString FbConnection::currentCatalog() const
 
 QByteArray FbConnection::encode(const QString& text) const
 {
-    return m_utf8 ? text.toUtf8() : QByteArray(m_encoder.encode(text));
+    return m_utf8 ? text::encodeUtf8Escaped(text) : text::encodeEscaped(m_encoder, text);
 }
 
 QString FbConnection::decode(const char* data, qsizetype length) const

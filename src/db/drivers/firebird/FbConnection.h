@@ -58,6 +58,9 @@ public:
     Error statusError(const void* status, const QString& what) const;
 
 protected:
+    // Bytes of a script that are not UTF-8 reach the server unchanged, as with isql; the server
+    // takes or refuses them by the connection's character set.
+    bool passesRawBytes() const override { return true; }
     Result<> doInsertRows(const QString& quotedTable, const QStringList& quotedColumns,
                        const MemTable& source, const QList<int>& sourceColumns, int firstRecNo,
                        int count) override;

@@ -93,7 +93,7 @@ void MongoJsonWriter::appendString(std::string& out, const char* s, size_t len)
     text::appendJsonString(out, s, len);
 }
 
-void MongoJsonWriter::appendValue(std::string& out, const bson_iter_t* it)
+void MongoJsonWriter::appendValue(std::string& out, const bson_iter_t* it, int depth)
 {
     switch (bson_iter_type(it)) {
     case BSON_TYPE_DOUBLE: appendDouble(out, bson_iter_double(it)); break;
@@ -112,8 +112,10 @@ void MongoJsonWriter::appendValue(std::string& out, const bson_iter_t* it)
         else
             bson_iter_array(it, &len, &data);
         bson_t sub;
-        if (data && bson_init_static(&sub, data, len))
-            appendDocument(out, &sub, bson_iter_type(it) == BSON_TYPE_ARRAY);
+        if (depth >= kMaxDepth)
+            out += R"({"$error":"nested deeper than 200 levels"})";
+        else if (data && bson_init_static(&sub, data, len))
+            appendDocument(out, &sub, bson_iter_type(it) == BSON_TYPE_ARRAY, depth + 1);
         else
             out += "null";
         break;
@@ -183,8 +185,10 @@ void MongoJsonWriter::appendValue(std::string& out, const bson_iter_t* it)
         appendString(out, code, len);
         out += R"(,"$scope":)";
         bson_t sub;
-        if (scope && bson_init_static(&sub, scope, scopeLen))
-            appendDocument(out, &sub, false);
+        if (depth >= kMaxDepth)
+            out += R"({"$error":"nested deeper than 200 levels"})";
+        else if (scope && bson_init_static(&sub, scope, scopeLen))
+            appendDocument(out, &sub, false, depth + 1);
         else
             out += "{}";
         out += "}";
@@ -218,7 +222,7 @@ void MongoJsonWriter::appendValue(std::string& out, const bson_iter_t* it)
     }
 }
 
-void MongoJsonWriter::appendDocument(std::string& out, const bson_t* doc, bool asArray)
+void MongoJsonWriter::appendDocument(std::string& out, const bson_t* doc, bool asArray, int depth)
 {
     out += asArray ? '[' : '{';
     bson_iter_t it;
@@ -232,7 +236,7 @@ void MongoJsonWriter::appendDocument(std::string& out, const bson_t* doc, bool a
                 appendString(out, bson_iter_key(&it), bson_iter_key_len(&it));
                 out += ':';
             }
-            appendValue(out, &it);
+            appendValue(out, &it, depth);
         }
     }
     out += asArray ? ']' : '}';

@@ -161,6 +161,10 @@ QString jsonQuote(const QString& s)
     return out;
 }
 
+// Documents and arrays nest at most this deep (the depth MongoDB itself stores): the reader
+// recurses once per level, so deeper text is an error rather than an exhausted stack.
+constexpr int kMaxNesting = 100;
+
 // Recursive descent over the tokens of one statement.
 class Reader {
 public:
@@ -193,6 +197,32 @@ public:
 
     Result<QString> value()
     {
+        if (m_depth >= kMaxNesting)
+            return Error::make(QStringLiteral("Values are nested deeper than %1 levels").arg(kMaxNesting));
+        ++m_depth;
+        Result<QString> v = valueHere();
+        --m_depth;
+        return v;
+    }
+
+    // Arguments of a call, the "(" already read; reads the ")".
+    Result<QStringList> arguments()
+    {
+        QStringList args;
+        while (!take(")")) {
+            Result<QString> v = value();
+            if (!v.ok())
+                return v.error();
+            args.append(v.value());
+            if (!take(",") && !isPunct(")"))
+                return expected(QStringLiteral("\",\" or \")\""));
+        }
+        return args;
+    }
+
+private:
+    Result<QString> valueHere()
+    {
         const Token t = peek();
         switch (t.type) {
         case Token::End: return expected(QStringLiteral("a value"));
@@ -220,22 +250,6 @@ public:
         return expected(QStringLiteral("a value"));
     }
 
-    // Arguments of a call, the "(" already read; reads the ")".
-    Result<QStringList> arguments()
-    {
-        QStringList args;
-        while (!take(")")) {
-            Result<QString> v = value();
-            if (!v.ok())
-                return v.error();
-            args.append(v.value());
-            if (!take(",") && !isPunct(")"))
-                return expected(QStringLiteral("\",\" or \")\""));
-        }
-        return args;
-    }
-
-private:
     static QString number(const QString& text)
     {
         // JSON wants a digit on both sides of the point.
@@ -345,6 +359,7 @@ private:
 
     QList<Token> m_t;
     int m_pos = 0;
+    int m_depth = 0;
 };
 
 // parseOne's error for text of no supported form.

@@ -15,6 +15,7 @@
 #include "MySqlPlaceholders.h"
 #include "MySqlTypeMap.h"
 #include "db/TextValueReader.h"
+#include "text/TextCodec.h"
 
 namespace db {
 
@@ -129,7 +130,7 @@ QString MySqlConnection::currentCatalog() const
 
 QByteArray MySqlConnection::encode(const QString& text) const
 {
-    return m_utf8 ? text.toUtf8() : QByteArray(m_encoder.encode(text));
+    return m_utf8 ? text::encodeUtf8Escaped(text) : text::encodeEscaped(m_encoder, text);
 }
 
 QString MySqlConnection::decode(const char* data, qsizetype length) const

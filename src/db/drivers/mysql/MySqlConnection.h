@@ -56,6 +56,8 @@ public:
                     const std::function<void(const QStringList&)>& onRow);
 
 protected:
+    // Bytes of a script that are not UTF-8 reach the server unchanged, as with the kind's own client.
+    bool passesRawBytes() const override { return true; }
     Result<> doOpen() override;
     void doClose() override;
     Result<> doExecute(const QString& sql, const QVariantList* params, ResultSink& sink) override;

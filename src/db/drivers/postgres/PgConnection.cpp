@@ -17,6 +17,7 @@
 #include "db/StoredDateText.h"
 #include "PgPlaceholders.h"
 #include "PgTypeMap.h"
+#include "text/TextCodec.h"
 
 namespace db {
 
@@ -153,11 +154,19 @@ QString PgConnection::currentCatalog() const
     return params().value(QStringLiteral("Database"));
 }
 
+// Whether the session reads backslashes in ordinary literals as plain characters (the server
+// reports the setting whenever it changes).
+bool PgConnection::standardStrings(PGconn* conn)
+{
+    const char* value = PQparameterStatus(conn, "standard_conforming_strings");
+    return !value || qstrcmp(value, "off") != 0;
+}
+
 QByteArray PgConnection::encode(const QString& text) const
 {
     if (m_utf8)
-        return text.toUtf8();
-    return m_encoder.encode(text);
+        return text::encodeUtf8Escaped(text);
+    return text::encodeEscaped(m_encoder, text);
 }
 
 QString PgConnection::decode(const char* data, qsizetype length) const
@@ -275,6 +284,7 @@ Result<> PgConnection::doOpen()
         return makeError(msg);
     }
     PQsetNoticeReceiver(conn, &PgConnection::noticeReceiver, this);
+    m_dialect.setStandardStrings(standardStrings(conn));
     m_serverVersionNumber = PQserverVersion(conn);
     m_serverVersion = versionText(m_serverVersionNumber);
     m_tableCache.clear();
@@ -561,6 +571,15 @@ void PgConnection::appendRows(Running& run, const PGresult* r)
 }
 
 Result<> PgConnection::doExecute(const QString& sql, const QVariantList* params, ResultSink& sink)
+{
+    Result<> result = executeCommand(sql, params, sink);
+    // A command may have changed how the session reads literals (SET standard_conforming_strings).
+    if (m_conn)
+        m_dialect.setStandardStrings(standardStrings(m_conn));
+    return result;
+}
+
+Result<> PgConnection::executeCommand(const QString& sql, const QVariantList* params, ResultSink& sink)
 {
     if (!m_conn)
         return makeError(QStringLiteral("Connection is not open"), 0, {}, Error::NotConnected);

@@ -79,6 +79,8 @@ public:
                     const std::function<void(const Row&)>& onRow);
 
 protected:
+    // Bytes of a script that are not UTF-8 reach the server unchanged, as with the kind's own client.
+    bool passesRawBytes() const override { return true; }
     // Bulk insert through COPY ... FROM STDIN.
     Result<> doInsertRows(const QString& quotedTable, const QStringList& quotedColumns,
                        const MemTable& source, const QList<int>& sourceColumns, int firstRecNo,
@@ -86,6 +88,8 @@ protected:
     Result<> doOpen() override;
     void doClose() override;
     Result<> doExecute(const QString& sql, const QVariantList* params, ResultSink& sink) override;
+    Result<> executeCommand(const QString& sql, const QVariantList* params, ResultSink& sink);
+    static bool standardStrings(PGconn* conn);
 
 private:
     struct ColumnOrigin {

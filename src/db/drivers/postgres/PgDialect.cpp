@@ -69,4 +69,13 @@ QString PgDialect::storedName(const QString& name) const
     return plain.match(name).hasMatch() ? name.toLower() : name;
 }
 
+QString PgDialect::quoteString(const QString& value) const
+{
+    if (!backslashEscapes() || !value.contains(QLatin1Char('\\')))
+        return Dialect::quoteString(value);
+    QString inner = value;
+    inner.replace(QLatin1Char('\\'), QLatin1String("\\\\")).replace(QLatin1Char('\''), QLatin1String("''"));
+    return QLatin1String("E'") + inner + QLatin1Char('\'');
+}
+
 } // namespace db

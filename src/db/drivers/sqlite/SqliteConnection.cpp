@@ -15,6 +15,7 @@
 #include "db/StoredDateText.h"
 #include "db/ValueText.h"
 #include "SqliteFunctions.h"
+#include "text/TextCodec.h"
 
 namespace db {
 
@@ -428,7 +429,7 @@ Result<> SqliteConnection::doInsertRows(const QString& quotedTable, const QStrin
 Result<> SqliteConnection::doExecute(const QString& sql, const QVariantList* params,
                                   ResultSink& sink)
 {
-    const QByteArray utf8 = sql.toUtf8();
+    const QByteArray utf8 = text::encodeUtf8Escaped(sql);
     const char* p = utf8.constData();
     const char* end = p + utf8.size();
     m_activeSink = &sink;

@@ -35,6 +35,8 @@ public:
     static void mapDeclaredType(const QString& declared, FieldDef& field);
 
 protected:
+    // Bytes of a script that are not UTF-8 reach the server unchanged, as with the kind's own client.
+    bool passesRawBytes() const override { return true; }
     // One prepared single-row INSERT, bound straight from the table's storage for every row.
     Result<> doInsertRows(const QString& quotedTable, const QStringList& quotedColumns,
                        const MemTable& source, const QList<int>& sourceColumns, int firstRecNo,

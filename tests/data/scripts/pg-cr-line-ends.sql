@@ -1,0 +1,1 @@
+-- Stock levels, saved with CR line endsCREATE TABLE cr_stock (id int PRIMARY KEY, qty int);INSERT INTO cr_stock VALUES (1, 10);INSERT INTO cr_stock VALUES (2, 20); -- trailing commentINSERT INTO cr_stock VALUES (3, 30);/* a blockcomment */ INSERT INTO cr_stock VALUES (4, 40);
