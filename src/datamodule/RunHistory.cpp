@@ -4,6 +4,9 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <algorithm>
+#include <cstring>
+
 #include "ErrorText.h"
 #include "SettingsFiles.h"
 #include "db/DriverRegistry.h"
@@ -248,7 +251,66 @@ QString RunHistory::scrub(const QString& statement)
     return s;
 }
 
-db::Result<QList<int>> HistoryFilter::apply(const QList<HistoryEntry>& entries) const
+HistorySearchIndex::HistorySearchIndex(const QList<HistoryEntry>& entries) : m_entries(entries)
+{
+    m_starts.reserve(entries.size() + 1);
+    for (const HistoryEntry& e : entries) {
+        m_starts.append(m_folded.size());
+        // A line feed between the texts: a needle without one never spans two of them.
+        m_folded += QString(e.statement + QLatin1Char('\n') + e.connection + QLatin1Char('\n') + e.error + QLatin1Char('\n'))
+                        .toCaseFolded()
+                        .toUtf8();
+    }
+    m_starts.append(m_folded.size());
+}
+
+QList<int> HistorySearchIndex::containingFolded(const QString& foldedText) const
+{
+    QList<int> out;
+    const QByteArray needle = foldedText.toUtf8();
+    if (needle.isEmpty())
+        return out;
+    const char* const begin = m_folded.constData();
+    const char* const end = begin + m_folded.size();
+    const char* at = begin;
+    while (at < end) {
+        const void* hit = ::memmem(at, size_t(end - at), needle.constData(), size_t(needle.size()));
+        if (!hit)
+            break;
+        const qsizetype offset = static_cast<const char*>(hit) - begin;
+        const int run = int(std::upper_bound(m_starts.begin(), m_starts.end(), offset) - m_starts.begin()) - 1;
+        out.append(run);
+        at = begin + m_starts[run + 1]; // the next run
+    }
+    return out;
+}
+
+QList<int> HistorySearchIndex::matching(const QRegularExpression& re) const
+{
+    if (m_joinedStarts.isEmpty()) {
+        m_joinedStarts.reserve(m_entries.size() + 1);
+        for (const HistoryEntry& e : m_entries) {
+            m_joinedStarts.append(m_joined.size());
+            m_joined += e.statement + QLatin1Char('\n') + e.connection + QLatin1Char('\n') + e.error + QLatin1Char('\n');
+        }
+        m_joinedStarts.append(m_joined.size());
+    }
+    QList<int> out;
+    qsizetype at = 0;
+    while (at < m_joined.size()) {
+        const QRegularExpressionMatch m = re.match(m_joined, at);
+        if (!m.hasMatch())
+            break;
+        const qsizetype offset = m.capturedStart();
+        int run = int(std::upper_bound(m_joinedStarts.begin(), m_joinedStarts.end(), offset) - m_joinedStarts.begin()) - 1;
+        run = std::clamp(run, 0, int(m_entries.size()) - 1);
+        out.append(run);
+        at = std::max(m_joinedStarts[run + 1], m.capturedEnd() + (m.capturedLength() == 0 ? 1 : 0));
+    }
+    return out;
+}
+
+db::Result<QList<int>> HistoryFilter::apply(const QList<HistoryEntry>& entries, const HistorySearchIndex* index) const
 {
     QRegularExpression re;
     if (regex && !text.isEmpty()) {
@@ -259,19 +321,35 @@ db::Result<QList<int>> HistoryFilter::apply(const QList<HistoryEntry>& entries) 
         re.optimize();
     }
     const Qt::CaseSensitivity cs = caseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive;
-    QList<int> out;
-    for (int i = 0; i < entries.size(); ++i) {
-        const HistoryEntry& e = entries[i];
+    const auto matches = [&](const HistoryEntry& e) {
         if (!connection.isEmpty() && e.connection.compare(connection, Qt::CaseInsensitive) != 0)
-            continue;
-        if (!text.isEmpty()) {
-            const auto found = [&](const QString& field) {
-                return regex ? re.match(field).hasMatch() : field.contains(text, cs);
-            };
-            if (!found(e.statement) && !found(e.connection) && !found(e.error))
+            return false;
+        if (text.isEmpty())
+            return true;
+        const auto found = [&](const QString& field) {
+            return regex ? re.match(field).hasMatch() : field.contains(text, cs);
+        };
+        return found(e.statement) || found(e.connection) || found(e.error);
+    };
+    QList<int> out;
+    if (index && !text.isEmpty()) {
+        // The index finds the runs; a case-sensitive text is checked again in each of them.
+        QRegularExpression lines = re;
+        if (regex)
+            lines.setPatternOptions(re.patternOptions() | QRegularExpression::MultilineOption);
+        const QList<int> found = regex ? index->matching(lines) : index->containingFolded(text.toCaseFolded());
+        for (int i : found) {
+            const HistoryEntry& e = entries[i];
+            if (!connection.isEmpty() && e.connection.compare(connection, Qt::CaseInsensitive) != 0)
                 continue;
+            if (!regex && caseSensitive && !matches(e))
+                continue;
+            out.append(i);
         }
-        out.append(i);
+        return out;
     }
+    for (int i = 0; i < entries.size(); ++i)
+        if (matches(entries[i]))
+            out.append(i);
     return out;
 }

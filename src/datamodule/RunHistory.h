@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QList>
+#include <QRegularExpression>
 #include <QString>
 
 #include <condition_variable>
@@ -78,14 +79,34 @@ private:
     std::thread m_thread;
 };
 
+// The texts of a list of runs folded to lower case in one UTF-8 buffer, so that a plain-text
+// filter is one fast scan of it rather than a comparison per run. Built once per list shown.
+class HistorySearchIndex {
+public:
+    explicit HistorySearchIndex(const QList<HistoryEntry>& entries);
+    // The runs whose statement, connection or error holds `text` (already folded: lower case).
+    QList<int> containingFolded(const QString& foldedText) const;
+    // The runs whose texts match `re` (^ and $ at the start and end of every line).
+    QList<int> matching(const QRegularExpression& re) const;
+
+private:
+    const QList<HistoryEntry>& m_entries;
+    QByteArray m_folded;
+    QList<qsizetype> m_starts; // where each run's texts begin in m_folded
+    // The texts as they are, one after the other, made on the first regular expression.
+    mutable QString m_joined;
+    mutable QList<qsizetype> m_joinedStarts;
+};
+
 // Which entries a filter lets through, as indexes into `entries`: the text (plain, or a regular
 // expression) found in the statement, the connection or the error, and the connection equal to
-// `connection` (ignoring case) when that is set. An invalid expression is an error.
+// `connection` (ignoring case) when that is set. An invalid expression is an error. With an
+// index of the same entries, plain text is looked up in it.
 struct HistoryFilter {
     QString text;
     bool regex = false;
     bool caseSensitive = false;
     QString connection;
 
-    db::Result<QList<int>> apply(const QList<HistoryEntry>& entries) const;
+    db::Result<QList<int>> apply(const QList<HistoryEntry>& entries, const HistorySearchIndex* index = nullptr) const;
 };

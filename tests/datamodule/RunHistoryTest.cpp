@@ -106,8 +106,11 @@ TEST(RunHistory, FiltersByTextExpressionAndConnection)
         {{"", false, false, "postgresql > sales > SHOP"}, {0, 3}},
         {{"count", false, false, "PostgreSQL > Sales > shop"}, {3}},
     };
-    for (const Case& c : cases)
+    const HistorySearchIndex index(runs);
+    for (const Case& c : cases) {
         EXPECT_EQ(c.filter.apply(runs).value(), c.expected) << c.filter.text.toStdString();
+        EXPECT_EQ(c.filter.apply(runs, &index).value(), c.expected) << "indexed: " << c.filter.text.toStdString();
+    }
     const db::Result<QList<int>> invalid = HistoryFilter{"select (", true, false, ""}.apply(runs);
     ASSERT_FALSE(invalid.ok());
     EXPECT_TRUE(invalid.message().startsWith("Invalid regular expression"));
