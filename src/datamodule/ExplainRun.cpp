@@ -81,3 +81,21 @@ db::Result<ExplainRun> ExplainRun::run(db::Connection& connection, const QString
                                      "was kept.");
     return result;
 }
+
+QString ExplainRun::statementAt(const QString& text, const QStringList& statements, int caret)
+{
+    qsizetype from = 0;
+    QString chosen;
+    for (const QString& statement : statements) {
+        const qsizetype at = text.indexOf(statement, from);
+        if (at < 0) // a piece that is not a plain part of the text (comments taken out): by order
+            continue;
+        if (at > caret && !chosen.isEmpty())
+            break;
+        chosen = statement;
+        from = at + statement.size();
+        if (from >= caret)
+            break;
+    }
+    return chosen;
+}

@@ -14,6 +14,11 @@ struct ExplainRun {
     QString note; // what the user should know about how the plan was made; empty when nothing
 
     // `baseDriverId` is the connection's base driver ("PG", "MySQL", "SQLite").
+    // Of `statements`, the pieces `text` was cut into in order, the one the caret at `caret` is
+    // in or right after (the last before the caret when it sits between two); empty when there
+    // are none.
+    static QString statementAt(const QString& text, const QStringList& statements, int caret);
+
     static db::Result<ExplainRun> run(db::Connection& connection, const QString& baseDriverId, const QString& sql,
                                       bool analyze);
 };
