@@ -23,6 +23,8 @@ TMainActions::TMainActions(QWidget* window) : QObject(window), m_window(window)
     acStayOnTop->setCheckable(true);
     acScriptMapper = Make("acScriptMapper", "Main", QStringLiteral("Script Mapper..."), none,
                           QStringLiteral("Tool for SQL script creation based upon your template"));
+    acHistory = Make("acHistory", "Main", QStringLiteral("History..."), QKeySequence(QStringLiteral("Ctrl+H")),
+                     QStringLiteral("Statements run from the tabs, newest first"));
     acNewGUID = Make("acNewGUID", "Main", QStringLiteral("Get New GUID"), none,
                      QStringLiteral("Generate new GUID (UUID) and copy it to clipboard"));
     acOptions = Make("acOptions", "Main", QStringLiteral("Options..."), QKeySequence(Qt::Key_F12),

@@ -24,6 +24,7 @@ public:
     QAction* acZenMode;
     QAction* acStayOnTop;
     QAction* acScriptMapper;
+    QAction* acHistory;
     QAction* acNewGUID;
     QAction* acOptions;
     QAction* acAbout;

@@ -1,9 +1,11 @@
 #include "tools/TfrmScriptMapper.h"
+#include "tools/TfrmHistory.h"
 #include "TfrmSKVO.h"
 
 #include <QAbstractEventDispatcher>
 #include <QAction>
 #include <QApplication>
+#include <QPointer>
 #include <QClipboard>
 #include <QDate>
 #include <QDir>
@@ -61,6 +63,7 @@
 #include "datamodule/TDM.h"
 #include "datamodule/TreePath.h"
 #include "datamodule/ProgramInfo.h"
+#include "datamodule/RunHistory.h"
 #include "datamodule/Settings.h"
 #include "options/TUpdateCheck.h"
 #include "options/TfrmAbout.h"
@@ -208,6 +211,7 @@ void TfrmSKVO::CreateMenuPanel()
     pnMM->AddAction(Actions->acStayOnTop);
     pnMM->AddCaption(line + QStringLiteral(" Tools ———————————"));
     pnMM->AddAction(Actions->acScriptMapper);
+    pnMM->AddAction(Actions->acHistory, QStringLiteral("Ctrl+H"));
     pnMM->AddAction(Actions->acNewGUID);
     pnMM->AddAction(Actions->acOptions, QStringLiteral("F12"));
     pnMM->AddCaption(QStringLiteral("—————————————————————————"));
@@ -240,6 +244,7 @@ void TfrmSKVO::BindActions()
     a.Bind(a.acStayOnTop, [this] { acStayOnTopExecute(); });
     a.Bind(a.acNewGUID, [this] { acNewGUIDExecute(); });
     a.Bind(a.acScriptMapper, [this] { acScriptMapperExecute(); });
+    a.Bind(a.acHistory, [this] { acHistoryExecute(); });
     a.Bind(a.acExit, [this] { close(); });
     a.Bind(a.acOptions, [this] { acOptionsExecute(); });
     a.Bind(a.acAbout, [this] { acAboutExecute(); });
@@ -321,6 +326,19 @@ void TfrmSKVO::FormCreate(TfrmLogo* splash)
         SetStatusText(QStringLiteral("New version is available. Click <a href=\"check_for_updates\">here</a> for update"));
     });
     BindActions();
+    // A history write that fails (a full disk) says so once in the status bar; the runs go on.
+    if (const std::shared_ptr<RunHistory>& history = m_dm.History()) {
+        const QPointer<TfrmSKVO> self(this);
+        history->onWriteFailed = [self](const QString& reason) {
+            QMetaObject::invokeMethod(
+                qApp,
+                [self, reason] {
+                    if (self)
+                        self->SetStatusText(QStringLiteral("History could not be written: %1").arg(reason));
+                },
+                Qt::QueuedConnection);
+        };
+    }
     // An SSH server with a host key not yet known is asked about, whichever thread opens.
     m_dm.FDManager().setHostKeyQuestion(HostKeyQuestionInMessageDialog());
 
@@ -415,6 +433,8 @@ void TfrmSKVO::LoadObligatoryParameters()
             Theme::apply(*app, s.darkTheme);
     }
     FOptions->ShowSettings();
+    if (const std::shared_ptr<RunHistory>& history = m_dm.History())
+        history->setLimit(s.historySize);
     pnRecentFiles->SetFiles(s.recentFiles);
     SB->SetClosedNotices(s.hiddenToolTips);
 }
@@ -816,6 +836,32 @@ void TfrmSKVO::acScriptMapperExecute()
     FScriptMapper->show();
     FScriptMapper->raise();
     FScriptMapper->activateWindow();
+}
+
+void TfrmSKVO::acHistoryExecute()
+{
+    HideMenuPanel(pnMM, sbMainMenu);
+    if (!FHistory) {
+        FHistory = new TfrmHistory(m_dm.History(), this);
+        FHistory->OpenInNewTab = [this](const QString& path, const QString& text) {
+            if (m_tabs->TabCreating())
+                return;
+            m_tabs->DoNewQuery(path.isEmpty() ? FDefaultDB : path, QString(), nullptr, QString(), true);
+            if (TfraSQLFrame* frame = m_tabs->CurrentSQLFrame())
+                frame->SetText(text);
+        };
+        FHistory->InsertAtCaret = [this](const QString& text) {
+            if (TfraSQLFrame* frame = m_tabs->CurrentSQLFrame()) {
+                frame->InsertAtCaret(text);
+                activateWindow();
+                frame->FocusEditor();
+            }
+        };
+    }
+    FHistory->Reload();
+    FHistory->show();
+    FHistory->raise();
+    FHistory->activateWindow();
 }
 
 void TfrmSKVO::acSetDefaultDBExecute()

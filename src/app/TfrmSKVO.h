@@ -25,6 +25,7 @@ class TMainStatusBar;
 class TRecentFilesPanel;
 class TfrmOptions;
 class TUpdateCheck;
+class TfrmHistory;
 class TfrmScriptMapper;
 class TSplitterGrip;
 class TTabPages;
@@ -190,6 +191,7 @@ private:
     void acStayOnTopExecute();
     void acNewGUIDExecute();
     void acScriptMapperExecute();
+    void acHistoryExecute();
     void acSetDefaultDBExecute();
     void acOptionsExecute();
     void acAboutExecute();
@@ -210,6 +212,7 @@ private:
     bool m_startUpFilePending = false;
     TSQLTabs* m_tabs = nullptr;
     TfrmScriptMapper* FScriptMapper = nullptr; // created on first use
+    TfrmHistory* FHistory = nullptr;           // created on first use
     bool m_themeApplied = false;
     TUpdateCheck* m_updateCheck = nullptr;
 };

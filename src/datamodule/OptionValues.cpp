@@ -10,6 +10,7 @@ OptionValues OptionValues::of(const Settings& s)
     v.sqlFontSize = s.sqlFontSize;
     v.connTO = s.connTO;
     v.queryExecTO = s.queryExecTO;
+    v.historySize = s.historySize;
     v.restoreConnsOnStart = s.restoreConnsOnStart;
     v.showSystemObjects = s.showSystemObjects;
     return v;
@@ -22,6 +23,7 @@ void OptionValues::applyTo(Settings& s) const
     s.sqlFontSize = sqlFontSize;
     s.connTO = connTO;
     s.queryExecTO = queryExecTO;
+    s.historySize = historySize;
     s.restoreConnsOnStart = restoreConnsOnStart;
     s.showSystemObjects = showSystemObjects;
 }
@@ -41,6 +43,7 @@ OptionValues OptionValues::ForFile(const OptionValues& live, const OptionValues&
     keep(&OptionValues::sqlFontSize);
     keep(&OptionValues::connTO);
     keep(&OptionValues::queryExecTO);
+    keep(&OptionValues::historySize);
     keep(&OptionValues::restoreConnsOnStart);
     keep(&OptionValues::showSystemObjects);
     return v;

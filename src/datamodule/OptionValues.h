@@ -17,6 +17,7 @@ struct OptionValues {
     int sqlFontSize = 14;
     int connTO = 20;
     qint64 queryExecTO = 3600;
+    int historySize = 100000;
     bool restoreConnsOnStart = true;
     bool showSystemObjects = false;
 

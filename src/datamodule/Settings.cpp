@@ -66,6 +66,8 @@ void Settings::load(const IniFile& ini, const Defaults& defaults, int noticeCoun
         ini.readInteger(kOptions, QStringLiteral("ConnTO"), 20), kConnTOMin, kConnTOMax));
     queryExecTO = std::clamp<qint64>(ini.readInteger(kOptions, QStringLiteral("QueryExecTO"), 3600),
                                      kQueryExecTOMin, kQueryExecTOMax);
+    historySize = static_cast<int>(std::clamp<qint64>(ini.readInteger(kOptions, QStringLiteral("HistorySize"), 100000),
+                                                      kHistorySizeMin, kHistorySizeMax));
     restoreConnsOnStart = ini.readBool(kOptions, QStringLiteral("RestoreConnsOnStart"), true);
     showSystemObjects = ini.readBool(kOptions, QStringLiteral("ShowSystemObjects"), false);
     lastUpdateCheck = intInRange(ini, QStringLiteral("LastUpdateCheck"), -1, -1, 10000000);
@@ -113,6 +115,7 @@ void Settings::save(IniFile& ini, std::optional<int> tcrs) const
     ini.writeInteger(kOptions, QStringLiteral("SQLFontSize"), sqlFontSize);
     ini.writeInteger(kOptions, QStringLiteral("ConnTO"), connTO);
     ini.writeInteger(kOptions, QStringLiteral("QueryExecTO"), queryExecTO);
+    ini.writeInteger(kOptions, QStringLiteral("HistorySize"), historySize);
     ini.writeBool(kOptions, QStringLiteral("RestoreConnsOnStart"), restoreConnsOnStart);
     ini.writeBool(kOptions, QStringLiteral("ShowSystemObjects"), showSystemObjects);
 

@@ -35,6 +35,7 @@ public:
 
     static constexpr int kConnTOMin = 1, kConnTOMax = 1200;
     static constexpr qint64 kQueryExecTOMin = 1, kQueryExecTOMax = 4294967;
+    static constexpr int kHistorySizeMin = 0, kHistorySizeMax = 10000000; // runs kept
 
     BoundsRect boundsRect;
     bool isMaximized = true;
@@ -51,6 +52,7 @@ public:
     int sqlFontSize = 14;
     int connTO = 20;
     qint64 queryExecTO = 3600;
+    int historySize = 100000;
     bool restoreConnsOnStart = true;
     bool showSystemObjects = false;
     int lastUpdateCheck = -1;

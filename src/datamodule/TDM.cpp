@@ -7,6 +7,7 @@
 
 #include "ErrorText.h"
 #include "NativeTreeLoader.h"
+#include "RunHistory.h"
 #include "SettingsDir.h"
 #include "TreeLoader.h"
 #include "TreeMetaReader.h"
@@ -134,6 +135,9 @@ bool TDM::DataModuleCreate()
     m_fdqInt.setConnection(m_intDB.get());
     m_fdqIntDBTree.setConnection(m_intDB.get());
 
+    // The history of runs: its writer thread starts now, its size comes with the settings.
+    m_history = std::make_shared<RunHistory>(m_settingsDir + RunHistory::fileName(), RunHistory::kDefaultLimit);
+
     // 6. The three INI files.
     m_settingsIni = std::make_unique<IniFile>(m_settingsDir + QStringLiteral("Settings.ini"));
     m_driversIni = std::make_unique<IniFile>(m_settingsDir + QStringLiteral("Drivers.ini"));
@@ -184,6 +188,7 @@ db::Result<> TDM::OpenStore(const QString& path)
 
 void TDM::DataModuleDestroy()
 {
+    m_history.reset(); // writes what waits
     m_fdqExt.close();
     if (m_treeExt)
         m_treeExt->close();

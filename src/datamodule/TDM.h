@@ -17,6 +17,7 @@
 #include "text/IniFile.h"
 
 class NativeTreeLoader;
+class RunHistory;
 class TreeLoader;
 class TreeMetaReader;
 
@@ -56,6 +57,9 @@ public:
     Settings& settings() { return m_settings; }
     // Writes Settings.ini (atomically); fails when the file cannot be written.
     db::Result<> FlushSettings();
+
+    // The history of runs (null before DataModuleCreate and after DataModuleDestroy).
+    const std::shared_ptr<RunHistory>& History() const { return m_history; }
 
     // ---- internal store
     db::Connection& fdcIntDB() { return *m_intDB; }
@@ -140,6 +144,7 @@ private:
     std::unique_ptr<TreeMetaReader> m_treeMeta;
     std::unique_ptr<TreeLoader> m_treeLoader;
     std::unique_ptr<NativeTreeLoader> m_nativeLoader;
+    std::shared_ptr<RunHistory> m_history;
 };
 
 // A line break in texts shown to the user.

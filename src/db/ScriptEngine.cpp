@@ -1,5 +1,9 @@
 #include "ScriptEngine.h"
 
+#include <QElapsedTimer>
+
+#include <algorithm>
+
 #include "SqlFamily.h"
 #include "text/TextCodec.h"
 
@@ -15,10 +19,13 @@ public:
     void endResultSet(const MemTablePtr& table) override
     {
         table->finishAppend();
+        m_rows = std::max<qint64>(m_rows, 0) + table->rowCount();
         m_engine.printTable(*table);
     }
     void statementDone(qint64 rowsAffected) override
     {
+        if (rowsAffected >= 0)
+            m_rows = std::max<qint64>(m_rows, 0) + rowsAffected;
         if (rowsAffected > 0)
             m_engine.out(QString::number(rowsAffected) + QStringLiteral(" row(s) affected"), Kind::Info);
     }
@@ -42,10 +49,14 @@ public:
     // Whether the server entered COPY mode and asked for data.
     bool dataAsked() const { return m_dataAsked; }
 
+    // Rows returned and affected together; -1 when the statement told neither.
+    qint64 rows() const { return m_rows; }
+
 private:
     ScriptEngine& m_engine;
     ScriptReader* m_data;
     bool m_dataAsked = false;
+    qint64 m_rows = -1;
 };
 
 namespace {
@@ -164,7 +175,10 @@ void ScriptEngine::runStatement(Connection* connection, const ScriptReader::Item
     }
     const bool wasOpen = connection->isOpen();
     StatementSink sink(*this, item.copyData ? &reader : nullptr);
+    QElapsedTimer timer;
+    timer.start();
     const Result<> e = connection->execute(item.text, sink);
+    statementDone(item.text, timer.elapsed(), sink.rows(), e);
     // As the family's client does: data lines follow a COPY only when the server asked for them,
     // and literals are read from here on as the session now says.
     if (item.copyData && !sink.dataAsked())
@@ -189,6 +203,20 @@ void ScriptEngine::runStatement(Connection* connection, const ScriptReader::Item
         m_connectionLost = true;
         m_endReason = QStringLiteral("The connection was lost at line %1; the script was stopped there").arg(item.line);
     }
+}
+
+void ScriptEngine::statementDone(const QString& text, qint64 elapsedMs, qint64 rows, const Result<>& outcome)
+{
+    if (!m_statementHook)
+        return;
+    StatementDone done;
+    done.text = text;
+    done.elapsedMs = elapsedMs;
+    done.rows = rows;
+    done.stopped = !outcome.ok() && m_aborted;
+    if (!outcome.ok() && !done.stopped)
+        done.error = outcome.message();
+    m_statementHook(done);
 }
 
 bool ScriptEngine::run(ScriptReader& reader, Host& host)

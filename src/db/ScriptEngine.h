@@ -45,7 +45,21 @@ public:
         virtual bool runCommand(const QString& text, int line) = 0;
     };
 
+    // A statement that has run: its text, how long it took, the rows it returned or affected (-1
+    // when not known) and its failure (empty when it succeeded), or that abort() stopped it.
+    struct StatementDone {
+        QString text;
+        qint64 elapsedMs = 0;
+        qint64 rows = -1;
+        QString error;
+        bool stopped = false;
+    };
+    using StatementHook = std::function<void(const StatementDone&)>;
+
     explicit ScriptEngine(Connection* connection = nullptr);
+
+    // Called on the running thread after every statement that reached a connection.
+    void setStatementHook(StatementHook hook) { m_statementHook = std::move(hook); }
 
     void setConnection(Connection* c) { m_connection = c; }
     void setOutput(Output output) { m_output = std::move(output); }
@@ -75,6 +89,7 @@ private:
     friend class StatementSink;
 
     void out(const QString& line, Kind kind);
+    void statementDone(const QString& text, qint64 elapsedMs, qint64 rows, const Result<>& outcome);
     void printTable(const MemTable& table);
     void runStatement(Connection* connection, const ScriptReader::Item& item, ScriptReader& reader);
 
@@ -87,6 +102,7 @@ private:
     int m_statements = 0;
     bool m_connectionLost = false;
     QString m_endReason;
+    StatementHook m_statementHook;
 };
 
 } // namespace db

@@ -126,6 +126,12 @@ QWidget* TfrmOptions::CreateConnectionPage()
     sbQueryExecTO->setObjectName(QStringLiteral("sbQueryExecTO"));
     sbQueryExecTO->setRange(int(Settings::kQueryExecTOMin), int(Settings::kQueryExecTOMax));
     connect(sbQueryExecTO, &QSpinBox::valueChanged, this, [this](int v) { m_settings.queryExecTO = v; });
+    sbHistorySize = new QSpinBox(page);
+    sbHistorySize->setObjectName(QStringLiteral("sbHistorySize"));
+    sbHistorySize->setRange(Settings::kHistorySizeMin, Settings::kHistorySizeMax);
+    sbHistorySize->setGroupSeparatorShown(true);
+    sbHistorySize->setToolTip(QStringLiteral("How many runs the history keeps; the oldest go first"));
+    connect(sbHistorySize, &QSpinBox::valueChanged, this, [this](int v) { m_settings.historySize = v; });
 
     auto* g = new QGridLayout(page);
     g->setContentsMargins(20, 16, 20, 16);
@@ -135,8 +141,10 @@ QWidget* TfrmOptions::CreateConnectionPage()
     g->addWidget(sbConnTO, 0, 1);
     g->addWidget(caption(QStringLiteral("Query Execution Timeout, sec."), page), 1, 0);
     g->addWidget(sbQueryExecTO, 1, 1);
+    g->addWidget(caption(QStringLiteral("History Size, runs"), page), 2, 0);
+    g->addWidget(sbHistorySize, 2, 1);
     g->setColumnStretch(2, 1);
-    g->setRowStretch(2, 1);
+    g->setRowStretch(3, 1);
     return page;
 }
 
@@ -184,11 +192,12 @@ QWidget* TfrmOptions::CreateAppearancePage()
 
 void TfrmOptions::ShowSettings()
 {
-    const QSignalBlocker b1(cbShowSystemObjects), b2(cbRestoreConnsOnStart), b3(sbConnTO), b4(sbQueryExecTO);
+    const QSignalBlocker b1(cbShowSystemObjects), b2(cbRestoreConnsOnStart), b3(sbConnTO), b4(sbQueryExecTO), b5(sbHistorySize);
     cbShowSystemObjects->setChecked(m_settings.showSystemObjects);
     cbRestoreConnsOnStart->setChecked(m_settings.restoreConnsOnStart);
     sbConnTO->setValue(m_settings.connTO);
     sbQueryExecTO->setValue(int(m_settings.queryExecTO));
+    sbHistorySize->setValue(m_settings.historySize);
     ShowTheme();
     ShowSQLFont();
     MarkStored();

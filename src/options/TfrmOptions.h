@@ -57,6 +57,7 @@ public:
     QCheckBox* cbRestoreConnsOnStart;
     QSpinBox* sbConnTO;
     QSpinBox* sbQueryExecTO;
+    QSpinBox* sbHistorySize;
     QPushButton* btDark;
     QPushButton* btLight;
     QPushButton* lbSQLFont;

@@ -26,6 +26,7 @@ public:
     QString SourceText;
     QStringList Statements;
     QPoint ViewportPos; // the editor's scroll position at run start
+    QString DatabasePath; // the tab's database at run start, for the history of runs
     // ExecuteSQLReturnData: the field whose values go into the editor (-1: looked up by name on
     // the first result) and the text after every value but the last.
     int FieldIndex = -1;

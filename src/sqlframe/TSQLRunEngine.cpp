@@ -1,9 +1,11 @@
 #include "TSQLRunEngine.h"
 
+#include <QDateTime>
 #include <QObject>
 #include <QThread>
 #include <QThreadPool>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -11,6 +13,7 @@
 
 #include "controls/QoSystem.h"
 #include "datamodule/ErrorText.h"
+#include "datamodule/RunHistory.h"
 #include "datamodule/ScriptPrecheck.h"
 #include "datamodule/SqlRunMessages.h"
 #include "datamodule/TDM.h"
@@ -75,8 +78,25 @@ TSQLRunEngine::TSQLRunEngine(QObject* gate, TDM* dm)
               return db::Error::make(QStringLiteral("No connection definitions are loaded"));
           return dm->CreateConnection(dbms, connName, dbName);
       }),
-      m_gate(gate)
+      m_gate(gate), m_history(dm ? dm->History() : nullptr)
 {
+}
+
+void TSQLRunEngine::Record(const QString& path, const QString& sql, qint64 elapsedMs, qint64 rows,
+                           const QString& error, bool stopped)
+{
+    if (!m_history)
+        return;
+    HistoryEntry e;
+    e.started = QDateTime::currentDateTimeUtc().addMSecs(-elapsedMs);
+    e.durationMs = elapsedMs;
+    e.connection = path;
+    e.statement = sql;
+    e.rows = rows;
+    e.outcome = stopped ? HistoryEntry::Outcome::Stopped
+                        : (error.isEmpty() ? HistoryEntry::Outcome::Ok : HistoryEntry::Outcome::Error);
+    e.error = error;
+    m_history->record(std::move(e));
 }
 
 void TSQLRunEngine::DropTempTablesNow()
@@ -248,7 +268,15 @@ db::Result<> TSQLRunEngine::DoRunQuery(const QString& sql, bool transferTables, 
                 m_crossTables.DropTempTables(*connection);
             return {};
         }
+        const qint64 started = SteadyMs();
         const db::Result<> e = q->exec();
+        if (m_history && ctx && !ctx->DatabasePath.isEmpty()) {
+            const bool stopped = Aborting(ctx) || (!e.ok() && e.error().layerCode == db::Error::Cancelled);
+            qint64 rows = q->table() ? q->table()->rowCount() : -1;
+            if (q->rowsAffected() >= 0)
+                rows = std::max<qint64>(rows, 0) + q->rowsAffected();
+            Record(ctx->DatabasePath, sql, SteadyMs() - started, rows, e.ok() ? QString() : e.error().message, stopped);
+        }
         if (transferTables)
             m_crossTables.DropTempTables(*connection);
         if (messages)
@@ -490,6 +518,10 @@ void TSQLRunEngine::StartScriptRun(std::shared_ptr<TRunContext> ctx, TConnectTar
                             engine->ScriptSpoolPut(line, kind);
                     });
             });
+            if (self->m_history && !ctx->DatabasePath.isEmpty())
+                script.setStatementHook([self, path = ctx->DatabasePath](const db::ScriptEngine::StatementDone& d) {
+                    self->Record(path, d.text, d.elapsedMs, d.rows, d.error, d.stopped);
+                });
             TScriptRunHost host(*self, commandStep);
             {
                 std::lock_guard lock(self->m_scriptMutex);

@@ -17,6 +17,7 @@
 #include "db/ScriptEngine.h"
 
 class QObject;
+class RunHistory;
 class TDM;
 
 // The part of a SQL tab that runs off the UI thread: the statement worker of Normal and Batch
@@ -139,6 +140,9 @@ public:
 private:
     TSQLRunEngine(QObject* gate, TDM* dm);
     bool Aborting(const TRunContext* ctx) const;
+    // Puts a statement that ran into the history of runs (when there is one).
+    void Record(const QString& path, const QString& sql, qint64 elapsedMs, qint64 rows, const QString& error,
+                bool stopped);
 
     std::shared_ptr<TTabConnection> m_connection;
     db::Query m_masterQuery;
@@ -154,4 +158,5 @@ private:
     std::atomic<bool> m_detached{false};
     std::mutex m_gateMutex;
     QObject* m_gate; // guarded by m_gateMutex; null once detached
+    std::shared_ptr<RunHistory> m_history; // shared with the data module: a task may outlive both
 };

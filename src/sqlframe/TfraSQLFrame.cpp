@@ -70,6 +70,7 @@ TfraSQLFrame::TfraSQLFrame(TDM* dm, QWidget* owner) : QWidget(owner), m_dm(dm)
     // The parts are stacked by LayoutParts(): the database bar, the editor area taking what is
     // left, the splitter and the results area at the height the user gave it.
     CreateActions();
+    CreateExplainActions();
     CreateDBBar();
     CreateEditor();
     CreateEditorActions();

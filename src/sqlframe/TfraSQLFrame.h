@@ -15,6 +15,7 @@
 #include "datamodule/SqlRunText.h"
 #include "datamodule/TabDatabase.h"
 #include "db/MemTable.h"
+#include "db/Result.h"
 #include "db/ScriptEngine.h"
 #include "grid/GridFrameHost.h"
 
@@ -44,6 +45,8 @@ class TDatabaseSelector;
 class TPaintBox;
 class TQoMemo;
 class TRunContext;
+class TPlanView;
+struct ExplainRun;
 class TSQLRunEngine;
 class TSplitterBar;
 class TfraGridFrame;
@@ -103,6 +106,9 @@ public:
     // Runs generated statements (cut at "{$CMD DELIMITER}") and writes field `AFieldIndex` of
     // their rows (-1: the field named like the DDL column) into the emptied editor.
     void ExecuteSQLReturnData(const QString& ASQLText, int AFieldIndex, const QString& ARowDelim);
+    // The plan of the statement at the caret (or the selection) on the "Plan" page; with
+    // `analyze` the statement runs (a data-changing one in a transaction rolled back).
+    void ExplainSQL(bool analyze);
     bool QueryInProgress() const { return FQueryInProgress; }
     void SetQueryInProgress(bool value);
     bool AbortingQuery() const;
@@ -153,6 +159,8 @@ public:
 
     // ---- focus and keys
     void FocusEditor();
+    // Puts `text` at the caret (over the selection) as one undo step.
+    void InsertAtCaret(const QString& text);
     bool EditorHasFocus() const;
     // The editor takes the Tab key itself (indenting a selection).
     bool EditorWantsTab() const;
@@ -295,6 +303,9 @@ private:
     QAction* acExecuteSQL = nullptr;
     QAction* acStopSQL = nullptr;
     QAction* acShowHideRS = nullptr;
+    QAction* acExplain = nullptr;
+    QAction* acExplainAnalyze = nullptr;
+    TPlanView* tiPlan = nullptr; // on the results tabs once a plan was asked for
 
     TFindPanel* pnMemoCodeFind = nullptr;
     TMarkScrollBar* sbMemoVert = nullptr;
@@ -382,6 +393,10 @@ private:
     void ShowStatusBarNotice();
     void ScriptSpoolPut(const QString& message, db::ScriptEngine::Kind kind);
 
+    // plans (TfraSQLFrameExplain.cpp)
+    void CreateExplainActions();
+    QString StatementAtCaret() const;
+    void ShowPlan(const db::Result<ExplainRun>& result, const QString& statement);
     // database (TfraSQLFrameDB.cpp)
     void DBConnStateChanged(TDBConnState state, const QString& hint);
     void pbDBStateClick();

@@ -158,6 +158,8 @@ void TfraSQLFrame::CreateEditorActions()
     pmMemo->addActions({acMemoNextChange, acMemoPrevChange});
     pmMemo->addSeparator();
     pmMemo->addAction(acMemoWordWrap);
+    pmMemo->addSeparator();
+    pmMemo->addActions({acExplain, acExplainAnalyze});
 }
 
 void TfraSQLFrame::ShowMemoMenu(const QPoint& pos)

@@ -96,6 +96,7 @@ void TfraSQLFrame::ExecuteSQL()
     // 3. Source text.
     ctx->SourceText = SourceText();
     ctx->Mode = RunMode();
+    ctx->DatabasePath = FDatabase;
     m_runningMode = ctx->Mode;
 
     // 4. Script mode.

@@ -177,3 +177,8 @@ QColor TfraSQLFrame::FoundTextColor() const
 {
     return MemoCode->FoundTextColor();
 }
+
+void TfraSQLFrame::InsertAtCaret(const QString& text)
+{
+    MemoCode->textCursor().insertText(text);
+}
