@@ -20,6 +20,7 @@
 #include "controls/SQLFontFamily.h"
 #include "controls/TQoGridHeader.h"
 #include "controls/TQoGridStatusBar.h"
+#include "datamodule/ColumnWidthFit.h"
 #include "datamodule/FlowCells.h"
 #include "datamodule/GridTexts.h"
 #include "datamodule/SqlRunMessages.h"
@@ -190,7 +191,10 @@ db::Result<> TfraGridFrame::GrowDataset(db::MemTablePtr table)
     fdmtQuery = std::move(table);
     m_model->GrowTable(fdmtQuery);
     Grid->SetQuery(fdmtQuery);
+    const int before = Grid->RowCount();
     Grid->SetRowCount(fdmtQuery->recordCount());
+    // The widths follow the widest values seen while the rows arrive, a bounded sample per step.
+    Grid->WidenColumnsForRows(ColumnWidthFit::ArrivedRows(before, Grid->RowCount()));
     if (TQoGridStatusBar* sb = Grid->StatusBar())
         sb->SetRowCount(Grid->RowCount());
     UpdateActions();
@@ -240,7 +244,10 @@ QString TfraGridFrame::FindText() const
 
 int TfraGridFrame::ChromeHeight() const
 {
-    return ToolBar->sizeHint().height() + Grid->HeaderHeight() + StatusBar->height() +
+    // The tool bar is as high as its wrapped rows of panels at the frame's width.
+    const int toolBar = ToolBar->hasHeightForWidth() && width() > 0 ? ToolBar->heightForWidth(width())
+                                                                     : ToolBar->sizeHint().height();
+    return std::max(toolBar, ToolBar->minimumHeight()) + Grid->HeaderHeight() + StatusBar->height() +
            Grid->horizontalScrollBar()->sizeHint().height();
 }
 
@@ -271,6 +278,8 @@ void TfraGridFrame::UpdateGrid()
     ceGoToCol->setEditText(goToText);
     Grid->SetRowCount(query->recordCount());
     Grid->AdjustColWidthsByVisibleRows();
+    // Wider values further down widen the fit too, measured on a bounded sample of the rows.
+    Grid->WidenColumnsForRows(ColumnWidthFit::ArrivedRows(0, Grid->RowCount()));
     if (Grid->RowCount() > 0 && Grid->Row() != 0)
         Grid->SelectCell(0, 0);
     if (TQoGridStatusBar* sb = Grid->StatusBar()) {

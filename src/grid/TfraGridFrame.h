@@ -233,6 +233,9 @@ private:
     // The cell under a viewport point, with points outside the cells taken to the nearest edge
     // column and row.
     TCellCoord CellNearest(TQoGrid* grid, const QPoint& pos) const;
+    // The tool bar's text box (ceFind, ceGoToCol, ceGoToRow) that `watched` is or edits; none
+    // for any other object.
+    QComboBox* BoxOf(QObject* watched) const;
 
     // editing (TfraGridFrameEdit.cpp)
     void ConnectEditActions();

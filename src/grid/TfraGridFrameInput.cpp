@@ -96,16 +96,15 @@ bool TfraGridFrame::eventFilter(QObject* watched, QEvent* event)
         default:
             break;
         }
-    } else if (event->type() == QEvent::KeyPress &&
-               (watched == ceFind->lineEdit() || watched == ceGoToCol->lineEdit() ||
-                watched == ceGoToRow->lineEdit())) {
+    } else if (event->type() == QEvent::KeyPress && BoxOf(watched)) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
             const bool back = key->modifiers() & Qt::ShiftModifier;
+            const QComboBox* box = BoxOf(watched);
             UpdateActions();
-            if (watched == ceFind->lineEdit())
+            if (box == ceFind)
                 (back ? acGoToPrevFoundGrid : acGoToNextFoundGrid)->trigger();
-            else if (watched == ceGoToCol->lineEdit())
+            else if (box == ceGoToCol)
                 (back ? acGoToPrevCol : acGoToNextCol)->trigger();
             else
                 acGoToRow->trigger();
@@ -119,6 +118,14 @@ bool TfraGridFrame::eventFilter(QObject* watched, QEvent* event)
             LayoutProgressBar();
     }
     return QWidget::eventFilter(watched, event);
+}
+
+QComboBox* TfraGridFrame::BoxOf(QObject* watched) const
+{
+    for (QComboBox* box : {ceFind, ceGoToCol, ceGoToRow})
+        if (watched == box || watched == box->lineEdit())
+            return box;
+    return nullptr;
 }
 
 // ---------------------------------------------------------------------------------------------
