@@ -125,24 +125,33 @@ TEST_F(Options, SaveWritesTheValuesTheProgramReads)
     EXPECT_TRUE(w->FOptions->cbShowSystemObjects->isChecked());
 }
 
-// "Cancel" writes nothing: the run keeps the light theme and the changed time-out, the next
-// start has the saved ones (also after the close wrote the rest of the settings).
-TEST_F(Options, CancelKeepsTheRunsValuesOnly)
+// "Cancel" writes nothing and puts every value back as it was before the visit: the theme, the
+// time-out and the controls; a later "Save" of something else writes only that.
+TEST_F(Options, CancelPutsEveryValueBack)
 {
     Show();
     Visit([](TfrmOptions& o) {
         QTest::mouseClick(o.btLight, Qt::LeftButton);
+        EXPECT_FALSE(Theme::isDark()) << "the theme shows at once";
         o.sbConnTO->setValue(33);
     }, "btCancel");
-    EXPECT_FALSE(Theme::isDark());
-    EXPECT_EQ(w->FTreeBrushBG.color(), rgba(0xFFFFFFFF));
-    EXPECT_EQ(w->settings().connTO, 33);
-    EXPECT_EQ(w->FOptions->sbConnTO->value(), 33); // the controls keep the visit's changes
+    EXPECT_TRUE(Theme::isDark());
+    EXPECT_EQ(w->FTreeBrushBG.color(), rgba(0xFF20262F));
+    EXPECT_EQ(w->settings().connTO, 20);
+    EXPECT_EQ(w->FOptions->sbConnTO->value(), 20);
+    EXPECT_TRUE(w->FOptions->btDark->isChecked());
+    EXPECT_FALSE(w->FOptions->btLight->isChecked());
     EXPECT_EQ(stored("DarkTheme"), "<none>");
 
-    Restart();
-    EXPECT_EQ(stored("DarkTheme"), "1");
+    Visit([](TfrmOptions& o) {
+        EXPECT_EQ(o.sbConnTO->value(), 20) << "the reopened dialog shows the kept value";
+        o.cbShowSystemObjects->setChecked(true);
+    }, "btSave");
     EXPECT_EQ(stored("ConnTO"), "20");
+    EXPECT_EQ(stored("DarkTheme"), "1");
+    EXPECT_EQ(stored("ShowSystemObjects"), "1");
+
+    Restart();
     EXPECT_TRUE(Theme::isDark());
     EXPECT_EQ(w->settings().connTO, 20);
     EXPECT_TRUE(w->FOptions->btDark->isChecked());
