@@ -264,11 +264,11 @@ private:
     void CloseFindQuery();
 
     // owned parts
-    TQoGrid* Grid;
-    TQoGrid* grRecord;
+    TQoGrid* Grid = nullptr;
+    TQoGrid* grRecord = nullptr;
     TPaintBox* pbGrid;
-    TQoGridStatusBar* StatusBar;
-    QWidget* ToolBar;
+    TQoGridStatusBar* StatusBar = nullptr;
+    QWidget* ToolBar = nullptr;
     QWidget* loToolbarHint;
     QToolButton* sbCloseGridFrame;
     QWidget* loPB;
@@ -319,6 +319,7 @@ private:
     QCheckBox* cbExpWithRowNum;
     QLineEdit* edExpSep;
     QCheckBox* cbExpPrettyPrint;
+    QList<QObject*> m_expGroups; // the framed groups of the Import/Export panel
 
     QAction* acGoToNextFoundGrid;
     QAction* acGoToPrevFoundGrid;

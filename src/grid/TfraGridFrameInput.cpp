@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QAction>
 #include <QToolButton>
 
@@ -40,10 +41,11 @@ bool isNavigationKey(int key)
 
 bool TfraGridFrame::eventFilter(QObject* watched, QEvent* event)
 {
+    // The tool bar's parts are watched from their creation on, before the grids exist.
     TQoGrid* grid = nullptr;
-    if (watched == Grid || watched == Grid->viewport())
+    if (Grid && (watched == Grid || watched == Grid->viewport()))
         grid = Grid;
-    else if (watched == grRecord || watched == grRecord->viewport())
+    else if (grRecord && (watched == grRecord || watched == grRecord->viewport()))
         grid = grRecord;
 
     if (grid && watched == grid->viewport()) {
@@ -110,6 +112,15 @@ bool TfraGridFrame::eventFilter(QObject* watched, QEvent* event)
                 acGoToRow->trigger();
             return true;
         }
+    } else if (event->type() == QEvent::Paint && m_expGroups.contains(watched)) {
+        // The Import/Export groups: a rectangle in the gray colour around their controls.
+        auto* group = static_cast<QWidget*>(watched);
+        QPainter p(group);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(m_colors.gray, 1));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(QRectF(group->rect()).adjusted(0.5, 0.5, -0.5, -0.5), 3, 3);
+        return true;
     } else if (watched == StatusBar) {
         if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange)
             StatusBarApplyStyle();

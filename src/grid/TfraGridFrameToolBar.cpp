@@ -232,8 +232,10 @@ void TfraGridFrame::CreateToolBar()
     const auto group = [this](const QString& name, const QString& caption, const QString& hint) {
         auto* frame = new QFrame(pnImpExp);
         frame->setObjectName(name);
-        frame->setStyleSheet(QStringLiteral("QFrame#%1 { border: 1px solid #A0A0A0; border-radius: 3px; }")
-                                 .arg(name));
+        // The frame is painted by the event filter: a style sheet would hold the group's controls
+        // to the palette of the theme it was set in.
+        frame->installEventFilter(this);
+        m_expGroups.append(frame);
         auto* layout = new QHBoxLayout(frame);
         layout->setContentsMargins(4, 1, 4, 1);
         layout->setSpacing(4);
