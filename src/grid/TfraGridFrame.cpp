@@ -53,7 +53,6 @@ TfraGridFrame::TfraGridFrame(QWidget* owner, TDM* dm) : QWidget(owner), m_dm(dm)
 {
     RegisterCellValText();
     m_colors = Theme::colors(Theme::isDark());
-    ArrFlowCellColors.fill(QColor());
 
     fdmtQuery = std::make_shared<db::MemTable>();
     fdmtRecord = std::make_shared<db::MemTable>(RecordFields());
@@ -143,8 +142,8 @@ TfraGridFrame::TfraGridFrame(QWidget* owner, TDM* dm) : QWidget(owner), m_dm(dm)
     connect(&TThemeNotifier::instance(), &TThemeNotifier::styleChanged, this, [this] {
         ApplyGridStyle(Grid);
         ApplyGridStyle(grRecord);
+        pbGrid->update();
     });
-    StatusBarApplyStyle();
     SetUseInSQLFrame(false);
     SetShowProgressBar(false);
     CreateImpExp();
@@ -561,12 +560,11 @@ void TfraGridFrame::ApplyGridStyle(TQoGrid* grid)
     grid->Header()->viewport()->update();
 }
 
-void TfraGridFrame::StatusBarApplyStyle()
+// Read from the theme at every use rather than kept: a theme switch reaches the frame through
+// palette and style events only when they are delivered, and a kept copy would go stale before.
+QColor TfraGridFrame::FlowCellColor(int index) const
 {
-    const auto colors = FlowCells::Colors(Theme::isDark());
-    for (size_t i = 0; i < colors.size(); ++i)
-        ArrFlowCellColors[i] = QColor::fromRgba(colors[i]);
-    pbGrid->update();
+    return QColor::fromRgba(FlowCells::Colors(Theme::isDark())[size_t(index % 8)]);
 }
 
 void TfraGridFrame::SearchTextChanged()

@@ -104,7 +104,8 @@ public:
     bool IsRowSelectionMode() const;
     bool IsSelectedAll() const { return FSelectedAll; }
     bool IsSearchInProgress() const { return FSearchInProgress; }
-    QColor FlowCellColor(int index) const { return ArrFlowCellColors[size_t(index % 8)]; }
+    // The colour of the index-th box of the flow-cells view, in the current theme.
+    QColor FlowCellColor(int index) const;
     // The local SQL engine is open (it opens when a command first needs it).
     bool IsLocalSqlOpen() const { return m_local.isOpen(); }
     // Re-evaluates the actions' enable rules (the frame does so whenever the event loop idles).
@@ -215,7 +216,6 @@ private:
     void ApplyGridStyle(TQoGrid* grid);
     // The SQL editor's font from the options.
     QFont SqlEditorFont() const;
-    void StatusBarApplyStyle();
     void SearchTextChanged();
     void GoToColTextChanged();
 
@@ -356,7 +356,6 @@ private:
     bool FMBLeftIsPressed = false;
     bool FSelectedAll = false;
     bool FSearchInProgress = false;
-    std::array<QColor, 8> ArrFlowCellColors;
     TGridViewMode FGridViewMode = gvmRegular;
     bool FShowProgressBar = false;
 

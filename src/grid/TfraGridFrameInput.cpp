@@ -123,7 +123,7 @@ bool TfraGridFrame::eventFilter(QObject* watched, QEvent* event)
         return true;
     } else if (watched == StatusBar) {
         if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange)
-            StatusBarApplyStyle();
+            pbGrid->update(); // the flow cells' colours follow the theme
     } else if (watched == ToolBar) {
         if (event->type() == QEvent::Resize && FShowProgressBar)
             LayoutProgressBar();
