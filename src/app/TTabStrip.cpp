@@ -7,7 +7,7 @@
 #include <QSpacerItem>
 #include <QUrl>
 
-#include "TFlowLayout.h"
+#include "controls/TFlowLayout.h"
 #include "TfraSQLTab.h"
 
 TTabStrip::TTabStrip(QWidget* parent) : QWidget(parent)

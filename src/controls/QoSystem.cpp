@@ -50,7 +50,12 @@ QWidget* MainWindow()
 
 void CenterOnMainWindow(QWidget* window)
 {
-    QWidget* main = MainWindow();
+    CenterOnWindow(window, nullptr);
+}
+
+void CenterOnWindow(QWidget* window, QWidget* owner)
+{
+    QWidget* main = owner && owner->isVisible() ? owner->window() : MainWindow();
     QScreen* screen = main ? main->screen() : QGuiApplication::primaryScreen();
     QRect area = main ? main->frameGeometry() : QRect();
     const QRect available = screen ? screen->availableGeometry() : QRect();

@@ -23,5 +23,8 @@ QWidget* MainWindow();
 // Places a top-level window centred on the main window (or on the screen without one), keeps it
 // on that screen and makes the main window its transient parent.
 void CenterOnMainWindow(QWidget* window);
+// The same over `owner` (the main window when `owner` is null): closing `window` returns to
+// `owner`, which stays in front of the windows behind it.
+void CenterOnWindow(QWidget* window, QWidget* owner);
 
 } // namespace QoSystem

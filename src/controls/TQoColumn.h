@@ -48,6 +48,9 @@ public:
     // The field the column was built from, -1 when unknown. Equally named fields (a join's two
     // "id" columns) are told apart by it; Fieldname stays the key.
     int FieldNo = -1;
+    // The width the last fit gave the column, -1 before any; another width means the user
+    // sized it, and later fits while rows arrive leave it alone.
+    int FitWidth = -1;
 
     int SortIndex() const { return m_sortIndex; }
     void SetSortIndex(int value) { m_sortIndex = value; }

@@ -3,6 +3,7 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QScrollBar>
 
 #include <algorithm>
@@ -363,37 +364,93 @@ bool TQoGrid::IsCellSelected(int col, int row) const
     return GridSelection::IsCellSelected(column && column->IsSelected(), col, row);
 }
 
+std::function<std::optional<double>(int, int)> TQoGrid::CellWidthMeasure(const QList<TQoColumn*>& columns,
+                                                                        const QList<double>& known)
+{
+    const QFontMetricsF fm = MeasureMetrics();
+    QFont italic = font();
+    italic.setItalic(true);
+    // A NULL shows as the word NULL in italics: it is measured as such, so it is never cut.
+    const double nullWidth = QFontMetricsF(italic).horizontalAdvance(QStringLiteral("NULL"));
+    const double widest = fm.maxWidth();
+    QList<int> fields;
+    for (TQoColumn* column : columns)
+        fields.append(m_query && !column->Fieldname.isEmpty()
+                          ? ColumnFieldIndex(*m_query, column->Fieldname, column->FieldNo)
+                          : -1);
+    return [this, columns, fields, known, fm, nullWidth, widest,
+            positioned = -1](int row, int i) mutable -> std::optional<double> {
+        if (columns[i]->Fieldname.isEmpty())
+            return std::nullopt;
+        QString text;
+        if (!m_query) {
+            text = CellValue(i, row).toString().left(kMeasureLimit);
+        } else {
+            if (row != positioned) {
+                m_query->setRecNo(row + 1);
+                positioned = row;
+            }
+            const int field = fields[i];
+            if (field >= 0 && field < m_query->fieldCount() && m_query->fieldIsNull(field))
+                return nullWidth;
+            text = CurrentFieldDisplayText(*m_query, field, kMeasureLimit);
+        }
+        // A text that cannot be wider than a known width, even in the font's widest letters,
+        // needs no measuring.
+        if (i < known.size() && text.size() * widest + ColumnWidthFit::kPadding <= known[i])
+            return std::nullopt;
+        return fm.horizontalAdvance(text);
+    };
+}
+
 void TQoGrid::AdjustColWidthsByVisibleRows()
 {
     TUpdateBracket bracket(this);
     const QFontMetricsF fm = MeasureMetrics();
     const QList<TQoColumn*> columns = Columns();
     QList<double> headers;
-    QList<int> fields;
-    for (TQoColumn* column : columns) {
+    for (TQoColumn* column : columns)
         headers.append(fm.horizontalAdvance(column->Header()));
-        fields.append(m_query && !column->Fieldname.isEmpty()
-                          ? ColumnFieldIndex(*m_query, column->Fieldname, column->FieldNo)
-                          : -1);
-    }
     const ColumnWidthFit::RowRange rows =
         ColumnWidthFit::MeasuredRows(RowCount(), TopRow(), BottomRow());
-    int positioned = -1;
-    const auto cellWidth = [&](int row, int i) -> std::optional<double> {
-        if (columns[i]->Fieldname.isEmpty())
-            return std::nullopt;
-        if (!m_query)
-            return fm.horizontalAdvance(CellValue(i, row).toString().left(kMeasureLimit));
-        if (row != positioned) {
-            m_query->setRecNo(row + 1);
-            positioned = row;
-        }
-        return fm.horizontalAdvance(CurrentFieldDisplayText(*m_query, fields[i], kMeasureLimit));
-    };
     const QList<double> widths =
-        ColumnWidthFit::Fit(headers, rows, isVisible() ? width() : 0, cellWidth);
-    for (qsizetype i = 0; i < columns.size(); ++i)
+        ColumnWidthFit::Fit(headers, rows, isVisible() ? width() : 0, CellWidthMeasure(columns));
+    for (qsizetype i = 0; i < columns.size(); ++i) {
         columns[i]->SetWidth(int(std::ceil(widths[i])));
+        columns[i]->FitWidth = columns[i]->Width();
+    }
+}
+
+void TQoGrid::WidenColumnsForRows(const QList<int>& rows)
+{
+    if (rows.isEmpty())
+        return;
+    // A column the user sized since the last fit keeps the width the user gave it.
+    QList<TQoColumn*> columns;
+    QList<double> widths;
+    for (TQoColumn* column : Columns()) {
+        if (column->FitWidth >= 0 && column->Width() == column->FitWidth) {
+            columns.append(column);
+            widths.append(column->Width());
+        }
+    }
+    if (columns.isEmpty())
+        return;
+    // Measuring moves the dataset; it is left where it was.
+    const int recNo = m_query ? m_query->recNo() : 0;
+    const auto restore = qScopeGuard([&] {
+        if (m_query && recNo >= 1 && recNo <= m_query->recordCount())
+            m_query->setRecNo(recNo);
+    });
+    const QList<double> wider = ColumnWidthFit::Widen(widths, rows, isVisible() ? width() : 0,
+                                                      CellWidthMeasure(columns, widths));
+    TUpdateBracket bracket(this);
+    for (qsizetype i = 0; i < columns.size(); ++i) {
+        if (wider[i] > widths[i]) {
+            columns[i]->SetWidth(int(std::ceil(wider[i])));
+            columns[i]->FitWidth = columns[i]->Width();
+        }
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

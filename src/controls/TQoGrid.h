@@ -5,6 +5,7 @@
 #include <QFontMetricsF>
 
 #include <functional>
+#include <optional>
 
 #include "TQoColumn.h"
 #include "datamodule/GridSelection.h"
@@ -154,7 +155,11 @@ public:
     bool IsCellSelected(int col, int row) const;
     // Fits every column's width to its header and the visible rows' values (at least rows 0 to
     // 10), at most 600 and at most the grid's width; the Query is left on the last measured row.
+    // A NULL counts as the word NULL it shows.
     void AdjustColWidthsByVisibleRows();
+    // Widens the columns a fit sized (not those the user sized since) so that the cells of
+    // `rows` fit, within the same caps; never narrows. Run for the rows of a growing result.
+    void WidenColumnsForRows(const QList<int>& rows);
 
     // ---- used by TQoColumn, TQoGridModel and TQoGridHeader
     void AddColumn(TQoColumn* column);
@@ -198,6 +203,10 @@ public:
     void keyboardSearch(const QString& search) override;
 
 private:
+    // The text width of cell (row, i) of `columns` as the fit measures it, none for a column
+    // bound to no field, and none when the text cannot exceed `known`[i] (when given).
+    std::function<std::optional<double>(int, int)> CellWidthMeasure(const QList<TQoColumn*>& columns,
+                                                                     const QList<double>& known = {});
     void PaintCell(QPainter& painter, const QRect& rect, TQoColumn* column, int col, int row,
                    int currentRow, int currentCol);
     void DefaultPaintBackground(QPainter& painter, const QRectF& bounds, int row,

@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QLocale>
 
+#include "TStyleTweaks.h"
 #include "datamodule/GridTexts.h"
 
 namespace {
@@ -24,7 +25,9 @@ TQoGridStatusBar::TQoGridStatusBar(QWidget* owner) : QStatusBar(owner)
 {
     setSizeGripEnabled(false);
     setContentsMargins(4, 0, 4, 0);
-    setStyleSheet(QStringLiteral("QStatusBar::item { border: none; }"));
+    // No frames around the labels; a style, not a style sheet, so the labels keep following the
+    // theme's palette.
+    TStyleTweaks::Install(this)->SetNoStatusItemFrames(true);
     lbRows = statusLabel(this, "lbRows", 150);
     lbFields = statusLabel(this, "lbFields", 120);
     lbFieldType = statusLabel(this, "lbFieldType", 150);

@@ -696,9 +696,8 @@ void TQoMemo::paintEvent(QPaintEvent* e)
                     selections.append(o);
                 }
             }
-            painter.setPen(textColor);
-            layout->draw(&painter, offset, selections, er);
-
+            // The caret line's frame lies behind the text like the other marks: its lower edge
+            // runs where underscores are drawn, and the text must stay readable over it.
             if (!composing && block.blockNumber() == cursor.blockNumber() && m_currLineColor.isValid()) {
                 painter.setPen(FCurrLineBrush);
                 painter.setBrush(Qt::NoBrush);
@@ -706,6 +705,9 @@ void TQoMemo::paintEvent(QPaintEvent* e)
                                         QPointF(std::max<qreal>(vr.width(), maxWidth), r.bottom()))
                                      .adjusted(0, 0.5, 0, -0.5));
             }
+
+            painter.setPen(textColor);
+            layout->draw(&painter, offset, selections, er);
 
             const bool drawCursor = editable && ctx.cursorPosition >= blpos && ctx.cursorPosition < blpos + bllen;
             if (drawCursor || (editable && ctx.cursorPosition < -1 && composing)) {

@@ -236,7 +236,10 @@ int TfMessageDlg::Execute(const QString& AMessage, int AKind, int AButtons,
                           const QString& ACheckText, const QString& AHelpRef, int ADefault)
 {
     Prepare(AMessage, AKind, AButtons, ACheckText, AHelpRef, ADefault);
-    QoSystem::CenterOnMainWindow(this);
+    // Over the window the user is in (a tool window such as the script mapper, say), so that
+    // closing the message returns to it rather than bringing the main window over it.
+    QWidget* owner = QApplication::activeWindow();
+    QoSystem::CenterOnWindow(this, owner != this ? owner : nullptr);
     return exec();
 }
 

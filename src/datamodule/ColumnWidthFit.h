@@ -28,4 +28,19 @@ RowRange MeasuredRows(int rowCount, int firstVisible, int lastVisible);
 QList<double> Fit(const QList<double>& headerWidths, RowRange rows, double gridWidth,
                   const std::function<std::optional<double>(int row, int column)>& cellWidth);
 
+// Rows measured per step while a result's rows arrive: the cost of a step stays bounded
+// however many rows it brings.
+inline constexpr int kGrowthBudget = 512;
+
+// The rows of a growth step to measure: every row that arrived, [oldCount, newCount), when they
+// are at most `budget`; otherwise `budget` of them spread evenly over the step, its last row
+// always among them (values that grow with the row number, such as ids, are widest there).
+QList<int> ArrivedRows(int oldCount, int newCount, int budget = kGrowthBudget);
+
+// `widths` widened so that every measured cell of `rows` fits: to its text width + padding,
+// capped at 600 and at `gridWidth` (no grid cap when `gridWidth` <= 0). A width is never narrowed,
+// so a fit only ever grows while rows arrive.
+QList<double> Widen(const QList<double>& widths, const QList<int>& rows, double gridWidth,
+                    const std::function<std::optional<double>(int row, int column)>& cellWidth);
+
 } // namespace ColumnWidthFit

@@ -20,11 +20,16 @@ QString CompletionTablesSql(const QString& tablesQuery, const QList<text::Comple
     return sql;
 }
 
-QString CompletionColumnsSql(const QString& database, const QString& table)
+QString CompletionColumnsSql(const QString& database, const QString& table, const QString& schema)
 {
+    const QString db = QuotedSqlText(text::likeEscaped(database));
+    // The schema is the name right below the database; a category ("Tables", "Views") follows.
+    const QString path = schema.isEmpty() ? QString(db + QLatin1Char('%'))
+                                          : QString(db + QStringLiteral(" > ") +
+                                                    QuotedSqlText(text::likeEscaped(schema)) + QStringLiteral(" > %"));
     // Tree item types: 9 columns of tables, 19 of views, 16 of routines.
     return QStringLiteral("SELECT Name || COALESCE(Info, '') AS Name, SUBSTRING(Name, 1, INSTR(Name || ' (', ' (')) AS NameOnly "
-                          "FROM Tree WHERE FullName LIKE '%1% > %2 > Columns%' ESCAPE '\\' "
+                          "FROM Tree WHERE FullName LIKE '%1 > %2 > Columns%' ESCAPE '\\' "
                           "AND Type IN (9, 19, 16) ORDER BY Name; ")
-        .arg(QuotedSqlText(text::likeEscaped(database)), QuotedSqlText(text::likeEscaped(table)));
+        .arg(path, QuotedSqlText(text::likeEscaped(table)));
 }

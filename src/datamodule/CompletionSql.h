@@ -21,6 +21,6 @@ QString CompletionTablesSql(const QString& tablesQuery, const QList<text::Comple
                             const text::WordList& keywords);
 
 // The columns of table `table` of database path `database` (columns of tables, views and
-// routines), each as Name (with its info) and NameOnly. The names match literally: "_" and "%"
-// in them are not wildcards.
-QString CompletionColumnsSql(const QString& database, const QString& table);
+// routines), each as Name (with its info) and NameOnly; with `schema`, only the table of that
+// schema. The names match literally: "_" and "%" in them are not wildcards.
+QString CompletionColumnsSql(const QString& database, const QString& table, const QString& schema = {});

@@ -27,24 +27,3 @@ void OptionValues::applyTo(Settings& s) const
     s.restoreConnsOnStart = restoreConnsOnStart;
     s.showSystemObjects = showSystemObjects;
 }
-
-OptionValues OptionValues::ForFile(const OptionValues& live, const OptionValues& stored,
-                                   const std::optional<OptionValues>& cancelled)
-{
-    if (!cancelled)
-        return live;
-    OptionValues v = live;
-    auto keep = [&](auto member) {
-        if (live.*member == (*cancelled).*member)
-            v.*member = stored.*member;
-    };
-    keep(&OptionValues::darkTheme);
-    keep(&OptionValues::sqlFontFamily);
-    keep(&OptionValues::sqlFontSize);
-    keep(&OptionValues::connTO);
-    keep(&OptionValues::queryExecTO);
-    keep(&OptionValues::historySize);
-    keep(&OptionValues::restoreConnsOnStart);
-    keep(&OptionValues::showSystemObjects);
-    return v;
-}

@@ -17,6 +17,6 @@ QString TQueryRunStats::Suffix(const QString& statement, qint64 elapsedMs)
     }
     FQueryRTMin = std::min(FQueryRTMin, elapsedMs);
     FQueryRTMax = std::max(FQueryRTMax, elapsedMs);
-    return QStringLiteral(" (Min: %1 msec. Max: %2 msec.)")
+    return QStringLiteral(" (Min: %1, Max: %2)")
         .arg(FormatRunTime(FQueryRTMin), FormatRunTime(FQueryRTMax));
 }

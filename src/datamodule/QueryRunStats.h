@@ -9,7 +9,7 @@
 class TQueryRunStats {
 public:
     // The suffix for a run of `statement` that took `elapsedMs`: empty for a statement other than
-    // the one before (which now becomes the kept one), else " (Min: <t> msec. Max: <t> msec.)"
+    // the one before (which now becomes the kept one), else " (Min: <t>, Max: <t>)"
     // with the updated times.
     QString Suffix(const QString& statement, qint64 elapsedMs);
 

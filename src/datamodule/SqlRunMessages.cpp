@@ -9,11 +9,25 @@ QString twoDigits(qint64 n)
 }
 } // namespace
 
+int ResultsTabIndex(int resultSets, bool runFailed)
+{
+    return resultSets == 0 || runFailed ? 1 : 0;
+}
+
 QString FormatRunTime(qint64 ms)
 {
     ms = std::max<qint64>(ms, 0);
-    return twoDigits(ms / 60000 % 60) + QLatin1Char(':') + twoDigits(ms / 1000 % 60) +
-           QLatin1Char(':') + QStringLiteral("%1").arg(ms % 1000, 3, 10, QLatin1Char('0'));
+    if (ms < 1000)
+        return QStringLiteral("%1 ms").arg(ms);
+    // Tenths are cut, not rounded, so a time never reads as the next unit up ("60.0 s").
+    if (ms < 60000)
+        return QStringLiteral("%1.%2 s").arg(ms / 1000).arg(ms / 100 % 10);
+    const qint64 seconds = ms / 1000;
+    if (seconds < 3600)
+        return QStringLiteral("%1 min %2 s").arg(seconds / 60).arg(twoDigits(seconds % 60));
+    return QStringLiteral("%1 h %2 min %3 s")
+        .arg(seconds / 3600)
+        .arg(twoDigits(seconds / 60 % 60), twoDigits(seconds % 60));
 }
 
 QString FormatProgressTime(qint64 ms)
@@ -25,13 +39,13 @@ QString FormatProgressTime(qint64 ms)
 QString RowsAffectedText(qint64 rows, qint64 ms)
 {
     // A driver that cannot tell the count (DDL, for instance) reports -1: nothing was counted.
-    return QStringLiteral("%1 rows affected. Query runtime: %2 msec.\r\n")
+    return QStringLiteral("%1 rows affected. Query runtime: %2.\r\n")
         .arg(QString::number(std::max<qint64>(rows, 0)), FormatRunTime(ms));
 }
 
 QString GridRunTimeText(qint64 ms, const QString& statsSuffix)
 {
-    return QStringLiteral("Query runtime: %1 msec.").arg(FormatRunTime(ms)) + statsSuffix;
+    return QStringLiteral("Query runtime: %1.").arg(FormatRunTime(ms)) + statsSuffix;
 }
 
 QString RowsSelectedText(qint64 rows, const QString& gridLine)

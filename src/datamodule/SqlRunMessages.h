@@ -8,14 +8,19 @@
 // At most this many result frames per run.
 constexpr int kMaxResultSets = 5;
 
-// "nn:ss:zzz": minutes of the hour, seconds and milliseconds, two, two and three digits.
+// The results tab a run shows after a step: "Messages" (1) when it has no result sets or any of
+// its statements failed so far, so an error is never left behind the grids; else "Datasets" (0).
+int ResultsTabIndex(int resultSets, bool runFailed);
+
+// A run time as people read it: "12 ms" below a second, "1.2 s" (tenths cut) below a minute,
+// "1 min 05 s" below an hour, "2 h 03 min 05 s" beyond.
 QString FormatRunTime(qint64 ms);
 // "nn:ss": minutes of the hour and seconds (hours are not shown).
 QString FormatProgressTime(qint64 ms);
 
-// "<n> rows affected. Query runtime: <t> msec." and a line break (an empty line follows).
+// "<n> rows affected. Query runtime: <t>." and a line break (an empty line follows).
 QString RowsAffectedText(qint64 rows, qint64 ms);
-// A result grid's status line: "Query runtime: <t> msec." followed by the statistics suffix.
+// A result grid's status line: "Query runtime: <t>." followed by the statistics suffix.
 QString GridRunTimeText(qint64 ms, const QString& statsSuffix);
 // "<n> rows selected. " + the grid's status line + a line break.
 QString RowsSelectedText(qint64 rows, const QString& gridLine);

@@ -80,6 +80,25 @@ TreeRefreshPlan TreeRefreshPlan::For(const TTreeItem& item, const std::function<
     return p;
 }
 
+QString TreeRefreshPlan::Root() const
+{
+    return sParents + sName;
+}
+
+QStringList TreeRefreshPlan::LocateCandidates(const QString& selected) const
+{
+    QStringList out;
+    const auto add = [&out](const QString& path) {
+        if (!path.isEmpty() && !out.contains(path, Qt::CaseInsensitive))
+            out.append(path);
+    };
+    add(selected);
+    add(sId);
+    for (int level = int(selected.count(TreeSep())) - 1; level >= 0; --level)
+        add(CutIdToLevel(selected, level, TreeSep()));
+    return out;
+}
+
 db::Result<> TreeRefreshPlan::Run(TDM& dm) const
 {
     const auto closeAfter = qScopeGuard([&dm] { dm.CloseTreeConnection(); });

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -27,6 +28,12 @@ struct TreeRefreshPlan {
     // The plan for `item`. `objectTypeOf` gives the stored type of an object path (a procedure
     // is reloaded as a procedure, everything else as a table).
     static TreeRefreshPlan For(const TTreeItem& item, const std::function<int(const QString&)>& objectTypeOf);
+    // The path of the branch the loader writes anew (its top row and everything below).
+    QString Root() const;
+    // The rows to select after the refresh, the first that still exists: the item that was
+    // selected, the located path `sId`, then the selected item's ancestors up to its DBMS.
+    QStringList LocateCandidates(const QString& selected) const;
+
     // "MSSQL", "PG", "MySQL" and "Ora" (ignoring case) load a database with one catalogue query.
     static bool IsNativeDriver(const QString& driverId);
 

@@ -137,6 +137,13 @@ QString TreeViewSql::BranchRowCount(const QString& path)
         .arg(q(path), BelowCondition(path));
 }
 
+QString TreeViewSql::ExpandedRowsOf(const QString& path)
+{
+    return QStringLiteral("SELECT FullName FROM Tree WHERE Expanded <> 0 AND Visible <> 0 AND "
+                          "(FullName = '%1' COLLATE NOCASE OR (%2)) ORDER BY FullName;")
+        .arg(q(path), BelowCondition(path));
+}
+
 QString TreeViewSql::InsertDbmsRow(const QString& dbmsName)
 {
     return QStringLiteral("INSERT INTO Tree (Name, FullName, Visible, Type, Level, Expanded) "

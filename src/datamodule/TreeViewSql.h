@@ -48,6 +48,9 @@ public:
     static QString DatabasePaths();
     // The number of rows at or below `path`.
     static QString BranchRowCount(const QString& path);
+    // The paths of the rows at or below `path` that are shown expanded, in path order (parents
+    // before their children): what a reload of the branch opens again.
+    static QString ExpandedRowsOf(const QString& path);
     // A DBMS-kind row and a connection row as the connection editor adds them.
     static QString InsertDbmsRow(const QString& dbmsName);
     static QString InsertConnectionRow(const QString& dbmsName, const QString& connName);

@@ -73,4 +73,9 @@ QString ResultText(const Outcome& outcome, bool returnErrorResult)
     return QString();
 }
 
+QString CheckFailedText(const QString& error)
+{
+    return QStringLiteral("Could not check for updates.\r\n\r\n") + error;
+}
+
 } // namespace UpdateCheck

@@ -37,4 +37,8 @@ Outcome Check(const QString& pageUrl, int currentVersion, int timeoutMs = kTimeo
 // after a failed download the error text when `returnErrorResult`, otherwise empty.
 QString ResultText(const Outcome& outcome, bool returnErrorResult);
 
+// What the on-demand check tells when the page could not be read: that the check failed, an
+// empty line, then the download's error.
+QString CheckFailedText(const QString& error);
+
 } // namespace UpdateCheck

@@ -20,6 +20,7 @@
 #include "controls/SQLFontFamily.h"
 #include "controls/TQoGridHeader.h"
 #include "controls/TQoGridStatusBar.h"
+#include "datamodule/ColumnWidthFit.h"
 #include "datamodule/FlowCells.h"
 #include "datamodule/GridTexts.h"
 #include "datamodule/SqlRunMessages.h"
@@ -52,7 +53,6 @@ TfraGridFrame::TfraGridFrame(QWidget* owner, TDM* dm) : QWidget(owner), m_dm(dm)
 {
     RegisterCellValText();
     m_colors = Theme::colors(Theme::isDark());
-    ArrFlowCellColors.fill(QColor());
 
     fdmtQuery = std::make_shared<db::MemTable>();
     fdmtRecord = std::make_shared<db::MemTable>(RecordFields());
@@ -142,8 +142,8 @@ TfraGridFrame::TfraGridFrame(QWidget* owner, TDM* dm) : QWidget(owner), m_dm(dm)
     connect(&TThemeNotifier::instance(), &TThemeNotifier::styleChanged, this, [this] {
         ApplyGridStyle(Grid);
         ApplyGridStyle(grRecord);
+        pbGrid->update();
     });
-    StatusBarApplyStyle();
     SetUseInSQLFrame(false);
     SetShowProgressBar(false);
     CreateImpExp();
@@ -190,7 +190,10 @@ db::Result<> TfraGridFrame::GrowDataset(db::MemTablePtr table)
     fdmtQuery = std::move(table);
     m_model->GrowTable(fdmtQuery);
     Grid->SetQuery(fdmtQuery);
+    const int before = Grid->RowCount();
     Grid->SetRowCount(fdmtQuery->recordCount());
+    // The widths follow the widest values seen while the rows arrive, a bounded sample per step.
+    Grid->WidenColumnsForRows(ColumnWidthFit::ArrivedRows(before, Grid->RowCount()));
     if (TQoGridStatusBar* sb = Grid->StatusBar())
         sb->SetRowCount(Grid->RowCount());
     UpdateActions();
@@ -240,7 +243,10 @@ QString TfraGridFrame::FindText() const
 
 int TfraGridFrame::ChromeHeight() const
 {
-    return ToolBar->sizeHint().height() + Grid->HeaderHeight() + StatusBar->height() +
+    // The tool bar is as high as its wrapped rows of panels at the frame's width.
+    const int toolBar = ToolBar->hasHeightForWidth() && width() > 0 ? ToolBar->heightForWidth(width())
+                                                                     : ToolBar->sizeHint().height();
+    return std::max(toolBar, ToolBar->minimumHeight()) + Grid->HeaderHeight() + StatusBar->height() +
            Grid->horizontalScrollBar()->sizeHint().height();
 }
 
@@ -271,6 +277,8 @@ void TfraGridFrame::UpdateGrid()
     ceGoToCol->setEditText(goToText);
     Grid->SetRowCount(query->recordCount());
     Grid->AdjustColWidthsByVisibleRows();
+    // Wider values further down widen the fit too, measured on a bounded sample of the rows.
+    Grid->WidenColumnsForRows(ColumnWidthFit::ArrivedRows(0, Grid->RowCount()));
     if (Grid->RowCount() > 0 && Grid->Row() != 0)
         Grid->SelectCell(0, 0);
     if (TQoGridStatusBar* sb = Grid->StatusBar()) {
@@ -552,12 +560,11 @@ void TfraGridFrame::ApplyGridStyle(TQoGrid* grid)
     grid->Header()->viewport()->update();
 }
 
-void TfraGridFrame::StatusBarApplyStyle()
+// Read from the theme at every use rather than kept: a theme switch reaches the frame through
+// palette and style events only when they are delivered, and a kept copy would go stale before.
+QColor TfraGridFrame::FlowCellColor(int index) const
 {
-    const auto colors = FlowCells::Colors(Theme::isDark());
-    for (size_t i = 0; i < colors.size(); ++i)
-        ArrFlowCellColors[i] = QColor::fromRgba(colors[i]);
-    pbGrid->update();
+    return QColor::fromRgba(FlowCells::Colors(Theme::isDark())[size_t(index % 8)]);
 }
 
 void TfraGridFrame::SearchTextChanged()

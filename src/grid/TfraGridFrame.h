@@ -104,7 +104,8 @@ public:
     bool IsRowSelectionMode() const;
     bool IsSelectedAll() const { return FSelectedAll; }
     bool IsSearchInProgress() const { return FSearchInProgress; }
-    QColor FlowCellColor(int index) const { return ArrFlowCellColors[size_t(index % 8)]; }
+    // The colour of the index-th box of the flow-cells view, in the current theme.
+    QColor FlowCellColor(int index) const;
     // The local SQL engine is open (it opens when a command first needs it).
     bool IsLocalSqlOpen() const { return m_local.isOpen(); }
     // Re-evaluates the actions' enable rules (the frame does so whenever the event loop idles).
@@ -215,7 +216,6 @@ private:
     void ApplyGridStyle(TQoGrid* grid);
     // The SQL editor's font from the options.
     QFont SqlEditorFont() const;
-    void StatusBarApplyStyle();
     void SearchTextChanged();
     void GoToColTextChanged();
 
@@ -233,6 +233,9 @@ private:
     // The cell under a viewport point, with points outside the cells taken to the nearest edge
     // column and row.
     TCellCoord CellNearest(TQoGrid* grid, const QPoint& pos) const;
+    // The tool bar's text box (ceFind, ceGoToCol, ceGoToRow) that `watched` is or edits; none
+    // for any other object.
+    QComboBox* BoxOf(QObject* watched) const;
 
     // editing (TfraGridFrameEdit.cpp)
     void ConnectEditActions();
@@ -261,11 +264,11 @@ private:
     void CloseFindQuery();
 
     // owned parts
-    TQoGrid* Grid;
-    TQoGrid* grRecord;
+    TQoGrid* Grid = nullptr;
+    TQoGrid* grRecord = nullptr;
     TPaintBox* pbGrid;
-    TQoGridStatusBar* StatusBar;
-    QWidget* ToolBar;
+    TQoGridStatusBar* StatusBar = nullptr;
+    QWidget* ToolBar = nullptr;
     QWidget* loToolbarHint;
     QToolButton* sbCloseGridFrame;
     QWidget* loPB;
@@ -316,6 +319,7 @@ private:
     QCheckBox* cbExpWithRowNum;
     QLineEdit* edExpSep;
     QCheckBox* cbExpPrettyPrint;
+    QList<QObject*> m_expGroups; // the framed groups of the Import/Export panel
 
     QAction* acGoToNextFoundGrid;
     QAction* acGoToPrevFoundGrid;
@@ -352,7 +356,6 @@ private:
     bool FMBLeftIsPressed = false;
     bool FSelectedAll = false;
     bool FSearchInProgress = false;
-    std::array<QColor, 8> ArrFlowCellColors;
     TGridViewMode FGridViewMode = gvmRegular;
     bool FShowProgressBar = false;
 

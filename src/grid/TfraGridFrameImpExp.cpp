@@ -14,6 +14,8 @@
 #include <QFutureWatcher>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QApplication>
+#include <QPointer>
 #include <QTimer>
 #include <QToolButton>
 #include <QtConcurrent/QtConcurrentRun>
@@ -64,6 +66,10 @@ struct TfraGridFrame::ImpExpJob {
     std::unique_ptr<ResultImport> import;
     db::MemTablePtr destination;
     QTimer* ticker = nullptr; // shows the progress in the status bar
+    // Disabling the grid for an import moves the focus away (to wherever the window's focus
+    // chain leads, the tree's search box, say): the widget it had and the one it went to, so the
+    // end gives it back unless the user has moved it since.
+    QPointer<QWidget> focusBefore, focusMovedTo;
 
     ~ImpExpJob()
     {
@@ -206,7 +212,9 @@ void TfraGridFrame::StartImport(const QString& path)
     const QString separator = edExpSep->text();
     watcher->setFuture(
         QtConcurrent::run([path, separator] { return ResultExport::LoadImportFile(path, separator); }));
+    m_impExp->focusBefore = QApplication::focusWidget();
     Grid->setEnabled(false);
+    m_impExp->focusMovedTo = QApplication::focusWidget();
     SetShowProgressBar(true);
     sbStopImpExp->show();
     m_impExp->ticker = new QTimer(this);
@@ -250,6 +258,10 @@ void TfraGridFrame::EndImpExp()
     StatusBar->SetSimpleText(QString());
     if (job->importing) {
         Grid->setEnabled(true);
+        if (job->focusBefore && job->focusBefore != job->focusMovedTo &&
+            QApplication::focusWidget() == job->focusMovedTo && job->focusBefore->isVisible() &&
+            job->focusBefore->isEnabled())
+            job->focusBefore->setFocus(Qt::OtherFocusReason);
         if (job->import && job->destination == Grid->Query()) {
             // The grid shows the records added, also after a cancel or a stop.
             TQoGrid::TUpdateBracket bracket(Grid);

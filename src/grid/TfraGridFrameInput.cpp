@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QAction>
 #include <QToolButton>
 
@@ -40,10 +41,11 @@ bool isNavigationKey(int key)
 
 bool TfraGridFrame::eventFilter(QObject* watched, QEvent* event)
 {
+    // The tool bar's parts are watched from their creation on, before the grids exist.
     TQoGrid* grid = nullptr;
-    if (watched == Grid || watched == Grid->viewport())
+    if (Grid && (watched == Grid || watched == Grid->viewport()))
         grid = Grid;
-    else if (watched == grRecord || watched == grRecord->viewport())
+    else if (grRecord && (watched == grRecord || watched == grRecord->viewport()))
         grid = grRecord;
 
     if (grid && watched == grid->viewport()) {
@@ -96,29 +98,45 @@ bool TfraGridFrame::eventFilter(QObject* watched, QEvent* event)
         default:
             break;
         }
-    } else if (event->type() == QEvent::KeyPress &&
-               (watched == ceFind->lineEdit() || watched == ceGoToCol->lineEdit() ||
-                watched == ceGoToRow->lineEdit())) {
+    } else if (event->type() == QEvent::KeyPress && BoxOf(watched)) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
             const bool back = key->modifiers() & Qt::ShiftModifier;
+            const QComboBox* box = BoxOf(watched);
             UpdateActions();
-            if (watched == ceFind->lineEdit())
+            if (box == ceFind)
                 (back ? acGoToPrevFoundGrid : acGoToNextFoundGrid)->trigger();
-            else if (watched == ceGoToCol->lineEdit())
+            else if (box == ceGoToCol)
                 (back ? acGoToPrevCol : acGoToNextCol)->trigger();
             else
                 acGoToRow->trigger();
             return true;
         }
+    } else if (event->type() == QEvent::Paint && m_expGroups.contains(watched)) {
+        // The Import/Export groups: a rectangle in the gray colour around their controls.
+        auto* group = static_cast<QWidget*>(watched);
+        QPainter p(group);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(m_colors.gray, 1));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(QRectF(group->rect()).adjusted(0.5, 0.5, -0.5, -0.5), 3, 3);
+        return true;
     } else if (watched == StatusBar) {
         if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange)
-            StatusBarApplyStyle();
+            pbGrid->update(); // the flow cells' colours follow the theme
     } else if (watched == ToolBar) {
         if (event->type() == QEvent::Resize && FShowProgressBar)
             LayoutProgressBar();
     }
     return QWidget::eventFilter(watched, event);
+}
+
+QComboBox* TfraGridFrame::BoxOf(QObject* watched) const
+{
+    for (QComboBox* box : {ceFind, ceGoToCol, ceGoToRow})
+        if (watched == box || watched == box->lineEdit())
+            return box;
+    return nullptr;
 }
 
 // ---------------------------------------------------------------------------------------------

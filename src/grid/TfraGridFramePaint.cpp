@@ -195,7 +195,7 @@ void TfraGridFrame::pbGridPaint(QPainter& painter)
     const QList<QRectF> boxes = FlowCells::Layout(widths, h, pbGrid->width());
     for (qsizetype i = 0; i < boxes.size(); ++i) {
         painter.setPen(Qt::NoPen);
-        painter.setBrush(ArrFlowCellColors[size_t(i % 8)]);
+        painter.setBrush(FlowCellColor(int(i)));
         painter.drawRoundedRect(boxes[i], m, m);
         painter.setPen(m_colors.treeText);
         const QRectF box = boxes[i].adjusted(m, 0, -m, 0);

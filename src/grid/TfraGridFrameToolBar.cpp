@@ -14,6 +14,7 @@
 #include <QToolButton>
 
 #include "GridFrameIcons.h"
+#include "controls/TFlowLayout.h"
 #include "controls/TQoGridHeader.h"
 #include "controls/TQoGridStatusBar.h"
 #include "datamodule/TDM.h"
@@ -106,10 +107,19 @@ void TfraGridFrame::CreateToolBar()
 {
     ToolBar = new QWidget(this);
     ToolBar->setObjectName(QStringLiteral("ToolBar"));
-    ToolBar->setFixedHeight(34);
-    auto* bar = new QHBoxLayout(ToolBar);
-    bar->setContentsMargins(2, 1, 2, 1);
+    ToolBar->setMinimumHeight(34);
+    auto* row = new QHBoxLayout(ToolBar);
+    row->setContentsMargins(2, 1, 2, 1);
+    row->setSpacing(2);
+    // The panels flow in the space left of the close button and wrap onto further rows when they
+    // do not fit, so expanded panels never squeeze or overlap one another. That space is also
+    // the holder of the statement's hint.
+    loToolbarHint = new QWidget(ToolBar);
+    loToolbarHint->setObjectName(QStringLiteral("loToolbarHint"));
+    loToolbarHint->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    auto* bar = new TFlowLayout(loToolbarHint);
     bar->setSpacing(2);
+    row->addWidget(loToolbarHint, 1);
 
     // Search
     pnSearch = panelWidget(ToolBar, QStringLiteral("pnSearch"));
@@ -170,14 +180,20 @@ void TfraGridFrame::CreateToolBar()
     pnGoTo->layout()->addWidget(ActionButton(pnGoTo, acGoToNextCol));
     pnGoTo->layout()->addWidget(ActionButton(pnGoTo, acGoToPrevCol));
     pnGoTo->layout()->addWidget(ceGoToRow);
+    // Besides Enter in the row box, a button goes to the typed row.
+    pnGoTo->layout()->addWidget(ActionButton(pnGoTo, acGoToRow));
     connect(ceGoToCol, &QComboBox::editTextChanged, this, &TfraGridFrame::GoToColTextChanged);
     // Picking an entry of the drop-down (the field names) goes to it.
     connect(ceGoToCol, &QComboBox::activated, this, [this] {
         GoToColTextChanged();
         GoToNextCol();
     });
-    for (QComboBox* box : {ceFind, ceGoToCol, ceGoToRow})
+    // A focused editable combo box keeps the focus itself and hands keys to its line edit
+    // directly, so Enter is watched on the box (and on the line edit, for keys sent there).
+    for (QComboBox* box : {ceFind, ceGoToCol, ceGoToRow}) {
+        box->installEventFilter(this);
         box->lineEdit()->installEventFilter(this);
+    }
     bar->addWidget(CreatePanel(sbGoToPanel, pnGoTo, QStringLiteral("GoTo"),
                                QStringLiteral("Expand \"Go To\" panel"), GridFrameIcons::GoTo, ceGoToCol));
 
@@ -216,8 +232,10 @@ void TfraGridFrame::CreateToolBar()
     const auto group = [this](const QString& name, const QString& caption, const QString& hint) {
         auto* frame = new QFrame(pnImpExp);
         frame->setObjectName(name);
-        frame->setStyleSheet(QStringLiteral("QFrame#%1 { border: 1px solid #A0A0A0; border-radius: 3px; }")
-                                 .arg(name));
+        // The frame is painted by the event filter: a style sheet would hold the group's controls
+        // to the palette of the theme it was set in.
+        frame->installEventFilter(this);
+        m_expGroups.append(frame);
         auto* layout = new QHBoxLayout(frame);
         layout->setContentsMargins(4, 1, 4, 1);
         layout->setSpacing(4);
@@ -267,14 +285,10 @@ void TfraGridFrame::CreateToolBar()
                                QStringLiteral("Expand \"Navigator\" panel"), GridFrameIcons::Navigator,
                                nullptr));
 
-    loToolbarHint = new QWidget(ToolBar);
-    loToolbarHint->setObjectName(QStringLiteral("loToolbarHint"));
-    loToolbarHint->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    bar->addWidget(loToolbarHint, 1);
     sbCloseGridFrame = toolButton(ToolBar, QStringLiteral("sbCloseGridFrame"), QStringLiteral("Close dataset"),
                                   GridFrameIcons::Close, false);
     connect(sbCloseGridFrame, &QToolButton::clicked, this, &TfraGridFrame::CloseDataset);
-    bar->addWidget(sbCloseGridFrame);
+    row->addWidget(sbCloseGridFrame, 0, Qt::AlignTop);
 
     // Progress strip along the tool bar's bottom edge.
     loPB = new QWidget(ToolBar);
@@ -336,7 +350,7 @@ void TfraGridFrame::CreateActions()
     make(acGoToPrevCol, "acGoToPrevCol", QStringLiteral("Go to previously found column"), {}, none,
          GridFrameIcons::PrevCol);
     make(acShowGoToPanel, "acShowGoToPanel", QString(), {}, QKeySequence(Qt::CTRL | Qt::Key_G), -1);
-    make(acGoToRow, "acGoToRow", QStringLiteral("Go to row number"), {}, none, -1);
+    make(acGoToRow, "acGoToRow", QStringLiteral("Go to row number"), {}, none, GridFrameIcons::GoTo);
     make(acNavFirst, "acNavFirst", QStringLiteral("Go to the first record"), {}, none, GridFrameIcons::First);
     make(acNavPrev, "acNavPrev", QStringLiteral("Go to the previous record"), {}, none, GridFrameIcons::Prior);
     make(acNavNext, "acNavNext", QStringLiteral("Go to the next record"), {}, none, GridFrameIcons::Next);

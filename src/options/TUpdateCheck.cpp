@@ -63,7 +63,11 @@ void TUpdateCheck::Finished(const UpdateCheck::Outcome& outcome, bool returnErro
         (void)m_dm.FlushSettings(); // a settings file that cannot be written is told at close
     }
     m_cached = UpdateCheck::ResultText(outcome, returnErrorResult);
-    if (onDemand) {
+    if (onDemand && !outcome.downloaded) {
+        // A failure is no list of changes: it is told as what it is, with nothing to update to.
+        m_cached.clear();
+        ShowMessageDlg(UpdateCheck::CheckFailedText(outcome.text), mtError, mbOK);
+    } else if (onDemand) {
         if (m_cached.isEmpty())
             ShowMessageDlg(QStringLiteral("Your Skarvo version is up-to-date!"), mtInformation, mbOK);
         else

@@ -29,7 +29,8 @@ public:
     // False when no check was due.
     bool StartupCheck(int today);
     // "Check for Updates...": the cached text when it lists a newer version, else a check now;
-    // then "up-to-date" or the update window (which also shows a download error).
+    // then "up-to-date", the update window, or (the page could not be read) an error message
+    // saying the check failed and why.
     void CheckOnDemand();
 
     QString CachedText() const { return m_cached; }

@@ -192,6 +192,12 @@ QWidget* TfrmOptions::CreateAppearancePage()
 
 void TfrmOptions::ShowSettings()
 {
+    ShowValues();
+    MarkStored();
+}
+
+void TfrmOptions::ShowValues()
+{
     const QSignalBlocker b1(cbShowSystemObjects), b2(cbRestoreConnsOnStart), b3(sbConnTO), b4(sbQueryExecTO), b5(sbHistorySize);
     cbShowSystemObjects->setChecked(m_settings.showSystemObjects);
     cbRestoreConnsOnStart->setChecked(m_settings.restoreConnsOnStart);
@@ -200,26 +206,40 @@ void TfrmOptions::ShowSettings()
     sbHistorySize->setValue(m_settings.historySize);
     ShowTheme();
     ShowSQLFont();
-    MarkStored();
 }
 
 void TfrmOptions::MarkStored()
 {
     m_stored = OptionValues::of(m_settings);
-    m_cancelled.reset();
 }
 
 OptionValues TfrmOptions::ValuesForFile() const
 {
-    return OptionValues::ForFile(OptionValues::of(m_settings), m_stored, m_cancelled);
+    return isVisible() ? m_stored : OptionValues::of(m_settings);
 }
 
 int TfrmOptions::exec()
 {
+    const OptionValues before = OptionValues::of(m_settings);
     const int result = QDialog::exec();
-    if (result != QDialog::Accepted && OptionValues::of(m_settings) != m_stored)
-        m_cancelled = OptionValues::of(m_settings);
+    if (result != QDialog::Accepted)
+        RevertTo(before);
     return result;
+}
+
+void TfrmOptions::RevertTo(const OptionValues& before)
+{
+    const OptionValues left = OptionValues::of(m_settings);
+    if (left == before)
+        return;
+    before.applyTo(m_settings);
+    ShowValues();
+    if (m_fontDialog)
+        m_fontDialog->Preselect(before.sqlFontFamily, before.sqlFontSize);
+    if (left.darkTheme != before.darkTheme)
+        Theme::select(before.darkTheme); // tells every window, the fonts are read again too
+    else if (left.sqlFontFamily != before.sqlFontFamily || left.sqlFontSize != before.sqlFontSize)
+        Theme::notifyStyleChanged();
 }
 
 int TfrmOptions::CurrentPage() const

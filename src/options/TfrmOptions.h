@@ -18,9 +18,11 @@ class TfrmFontDialog;
 
 // The options dialog. Its controls edit the live settings the rest of the program reads (the
 // time-outs of a run, the tree loaders' "ShowSystemObjects", the theme, the SQL font) the moment
-// they change; "Save" (accept) lets the main window write and re-read the settings, "Cancel"
-// (reject) writes nothing and leaves the changed values in force for the rest of the run.
-// A theme or font change is announced through Theme (TThemeNotifier), not by touching windows.
+// they change, so a theme or a font shows at once; "Save" (accept) lets the main window write and
+// re-read the settings, "Cancel" (reject) writes nothing and puts every value back as it was
+// before the visit (the theme and the font included), so a cancelled choice is neither kept in
+// the dialog nor written by a later save. A theme or font change is announced through Theme
+// (TThemeNotifier), not by touching windows.
 class TfrmOptions : public QDialog {
     Q_OBJECT
 public:
@@ -32,7 +34,8 @@ public:
     // Shows the settings' values in the controls and takes them as the stored values (after
     // the settings were read from the file).
     void ShowSettings();
-    // What a save of the settings writes for the dialog's values (OptionValues::ForFile).
+    // What a save of the settings writes for the dialog's values: the stored ones while a visit
+    // is open (its changes are not chosen yet), the live ones otherwise.
     OptionValues ValuesForFile() const;
     // "Save": the current values become the stored ones.
     void MarkStored();
@@ -74,11 +77,14 @@ private:
     QWidget* CreateConnectionPage();
     QWidget* CreateAppearancePage();
     void ShowSQLFont();
+    // The controls show the live settings.
+    void ShowValues();
+    // After "Cancel": the live settings go back to `before`; the theme and the fonts follow.
+    void RevertTo(const OptionValues& before);
     // The theme buttons show the selected theme; the pressed one in the selection colour.
     void ShowTheme();
 
     Settings& m_settings;
     OptionValues m_stored;
-    std::optional<OptionValues> m_cancelled; // as the last visit ended with "Cancel" left them
     TfrmFontDialog* m_fontDialog = nullptr; // created on first use
 };

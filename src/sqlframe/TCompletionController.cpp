@@ -126,7 +126,20 @@ QString TCompletionController::TablesListSql() const
 
 bool TCompletionController::ShowTablesCompletionList()
 {
-    return ShowCompletionList(TablesListSql());
+    // A half-typed name before the caret is the list's filter, and the insertion replaces it.
+    const text::CompletionPrefix typed = text::completionPrefix(LineBeforeCaret());
+    if (!ShowCompletionList(TablesListSql()))
+        return false;
+    if (typed.clear || typed.prefix.isEmpty())
+        return true;
+    m_popup->grCompletion->SetTag(m_memo->textCursor().position() - int(typed.prefix.size()));
+    SetFilter(typed.prefix);
+    FillCompletionList();
+    if (m_rows.empty()) {
+        HideCompletionList();
+        return false;
+    }
+    return true;
 }
 
 bool TCompletionController::Load(const QString& sql)
@@ -285,10 +298,15 @@ void TCompletionController::GridPressed(int row)
 void TCompletionController::ShowColumnsFor(const QString& word)
 {
     const QString database = Database ? Database() : QString();
-    if (ShowCompletionList(CompletionColumnsSql(database, word)))
+    const QString name = text::unquotedName(word);
+    if (ShowCompletionList(CompletionColumnsSql(database, name)))
         return;
     for (const text::CompletionAlias& a : CompletionGetAliases()) {
-        if (a.alias.compare(word, Qt::CaseInsensitive) == 0) {
+        if (a.alias.compare(name, Qt::CaseInsensitive) == 0) {
+            // The table of the named schema; any table of that name when the schema is not a
+            // schema of the tree (a database qualifier, say).
+            if (!a.schema.isEmpty() && ShowCompletionList(CompletionColumnsSql(database, a.table, a.schema)))
+                return;
             ShowCompletionList(CompletionColumnsSql(database, a.table));
             return;
         }
@@ -405,6 +423,10 @@ void TCompletionController::KeyUp(QKeyEvent* e)
     const text::CompletionPrefix p = text::completionPrefix(LineBeforeCaret());
     if (SetFilter(p.clear ? QString() : p.prefix))
         FillCompletionList();
+    // Nothing left to offer (a value was typed, say): the list goes, so it neither covers the
+    // text nor takes Up and Down. (A key whose press moved the focus elsewhere leaves it there.)
+    if (m_rows.empty() && m_memo->hasFocus())
+        HideCompletionList();
 }
 
 bool TCompletionController::eventFilter(QObject* watched, QEvent* event)

@@ -128,8 +128,12 @@ TFindPanel::TFindPanel(QWidget* parent) : QFrame(parent)
     statusRow->addWidget(laFRStatusBar, 1);
     col->addWidget(loFRStatus);
 
-    ceFind->lineEdit()->installEventFilter(this);
-    ceReplace->lineEdit()->installEventFilter(this);
+    // A focused editable combo box keeps the focus itself and hands keys to its line edit
+    // directly, so the keys are watched on the box (and on the line edit, for keys sent there).
+    for (QComboBox* box : {ceFind, ceReplace}) {
+        box->installEventFilter(this);
+        box->lineEdit()->installEventFilter(this);
+    }
     connect(sbFRDetails, &QToolButton::toggled, this, [this](bool on) { SetDetailsShown(on); });
     SetDetailsShown(false);
     hide();
@@ -227,11 +231,14 @@ bool TFindPanel::eventFilter(QObject* watched, QEvent* event)
     } else if (event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-            if (watched == ceFind->lineEdit())
+            if (watched == ceFind || watched == ceFind->lineEdit()) {
                 Q_EMIT FindRequested(key->modifiers() & Qt::ShiftModifier);
-            else
+                return true;
+            }
+            if (watched == ceReplace || watched == ceReplace->lineEdit()) {
                 Q_EMIT ReplaceRequested();
-            return true;
+                return true;
+            }
         }
     }
     return QFrame::eventFilter(watched, event);

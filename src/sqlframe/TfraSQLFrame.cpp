@@ -32,6 +32,7 @@
 #include "TRunContext.h"
 #include "TSQLRunEngine.h"
 #include "TSplitterBar.h"
+#include "controls/TStyleTweaks.h"
 #include "controls/Theme.h"
 #include "controls/SQLMemoHighlights.h"
 #include "controls/TQoGrid.h"
@@ -677,7 +678,11 @@ void TfraSQLFrame::SetSplitterDisabled(bool value)
 
 void TfraSQLFrame::SetTCRSTabsSize()
 {
-    tcRS->tabBar()->setStyleSheet(QStringLiteral("QTabBar::tab { width: 80px; height: 26px; }"));
+    // A style rather than a style sheet: a style sheet would hold the results area to the
+    // palette of the theme it was set in.
+    if (!qobject_cast<TStyleTweaks*>(tcRS->tabBar()->style()))
+        TStyleTweaks::Install(tcRS->tabBar())->SetTabSize(QSize(80, 26));
+    tcRS->tabBar()->updateGeometry();
 }
 
 TfraGridFrame* TfraSQLFrame::CreateNewGrid(int AIndex)

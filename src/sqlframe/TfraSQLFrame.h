@@ -213,6 +213,8 @@ public:
     void MemoQuote(bool quote);
     void MemoSQL2Code();
     void MemoGoToChange(bool next);
+    // Asks for a line (and column) and puts the caret there.
+    void MemoGoToLine();
     // Formats the selection (with the indent of its first line) or the whole text.
     void FormatSQLText();
     // Refreshes lbMemoCurrPos and lbMemoTotal and takes a change-tracking snapshot.
@@ -263,6 +265,8 @@ private:
 
     // fields of a run
     QString FSQLError;
+    // A statement or command of the current run failed (FSQLError holds the last step's only).
+    bool m_runFailed = false;
     int FResultSetsCount = 0;
     bool FHideDeleteAllWarning = false;
     int FConnTO = 20;
@@ -323,6 +327,7 @@ private:
     QAction* acSQL2Code = nullptr;
     QAction* acMemoNextChange = nullptr;
     QAction* acMemoPrevChange = nullptr;
+    QAction* acMemoGoToLine = nullptr;
     QAction* acMemoWordWrap = nullptr;
     QAction* acFormatSQLText = nullptr;
     QAction* acFindReplace = nullptr;

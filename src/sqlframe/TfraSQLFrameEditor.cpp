@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QFontMetricsF>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QLocale>
 #include <QMenu>
 #include <QMimeData>
@@ -25,7 +26,9 @@
 #include "controls/TQoMemo.h"
 #include "db/SqlLexicon.h"
 #include "grid/TPaintBox.h"
+#include "controls/TfrmQoInputQuery.h"
 #include "text/EditorTextCommands.h"
+#include "text/GoToLine.h"
 #include "text/SqlFormatter.h"
 
 namespace {
@@ -114,6 +117,9 @@ void TfraSQLFrame::CreateEditorActions()
     acMemoPrevChange = makeAction(area, "acMemoPrevChange", QStringLiteral("Go To Previous Change"), {},
                                   QKeySequence(Qt::ALT | Qt::Key_Up));
     connect(acMemoPrevChange, &QAction::triggered, this, [this] { MemoGoToChange(false); });
+    acMemoGoToLine = makeAction(area, "acMemoGoToLine", QStringLiteral("Go To Line..."), {},
+                                QKeySequence(Qt::CTRL | Qt::Key_G));
+    connect(acMemoGoToLine, &QAction::triggered, this, &TfraSQLFrame::MemoGoToLine);
     acMemoWordWrap = makeAction(area, "acMemoWordWrap", QStringLiteral("Word Wrap"),
                                 QStringLiteral("Sets 'Word Wrap' option for current SQL tab"));
     acMemoWordWrap->setCheckable(true);
@@ -155,7 +161,7 @@ void TfraSQLFrame::CreateEditorActions()
     pmMemo->addActions({acMemoToggleComment, acFormatSQLText, acMemoToUpper, acMemoToLower, acMemoQuote,
                         acMemoDeQuote});
     pmMemo->addSeparator();
-    pmMemo->addActions({acMemoNextChange, acMemoPrevChange});
+    pmMemo->addActions({acMemoNextChange, acMemoPrevChange, acMemoGoToLine});
     pmMemo->addSeparator();
     pmMemo->addAction(acMemoWordWrap);
     pmMemo->addSeparator();
@@ -272,6 +278,34 @@ void TfraSQLFrame::MemoGoToChange(bool next)
     QTextCursor c(block);
     MemoCode->setTextCursor(c);
     MemoCode->ensureCursorVisible();
+    UpdateMemoStatus();
+}
+
+void TfraSQLFrame::MemoGoToLine()
+{
+    QTextDocument* doc = MemoCode->document();
+    const QTextCursor now = MemoCode->textCursor();
+    // The box offers the caret's line, selected, so typing replaces it.
+    InputQuery()->edValue->setText(QString::number(now.blockNumber() + 1));
+    QString typed;
+    const bool ok = ShowInputQuery(QStringLiteral("Go To Line"),
+                                   QStringLiteral("Line[:Column] (1 - %1):").arg(doc->blockCount()), typed);
+    MemoCode->setFocus();
+    if (!ok)
+        return;
+    const std::optional<text::LineColumn> wanted = text::parseGoToLine(typed);
+    if (!wanted) {
+        lbSBMemoSimpleText->setText(QStringLiteral("Incorrect line number"));
+        return;
+    }
+    const text::LineColumn at = text::clampGoToLine(*wanted, doc->blockCount(), [doc](int line) {
+        return doc->findBlockByNumber(line - 1).length() - 1;
+    });
+    QTextCursor c(doc->findBlockByNumber(at.line - 1));
+    c.setPosition(c.position() + at.column - 1);
+    MemoCode->setTextCursor(c);
+    MemoCode->centerCursor();
+    lbSBMemoSimpleText->clear();
     UpdateMemoStatus();
 }
 

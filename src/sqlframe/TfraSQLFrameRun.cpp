@@ -72,6 +72,7 @@ void TfraSQLFrame::ResetRunState()
     FResultSetsCount = 0;
     mMessages->clear();
     FSQLError.clear();
+    m_runFailed = false;
     lbSBMemoSimpleText->clear();
     const Settings& settings = CurrentSettings();
     FConnTO = settings.connTO;
@@ -292,6 +293,7 @@ void TfraSQLFrame::ResultStep(TRunContext& ctx)
     ShowServerMessages(ctx.StepMessages);
     if (!FSQLError.isEmpty()) {
         // 2. The statement failed (or a command reported).
+        m_runFailed = true;
         AddMessage(FSQLError);
         ShowStatusBarNotice();
     } else if (!ctx.Query || !ctx.Query->isActive()) {
@@ -326,6 +328,7 @@ void TfraSQLFrame::ResultStep(TRunContext& ctx)
                 if (!query.isActive() && !ctx.PendingResult.ok()) {
                     // Moving on met the failure of a later statement of the piece.
                     FSQLError = ctx.PendingResult.message();
+                    m_runFailed = true;
                     AddMessage(FSQLError);
                 }
                 if (query.isActive()) {
@@ -357,7 +360,7 @@ void TfraSQLFrame::ResultStep(TRunContext& ctx)
     // 5., 6.
     ShowRSPanel();
     AdjustRSGridHeights();
-    tcRS->setCurrentIndex(FResultSetsCount == 0 || !FSQLError.isEmpty() ? 1 : 0);
+    tcRS->setCurrentIndex(ResultsTabIndex(FResultSetsCount, m_runFailed));
     SetTCRSTabsSize();
     // 7.
     if (ctx.IsLast()) {

@@ -79,8 +79,41 @@ bool isCompletionTrigger(QStringView word)
 QString wordBeforeTypedDot(QStringView lineBeforeCaret)
 {
     const qsizetype end = lineBeforeCaret.isEmpty() ? 0 : lineBeforeCaret.size() - 1;
+    if (end > 0) {
+        // A quoted name ends right before the dot: it runs back to its opening quote.
+        const QChar close = lineBeforeCaret.at(end - 1);
+        const QChar open = close == QLatin1Char(']') ? QLatin1Char('[') : close;
+        if (close == QLatin1Char('"') || close == QLatin1Char('`') || close == QLatin1Char(']')) {
+            // Back to the opening quote; a doubled quote inside the name is part of it.
+            for (qsizetype i = end - 2; i >= 0; --i) {
+                if (lineBeforeCaret.at(i) != open)
+                    continue;
+                if (open == close && i > 0 && lineBeforeCaret.at(i - 1) == open) {
+                    --i;
+                    continue;
+                }
+                return lineBeforeCaret.mid(i, end - i).toString();
+            }
+        }
+    }
     const qsizetype start = afterLastOf(lineBeforeCaret, end, u" \t.(");
     return lineBeforeCaret.mid(start, end - start).toString();
+}
+
+QString unquotedName(QStringView name)
+{
+    if (name.size() >= 2) {
+        const QChar open = name.front();
+        const QChar close = name.back();
+        if ((open == QLatin1Char('"') && close == QLatin1Char('"')) ||
+            (open == QLatin1Char('`') && close == QLatin1Char('`')) ||
+            (open == QLatin1Char('[') && close == QLatin1Char(']'))) {
+            QString inner = name.mid(1, name.size() - 2).toString();
+            inner.replace(QString(2, close), QString(close));
+            return inner;
+        }
+    }
+    return name.toString();
 }
 
 CompletionPrefix completionPrefix(QStringView lineBeforeCaret)
@@ -97,7 +130,7 @@ TextSpan completionStatementBounds(QStringView text, int caret)
     int start = 0;
     for (auto it = boundaryPattern().globalMatch(text.left(caret)); it.hasNext();)
         start = int(it.next().capturedStart());
-    int end = caret;
+    int end = int(text.size());
     const int from = std::max(0, caret - 1);
     const QRegularExpressionMatch m = boundaryPattern().match(text.mid(from));
     if (m.hasMatch())
@@ -110,16 +143,26 @@ QList<CompletionAlias> completionAliases(QStringView text, int caret)
     static const QRegularExpression as(QStringLiteral("\\s+AS\\s+"),
                                        QRegularExpression::CaseInsensitiveOption |
                                            QRegularExpression::UseUnicodePropertiesOption);
-    static const QRegularExpression alias(QStringLiteral("(?:(?:\\bFROM\\b)|(?:\\bJOIN\\b))\\s+(\\w+)\\s+(\\w+)"),
-                                          QRegularExpression::CaseInsensitiveOption |
-                                              QRegularExpression::UseUnicodePropertiesOption);
+    // A table: names joined by dots, each a word or a quoted name (a doubled quote inside a quoted
+    // name stands for one); then its alias.
+    static const QString sqlName =
+        QStringLiteral("(?:\\w+|\"(?:[^\"]|\"\")+\"|`(?:[^`]|``)+`|\\[(?:[^\\]]|\\]\\])+\\])");
+    static const QRegularExpression alias(
+        QStringLiteral("(?:(?:\\bFROM\\b)|(?:\\bJOIN\\b))\\s+(%1(?:\\s*\\.\\s*%1)*)\\s+(\\w+)").arg(sqlName),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
+    static const QRegularExpression name(sqlName, QRegularExpression::UseUnicodePropertiesOption);
     const TextSpan span = completionStatementBounds(text, caret);
     QString statement = text.mid(span.start, span.end - span.start).toString();
     statement.replace(as, QStringLiteral(" "));
     QList<CompletionAlias> out;
     for (auto it = alias.globalMatch(statement); it.hasNext();) {
         const QRegularExpressionMatch m = it.next();
-        out.append({m.captured(1), m.captured(2)});
+        QStringList names;
+        for (auto n = name.globalMatch(m.captured(1)); n.hasNext();)
+            names << unquotedName(n.next().capturedView());
+        if (names.isEmpty())
+            continue;
+        out.append({names.last(), m.captured(2), names.size() > 1 ? names.at(names.size() - 2) : QString()});
     }
     return out;
 }

@@ -28,8 +28,13 @@ QString wordBeforeTypedSpace(QStringView lineBeforeCaret);
 bool isCompletionTrigger(QStringView word);
 
 // The word a typed full stop ends: from after the last blank, tab, full stop or opening
-// parenthesis before the dot up to the dot. `lineBeforeCaret` ends with the dot.
+// parenthesis before the dot up to the dot; a quoted name ("...", `...`, [...]) before the dot is
+// taken whole, blanks and dots inside it included. `lineBeforeCaret` ends with the dot.
 QString wordBeforeTypedDot(QStringView lineBeforeCaret);
+
+// A name as written in SQL without its quotes: "a b", `a b` and [a b] give a b (doubled closing
+// quotes inside become one); any other text is returned as it is.
+QString unquotedName(QStringView name);
 
 // The filter prefix at the caret. `clear` when the line up to the caret ends with a full stop (all
 // rows shown); otherwise the text after the last blank, tab, full stop or comma.
@@ -41,8 +46,8 @@ CompletionPrefix completionPrefix(QStringView lineBeforeCaret);
 
 // The statement around the caret: [start, end). It starts at the last statement keyword (SELECT,
 // UPDATE, DELETE, INSERT, CREATE, ALTER, DROP, TRUNCATE) or empty line before the caret, and ends
-// at the first such boundary found from the character before the caret on (the caret when there
-// is none).
+// at the first such boundary found from the character before the caret on (the end of the text
+// when there is none, so a last statement lends the aliases written after the caret).
 struct TextSpan {
     int start = 0;
     int end = 0;
@@ -50,10 +55,13 @@ struct TextSpan {
 };
 TextSpan completionStatementBounds(QStringView text, int caret);
 
-// A "FROM|JOIN table alias" pair of a statement ("table AS alias" reads the same).
+// A "FROM|JOIN table alias" pair of a statement ("table AS alias" reads the same). The table may
+// be qualified and quoted ("public.customers", "sales"."Order Details", [dbo].[t]): `table` is its
+// last name and `schema` the name before it (empty when unqualified), both without quotes.
 struct CompletionAlias {
     QString table;
     QString alias;
+    QString schema;
     bool operator==(const CompletionAlias&) const = default;
 };
 QList<CompletionAlias> completionAliases(QStringView text, int caret);

@@ -26,10 +26,11 @@ void TTreeRowPainter::Paint(QPainter& p, const QRectF& bounds, const TTreeLine& 
     p.save();
     p.setFont(s.font);
     // Background: the band of DBMS rows or the tree's own colour; the current row gets the
-    // selection band over it.
+    // selection band over it. The band is widened sideways only: reaching into the rows above
+    // and below it would paint over their descenders and underscores.
     QRectF bg = bounds;
     if (line.Level == 0 || current)
-        bg.adjust(-4, -2, 4, 2);
+        bg.adjust(-4, 0, 4, 0);
     p.fillRect(bg, line.Level == 0 ? s.colors.treeBGAlt : s.colors.treeBG);
     if (current) {
         QColor band = s.colors.selection;

@@ -463,7 +463,18 @@ void TTreeView::DoRefreshCurrTreeItem()
         q.close();
         return type;
     };
-    StartLoad(TreeRefreshPlan::For(FCurrTreeId, typeOf), QString());
+    const TreeRefreshPlan plan = TreeRefreshPlan::For(FCurrTreeId, typeOf);
+    // The reload writes its branch anew, collapsed: what was open in it is opened again, and
+    // the selected item stays selected.
+    QStringList expanded;
+    if (plan.loader != TreeRefreshPlan::Loader::None) {
+        db::Query& q = m_dm.fdqInt();
+        if (q.exec(TreeViewSql::ExpandedRowsOf(plan.Root())).ok())
+            for (; !q.eof(); q.next())
+                expanded << q.value(0).toString();
+        q.close();
+    }
+    StartLoad(plan, QString(), expanded, plan.LocateCandidates(FCurrTreeId.FullName));
 }
 
 bool TTreeView::HasRowsBelow(const QString& path)
@@ -474,7 +485,8 @@ bool TTreeView::HasRowsBelow(const QString& path)
     return below;
 }
 
-void TTreeView::StartLoad(const TreeRefreshPlan& plan, const QString& expandPath)
+void TTreeView::StartLoad(const TreeRefreshPlan& plan, const QString& expandPath,
+                          const QStringList& keepExpanded, const QStringList& locate)
 {
     m_host.SetStatusText(kUpdatingText, 0);
     FIsTreeBusy = true;
@@ -483,7 +495,8 @@ void TTreeView::StartLoad(const TreeRefreshPlan& plan, const QString& expandPath
     started.start();
     TDM* dm = &m_dm;
     QPointer<TTreeView> self(this);
-    m_refreshTask = QtConcurrent::run([dm, plan, expandPath, started, self] {
+    const QStringList locateIds = locate.isEmpty() ? QStringList{plan.sId} : locate;
+    m_refreshTask = QtConcurrent::run([dm, plan, expandPath, keepExpanded, locateIds, started, self] {
         db::Result<> outcome;
         QString raised;
         try {
@@ -496,11 +509,11 @@ void TTreeView::StartLoad(const TreeRefreshPlan& plan, const QString& expandPath
         const qint64 elapsed = started.elapsed();
         QMetaObject::invokeMethod(
             qApp,
-            [self, plan, expandPath, outcome, raised, elapsed] {
+            [self, expandPath, keepExpanded, locateIds, outcome, raised, elapsed] {
                 if (!self)
                     return;
                 if (raised.isEmpty()) {
-                    self->RefreshCompleted(plan.sId, outcome, elapsed, expandPath);
+                    self->RefreshCompleted(locateIds, outcome, elapsed, expandPath, keepExpanded);
                 } else {
                     // The loader gave up half-way: the view stays as it was and says why.
                     self->FIsTreeBusy = false;
@@ -514,8 +527,8 @@ void TTreeView::StartLoad(const TreeRefreshPlan& plan, const QString& expandPath
     });
 }
 
-void TTreeView::RefreshCompleted(const QString& locateId, const db::Result<>& outcome, qint64 elapsedMs,
-                                 const QString& expandPath)
+void TTreeView::RefreshCompleted(const QStringList& locate, const db::Result<>& outcome, qint64 elapsedMs,
+                                 const QString& expandPath, const QStringList& keepExpanded)
 {
     if (!expandPath.isEmpty() && HasRowsBelow(expandPath)) {
         // The loaded rows below an expanded node are shown (the loader writes them hidden).
@@ -523,7 +536,17 @@ void TTreeView::RefreshCompleted(const QString& locateId, const db::Result<>& ou
         if (auto e = m_dm.ExecIntQuery(TreeViewSql::ToggleExpand(expandPath, level, false)); !e.ok())
             ReportStoreError(e.message());
     }
-    ReInitTree(TreeViewSql::VisibleRows(), locateId);
+    // Parents come before their children, so each expand shows rows the next one opens.
+    QString reopen;
+    for (const QString& path : keepExpanded)
+        reopen += TreeViewSql::ToggleExpand(path, int(path.count(TreeSep())), false);
+    if (!reopen.isEmpty())
+        if (auto e = m_dm.ExecIntQuery(reopen); !e.ok())
+            ReportStoreError(e.message());
+    ReInitTree(TreeViewSql::VisibleRows());
+    for (const QString& id : locate)
+        if (LocateTreeId(id))
+            break;
     LoadActualDBList();
     if (m_host.DefaultDB().isEmpty())
         m_host.GetDefaultDB();

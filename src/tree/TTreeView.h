@@ -124,10 +124,12 @@ private:
     void OpenPopup(const QPoint& globalPos);
     void StartNameEditor();
     // Runs `plan`'s loader on a background task with the busy bar; `expandPath` (when not empty)
-    // is a node shown expanded over what was loaded.
-    void StartLoad(const TreeRefreshPlan& plan, const QString& expandPath);
-    void RefreshCompleted(const QString& locateId, const db::Result<>& outcome, qint64 elapsedMs,
-                          const QString& expandPath);
+    // is a node shown expanded over what was loaded. Afterwards the rows of `keepExpanded` that
+    // still exist are opened again, and the first path of `locate` that exists is selected.
+    void StartLoad(const TreeRefreshPlan& plan, const QString& expandPath,
+                   const QStringList& keepExpanded = {}, const QStringList& locate = {});
+    void RefreshCompleted(const QStringList& locate, const db::Result<>& outcome, qint64 elapsedMs,
+                          const QString& expandPath, const QStringList& keepExpanded);
     // The store holds rows below `path`.
     bool HasRowsBelow(const QString& path);
     // The filter's statements on the store (the view's savepoint around them).

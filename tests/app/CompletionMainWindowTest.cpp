@@ -68,6 +68,15 @@ TEST_F(MainWindowFixture, CtrlSpaceEscAndTheRememberedListSize)
     QTest::keyClick(m, Qt::Key_Escape);
     EXPECT_FALSE(parts(f).pnMemoCodeFind->isVisible());
 
+    // Ctrl+Space after a half-typed name offers the names it begins and replaces it
+    m->setPlainText("UPDATE order_it");
+    m->moveCursor(QTextCursor::End);
+    QTest::keyClick(m, Qt::Key_Space, Qt::ControlModifier);
+    ASSERT_TRUE(c->IsShown());
+    EXPECT_EQ(c->ItemCount(), 1);
+    QTest::keyClick(m, Qt::Key_Return);
+    EXPECT_EQ(m->toPlainText(), "UPDATE order_items");
+
     // not from elsewhere
     parts(f).ceDatabase->setFocus();
     ASSERT_FALSE(m->hasFocus());

@@ -3,11 +3,14 @@
 #include <QCheckBox>
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QStackedWidget>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -18,6 +21,7 @@
 #include "app/TMainActions.h"
 #include "app/TTreeArea.h"
 #include "controls/TQoGrid.h"
+#include "controls/TQoGridHeader.h"
 #include "controls/TQoMemo.h"
 #include "controls/TfMessageDlg.h"
 #include "controls/Theme.h"
@@ -125,37 +129,53 @@ TEST_F(Options, SaveWritesTheValuesTheProgramReads)
     EXPECT_TRUE(w->FOptions->cbShowSystemObjects->isChecked());
 }
 
-// "Cancel" writes nothing: the run keeps the light theme and the changed time-out, the next
-// start has the saved ones (also after the close wrote the rest of the settings).
-TEST_F(Options, CancelKeepsTheRunsValuesOnly)
+// "Cancel" writes nothing and puts every value back as it was before the visit: the theme, the
+// time-out and the controls; a later "Save" of something else writes only that.
+TEST_F(Options, CancelPutsEveryValueBack)
 {
     Show();
     Visit([](TfrmOptions& o) {
         QTest::mouseClick(o.btLight, Qt::LeftButton);
+        EXPECT_FALSE(Theme::isDark()) << "the theme shows at once";
         o.sbConnTO->setValue(33);
     }, "btCancel");
-    EXPECT_FALSE(Theme::isDark());
-    EXPECT_EQ(w->FTreeBrushBG.color(), rgba(0xFFFFFFFF));
-    EXPECT_EQ(w->settings().connTO, 33);
-    EXPECT_EQ(w->FOptions->sbConnTO->value(), 33); // the controls keep the visit's changes
+    EXPECT_TRUE(Theme::isDark());
+    EXPECT_EQ(w->FTreeBrushBG.color(), rgba(0xFF20262F));
+    EXPECT_EQ(w->settings().connTO, 20);
+    EXPECT_EQ(w->FOptions->sbConnTO->value(), 20);
+    EXPECT_TRUE(w->FOptions->btDark->isChecked());
+    EXPECT_FALSE(w->FOptions->btLight->isChecked());
     EXPECT_EQ(stored("DarkTheme"), "<none>");
 
-    Restart();
-    EXPECT_EQ(stored("DarkTheme"), "1");
+    Visit([](TfrmOptions& o) {
+        EXPECT_EQ(o.sbConnTO->value(), 20) << "the reopened dialog shows the kept value";
+        o.cbShowSystemObjects->setChecked(true);
+    }, "btSave");
     EXPECT_EQ(stored("ConnTO"), "20");
+    EXPECT_EQ(stored("DarkTheme"), "1");
+    EXPECT_EQ(stored("ShowSystemObjects"), "1");
+
+    Restart();
     EXPECT_TRUE(Theme::isDark());
     EXPECT_EQ(w->settings().connTO, 20);
     EXPECT_TRUE(w->FOptions->btDark->isChecked());
 }
 
 // Dark <-> light re-colours the tree, a result grid, an editor and the main window's brushes at
-// once; the theme button that is already pressed stays pressed.
+// once, and so the parts of an open result (its tabs, the grid's header and status texts) every
+// time; the theme button that is already pressed stays pressed.
 TEST_F(Options, ThemeSwitchRecoloursOpenWindows)
 {
     Show();
-    ASSERT_EQ(OpenDemoTab(), "");
+    w->DoNewQuery("SQLite > Demo > MAIN", QString(), nullptr, QString(), true);
     TfraSQLFrame* frame = w->CurrentSQLFrame();
+    ASSERT_NE(frame, nullptr);
     auto* grid = new TfraGridFrame(frame, dm.get());
+    parts(frame).MemoCode->setPlainText("SELECT 1 AS a");
+    frame->ExecuteSQL();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !frame->QueryInProgress() && !frame->ResultFrames().isEmpty(); }, 15000))
+        << frame->MessagesText().toStdString() << frame->QueryInProgress();
+    TfraGridFrame* result = frame->ResultFrames().first();
     TfrmOptions& o = *w->FOptions;
     struct Case {
         QPushButton* button;
@@ -163,8 +183,19 @@ TEST_F(Options, ThemeSwitchRecoloursOpenWindows)
     };
     for (const Case& c : {Case{o.btLight, 0xFFFFFFFF, 0xFF3F454B, 0xFF000000},
                           Case{o.btLight, 0xFFFFFFFF, 0xFF3F454B, 0xFF000000},
-                          Case{o.btDark, 0xFF20262F, 0xFFFFFFFF, 0xFFF8F8FF}}) {
+                          Case{o.btDark, 0xFF20262F, 0xFFFFFFFF, 0xFFF8F8FF},
+                          Case{o.btLight, 0xFFFFFFFF, 0xFF3F454B, 0xFF000000}}) {
         QTest::mouseClick(c.button, Qt::LeftButton);
+        QApplication::processEvents();
+        const QPalette app = QApplication::palette();
+        for (QPalette::ColorRole role : {QPalette::Window, QPalette::WindowText, QPalette::Button, QPalette::ButtonText}) {
+            EXPECT_EQ(parts(frame).tcRS->tabBar()->palette().color(role), app.color(role)) << "tabs, role " << role;
+            EXPECT_EQ(result->ResultGrid()->Header()->palette().color(role), app.color(role)) << "header, role " << role;
+            EXPECT_EQ(result->ResultGrid()->Header()->viewport()->palette().color(role), app.color(role))
+                << "header band, role " << role;
+        }
+        EXPECT_EQ(result->findChild<QLabel*>("lbSimpleText")->palette().color(QPalette::WindowText),
+                  app.color(QPalette::WindowText)) << "status texts";
         EXPECT_TRUE(c.button->isChecked());
         EXPECT_NE(o.btDark->isChecked(), o.btLight->isChecked());
         EXPECT_EQ(w->FTreeBrushBG.color(), rgba(c.bg));

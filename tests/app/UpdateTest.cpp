@@ -113,11 +113,19 @@ TEST_F(Update, OnDemandUpToDateAndFailure)
     ASSERT_EQ(messages.size(), 1);
     EXPECT_EQ(messages[0].Message, "Your Skarvo version is up-to-date!");
     EXPECT_EQ(messages[0].Kind, mtInformation);
-    // Nothing newer was known: the next click asks the server again; its error is shown in the
-    // update window.
+    // Nothing newer was known: the next click asks the server again. A failed check says so and
+    // why, as an error, with no update window (there is nothing to update to).
     Point("/gone.html");
-    EXPECT_EQ(CheckForUpdates(), "Error on connect to: " + server.url("/gone.html") + "\n404 Not Found");
-    EXPECT_EQ(messages.size(), 1);
+    EXPECT_EQ(CheckForUpdates(false), "<none>");
+    ASSERT_EQ(messages.size(), 2);
+    EXPECT_EQ(messages[1].Message, "Could not check for updates.\r\n\r\nError on connect to: " +
+                                       server.url("/gone.html") + "\r\n404 Not Found");
+    EXPECT_EQ(messages[1].Kind, mtError);
+    EXPECT_EQ(messages[1].Buttons, mbOK);
+    EXPECT_EQ(w->UpdateChecker()->UpdateWindow(), nullptr);
+    // ... and the next click tries again.
+    Point("/newer.html");
+    EXPECT_TRUE(CheckForUpdates().contains("Faster grids"));
 }
 
 // At start: a check only when the last one is more than 7 days old; a newer version puts the

@@ -6,6 +6,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -298,6 +299,33 @@ TEST(MessageDlg, OpensCentredOnTheMainWindow)
     ShowMessageDlg(QStringLiteral("Hello"), mtInformation, mbOK);
     // Within the window frame's few pixels, unknown before the dialog is first shown.
     EXPECT_LE((centre - main.frameGeometry().center()).manhattanLength(), 12);
+}
+
+// A message asked from a tool window of the program (the script mapper) belongs to that window:
+// it is centred on it and is its transient, so closing it returns there instead of bringing the
+// main window over the tool window.
+TEST(MessageDlg, BelongsToTheWindowTheUserIsIn)
+{
+    QMainWindow main;
+    main.setGeometry(0, 0, 780, 580);
+    main.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    QWidget tool(&main, Qt::Window);
+    tool.setGeometry(260, 160, 500, 400);
+    tool.show();
+    QApplication::setActiveWindow(&tool);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&tool));
+    TfMessageDlg* dlg = MessageDlg();
+    QWindow* parent = nullptr;
+    QPoint centre;
+    whenShown(dlg, [&] {
+        parent = dlg->windowHandle()->transientParent();
+        centre = dlg->geometry().center();
+        QTest::mouseClick(dlg->btOk, Qt::LeftButton);
+    });
+    ShowMessageDlg(QStringLiteral("Nothing to generate"), mtInformation, mbOK);
+    EXPECT_EQ(parent, tool.windowHandle());
+    EXPECT_LE((centre - tool.frameGeometry().center()).manhattanLength(), 12);
 }
 
 TEST(MessageDlg, FollowsTheThemeAndGrowsWithTheMessage)

@@ -313,6 +313,43 @@ TEST(TQoMemo, MarksArePaintedBehindTheText)
     keepShot(img, "memo-marks");
 }
 
+// The caret line's frame does not hide underscores: "first_name" on the caret line keeps every
+// dark pixel it has on a line without the frame, whatever the font size.
+TEST(TQoMemo, CaretLineFrameLeavesUnderscoresVisible)
+{
+    ShownMemo s("first_name ___\nx\n\n");
+    TQoMemo& m = s.memo;
+    QPalette p = m.palette();
+    p.setColor(QPalette::Base, Qt::white);
+    p.setColor(QPalette::Text, Qt::black);
+    m.setPalette(p);
+    m.SetCurrLineColor(QColor(0xFF, 0x00, 0x00));
+    m.setCursorWidth(0); // the caret itself is no part of the comparison
+    const auto darkPixels = [&](int line) {
+        const QImage img = m.viewport()->grab().toImage();
+        QTextCursor c(m.document()->findBlockByNumber(line));
+        const QRect r = m.cursorRect(c).adjusted(0, -2, 0, 3);
+        int n = 0;
+        for (int y = std::max(0, r.top()); y <= r.bottom() && y < img.height(); ++y)
+            for (int x = 0; x < 300; ++x) {
+                const QColor px = img.pixelColor(x, y);
+                n += px.red() < 90 && px.green() < 90 && px.blue() < 90;
+            }
+        return n;
+    };
+    for (int size = 8; size <= 26; ++size) {
+        QFont f = m.font();
+        f.setPointSize(size);
+        m.setFont(f);
+        placeCaret(m, 2, 0); // two lines down: no frame edge near line 0
+        const int plain = darkPixels(0);
+        placeCaret(m, 0, 0);
+        const int framed = darkPixels(0);
+        ASSERT_GT(plain, 0);
+        EXPECT_EQ(framed, plain) << "the frame covered parts of the text at " << size << " pt";
+    }
+}
+
 } // namespace
 
 // A placeholder of several lines shows every line (the parameter box's keys of a driver).

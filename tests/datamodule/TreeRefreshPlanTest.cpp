@@ -86,6 +86,26 @@ TEST(TreeRefreshPlan, LoaderAndBranchByLevelKindAndStoredType)
     }
 }
 
+// The reloaded branch, and what is selected after it: the item, else the located path, else the
+// nearest ancestor that exists.
+TEST(TreeRefreshPlan, RootAndWhatToSelectAfterwards)
+{
+    const QString pg = "PostgreSQL > Local > shop";
+    const TreeRefreshPlan whole =
+        TreeRefreshPlan::For(item("PG", pg + " > public > Tables", TreeType::Category), nullptr);
+    EXPECT_EQ(whole.Root(), pg);
+    EXPECT_EQ(whole.LocateCandidates(pg + " > public > Tables"),
+              (QStringList{pg + " > public > Tables", pg + " > public", pg, "PostgreSQL > Local", "PostgreSQL"}));
+    const QString column = "SQLite > Demo > Sales > NO_SCHEMA > Tables > Orders > Columns > id";
+    const TreeRefreshPlan table = TreeRefreshPlan::For(item("SQLite", column, TreeType::Column), nullptr);
+    EXPECT_EQ(table.Root(), "SQLite > Demo > Sales > NO_SCHEMA > Tables > Orders");
+    const QStringList after = table.LocateCandidates(column);
+    EXPECT_EQ(after.mid(0, 3), (QStringList{column, table.Root(), table.Root() + " > Columns"}));
+    EXPECT_EQ(after.last(), "SQLite");
+    EXPECT_EQ(after.count(table.Root()), 1) << "each path once";
+    EXPECT_EQ(TreeRefreshPlan::For(item("SQLite", "SQLite", TreeType::Dbms), nullptr).Root(), "SQLite");
+}
+
 TEST(ServerDatabases, PostgresShowsItsMaintenanceDatabaseOnlyWhenItCounts)
 {
     const QStringList several{"postgres", "shop", "crm"};

@@ -88,13 +88,17 @@ struct Shown {
         EXPECT_TRUE(a->isEnabled()) << action;
         a->trigger();
     }
+    // Types into the box as a user does: the keys go to the focused widget (an editable combo
+    // box keeps the focus itself).
     void typeInto(const char* box, const QString& text, Qt::KeyboardModifiers enterMods = {})
     {
         QLineEdit* edit = part<QComboBox>(f, box)->lineEdit();
         edit->setFocus();
         edit->clear();
-        QTest::keyClicks(edit, text);
-        QTest::keyClick(edit, Qt::Key_Return, enterMods);
+        QWidget* focused = QApplication::focusWidget();
+        ASSERT_NE(focused, nullptr);
+        QTest::keyClicks(focused, text);
+        QTest::keyClick(focused, Qt::Key_Return, enterMods);
     }
     QString status() { return f.StatusText(); }
     // What the frame does whenever the event loop idles: evaluate the actions' enable rules.
@@ -217,6 +221,11 @@ TEST(GridFrameCommands, GoToRowColumnAndNavigator)
     s.typeInto("ceGoToRow", "1200");
     EXPECT_EQ(s.grid()->Row(), 1199);
     EXPECT_EQ(s.status(), "");
+    // The button beside the row box goes there too.
+    part<QComboBox>(s.f, "ceGoToRow")->setEditText("5");
+    s.idle();
+    QTest::mouseClick(part<QToolButton>(s.f, "sbGoToRow"), Qt::LeftButton);
+    EXPECT_EQ(s.grid()->Row(), 4);
 
     s.typeInto("ceGoToCol", "a");
     EXPECT_EQ(s.grid()->GetColumn(s.grid()->ColumnIndex())->Fieldname, "Name");

@@ -11,6 +11,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -149,6 +150,38 @@ TEST(GridFrameImpExp, ExportToTextAndJsonThenImportBackAsInsertedRecords)
     f.run("acExport");
     f.run("acImport");
     EXPECT_EQ(t->recordCount(), 120);
+}
+
+// The grid is disabled while an import runs, which moves the keyboard focus on to another control
+// of the window; the end of the import gives it back to the grid.
+TEST(GridFrameImpExp, ImportGivesTheFocusBackToTheGrid)
+{
+    QTemporaryDir dir;
+    FileDialogs dialogs;
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* box = new QLineEdit(&window); // as the tree's search box of the main window
+    auto* frame = new TfraGridFrame(&window);
+    layout->addWidget(frame);
+    layout->addWidget(box);
+    window.resize(1000, 500);
+    ASSERT_OK(frame->ShowDataset(SampleResult(30)));
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_OK(db::MemTableStorage::save(*SampleResult(3), dir.filePath("in.json"), db::MemTableStorage::Format::Json));
+
+    frame->ResultGrid()->setFocus();
+    ASSERT_TRUE(frame->ResultGrid()->hasFocus());
+    dialogs.openPath = dir.filePath("in.json");
+    frame->UpdateActions();
+    frame->findChild<QAction*>("acImport")->trigger();
+    EXPECT_FALSE(frame->ResultGrid()->hasFocus()) << "the grid is disabled meanwhile";
+    QElapsedTimer t;
+    t.start();
+    while (frame->IsImpExpRunning() && t.elapsed() < 60000)
+        QTest::qWait(5);
+    ASSERT_EQ(frame->Dataset()->recordCount(), 33);
+    EXPECT_TRUE(frame->ResultGrid()->hasFocus()) << "focus is in " << QApplication::focusWidget();
 }
 
 TEST(GridFrameImpExp, EnabledOnlyInTheTabularViewOfAnOpenIdleResult)

@@ -1,3 +1,4 @@
+#include <QAbstractButton>
 #include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QCheckBox>
@@ -689,6 +690,91 @@ TEST(GridFrame, PanelsActionsAndMainWindowServices)
     f.SetShowProgressBar(false);
     EXPECT_FALSE(part<QWidget>(f, "loPB")->isVisible());
     EXPECT_EQ(part<QPropertyAnimation>(f, "aniPB")->state(), QAbstractAnimation::Stopped);
+}
+
+// With every panel expanded in a narrow frame, the panels wrap onto further rows of the tool bar:
+// no control lies over another or is squeezed, and the grid starts below the tool bar.
+TEST(GridFrame, ExpandedPanelsWrapAndNeverOverlap)
+{
+    ShownFrame s(SampleResult(5), QSize(700, 400));
+    TfraGridFrame& f = s.frame;
+    for (const char* button : {"sbSearchPanel", "sbSelectionPanel", "sbGoToPanel", "sbGridViewPanel",
+                               "sbEditTablePanel", "sbImpExpPanel", "sbNavigatorPanel"})
+        part<QToolButton>(f, button)->click();
+    QApplication::processEvents();
+    QWidget* bar = part<QWidget>(f, "ToolBar");
+    QList<QWidget*> controls;
+    for (QWidget* w : bar->findChildren<QWidget*>()) {
+        const bool leaf = qobject_cast<QAbstractButton*>(w) || qobject_cast<QComboBox*>(w) ||
+                          qobject_cast<QLabel*>(w) ||
+                          (qobject_cast<QLineEdit*>(w) && !qobject_cast<QComboBox*>(w->parentWidget()));
+        if (leaf && w->isVisibleTo(bar) && !w->objectName().startsWith("qt_"))
+            controls << w;
+    }
+    ASSERT_GT(controls.size(), 25);
+    const auto rectOf = [&](QWidget* w) { return QRect(w->mapTo(bar, QPoint(0, 0)), w->size()); };
+    for (QWidget* a : controls) {
+        EXPECT_TRUE(bar->rect().contains(rectOf(a))) << a->objectName().toStdString();
+        if (qobject_cast<QCheckBox*>(a) || qobject_cast<QLabel*>(a))
+            EXPECT_GE(a->width(), a->sizeHint().width()) << a->objectName().toStdString() << " squeezed";
+        for (QWidget* b : controls)
+            if (a != b && !a->isAncestorOf(b) && !b->isAncestorOf(a))
+                EXPECT_FALSE(rectOf(a).intersects(rectOf(b)))
+                    << a->objectName().toStdString() << " over " << b->objectName().toStdString();
+    }
+    EXPECT_GT(bar->height(), 34) << "the panels took a second row";
+    EXPECT_GE(f.ResultGrid()->mapTo(&f, QPoint(0, 0)).y(), bar->geometry().bottom());
+}
+
+// An id that grows with the row number and a column of NULLs under a one-letter header.
+db::MemTablePtr idsAndNulls(int rows, const QString& longTextAt = {}, int longRow = -1)
+{
+    db::FieldDefs f;
+    f << db::FieldDef{"id", db::FieldType::Integer} << db::FieldDef{"x", db::FieldType::WideString, 40}
+      << db::FieldDef{"t", db::FieldType::WideString, 200};
+    auto t = std::make_shared<db::MemTable>(f);
+    for (int i = 1; i <= rows; ++i) {
+        t->beginRow();
+        t->addInt(i);
+        t->addNull();
+        t->addText(i - 1 == longRow ? longTextAt : QStringLiteral("t"));
+        t->endRow();
+    }
+    return t;
+}
+
+// Widths follow the widest values seen while the rows arrive, not the first rows only, and a
+// NULL is never cut; a column the user sized keeps its width.
+TEST(GridFrame, ColumnWidthsFollowWiderRowsAndNeverCutNull)
+{
+    ShownFrame s(idsAndNulls(20), QSize(1200, 400));
+    TQoGrid* g = s.grid();
+    const QFontMetricsF fm(g->font());
+    QFont italic = g->font();
+    italic.setItalic(true);
+    const auto fitsIn = [](TQoGrid* grid, int col, const QString& text, const QFontMetricsF& m) {
+        return grid->GetColumn(col)->Width() >= m.horizontalAdvance(text) + 6; // the cell's padding
+    };
+    const auto fits = [&](int col, const QString& text, const QFontMetricsF& m) { return fitsIn(g, col, text, m); };
+    EXPECT_TRUE(fits(1, "NULL", QFontMetricsF(italic))) << g->GetColumn(1)->Width();
+    EXPECT_FALSE(fits(0, "1000000", fm));
+
+    // The rows arrive: the last id is the widest, the width grows to it.
+    ASSERT_OK(s.frame.GrowDataset(idsAndNulls(1000)));
+    ASSERT_OK(s.frame.GrowDataset(idsAndNulls(1000000)));
+    EXPECT_TRUE(fits(0, "1000000", fm)) << g->GetColumn(0)->Width();
+    EXPECT_TRUE(fits(1, "NULL", QFontMetricsF(italic)));
+    EXPECT_LE(g->Query()->recNo(), 11) << "measuring left the dataset where the fit left it";
+
+    // A column the user narrowed stays as the user left it.
+    g->GetColumn(0)->SetWidth(30);
+    ASSERT_OK(s.frame.GrowDataset(idsAndNulls(1200000)));
+    EXPECT_EQ(g->GetColumn(0)->Width(), 30);
+
+    // A result shown at once: a wide value far down (here the last row) widens its column too.
+    const QString wide(60, QLatin1Char('w'));
+    ShownFrame once(idsAndNulls(5000, wide, 4999), QSize(1200, 400));
+    EXPECT_TRUE(fitsIn(once.grid(), 2, wide, QFontMetricsF(once.grid()->font()))) << once.grid()->GetColumn(2)->Width();
 }
 
 TEST(GridFrame, AMillionRowsCostOnlyTheVisibleOnes)

@@ -3,6 +3,8 @@
 #include <QLocale>
 #include <QTime>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "TestEnv.h"
@@ -203,6 +205,33 @@ TEST(ColumnWidthFitTest, HeaderWidthsUncappedValuesCappedAt600AndGridWidth)
     // Once a value is measured, the cap applies to a wide header's width too.
     EXPECT_EQ(Fit({700}, rows, 900, [](int, int) { return std::optional<double>(5); }),
               (QList<double>{600}));
+}
+
+// While rows arrive, each step measures at most a budget of its rows, always its last one, and
+// widths only grow.
+TEST(ColumnWidthFitTest, GrowthStepsMeasureABoundedSampleAndOnlyWiden)
+{
+    using ColumnWidthFit::ArrivedRows;
+    EXPECT_EQ(ArrivedRows(10, 14, 8), (QList<int>{10, 11, 12, 13}));
+    EXPECT_TRUE(ArrivedRows(10, 10, 8).isEmpty());
+    EXPECT_TRUE(ArrivedRows(10, 5, 8).isEmpty());
+    const QList<int> sample = ArrivedRows(100, 1000000, 512);
+    ASSERT_EQ(sample.size(), 512);
+    EXPECT_EQ(sample.last(), 999999);
+    EXPECT_GE(sample.first(), 100);
+    EXPECT_TRUE(std::is_sorted(sample.begin(), sample.end()));
+
+    const auto cells = [](int row, int col) -> std::optional<double> {
+        if (col == 2)
+            return std::nullopt;
+        return col == 0 ? row * 10.0 : 5.0;
+    };
+    // Column 0 grows with the row (capped by the grid), column 1 keeps its wider width, column 2
+    // is bound to no field.
+    EXPECT_EQ(ColumnWidthFit::Widen({40, 90, 20}, {3, 7}, 450, cells), (QList<double>{80, 90, 20}));
+    EXPECT_EQ(ColumnWidthFit::Widen({40, 90, 20}, {100}, 450, cells), (QList<double>{450, 90, 20}));
+    EXPECT_EQ(ColumnWidthFit::Widen({40, 700, 20}, {100}, 0, cells), (QList<double>{600, 700, 20}))
+        << "a width beyond the cap is not narrowed";
 }
 
 // ---- flow cells

@@ -176,6 +176,10 @@ TEST_F(Completion, DotListsColumnsOfTableOrAliasWithinTheStatement)
         {"SELECT * FROM orders o JOIN customers c ON |", true},
         {"SELECT * FROM customers c\n\nSELECT |", false}, // the empty line ended that statement
         {"SELECT * FROM customers c WHERE -- |", false},
+        // qualified and quoted tables, an alias written after the caret in the last statement
+        {"SELECT * FROM main.customers c WHERE |", true},
+        {"SELECT * FROM \"customers\" c WHERE |", true},
+        {"SELECT |, c.id FROM customers c", true},
     };
     for (const Case& k : cases) {
         c->HideCompletionList();
@@ -185,6 +189,11 @@ TEST_F(Completion, DotListsColumnsOfTableOrAliasWithinTheStatement)
         if (k.shown)
             EXPECT_EQ(shownNames(), customerColumns) << k.text;
     }
+    // a quoted table name works directly
+    load("SELECT \"customers\"|");
+    type(".");
+    ASSERT_TRUE(c->IsShown());
+    EXPECT_EQ(shownNames(), customerColumns);
     // a table name works directly, and the column's info is shown beside it
     load("SELECT customers|");
     type(".");
@@ -206,6 +215,53 @@ TEST_F(Completion, KeywordAfterTableIsNoAliasAndAliasesComeFirst)
     EXPECT_EQ(names.value(0), "o");
     EXPECT_FALSE(names.contains("WHERE", Qt::CaseInsensitive));
     EXPECT_TRUE(names.contains("customers"));
+}
+
+// The table list on demand takes the half-typed name before the caret as its filter and
+// replaces it; with nothing to offer it does not show.
+TEST_F(Completion, TablesOnDemandReplaceTheHalfTypedName)
+{
+    load("UPDATE order_it|");
+    ASSERT_TRUE(c->ShowTablesCompletionList());
+    EXPECT_EQ(c->Prefix(), "order_it");
+    EXPECT_EQ(shownNames(), QStringList{"order_items"});
+    key(Qt::Key_Return);
+    EXPECT_EQ(m->toPlainText(), "UPDATE order_items");
+    m->Undo();
+    EXPECT_EQ(m->toPlainText(), "UPDATE order_it");
+
+    load("UPDATE ord|");
+    ASSERT_TRUE(c->ShowTablesCompletionList());
+    const QStringList ord = shownNames();
+    ASSERT_GT(ord.size(), 1);
+    for (const QString& n : ord)
+        EXPECT_TRUE(n.startsWith("ord")) << n.toStdString();
+    key(Qt::Key_Down);
+    key(Qt::Key_Return);
+    EXPECT_EQ(m->toPlainText(), "UPDATE " + ord.first());
+
+    c->HideCompletionList();
+    load("UPDATE zzz|");
+    EXPECT_FALSE(c->ShowTablesCompletionList());
+    EXPECT_FALSE(c->IsShown());
+}
+
+// A list that nothing matches any more hides itself, so it neither covers the text nor takes
+// the arrow keys.
+TEST_F(Completion, AnEmptiedListHides)
+{
+    for (const char* typed : {"SELECT * FROM customers WHERE id = 'x'", "SELECT 42;"}) {
+        c->HideCompletionList();
+        m->clear();
+        type(typed);
+        EXPECT_FALSE(c->IsShown()) << typed;
+    }
+    m->setPlainText("SELECT * FROM x\nWHERE");
+    m->moveCursor(QTextCursor::End);
+    type(" 'x");
+    EXPECT_FALSE(c->IsShown());
+    key(Qt::Key_Up);
+    EXPECT_EQ(m->textCursor().blockNumber(), 0) << "Up moves the caret";
 }
 
 TEST_F(Completion, HidingRules)
@@ -302,7 +358,8 @@ TEST(CompletionServer, PostgreSqlTreeFeedsTablesAndColumns)
     SqlTabEnv env;
     ASSERT_FALSE(psqlLines(pg, "DROP SCHEMA IF EXISTS completion_s CASCADE; CREATE SCHEMA completion_s; "
                                "CREATE TABLE completion_s.compl_cust (id int, full_name text, born date); "
-                               "CREATE TABLE completion_s.\"compl_o'rders\" (id int); SELECT 'ok'")
+                               "CREATE TABLE completion_s.\"compl_o'rders\" (id int); "
+                               "DROP SCHEMA IF EXISTS completion_t CASCADE; SELECT 'ok'")
                      .isEmpty());
     ASSERT_OK(env.dm().FillTree_Conn("PostgreSQL > ", "PGTest", {true, true, true}));
 
@@ -325,12 +382,30 @@ TEST(CompletionServer, PostgreSqlTreeFeedsTablesAndColumns)
         columns << c->RowNameOnly(i);
     EXPECT_EQ(columns, psqlLines(pg, "SELECT column_name FROM information_schema.columns WHERE table_schema = "
                                      "'completion_s' AND table_name = 'compl_cust' ORDER BY column_name"));
+    // an alias of a schema-qualified (or quoted) table lists that table's columns, also when
+    // another schema has a table of that name
+    ASSERT_FALSE(psqlLines(pg, "CREATE SCHEMA completion_t; CREATE TABLE completion_t.compl_cust (other_id int); "
+                               "CREATE TABLE completion_s.\"Compl Items\" (id int, qty int); SELECT 'ok'")
+                     .isEmpty());
+    ASSERT_OK(env.dm().FillTree_Conn("PostgreSQL > ", "PGTest", {true, true, true}));
+    const auto columnsAfter = [&](const QString& text) {
+        c->HideCompletionList();
+        m->clear();
+        QTest::keyClicks(m, text);
+        QStringList shown;
+        for (int i = 0; c->IsShown() && i < c->ItemCount(); ++i)
+            shown << c->RowNameOnly(i);
+        return shown;
+    };
+    EXPECT_EQ(columnsAfter("SELECT * FROM completion_s.compl_cust c WHERE c."), columns);
+    EXPECT_EQ(columnsAfter("SELECT * FROM completion_t.compl_cust c WHERE c."), QStringList{"other_id"});
+    EXPECT_EQ(columnsAfter("SELECT * FROM \"completion_s\".\"Compl Items\" i WHERE i."), (QStringList{"id", "qty"}));
     // an apostrophe in the table name goes into the store query as a literal
     c->HideCompletionList();
     ASSERT_TRUE(c->ShowCompletionList(CompletionColumnsSql(SqlTabEnv::pgPath(), "compl_o'rders")));
     ASSERT_EQ(c->ItemCount(), 1);
     EXPECT_EQ(c->RowNameOnly(0), "id");
-    psqlLines(pg, "DROP SCHEMA completion_s CASCADE");
+    psqlLines(pg, "DROP SCHEMA completion_s CASCADE; DROP SCHEMA completion_t CASCADE");
 }
 
 } // namespace

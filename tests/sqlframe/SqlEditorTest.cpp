@@ -16,6 +16,7 @@
 
 #include "SqlTabFixture.h"
 #include "controls/TQoMemo.h"
+#include "controls/TfrmQoInputQuery.h"
 #include "controls/TQoGrid.h"
 #include "grid/TPaintBox.h"
 #include "grid/TfraGridFrame.h"
@@ -81,7 +82,8 @@ TEST_F(SqlEditor, ContextMenuInOrderWithShortcuts)
         items << (a->isSeparator() ? QStringLiteral("-") : a->text());
     EXPECT_EQ(items, QStringList({"Undo", "-", "Cut", "Copy", "Paste", "Select All", "-", "Toggle Comment",
                                   "Format SQL Text", "UPPERCASE", "lowercase", "Quote", "DeQuote", "-",
-                                  "Go To Next Change", "Go To Previous Change", "-", "Word Wrap"}));
+                                  "Go To Next Change", "Go To Previous Change", "Go To Line...", "-",
+                                  "Word Wrap"}));
     EXPECT_EQ(parts(f).acMemoToggleComment->shortcut(), QKeySequence("Ctrl+/"));
     EXPECT_EQ(parts(f).acSQL2Code->shortcut(), QKeySequence("Ctrl+Alt+Q"));
     EXPECT_EQ(parts(f).acMemoNextChange->shortcut(), QKeySequence("Alt+Down"));
@@ -219,6 +221,71 @@ TEST_F(SqlEditor, FindNextAndPreviousWrapAround)
     p->ceFind->setEditText("(id");
     EXPECT_EQ(p->laFRStatusBar->text(), "Items found: 0");
     EXPECT_TRUE(parts(f).MemoCode->MatchColl().isEmpty());
+}
+
+// Ctrl+G in the editor asks for a line and column and puts the caret there; a place outside
+// the text goes to its nearest end, a wrong answer changes nothing. Ctrl+G in a result grid
+// below stays the grid's.
+TEST_F(SqlEditor, CtrlGGoesToTheTypedLineAndColumn)
+{
+    load("select 1\nfrom t\nwhere a = 1\n");
+    caretAt(0, 3);
+    QList<TInputQueryRequest> asked;
+    QString reply;
+    TfrmQoInputQuery::ScopedResponder responder([&](const TInputQueryRequest& r) {
+        asked << r;
+        return std::optional<QString>(reply);
+    });
+    const auto caret = [&] {
+        const QTextCursor c = parts(f).MemoCode->textCursor();
+        return QPoint(c.positionInBlock() + 1, c.blockNumber() + 1);
+    };
+    const struct {
+        const char* typed;
+        QPoint caret; // column, line
+    } cases[] = {{"3:7", {7, 3}}, {"2", {1, 2}}, {"9:99", {1, 4}}, {"1,50", {9, 1}}, {"x", {9, 1}}};
+    for (const auto& c : cases) {
+        reply = QString::fromLatin1(c.typed);
+        QTest::keyClick(parts(f).MemoCode, Qt::Key_G, Qt::ControlModifier);
+        EXPECT_EQ(caret(), c.caret) << c.typed;
+    }
+    ASSERT_EQ(asked.size(), 5);
+    EXPECT_EQ(asked[0].Caption, "Go To Line");
+    EXPECT_EQ(asked[0].Prompt, "Line[:Column] (1 - 4):");
+    EXPECT_EQ(asked[0].Text, "1") << "the caret's line is offered";
+    EXPECT_EQ(asked[1].Text, "3");
+    EXPECT_EQ(parts(f).lbSBMemoSimpleText->text(), "Incorrect line number");
+    EXPECT_TRUE(parts(f).MemoCode->hasFocus());
+}
+
+// Enter and Shift+Enter typed into the search box find next and previous, Enter in the replace
+// box replaces: the keys go where the user's typing goes, the focused box.
+TEST_F(SqlEditor, EnterInTheFindAndReplaceBoxes)
+{
+    load("id one\nid two\nid three");
+    QTest::mouseClick(parts(f).MemoCode->viewport(), Qt::LeftButton);
+    caretAt(0);
+    TFindPanel* p = parts(f).pnMemoCodeFind;
+    QTest::keyClick(parts(f).MemoCode, Qt::Key_F, Qt::ControlModifier);
+    ASSERT_TRUE(p->isVisible());
+    QWidget* box = QApplication::focusWidget();
+    ASSERT_TRUE(box == p->ceFind || box == p->ceFind->lineEdit());
+    QTest::keyClicks(box, "id");
+    QTest::keyClick(box, Qt::Key_Return);
+    EXPECT_EQ(p->laFRStatusBar->text(), "Item: 1 of 3");
+    QTest::keyClick(box, Qt::Key_Return);
+    EXPECT_EQ(p->laFRStatusBar->text(), "Item: 2 of 3");
+    QTest::keyClick(box, Qt::Key_Enter, Qt::ShiftModifier);
+    EXPECT_EQ(p->laFRStatusBar->text(), "Item: 1 of 3");
+    EXPECT_EQ(parts(f).MemoCode->textCursor().selectionStart(), 0);
+
+    p->sbFRDetails->click();
+    p->ceReplace->setFocus();
+    box = QApplication::focusWidget();
+    ASSERT_TRUE(box == p->ceReplace || box == p->ceReplace->lineEdit());
+    QTest::keyClicks(box, "no");
+    QTest::keyClick(box, Qt::Key_Return);
+    EXPECT_EQ(text(), "no one\nid two\nid three");
 }
 
 TEST_F(SqlEditor, ReplaceNextAndReplaceAll)

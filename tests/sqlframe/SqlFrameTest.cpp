@@ -121,7 +121,10 @@ TEST_F(SqlFrame, SixSelectsInNormalModeShowFiveFramesAndTheLimit)
     EXPECT_EQ(CountFrames(*f), 0);
     EXPECT_EQ(CountSplitters(*f), 0);
     EXPECT_FALSE(parts(f).lbNoRSReturned->isHidden());
-    EXPECT_TRUE(MessageLines(*f).value(0).startsWith("1 rows affected. Query runtime: 00:00:"));
+    EXPECT_TRUE(QRegularExpression("^1 rows affected\\. Query runtime: \\d+(\\.\\d)? m?s\\.$")
+                    .match(MessageLines(*f).value(0))
+                    .hasMatch())
+        << MessageLines(*f).value(0).toStdString();
     EXPECT_EQ(MessageLines(*f).value(1), "") << "an empty line follows";
     EXPECT_EQ(parts(f).tcRS->currentIndex(), 1) << "Messages when nothing was returned";
 }
@@ -213,6 +216,13 @@ TEST_F(SqlFrame, AFailingStatementIsReportedAndTheRunGoesOn)
     EXPECT_EQ(parts(f).FSQLError, "[SQLite] no such table: missing_too\r\nSQL:\r\nSELECT * FROM missing_too\r\n");
     EXPECT_EQ(parts(f).tcRS->currentIndex(), 1) << "the run ends on Messages after a failure";
     EXPECT_EQ(env.mainWindow().notices, (QList<int>{1, 1}));
+
+    // A later statement that succeeds does not hide the earlier failure behind the grids.
+    ASSERT_TRUE(RunAndWait(*f, "SELECT * FROM missing_table;\nSELECT 3 AS c"));
+    EXPECT_EQ(CountFrames(*f), 1);
+    EXPECT_EQ(parts(f).tcRS->currentIndex(), 1) << "a run with a failure ends on Messages";
+    ASSERT_TRUE(RunAndWait(*f, "SELECT 3 AS c"));
+    EXPECT_EQ(parts(f).tcRS->currentIndex(), 0) << "a clean run ends on Datasets";
 }
 
 TEST_F(SqlFrame, TextOfOnlyCommentsResetsAndRunsNothing)
@@ -273,8 +283,7 @@ TEST_F(SqlFrame, StatisticsSuffixFromTheSecondIdenticalRun)
     auto f = OpenSqlTab(SqlTabEnv::localPath());
     auto statusLine = [&] { return Frame(*f, 1)->StatusText(); };
     const QRegularExpression withSuffix(
-        "^Query runtime: \\d\\d:\\d\\d:\\d\\d\\d msec\\. \\(Min: \\d\\d:\\d\\d:\\d\\d\\d msec\\. Max: "
-        "\\d\\d:\\d\\d:\\d\\d\\d msec\\.\\)$");
+        "^Query runtime: \\d+ ms\\. \\(Min: \\d+ ms, Max: \\d+ ms\\)$");
     ASSERT_TRUE(RunAndWait(*f, "SELECT 42"));
     EXPECT_FALSE(statusLine().contains("Min:")) << statusLine().toStdString();
     ASSERT_TRUE(RunAndWait(*f, "SELECT 42"));

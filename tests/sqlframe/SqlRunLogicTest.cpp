@@ -88,11 +88,11 @@ TEST(QueryRunStats, KeptForTheSameStatementOnly)
 {
     TQueryRunStats stats;
     EXPECT_EQ(stats.Suffix("SELECT 1", 120), "");
-    EXPECT_EQ(stats.Suffix("SELECT 1", 90), " (Min: 00:00:090 msec. Max: 00:00:120 msec.)");
-    EXPECT_EQ(stats.Suffix("SELECT 1", 61500), " (Min: 00:00:090 msec. Max: 01:01:500 msec.)");
+    EXPECT_EQ(stats.Suffix("SELECT 1", 90), " (Min: 90 ms, Max: 120 ms)");
+    EXPECT_EQ(stats.Suffix("SELECT 1", 61500), " (Min: 90 ms, Max: 1 min 01 s)");
     EXPECT_EQ(stats.Suffix("select 1", 10), "") << "another text starts afresh";
     EXPECT_EQ(stats.Suffix("SELECT 1", 10), "") << "and so does the first one again";
-    EXPECT_EQ(stats.Suffix("SELECT 1", 20), " (Min: 00:00:010 msec. Max: 00:00:020 msec.)");
+    EXPECT_EQ(stats.Suffix("SELECT 1", 20), " (Min: 10 ms, Max: 20 ms)");
     EXPECT_EQ(stats.QueryTextHash(), text::hashTextUtf16("SELECT 1"));
 
     TQueryRunStats empty;
@@ -101,14 +101,22 @@ TEST(QueryRunStats, KeptForTheSameStatementOnly)
 
 TEST(RunMessages, Texts)
 {
-    EXPECT_EQ(FormatRunTime(0), "00:00:000");
-    EXPECT_EQ(FormatRunTime(61234), "01:01:234");
-    EXPECT_EQ(FormatRunTime(3600000 + 5), "00:00:005") << "minutes of the hour";
+    // One unit a reader takes in at a glance; tenths of a second are cut, never rounded up.
+    const struct {
+        qint64 ms;
+        const char* text;
+    } times[] = {{-3, "0 ms"},          {0, "0 ms"},           {1, "1 ms"},
+                 {999, "999 ms"},       {1000, "1.0 s"},       {1250, "1.2 s"},
+                 {59999, "59.9 s"},     {60000, "1 min 00 s"}, {65000, "1 min 05 s"},
+                 {3599999, "59 min 59 s"}, {3600000 + 5, "1 h 00 min 00 s"},
+                 {2 * 3600000 + 3 * 60000 + 5000, "2 h 03 min 05 s"}};
+    for (const auto& t : times)
+        EXPECT_EQ(FormatRunTime(t.ms), t.text) << t.ms;
     EXPECT_EQ(FormatProgressTime(125999), "02:05");
-    EXPECT_EQ(RowsAffectedText(3, 1500), "3 rows affected. Query runtime: 00:01:500 msec.\r\n");
-    EXPECT_EQ(RowsAffectedText(-1, 0), "0 rows affected. Query runtime: 00:00:000 msec.\r\n");
+    EXPECT_EQ(RowsAffectedText(3, 1500), "3 rows affected. Query runtime: 1.5 s.\r\n");
+    EXPECT_EQ(RowsAffectedText(-1, 0), "0 rows affected. Query runtime: 0 ms.\r\n");
     const QString line = GridRunTimeText(7, " (Min: x)");
-    EXPECT_EQ(line, "Query runtime: 00:00:007 msec. (Min: x)");
+    EXPECT_EQ(line, "Query runtime: 7 ms. (Min: x)");
     EXPECT_EQ(RowsSelectedText(1000000, line), "1000000 rows selected. " + line + "\r\n");
     EXPECT_EQ(DatasetLimitText(), "The limit of 5 returned datasets has been exceeded");
     EXPECT_EQ(StatementErrorText("[PG] boom", "SELECT x"), "[PG] boom\r\nSQL:\r\nSELECT x\r\n");

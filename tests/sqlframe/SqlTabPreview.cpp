@@ -3,9 +3,12 @@
 //
 //   sqltab_preview [--light] [--path PATH] [--mode normal|batch|script] [--sql TEXT] [--run]
 //                  [--stop-after MS] [--shot FILE.png] [--size WxH] [--editor] [--completion]
+//                  [--switch-theme]
 //
 // --editor shows the editor's marks: a long script with a few typed changes, the find panel
 // open with its details and a search text.
+//
+// --switch-theme turns to the other theme once the run (if any) has ended, as the options do.
 //
 // --completion loads the tree of the demo database, binds the tab to it and types a query up to
 // a filtered table list.
@@ -46,7 +49,8 @@ int main(int argc, char** argv)
     const QCommandLineOption size("size", "Window size.", "WxH", "1000x600");
     const QCommandLineOption editor("editor", "Show the editor's change marks and the find panel.");
     const QCommandLineOption completion("completion", "Show the completion list over the demo database's tree.");
-    parser.addOptions({light, path, mode, sql, run, stopAfter, shot, size, editor, completion});
+    const QCommandLineOption switchTheme("switch-theme", "Turn to the other theme after the run.");
+    parser.addOptions({light, path, mode, sql, run, stopAfter, shot, size, editor, completion, switchTheme});
     parser.process(app);
 
     Theme::apply(app, !parser.isSet(light));
@@ -104,6 +108,10 @@ int main(int argc, char** argv)
             frame->StopSQL();
         }
         WaitUntil([&] { return !frame->QueryInProgress(); }, 120000);
+    }
+    if (parser.isSet(switchTheme)) {
+        QTest::qWait(200);
+        Theme::select(parser.isSet(light));
     }
     QTest::qWait(200);
     if (parser.isSet(shot)) {

@@ -69,6 +69,14 @@ TEST(CompletionText, WordsBeforeTypedKeysAndTriggers)
     EXPECT_EQ(wordBeforeTypedDot(u"count(o."), QStringLiteral("o"));
     EXPECT_EQ(wordBeforeTypedDot(u"db.dbo."), QStringLiteral("dbo"));
     EXPECT_EQ(wordBeforeTypedDot(u"a ."), QString());
+    EXPECT_EQ(wordBeforeTypedDot(u"WHERE \"Order Details\"."), QStringLiteral("\"Order Details\""));
+    EXPECT_EQ(wordBeforeTypedDot(u"x [a.b]."), QStringLiteral("[a.b]"));
+    EXPECT_EQ(wordBeforeTypedDot(u"x \"a \"\"b\"."), QStringLiteral("\"a \"\"b\""));
+    EXPECT_EQ(unquotedName(u"\"Order Details\""), QStringLiteral("Order Details"));
+    EXPECT_EQ(unquotedName(u"`a``b`"), QStringLiteral("a`b"));
+    EXPECT_EQ(unquotedName(u"[dbo]"), QStringLiteral("dbo"));
+    EXPECT_EQ(unquotedName(u"plain"), QStringLiteral("plain"));
+    EXPECT_EQ(unquotedName(u"\""), QStringLiteral("\""));
 }
 
 TEST(CompletionText, PrefixAtTheCaret)
@@ -104,6 +112,15 @@ TEST(CompletionText, StatementBoundsAndAliases)
         {"SELECT *\nFROM a x\nwhere x.|\n\nFROM b y", {{"a", "x"}}},
         {"UPDATE t SET a = 1 FROM t2 AS q WHERE q.|", {{"t2", "q"}}},
         {"|", {}},
+        // qualified and quoted tables give their last name, the schema before it
+        {"SELECT * FROM public.customers c WHERE c.|", {{"customers", "c", "public"}}},
+        {"SELECT * FROM \"Order Details\" od JOIN sales . \"Big\"\"Box\" AS b ON b.|",
+         {{"Order Details", "od"}, {"Big\"Box", "b", "sales"}}},
+        {"SELECT * FROM [dbo].[My Orders] o, db.s.t x WHERE o.|", {{"My Orders", "o", "dbo"}}},
+        {"SELECT * FROM shop.`line items` li WHERE li.|", {{"line items", "li", "shop"}}},
+        // aliases written after the caret count, also in the text's last statement
+        {"SELECT c.| FROM customers c\nSELECT * FROM b y", {{"customers", "c"}}},
+        {"SELECT c.| FROM customers c", {{"customers", "c"}}},
     };
     for (const Case& c : cases) {
         QString t = QString::fromUtf8(c.text);

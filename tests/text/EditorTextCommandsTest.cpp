@@ -2,6 +2,7 @@
 
 #include "TestEnv.h"
 #include "text/EditorTextCommands.h"
+#include "text/GoToLine.h"
 #include "text/RegexSearch.h"
 #include "text/TextRange.h"
 
@@ -171,3 +172,25 @@ TEST(EditorTextCommands, ReplaceAll)
 }
 
 } // namespace
+
+// What "go to line" accepts, and where a place outside the text lands.
+TEST(GoToLine, ParsesLineAndColumnAndClampsIntoTheText)
+{
+    using text::LineColumn;
+    const struct {
+        const char* typed;
+        std::optional<LineColumn> read;
+    } cases[] = {{"12", LineColumn{12, 1}},     {" 12 : 5 ", LineColumn{12, 5}}, {"3,7", LineColumn{3, 7}},
+                 {"", std::nullopt},             {"0", std::nullopt},            {"4:0", std::nullopt},
+                 {"-2", std::nullopt},           {"a", std::nullopt},            {"1:2:3", std::nullopt},
+                 {"99999999999", std::nullopt}};
+    for (const auto& c : cases)
+        EXPECT_EQ(text::parseGoToLine(QString::fromLatin1(c.typed)), c.read) << c.typed;
+
+    const int lengths[] = {5, 0, 12};
+    const auto length = [&](int line) { return lengths[line - 1]; };
+    EXPECT_EQ(text::clampGoToLine({2, 1}, 3, length), (LineColumn{2, 1}));
+    EXPECT_EQ(text::clampGoToLine({2, 9}, 3, length), (LineColumn{2, 1})) << "an empty line";
+    EXPECT_EQ(text::clampGoToLine({40, 3}, 3, length), (LineColumn{3, 3})) << "past the last line";
+    EXPECT_EQ(text::clampGoToLine({1, 80}, 3, length), (LineColumn{1, 6})) << "the line's end";
+}

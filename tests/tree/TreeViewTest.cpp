@@ -1,5 +1,6 @@
 // The tree view driven with real key and mouse events.
 #include <QComboBox>
+#include <QImage>
 #include <QLineEdit>
 #include <QMenu>
 #include <QSignalSpy>
@@ -8,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "TestEnv.h"
 #include "TreeViewFixture.h"
 #include "controls/TQoGrid.h"
 #include "controls/TfMessageDlg.h"
@@ -175,6 +177,66 @@ TEST(TreeView, RefreshErrorOfNonNativeTableKeepsRows)
     EXPECT_TRUE(e.host.status.isEmpty());
     EXPECT_EQ(e.m.count("FullName LIKE 'InterBase > Emp > emp.fdb > NO_SCHEMA > Tables > T%'"), 3);
     EXPECT_EQ(e.view->CurrTreeId().FullName, table) << "the item is located again";
+}
+
+// A refresh writes its branch anew; the user's view of it stays: the selected item stays selected
+// and what was open stays open.
+TEST(TreeView, RefreshKeepsTheSelectionAndWhatWasOpen)
+{
+    TreeViewEnv e(QByteArray("[Shop]\nDriverID=SQLite\nDatabase=") + (binDir() + "/SkarvoDemo.db").toUtf8() + "\n");
+    ASSERT_OK(e.m.dm->FillTree_Conn("SQLite > ", "Shop", {true, true, true}));
+    e.view->ReInitTree(TreeViewSql::VisibleRows());
+    QString db;
+    for (const QString& p : e.visible())
+        if (p.startsWith("SQLite > Shop > ") && p.count(" > ") == 2)
+            db = p;
+    ASSERT_FALSE(db.isEmpty());
+    const QString tables = db + " > NO_SCHEMA > Tables";
+    const QString customers = tables + " > customers";
+    for (const QString& p : QStringList{db, db + " > NO_SCHEMA", tables, customers, customers + " > Columns"})
+        doubleClick(e, p);
+    ASSERT_GE(e.rowOf(customers + " > Columns > customer_id"), 0);
+    const QStringList before = e.visible();
+
+    QSignalSpy finished(e.view.get(), &TTreeView::RefreshFinished);
+    for (const QString& selected : QStringList{tables, customers + " > Columns > customer_id", db}) {
+        click(e, selected);
+        ASSERT_EQ(e.view->CurrTreeId().FullName, selected);
+        e.commands->UpdateActions();
+        e.commands->acRefreshTreeItem->trigger();
+        ASSERT_TRUE(finished.wait(10000)) << selected.toStdString();
+        EXPECT_EQ(e.host.status, "Database tree updated");
+        EXPECT_EQ(e.view->CurrTreeId().FullName, selected) << "the selection stays";
+        EXPECT_EQ(e.view->Line(e.view->grTree->Row()).FullName, selected);
+        EXPECT_EQ(e.visible(), before) << "what was open stays open, refreshing " << selected.toStdString();
+    }
+}
+
+// Names read as they are: the selection band of the row below does not cover the underscore of
+// "NO_SCHEMA".
+TEST(TreeView, UnderscoresStayVisibleNextToTheSelectedRow)
+{
+    TreeViewEnv e;
+    const QString schema = kSales + " > NO_SCHEMA";
+    doubleClick(e, kSales);
+    doubleClick(e, schema);
+    const int row = e.rowOf(schema);
+    ASSERT_GE(row, 0);
+    ASSERT_GE(e.rowOf(kTables), row + 1);
+    const auto brightPixels = [&] {
+        const QImage img = e.view->grTree->viewport()->grab().toImage();
+        const QRect r = e.view->grTree->CellRect(0, row);
+        int n = 0;
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x)
+                n += qGray(img.pixel(x, y)) > 170;
+        return n;
+    };
+    click(e, e.visible().value(row + 3));
+    const int apart = brightPixels();
+    click(e, e.visible().value(row + 1));
+    ASSERT_GT(apart, 0);
+    EXPECT_EQ(brightPixels(), apart) << "the band of the row below covered part of the name";
 }
 
 TEST(TreeView, F2ShowsTheNameReadOnlyAndMenuKeyOpensThePopup)

@@ -4,7 +4,9 @@
 #include <QList>
 
 // A left-to-right layout that wraps its items onto further rows when the width runs out (the tab
-// strip). Items keep their size hints; rows are as high as their tallest item; no spacing.
+// strip, the result frame's tool bar). Items keep their size hints, so none is squeezed or laid
+// over another; rows are as high as their tallest item; items of a row are `spacing()` apart
+// (none by default) and top-aligned.
 class TFlowLayout : public QLayout {
 public:
     explicit TFlowLayout(QWidget* parent = nullptr);

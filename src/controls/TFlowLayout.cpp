@@ -73,7 +73,7 @@ QSize TFlowLayout::sizeHint() const
     for (const QLayoutItem* item : std::as_const(m_items)) {
         if (item->widget() && item->isEmpty())
             continue;
-        width += item->sizeHint().width();
+        width += item->sizeHint().width() + (width > 0 ? std::max(0, spacing()) : 0);
         height = std::max(height, item->sizeHint().height());
     }
     return {width, height};
@@ -87,6 +87,7 @@ void TFlowLayout::setGeometry(const QRect& rect)
 
 int TFlowLayout::doLayout(const QRect& rect, bool apply) const
 {
+    const int gap = std::max(0, spacing());
     int x = rect.x(), y = rect.y(), rowHeight = 0, bottom = rect.y();
     for (QLayoutItem* item : m_items) {
         if (item->widget() && item->isEmpty()) // a hidden widget
@@ -99,7 +100,7 @@ int TFlowLayout::doLayout(const QRect& rect, bool apply) const
         }
         if (apply)
             item->setGeometry(QRect(QPoint(x, y), size));
-        x += size.width();
+        x += size.width() + gap;
         rowHeight = std::max(rowHeight, size.height());
         bottom = y + rowHeight;
     }
