@@ -2,6 +2,7 @@
 
 #include <QSet>
 
+#include "SqlRunMessages.h"
 
 HistoryListModel::HistoryListModel(QObject* parent) : QAbstractTableModel(parent) {}
 
@@ -60,16 +61,6 @@ int HistoryListModel::columnCount(const QModelIndex& parent) const
 
 namespace {
 
-QString durationText(qint64 ms)
-{
-    if (ms < 1000)
-        return QStringLiteral("%1 ms").arg(ms);
-    if (ms < 60000)
-        return QStringLiteral("%1 s").arg(double(ms) / 1000.0, 0, 'f', 1);
-    const qint64 s = ms / 1000;
-    return QStringLiteral("%1 min %2 s").arg(s / 60).arg(s % 60, 2, 10, QLatin1Char('0'));
-}
-
 QString outcomeText(const HistoryEntry& e)
 {
     switch (e.outcome) {
@@ -95,7 +86,7 @@ QVariant HistoryListModel::data(const QModelIndex& index, int role) const
         case Started:
             return e->started.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
         case Duration:
-            return durationText(e->durationMs);
+            return FormatRunTime(e->durationMs);
         case Connection:
             return e->connection;
         case Rows:
