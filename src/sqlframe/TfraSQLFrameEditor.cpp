@@ -164,8 +164,6 @@ void TfraSQLFrame::CreateEditorActions()
     pmMemo->addActions({acMemoNextChange, acMemoPrevChange, acMemoGoToLine});
     pmMemo->addSeparator();
     pmMemo->addAction(acMemoWordWrap);
-    pmMemo->addSeparator();
-    pmMemo->addActions({acExplain, acExplainAnalyze});
 }
 
 void TfraSQLFrame::ShowMemoMenu(const QPoint& pos)
