@@ -291,21 +291,28 @@ QList<int> HistorySearchIndex::matching(const QRegularExpression& re) const
         m_joinedStarts.reserve(m_entries.size() + 1);
         for (const HistoryEntry& e : m_entries) {
             m_joinedStarts.append(m_joined.size());
-            m_joined += e.statement + QLatin1Char('\n') + e.connection + QLatin1Char('\n') + e.error + QLatin1Char('\n');
+            QString texts = e.statement + QLatin1Char('\n') + e.connection + QLatin1Char('\n') + e.error + QLatin1Char('\n');
+            // The expression engine is told not to check the text each time, so it must hold
+            // valid UTF-16 only (a byte kept from a script may be a lone surrogate).
+            if (!texts.isValidUtf16())
+                texts = QString::fromUtf8(texts.toUtf8());
+            m_joined += texts;
         }
         m_joinedStarts.append(m_joined.size());
     }
     QList<int> out;
     qsizetype at = 0;
     while (at < m_joined.size()) {
-        const QRegularExpressionMatch m = re.match(m_joined, at);
+        // Without the check, a match from an offset costs what it reads, not the whole text.
+        const QRegularExpressionMatch m = re.match(m_joined, at, QRegularExpression::NormalMatch,
+                                                   QRegularExpression::DontCheckSubjectStringMatchOption);
         if (!m.hasMatch())
             break;
         const qsizetype offset = m.capturedStart();
         int run = int(std::upper_bound(m_joinedStarts.begin(), m_joinedStarts.end(), offset) - m_joinedStarts.begin()) - 1;
         run = std::clamp(run, 0, int(m_entries.size()) - 1);
         out.append(run);
-        at = std::max(m_joinedStarts[run + 1], m.capturedEnd() + (m.capturedLength() == 0 ? 1 : 0));
+        at = m_joinedStarts[run + 1];
     }
     return out;
 }
@@ -320,6 +327,12 @@ db::Result<QList<int>> HistoryFilter::apply(const QList<HistoryEntry>& entries, 
             return db::Error::make(QStringLiteral("Invalid regular expression: %1").arg(re.errorString()));
         re.optimize();
     }
+    // ^ and $ hold at the start and end of every line.
+    QRegularExpression lines = re;
+    if (regex) {
+        lines.setPatternOptions(re.patternOptions() | QRegularExpression::MultilineOption);
+        lines.optimize();
+    }
     const Qt::CaseSensitivity cs = caseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive;
     const auto matches = [&](const HistoryEntry& e) {
         if (!connection.isEmpty() && e.connection.compare(connection, Qt::CaseInsensitive) != 0)
@@ -327,22 +340,23 @@ db::Result<QList<int>> HistoryFilter::apply(const QList<HistoryEntry>& entries, 
         if (text.isEmpty())
             return true;
         const auto found = [&](const QString& field) {
-            return regex ? re.match(field).hasMatch() : field.contains(text, cs);
+            if (!regex)
+                return field.contains(text, cs);
+            // The expression engine refuses text that is not valid UTF-16 (a byte a script kept).
+            return lines.match(field.isValidUtf16() ? field : QString::fromUtf8(field.toUtf8())).hasMatch();
         };
         return found(e.statement) || found(e.connection) || found(e.error);
     };
     QList<int> out;
     if (index && !text.isEmpty()) {
-        // The index finds the runs; a case-sensitive text is checked again in each of them.
-        QRegularExpression lines = re;
-        if (regex)
-            lines.setPatternOptions(re.patternOptions() | QRegularExpression::MultilineOption);
+        // The index finds the runs; a case-sensitive text, and an expression (whose match in
+        // the joined texts may reach into the next run's), is checked again in each of them.
         const QList<int> found = regex ? index->matching(lines) : index->containingFolded(text.toCaseFolded());
         for (int i : found) {
             const HistoryEntry& e = entries[i];
             if (!connection.isEmpty() && e.connection.compare(connection, Qt::CaseInsensitive) != 0)
                 continue;
-            if (!regex && caseSensitive && !matches(e))
+            if ((regex || caseSensitive) && !matches(e))
                 continue;
             out.append(i);
         }

@@ -105,12 +105,21 @@ TEST(RunHistory, FiltersByTextExpressionAndConnection)
         {{"shop", false, false, ""}, {0, 1, 3}},
         {{"", false, false, "postgresql > sales > SHOP"}, {0, 3}},
         {{"count", false, false, "PostgreSQL > Sales > shop"}, {3}},
+        // A match is one of a run's texts, never the end of one and the start of the next.
+        {{"customers\\s+PostgreSQL", true, false, ""}, {}},
+        {{"nope\\s", true, false, ""}, {}},
+        {{"orders$", true, false, ""}, {3}},
     };
     const HistorySearchIndex index(runs);
     for (const Case& c : cases) {
         EXPECT_EQ(c.filter.apply(runs).value(), c.expected) << c.filter.text.toStdString();
         EXPECT_EQ(c.filter.apply(runs, &index).value(), c.expected) << "indexed: " << c.filter.text.toStdString();
     }
+    // A byte a script kept (a lone surrogate) in a run's text is searched like any other text.
+    const QList<HistoryEntry> kept{entry(QStringLiteral("select '") + QChar(0xDC80) + QStringLiteral("' x"))};
+    const HistorySearchIndex keptIndex(kept);
+    EXPECT_EQ(HistoryFilter({"x$", true, false, ""}).apply(kept, &keptIndex).value(), QList<int>{0});
+
     const db::Result<QList<int>> invalid = HistoryFilter{"select (", true, false, ""}.apply(runs);
     ASSERT_FALSE(invalid.ok());
     EXPECT_TRUE(invalid.message().startsWith("Invalid regular expression"));
