@@ -2,6 +2,7 @@
 
 #include <malloc.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 
@@ -33,6 +34,37 @@ int runBenchmarksWithRatios(int argc, char** argv,
     }
     benchmark::Shutdown();
     return 0;
+}
+
+namespace {
+double medianOf(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    if (v.empty())
+        return 0;
+    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+} // namespace
+
+void printAlternatingRatio(const char* what, const std::vector<double>& subject,
+                           const std::vector<double>& reference, double target)
+{
+    const double s = medianOf(subject), r = medianOf(reference);
+    std::vector<double> ratios;
+    for (size_t i = 0; i < subject.size() && i < reference.size(); ++i)
+        if (reference[i] > 0)
+            ratios.push_back(subject[i] / reference[i]);
+    const auto [sMin, sMax] = std::minmax_element(subject.begin(), subject.end());
+    const auto [rMin, rMax] = std::minmax_element(reference.begin(), reference.end());
+    const auto [qMin, qMax] = std::minmax_element(ratios.begin(), ratios.end());
+    std::printf("%s\n  subject   median %9.1f ms  (%.1f .. %.1f)\n  reference median %9.1f ms  (%.1f .. %.1f)\n"
+                "  ratio of medians %.2f  (rounds %.2f .. %.2f, %zu rounds)",
+                what, s, subject.empty() ? 0 : *sMin, subject.empty() ? 0 : *sMax, r,
+                reference.empty() ? 0 : *rMin, reference.empty() ? 0 : *rMax, r > 0 ? s / r : 0,
+                ratios.empty() ? 0 : *qMin, ratios.empty() ? 0 : *qMax, ratios.size());
+    if (target > 0)
+        std::printf("  target <= %.1f", target);
+    std::printf("\n");
 }
 
 size_t heapInUse()

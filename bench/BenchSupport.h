@@ -15,6 +15,12 @@
 int runBenchmarksWithRatios(int argc, char** argv,
                             const std::vector<std::pair<std::string, std::string>>& pairs);
 
+// Prints a ratio measured in alternating rounds (subject, reference, subject, ...): each side's
+// median and range in ms, the ratio of the medians, the range of the rounds' own ratios, and the
+// target when one is given (> 0).
+void printAlternatingRatio(const char* what, const std::vector<double>& subject,
+                           const std::vector<double>& reference, double target = 0);
+
 // Bytes the process heap holds now (malloc'd and mmapped).
 size_t heapInUse();
 

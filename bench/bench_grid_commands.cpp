@@ -3,11 +3,13 @@
 //  - find next from the first cell to a match in the last 1 % of rows, the find query built by
 //    that find, against a plain C++ scan of the same rows with the same matcher on the same row
 //    texts; later finds that reuse the query (absolute, target <= 10 ms);
-//  - Copy Rows of all rows against the sqlite3 shell printing the same table with a Tab
-//    separator to /dev/null; a 1,000 x 10 block copy (absolute, target <= 20 ms);
+//  - Copy Rows of all rows, until the clipboard holds the text, against the sqlite3 shell
+//    writing the same table as CSV to /dev/null (target <= 1.2); a 1,000 x 10 block copy
+//    (absolute, target <= 20 ms);
 //  - a header click to the repainted grid against MemTable::setSort alone.
 // Run: build/bench/bench_grid_commands [rounds]
 #include <QApplication>
+#include <QClipboard>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -17,6 +19,7 @@
 #include <functional>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "controls/TQoGrid.h"
 #include "datamodule/GridCopy.h"
 #include "datamodule/GridFindQuery.h"
@@ -172,19 +175,24 @@ int main(int argc, char** argv)
     GridSelection sel;
     sel.ExtendBlockSelection({0, 500000}, {9, 500999});
     sel.FinishBlockSelection();
+    QClipboard* clipboard = QGuiApplication::clipboard();
     for (int r = 0; r < rounds; ++r) {
         qsizetype size = 0;
-        copyRows.push_back(timeMs([&] { size = GridCopy::BuildDelimitedText(local, columns, all).value().size(); }));
+        clipboard->clear();
+        copyRows.push_back(timeMs([&] {
+            clipboard->setText(GridCopy::BuildDelimitedText(*table, columns, all).value());
+            size = clipboard->text().size();
+        }));
         if (size < kRows * 10)
             return 1;
         QProcess p;
         p.setStandardOutputFile(QProcess::nullDevice());
-        shell.push_back(timeMs([&] { run(p, "sqlite3", {"-separator", "\t", path, "SELECT * FROM t"}); }));
+        shell.push_back(timeMs([&] { run(p, "sqlite3", {"-csv", path, "SELECT * FROM t"}); }));
         block.push_back(timeMs([&] {
             size = GridCopy::CellsText(*table, columns, sel, {0, 0}, true, true).size();
         }));
     }
-    report("Copy Rows, all 1M rows", copyRows, shell);
+    printAlternatingRatio("Copy Rows, all 1M rows, to the clipboard / sqlite3 -csv to /dev/null", copyRows, shell, 1.2);
     reportAbsolute("Copy of a 1,000 x 10 block", block, 20);
 
     // ---- header click

@@ -36,5 +36,13 @@ int main(int argc, char** argv)
             out.write(db::MemTableStorage::toBytes(t, format, pretty));
         }
     }
+    // Delimited text, as the export and the databases' clients write it.
+    for (const char* text : {"id,name,note\r\n1,\"a, \"\"b\"\"\",\r\n2,,\"line\r\nbreak\"\r\n",
+                             "\xEF\xBB\xBFk\tv\n1\t\\N\n2\tx\n", "a;b\r1;\"\"\r"}) {
+        QFile out(QStringLiteral("%1/seed%2").arg(dir).arg(n++));
+        out.open(QIODevice::WriteOnly);
+        out.write("\x03", 1);
+        out.write(text);
+    }
     return 0;
 }

@@ -5,6 +5,7 @@
 
 #include "GridTexts.h"
 #include "db/FieldType.h"
+#include "db/ValueText.h"
 
 QString BinaryDataText()
 {
@@ -53,12 +54,13 @@ QString currentText(const db::MemTable& table, int field, int limit, bool* binar
             return CellDisplayText(QString::fromUtf8(head), limit);
         }
     }
-    const QVariant v = table.value(row, field);
-    if (db::isBinaryType(table.field(field).type) || isBytes(v)) {
+    const db::FieldType type = table.field(field).type;
+    if (db::isBinaryType(type) || db::storageKindOf(type) == db::StorageKind::Bytes ||
+        (table.isKeptAside(row, field) && isBytes(table.value(row, field)))) {
         *binary = true;
         return BinaryDataText();
     }
-    return CellDisplayText(FieldValueText(v), limit);
+    return CellDisplayText(db::ValueText::text(table, row, field), limit);
 }
 
 } // namespace

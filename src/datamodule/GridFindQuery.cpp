@@ -7,15 +7,18 @@
 #include "db/LocalSql.h"
 #include "db/Query.h"
 
-QString GridFindQuery::Sql(const QString& tableName, const QStringList& columnNames,
-                           const QString& orderBy, Switches switches)
+QString GridFindQuery::Sql(const QString& tableName, const QList<int>& fields, const QString& orderBy,
+                           Switches switches)
 {
     // Each cell text is followed by a line break rather than a blank, so that a pattern anchored
-    // with ^ and $ (multi-line) flags the record whose cell it matches. DelimitedLine builds the
-    // text in one pass (a chain of || copies it once per operator).
-    const QString joined = columnNames.isEmpty()
-                               ? QStringLiteral("''")
-                               : QStringLiteral("DelimitedLine(char(10), %1)").arg(columnNames.join(QStringLiteral(", ")));
+    // with ^ and $ (multi-line) flags the record whose cell it matches. RecordText builds the
+    // text in one pass, each cell as the grid shows it.
+    QStringList numbers;
+    for (int f : fields)
+        numbers << QString::number(f);
+    const QString joined = fields.isEmpty() ? QStringLiteral("''")
+                                            : QStringLiteral("RecordText(%1, rowid, char(10), %2)")
+                                                  .arg(SqlTextLiteral(tableName), numbers.join(QStringLiteral(", ")));
     const auto flag = [](bool on) { return on ? QStringLiteral("-1") : QStringLiteral("0"); };
     const QString id = orderBy.isEmpty() ? QStringLiteral("rowid + 1")
                                          : QStringLiteral("row_number() OVER (ORDER BY %1)").arg(orderBy);
@@ -35,10 +38,12 @@ db::Result<> GridFindQuery::Open(LocalDataset& dataset, const QList<int>& fields
     if (!table)
         return db::Error::make(QStringLiteral("No dataset"));
     const QStringList names = dataset.quotedColumnNames();
-    QStringList columns;
+    // Binary values show no text, so a search never finds them.
+    QList<int> columns;
     for (int f : fields) {
-        if (f >= 0 && f < names.size())
-            columns << names[f];
+        if (f >= 0 && f < names.size() && !db::isBinaryType(table->field(f).type) &&
+            db::storageKindOf(table->field(f).type) != db::StorageKind::Bytes)
+            columns << f;
     }
     // The copy's order: its sort with the record index as the last key, which is how the copy
     // itself orders records with equal keys.

@@ -21,12 +21,12 @@ public:
         bool wholeWord = false;
     };
 
-    // The SQL of the find query over the columns `columnNames` (SQL names, already quoted, in
-    // display order) of the table `tableName`, in the order of `orderBy` (an ORDER BY list, empty
-    // for the stored order). The search text is its one parameter. Its rows are (Id, IsMatch)
-    // for every record: Id the record number in that order, IsMatch 1 for a match.
-    static QString Sql(const QString& tableName, const QStringList& columnNames,
-                       const QString& orderBy, Switches switches);
+    // The SQL of the find query over the fields `fields` (by number, in display order) of the
+    // table `tableName` as the grid shows their values, in the order of `orderBy` (an ORDER BY
+    // list, empty for the stored order). The search text is its one parameter. Its rows are
+    // (Id, IsMatch) for every record: Id the record number in that order, IsMatch 1 for a match.
+    static QString Sql(const QString& tableName, const QList<int>& fields, const QString& orderBy,
+                       Switches switches);
 
     // Builds the query over `dataset` for the columns `fields` (field numbers, display order).
     db::Result<> Open(LocalDataset& dataset, const QList<int>& fields, const QString& searchText,

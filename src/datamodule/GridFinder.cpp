@@ -1,8 +1,8 @@
 #include "GridFinder.h"
 
 #include "GridFindQuery.h"
-#include "GridTexts.h"
 #include "db/FieldType.h"
+#include "db/ValueText.h"
 #include "text/RegexSearch.h"
 
 GridFinder::GridFinder(GridFindQuery& query, OpenQuery open, ShowStatus status)
@@ -12,12 +12,14 @@ GridFinder::GridFinder(GridFindQuery& query, OpenQuery open, ShowStatus status)
 
 bool GridFinder::CellMatches(const db::MemTable& table, int field, const QRegularExpression& matcher)
 {
-    if (field < 0 || field >= table.fieldCount() || db::isBinaryType(table.field(field).type))
+    if (field < 0 || field >= table.fieldCount() || db::isBinaryType(table.field(field).type) ||
+        table.recNo() < 1)
         return false;
-    const QVariant v = table.fieldValue(field);
-    if (v.metaType().id() == QMetaType::QByteArray)
+    const int row = table.storedRow(table.recNo());
+    if (db::storageKindOf(table.field(field).type) == db::StorageKind::Bytes ||
+        (table.isKeptAside(row, field) && table.value(row, field).metaType().id() == QMetaType::QByteArray))
         return false;
-    return text::hasMatch(matcher, FieldValueText(v));
+    return text::hasMatch(matcher, db::ValueText::text(table, row, field));
 }
 
 db::Result<bool> GridFinder::EnsureQuery()

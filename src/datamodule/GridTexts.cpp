@@ -1,10 +1,7 @@
 #include "GridTexts.h"
 
-#include <QDate>
-#include <QDateTime>
-#include <QTime>
-
 #include "db/FieldType.h"
+#include "db/ValueText.h"
 
 QString CellDisplayText(const QString& text, int limit)
 {
@@ -19,38 +16,9 @@ QString CellDisplayText(const QString& text, int limit)
     return result;
 }
 
-namespace {
-
-QString timeText(const QTime& t)
-{
-    return t.msec() ? t.toString(QStringLiteral("HH:mm:ss.zzz")) : t.toString(QStringLiteral("HH:mm:ss"));
-}
-
-} // namespace
-
 QString FieldValueText(const QVariant& value)
 {
-    if (!value.isValid() || value.isNull())
-        return {};
-    switch (value.metaType().id()) {
-    case QMetaType::Bool:
-        return value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return QString::number(value.toDouble(), 'g', 15);
-    case QMetaType::QDate:
-        return value.toDate().toString(Qt::ISODate);
-    case QMetaType::QTime:
-        return timeText(value.toTime());
-    case QMetaType::QDateTime: {
-        const QDateTime dt = value.toDateTime();
-        return QString(dt.date().toString(Qt::ISODate) + QLatin1Char(' ') + timeText(dt.time()));
-    }
-    case QMetaType::QByteArray:
-        return QString::fromUtf8(value.toByteArray());
-    default:
-        return value.toString();
-    }
+    return db::ValueText::variantText(value, db::FieldDef());
 }
 
 QString FieldTypeText(const db::FieldDef& field)

@@ -12,10 +12,10 @@
 // first `limit` characters, then every CR and every LF replaced by one space each.
 QString CellDisplayText(const QString& text, int limit);
 
-// A field value as text: empty for NULL, "True"/"False", ISO dates ("2024-01-31"), times
-// ("13:05:00", milliseconds only when not zero), date-times joined by a blank, floating-point
-// numbers with up to 15 significant digits, everything else as its own text. Bytes are read as
-// UTF-8.
+// A value of no particular field as text, as db::ValueText writes it in the standard style:
+// empty for NULL, "true"/"false", ISO dates ("2024-01-31"), times ("13:05:00", milliseconds only
+// when not zero), date-times joined by a blank, floating-point numbers in their shortest exact
+// text, bytes as "\x" and hexadecimal, everything else as its own text.
 QString FieldValueText(const QVariant& value);
 
 // The status bar's description of a field type: the type name ("WideString") followed by

@@ -5,7 +5,8 @@
 
 #include <cstring>
 
-#include "db/LocalSql.h"
+#include "DelimitedRows.h"
+#include "db/DelimitedTextReader.h"
 #include "text/AtomicFileWriter.h"
 
 namespace ResultExport {
@@ -19,32 +20,15 @@ db::Error writeError(const QString& path, const QString& failure)
     return db::Error::make(QStringLiteral("Cannot write \"%1\": %2").arg(path, failure));
 }
 
-bool needsQuotes(const char* data, qsizetype size, const QByteArray& separator)
-{
-    const QByteArrayView v(data, size);
-    if (std::memchr(data, '"', size_t(size)) || std::memchr(data, '\n', size_t(size)) ||
-        std::memchr(data, '\r', size_t(size)))
-        return true;
-    return !separator.isEmpty() && v.indexOf(separator) >= 0;
-}
-
-void appendQuoted(QByteArray& out, const char* data, qsizetype size)
-{
-    out += '"';
-    for (qsizetype i = 0; i < size; ++i) {
-        if (data[i] == '"')
-            out += '"';
-        out += data[i];
-    }
-    out += '"';
-}
-
-// Sends UTF-8 blocks to the file, re-encoded when the locale's encoding is not UTF-8.
+// Sends UTF-8 blocks to the file, re-encoded when it is to be in the locale's encoding and that
+// is not UTF-8.
 class BlockSink {
 public:
-    explicit BlockSink(text::AtomicFileWriter& writer) : m_writer(writer), m_encoder(QStringConverter::System)
+    BlockSink(text::AtomicFileWriter& writer, bool localeEncoding)
+        : m_writer(writer), m_encoder(QStringConverter::System)
     {
-        m_utf8 = !m_encoder.isValid() || QByteArray(m_encoder.name()).compare("UTF-8", Qt::CaseInsensitive) == 0;
+        m_utf8 = !localeEncoding || !m_encoder.isValid() ||
+                 QByteArray(m_encoder.name()).compare("UTF-8", Qt::CaseInsensitive) == 0;
     }
     QString write(const QByteArray& utf8)
     {
@@ -69,12 +53,21 @@ FileKind ExportKindOf(const QString& path)
         return FileKind::Json;
     if (ext.compare(QLatin1String("xml"), Qt::CaseInsensitive) == 0)
         return FileKind::Xml;
+    if (ext.compare(QLatin1String("csv"), Qt::CaseInsensitive) == 0)
+        return FileKind::Csv;
+    if (ext.compare(QLatin1String("tsv"), Qt::CaseInsensitive) == 0)
+        return FileKind::Tsv;
     if (ext.compare(QLatin1String("txt"), Qt::CaseInsensitive) == 0)
         return FileKind::Text;
     return FileKind::Binary;
 }
 
-db::MemTableStorage::Format ImportFormatOf(const QString& path)
+bool IsDelimitedText(FileKind kind)
+{
+    return kind == FileKind::Csv || kind == FileKind::Tsv || kind == FileKind::Text;
+}
+
+db::MemTableStorage::Format StorageFormatOf(const QString& path)
 {
     switch (ExportKindOf(path)) {
     case FileKind::Json:
@@ -88,13 +81,15 @@ db::MemTableStorage::Format ImportFormatOf(const QString& path)
 
 QString ExportFilter()
 {
-    return QStringLiteral("JSON Files (*.json)|*.json|XML Files (*.xml)|*.xml|Text Files (*.txt)|*.txt|"
-                          "Binary Files (*.bin)|*.bin|All Files (*.*)|*.*");
+    return QStringLiteral("JSON Files (*.json)|*.json|XML Files (*.xml)|*.xml|CSV Files (*.csv)|*.csv|"
+                          "TSV Files (*.tsv)|*.tsv|Text Files (*.txt)|*.txt|Binary Files (*.bin)|*.bin|"
+                          "All Files (*.*)|*.*");
 }
 
 QString ImportFilter()
 {
-    return QStringLiteral("JSON Files (*.json)|*.json|XML Files (*.xml)|*.xml|Binary Files (*.bin)|*.bin");
+    return QStringLiteral("JSON Files (*.json)|*.json|XML Files (*.xml)|*.xml|CSV Files (*.csv)|*.csv|"
+                          "TSV Files (*.tsv)|*.tsv|Text Files (*.txt)|*.txt|Binary Files (*.bin)|*.bin");
 }
 
 QString FileDialogFilter(const QString& filter)
@@ -122,62 +117,67 @@ QString SeparatorOf(const QString& text)
     return text.compare(QStringLiteral("\\t"), Qt::CaseInsensitive) == 0 ? QStringLiteral("\t") : text;
 }
 
-QByteArray QuotedField(const QByteArray& utf8, const QByteArray& separator)
+TextOptions TextOptionsFor(FileKind kind, const TextOptions& panel)
 {
-    if (!needsQuotes(utf8.constData(), utf8.size(), separator))
-        return utf8;
-    QByteArray out;
-    appendQuoted(out, utf8.constData(), utf8.size());
-    return out;
+    TextOptions o = panel;
+    if (kind == FileKind::Csv || kind == FileKind::Tsv) {
+        o.separator = kind == FileKind::Csv ? QStringLiteral(",") : QStringLiteral("\t");
+        o.headers = true;
+        o.rowNumbers = false;
+    }
+    return o;
 }
 
 db::Result<bool> WriteDelimitedText(const db::MemTable& table, const QList<GridCopy::Column>& columns,
-                                    const TextOptions& o, const QString& path, Progress& progress)
+                                    const TextOptions& o, bool localeEncoding, const QString& path,
+                                    Progress& progress)
 {
-    const QByteArray sep = SeparatorOf(o.separator).toUtf8();
-    for (const GridCopy::Column& c : columns)
+    QList<int> fields;
+    QStringList names;
+    for (const GridCopy::Column& c : columns) {
         if (c.field < 0 || c.field >= table.fieldCount())
             return db::Error::make(QStringLiteral("Field \"%1\" not found").arg(c.name));
+        fields << c.field;
+        names << c.name;
+    }
+    DelimitedRows::Options rowOptions;
+    rowOptions.separator = SeparatorOf(o.separator).toUtf8();
+    rowOptions.quoteEmpty = true;
+    const DelimitedRows rows(table, fields, rowOptions);
 
     text::AtomicFileWriter writer;
     if (const QString failure = writer.open(path); !failure.isEmpty())
         return writeError(path, failure);
-    BlockSink sink(writer);
+    BlockSink sink(writer, localeEncoding);
 
     QByteArray block;
     block.reserve(kBlockSize + 4096);
     if (o.headers) {
-        QList<QByteArray> names;
-        if (o.rowNumbers)
-            names << QByteArrayLiteral("#");
-        for (const GridCopy::Column& c : columns) {
-            const QString name = GridCopy::CommaTextName(c.name);
-            names << (name.startsWith(QLatin1Char('"')) ? name.toUtf8() : QuotedField(name.toUtf8(), sep));
+        // Names in comma-text form (a blank, comma or quote puts a name in quotes), quoted as
+        // values are when they hold the separator.
+        QStringList header;
+        for (const QString& name : std::as_const(names)) {
+            const QString comma = GridCopy::CommaTextName(name);
+            if (comma.startsWith(QLatin1Char('"')) || !DelimitedRows::needsQuotes(name.toUtf8(), rowOptions.separator)) {
+                header << comma;
+            } else {
+                QByteArray quoted;
+                DelimitedRows::appendQuoted(quoted, name.toUtf8());
+                header << QString::fromUtf8(quoted);
+            }
         }
-        block += names.join(sep);
+        rows.appendHeader(block, header, o.rowNumbers);
         block += "\r\n";
     }
 
-    const int slots = table.recordSlotCount();
-    progress.total = slots;
-    for (int record = 0; record < slots; ++record) {
-        if (table.statusOfRecord(record) == db::UpdateStatus::Deleted)
+    // The records in the table's order (the grid's), deleted ones left out; row numbers are the
+    // grid's (a deleted record keeps its row there until the changes are saved).
+    const int count = table.recordCount();
+    progress.total = count;
+    for (int recNo = 1; recNo <= count; ++recNo) {
+        if (table.updateStatus(recNo) == db::UpdateStatus::Deleted)
             continue;
-        const int row = table.rowOfRecord(record);
-        if (o.rowNumbers) {
-            block += QByteArray::number(record + 1);
-            block += sep;
-        }
-        for (const GridCopy::Column& c : columns) {
-            const qsizetype start = block.size();
-            db::LocalSql::appendValueText(block, table, row, c.field);
-            if (needsQuotes(block.constData() + start, block.size() - start, sep)) {
-                const QByteArray value = block.mid(start);
-                block.truncate(start);
-                appendQuoted(block, value.constData(), value.size());
-            }
-            block += sep;
-        }
+        rows.appendRow(block, table.storedRow(recNo), o.rowNumbers ? recNo : -1);
         block += "\r\n";
         if (block.size() >= kBlockSize) {
             if (progress.stop)
@@ -185,7 +185,7 @@ db::Result<bool> WriteDelimitedText(const db::MemTable& table, const QList<GridC
             if (const QString failure = sink.write(block); !failure.isEmpty())
                 return writeError(path, failure);
             block.clear();
-            progress.done = record + 1;
+            progress.done = recNo;
         }
     }
     if (progress.stop)
@@ -194,15 +194,15 @@ db::Result<bool> WriteDelimitedText(const db::MemTable& table, const QList<GridC
         return writeError(path, failure);
     if (const QString failure = writer.commit(); !failure.isEmpty())
         return writeError(path, failure);
-    progress.done = slots;
+    progress.done = count;
     return true;
 }
 
 db::Result<bool> WriteStorage(const db::MemTable& table, db::MemTableStorage::Format format, bool pretty,
-                              const QString& path, Progress& progress)
+                              const QList<int>& fields, const QString& path, Progress& progress)
 {
     progress.total = table.recordCount();
-    const QByteArray bytes = db::MemTableStorage::toBytes(table, format, pretty);
+    const QByteArray bytes = db::MemTableStorage::toBytes(table, format, pretty, fields);
     if (progress.stop)
         return false;
     text::AtomicFileWriter writer;
@@ -225,17 +225,38 @@ db::Result<bool> WriteStorage(const db::MemTable& table, db::MemTableStorage::Fo
 db::Result<bool> ExportToFile(const db::MemTable& table, const QList<GridCopy::Column>& columns,
                               const TextOptions& options, bool pretty, const QString& path, Progress& progress)
 {
-    switch (ExportKindOf(path)) {
-    case FileKind::Text:
-        return WriteDelimitedText(table, columns, options, path, progress);
-    case FileKind::Json:
-        return WriteStorage(table, db::MemTableStorage::Format::Json, pretty, path, progress);
-    case FileKind::Xml:
-        return WriteStorage(table, db::MemTableStorage::Format::Xml, pretty, path, progress);
-    case FileKind::Binary:
-        break;
+    const FileKind kind = ExportKindOf(path);
+    if (IsDelimitedText(kind))
+        return WriteDelimitedText(table, columns, TextOptionsFor(kind, options), kind == FileKind::Text, path,
+                                  progress);
+    QList<int> fields;
+    for (const GridCopy::Column& c : columns) {
+        if (c.field < 0 || c.field >= table.fieldCount())
+            return db::Error::make(QStringLiteral("Field \"%1\" not found").arg(c.name));
+        fields << c.field;
     }
-    return WriteStorage(table, db::MemTableStorage::Format::Binary, pretty, path, progress);
+    return WriteStorage(table, StorageFormatOf(path), pretty, fields, path, progress);
+}
+
+db::Result<ImportFile> LoadImportFile(const QString& path, const QString& separator)
+{
+    const FileKind kind = ExportKindOf(path);
+    if (!IsDelimitedText(kind)) {
+        db::Result<db::MemTablePtr> table = db::MemTableStorage::load(path, StorageFormatOf(path));
+        if (!table.ok())
+            return table.error();
+        return ImportFile{table.value(), false};
+    }
+    db::DelimitedTextReader::Options o;
+    o.separator = kind == FileKind::Csv   ? QByteArrayLiteral(",")
+                  : kind == FileKind::Tsv ? QByteArrayLiteral("\t")
+                                          : SeparatorOf(separator).toUtf8();
+    o.sniff = kind != FileKind::Tsv;
+    o.localeEncoding = kind == FileKind::Text;
+    db::Result<db::MemTablePtr> table = db::DelimitedTextReader::load(path, o);
+    if (!table.ok())
+        return table.error();
+    return ImportFile{table.value(), true};
 }
 
 } // namespace ResultExport

@@ -4,14 +4,15 @@
 
 #include "GridTexts.h"
 #include "db/UpdateApplier.h"
+#include "db/ValueText.h"
 
 namespace TableEditing {
 
-bool IsValueChange(const QVariant& old, const QString& typed)
+bool IsValueChange(const QVariant& old, const db::FieldDef& field, const QString& typed)
 {
     if (!old.isValid() || old.isNull())
         return !typed.isEmpty();
-    return FieldValueText(old) != typed;
+    return db::ValueText::variantText(old, field) != typed;
 }
 
 QList<int> DeleteRecNos(const GridSelection& selection, bool selectedAll, int rowCount)

@@ -10,9 +10,9 @@
 // Decisions of editing a result in place, without widgets.
 namespace TableEditing {
 
-// Whether typing `typed` into a cell holding `old` changes it: an empty text typed over NULL and
-// a text equal to the value's own text (GridTexts' FieldValueText) are no change.
-bool IsValueChange(const QVariant& old, const QString& typed);
+// Whether typing `typed` into a cell of field `field` holding `old` changes it: an empty text typed
+// over NULL and a text equal to the value's own text (db::ValueText) are no change.
+bool IsValueChange(const QVariant& old, const db::FieldDef& field, const QString& typed);
 
 // The records (1-based, ascending, each once) a delete takes: every row when "Select All" is in
 // force, otherwise the selected rows, the rows of a complete block and the rows of the picked

@@ -15,6 +15,8 @@ struct FieldDef {
     // FMTBcd, 0 otherwise.
     int size = 0;
     int precision = 0;
+    // Digits after the decimal point: of BCD and FMTBcd values, and of the seconds of date and
+    // time values where the server writes a fixed number of them (MySQL's DATETIME(3)).
     int scale = 0;
     bool nullable = true;
     bool readOnly = false;     // computed, joined or otherwise not updatable
@@ -25,6 +27,7 @@ struct FieldDef {
     QString baseTable;
     QString baseColumn;
     QString nativeTypeName; // the server's own type name, e.g. "varchar", "int4"
+    TextStyle textStyle = TextStyle::Standard; // how its values are written as text
 
     static constexpr int kUnlimited = 2147483647;
 };

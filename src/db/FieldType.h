@@ -70,6 +70,17 @@ enum class StorageKind {
     Bytes,  // raw bytes
 };
 
+// Whose conventions the text of a field's values follows (see ValueText): the client program of
+// the database the field was read from writes booleans, floating values and the fractions of
+// seconds each in its own way.
+enum class TextStyle : quint8 {
+    Standard, // true/false; seconds' fractions as milliseconds when not zero
+    Postgres, // t/f; fractions without trailing zeros
+    MySql,    // 1/0; fractions with the column's digits; exponents as "1e15", "1e-15"
+    Sqlite,   // 1/0; REAL values keep ".0" ("100.0", "1.0e+20"); infinities "Inf"
+    Firebird, // TRUE/FALSE; fractions with four digits
+};
+
 // "WideString" for FieldType::WideString, and so on.
 QString fieldTypeName(FieldType type);
 // The inverse of fieldTypeName(), ignoring case; Unknown for an unknown name.

@@ -10,6 +10,8 @@
 #include <sqlite3.h>
 
 #include "Connection.h"
+#include "DecimalText.h"
+#include "ValueText.h"
 #include "drivers/sqlite/SqliteConnection.h"
 #include "drivers/sqlite/SqliteDialect.h"
 
@@ -117,8 +119,12 @@ int xCreate(sqlite3* db, void* aux, int argc, const char* const* argv, sqlite3_v
     SqliteDialect dialect;
     QStringList cols;
     const QStringList names = LocalSql::columnNames(*table);
-    for (int i = 0; i < table->fieldCount(); ++i)
-        cols << quoteName(names[i]) + QLatin1Char(' ') + dialect.columnType(table->field(i));
+    for (int i = 0; i < table->fieldCount(); ++i) {
+        const FieldType type = table->field(i).type;
+        cols << quoteName(names[i]) + QLatin1Char(' ') + dialect.columnType(table->field(i)) +
+                    (type == FieldType::BCD || type == FieldType::FMTBcd ? QStringLiteral(" COLLATE DECIMALTEXT")
+                                                                         : QString());
+    }
     if (cols.isEmpty())
         cols << QStringLiteral("\"COLUMN1\" TEXT");
     const QByteArray schema = QStringLiteral("CREATE TABLE x(%1)").arg(cols.join(QStringLiteral(", "))).toUtf8();
@@ -239,16 +245,9 @@ int xColumn(sqlite3_vtab_cursor* c, sqlite3_context* ctx, int col)
     switch (storageKindOf(type)) {
     case StorageKind::Text: {
         const QByteArrayView raw = t.rawBytes(row, col);
-        if (type == FieldType::BCD || type == FieldType::FMTBcd) {
-            bool ok = false;
-            const double d = QByteArray::fromRawData(raw.data(), raw.size()).toDouble(&ok);
-            if (ok) {
-                sqlite3_result_double(ctx, d);
-                return SQLITE_OK;
-            }
-        }
-        // The table does not change while a statement reads it, so SQLite may use the bytes
-        // where they are.
+        // Decimals too: their exact text, compared and sorted as numbers by the column's
+        // collation. The table does not change while a statement reads it, so SQLite may use
+        // the bytes where they are.
         sqlite3_result_text64(ctx, raw.size() ? raw.data() : "", raw.size(), SQLITE_STATIC, SQLITE_UTF8);
         return SQLITE_OK;
     }
@@ -305,219 +304,61 @@ public:
     void serverMessage(const QString&) override {}
 };
 
-// DelimitedLine(separator, v1, ..., vn): the text of every value (NULL as empty) followed by the
-// separator, built in one buffer (a chain of || copies the growing line once per operator).
-void delimitedLine(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+// RecordText(table, rowid, separator, field, ...): the text of each named field of record `rowid`
+// of the in-memory table `table` (ValueText; NULL as empty), each followed by the separator.
+void recordText(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 {
-    thread_local std::string line;
+    if (argc < 3 || sqlite3_value_type(argv[1]) == SQLITE_NULL) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    // The table is looked up once per statement: SQLite keeps it with the constant argument.
+    auto* held = static_cast<MemTablePtr*>(sqlite3_get_auxdata(ctx, 0));
+    if (!held) {
+        const auto* owner = static_cast<const LocalSql*>(sqlite3_user_data(ctx));
+        const char* name = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
+        MemTablePtr table = name ? owner->lookup(QString::fromUtf8(name)) : nullptr;
+        if (!table) {
+            sqlite3_result_error(ctx, "RecordText: no such in-memory table", -1);
+            return;
+        }
+        sqlite3_set_auxdata(ctx, 0, new MemTablePtr(std::move(table)),
+                            [](void* p) { delete static_cast<MemTablePtr*>(p); });
+        held = static_cast<MemTablePtr*>(sqlite3_get_auxdata(ctx, 0));
+        if (!held) {
+            sqlite3_result_error_nomem(ctx);
+            return;
+        }
+    }
+    const MemTable& t = **held;
+    const sqlite3_int64 record = sqlite3_value_int64(argv[1]);
+    if (record < 0 || record >= t.recordSlotCount()) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const int row = t.rowOfRecord(int(record));
+    const char* sep = reinterpret_cast<const char*>(sqlite3_value_text(argv[2]));
+    const int sepLength = sep ? sqlite3_value_bytes(argv[2]) : 0;
+    thread_local QByteArray line;
     line.clear();
-    if (argc < 1) {
-        sqlite3_result_text(ctx, "", 0, SQLITE_STATIC);
-        return;
+    for (int i = 3; i < argc; ++i) {
+        const sqlite3_int64 field = sqlite3_value_int64(argv[i]);
+        if (field >= 0 && field < t.fieldCount())
+            ValueText::append(line, t, row, int(field));
+        line.append(sep, sepLength);
     }
-    const char* sep = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
-    const int sepLength = sep ? sqlite3_value_bytes(argv[0]) : 0;
-    for (int i = 1; i < argc; ++i) {
-        if (sqlite3_value_type(argv[i]) != SQLITE_NULL) {
-            const char* text = reinterpret_cast<const char*>(sqlite3_value_text(argv[i]));
-            if (text)
-                line.append(text, size_t(sqlite3_value_bytes(argv[i])));
-        }
-        if (sepLength > 0)
-            line.append(sep, size_t(sepLength));
-    }
-    sqlite3_result_text64(ctx, line.data(), line.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+    sqlite3_result_text64(ctx, line.constData(), sqlite3_uint64(line.size()), SQLITE_TRANSIENT, SQLITE_UTF8);
+    if (line.capacity() > (qsizetype(16) << 20))
+        line = QByteArray();
+}
+
+// DECIMALTEXT: orders exact decimal texts by their value.
+int decimalCollation(void*, int aLength, const void* a, int bLength, const void* b)
+{
+    return DecimalText::compare(static_cast<const char*>(a), aLength, static_cast<const char*>(b), bLength);
 }
 
 } // namespace
-
-namespace {
-
-void appendDoubleText(QByteArray& out, double value)
-{
-    // SQLite's own text form of a REAL value ("%!.15g": 15 significant digits, an integral
-    // value keeps ".0", also before an exponent), built with to_chars for speed.
-    if (std::isnan(value))
-        return; // SQLite takes NaN as NULL
-    if (!std::isfinite(value)) {
-        char buf[64];
-        sqlite3_snprintf(int(sizeof buf), buf, "%!.15g", value);
-        out.append(buf);
-        return;
-    }
-    char buf[64];
-    const std::to_chars_result r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, 15);
-    const std::string_view text(buf, size_t(r.ptr - buf));
-    const size_t e = text.find('e');
-    const std::string_view mantissa = text.substr(0, e);
-    out.append(mantissa.data(), qsizetype(mantissa.size()));
-    if (mantissa.find('.') == std::string_view::npos)
-        out.append(".0", 2);
-    if (e != std::string_view::npos)
-        out.append(text.data() + e, qsizetype(text.size() - e));
-}
-
-void appendNumber(QByteArray& out, qint64 value)
-{
-    char buf[24];
-    const std::to_chars_result r = std::to_chars(buf, buf + sizeof buf, value);
-    out.append(buf, r.ptr - buf);
-}
-
-void appendDigits(QByteArray& out, int value, int width)
-{
-    char buf[8];
-    for (int i = width - 1; i >= 0; --i) {
-        buf[i] = char('0' + value % 10);
-        value /= 10;
-    }
-    out.append(buf, width);
-}
-
-// "YYYY-MM-DD" of a Julian day; false (nothing written) outside the years 1 to 9999.
-bool appendDate(QByteArray& out, qint64 julianDay)
-{
-    int y = 0, m = 0, d = 0;
-    QDate::fromJulianDay(julianDay).getDate(&y, &m, &d);
-    if (y < 1 || y > 9999)
-        return false;
-    appendDigits(out, y, 4);
-    out += '-';
-    appendDigits(out, m, 2);
-    out += '-';
-    appendDigits(out, d, 2);
-    return true;
-}
-
-// timeText() of a time of day; false (nothing written) outside one day.
-bool appendTime(QByteArray& out, qint64 msOfDay)
-{
-    if (msOfDay < 0 || msOfDay >= 86400000)
-        return false;
-    const int ms = int(msOfDay % 1000);
-    const int s = int(msOfDay / 1000);
-    appendDigits(out, s / 3600, 2);
-    out += ':';
-    appendDigits(out, s / 60 % 60, 2);
-    out += ':';
-    appendDigits(out, s % 60, 2);
-    if (ms) {
-        out += '.';
-        appendDigits(out, ms, 3);
-    }
-    return true;
-}
-
-void appendVariantText(QByteArray& out, const QVariant& v)
-{
-    if (!v.isValid() || v.isNull())
-        return;
-    switch (v.metaType().id()) {
-    case QMetaType::Bool:
-    case QMetaType::Int:
-    case QMetaType::LongLong:
-    case QMetaType::UInt:
-        appendNumber(out, v.toLongLong());
-        return;
-    case QMetaType::Double:
-        appendDoubleText(out, v.toDouble());
-        return;
-    case QMetaType::QByteArray:
-        out += v.toByteArray();
-        return;
-    case QMetaType::QDate:
-        out += dateText(v.toDate()).toUtf8();
-        return;
-    case QMetaType::QTime:
-        out += timeText(v.toTime().msecsSinceStartOfDay()).toUtf8();
-        return;
-    case QMetaType::QDateTime: {
-        const QDateTime dt = v.toDateTime();
-        out += (dateText(dt.date()) + QLatin1Char(' ') + timeText(dt.time().msecsSinceStartOfDay())).toUtf8();
-        return;
-    }
-    default:
-        out += v.toString().toUtf8();
-        return;
-    }
-}
-
-// The stored form of a date or time cell written directly; false when it needs the general way.
-bool appendStoredDateTime(QByteArray& out, FieldType type, qint64 stored)
-{
-    const qsizetype start = out.size();
-    bool ok = false;
-    if (type == FieldType::Date) {
-        ok = appendDate(out, stored);
-    } else if (type == FieldType::Time) {
-        ok = appendTime(out, stored);
-    } else {
-        const qint64 days = stored >= 0 ? stored / 86400000 : -((-stored + 86399999) / 86400000);
-        ok = appendDate(out, 2440588 + days);
-        if (ok) {
-            out += ' ';
-            ok = appendTime(out, stored - days * 86400000);
-        }
-    }
-    if (!ok)
-        out.truncate(start);
-    return ok;
-}
-
-} // namespace
-
-void LocalSql::appendValueText(QByteArray& out, const MemTable& t, int row, int col)
-{
-    // Mirrors xColumn: the value SQLite receives, then SQLite's text of it.
-    if (t.isNull(row, col))
-        return;
-    if (t.isKeptAside(row, col)) {
-        appendVariantText(out, t.value(row, col));
-        return;
-    }
-    const FieldType type = t.field(col).type;
-    switch (storageKindOf(type)) {
-    case StorageKind::Text: {
-        const QByteArrayView raw = t.rawBytes(row, col);
-        if (type == FieldType::BCD || type == FieldType::FMTBcd) {
-            // As QByteArray::toDouble reads it: the whole text, blanks around allowed.
-            const QByteArrayView trimmed = raw.trimmed();
-            double d = 0;
-            const char* begin = trimmed.data();
-            const char* end = begin + trimmed.size();
-            if (begin != end && *begin == '+')
-                ++begin;
-            const std::from_chars_result r = std::from_chars(begin, end, d);
-            if (r.ec == std::errc() && r.ptr == end && !trimmed.isEmpty()) {
-                appendDoubleText(out, d);
-                return;
-            }
-            bool ok = false;
-            d = QByteArray::fromRawData(raw.data(), raw.size()).toDouble(&ok);
-            if (ok) {
-                appendDoubleText(out, d);
-                return;
-            }
-        }
-        out.append(raw.data(), raw.size());
-        return;
-    }
-    case StorageKind::Bytes: {
-        const QByteArrayView raw = t.rawBytes(row, col);
-        out.append(raw.data(), raw.size());
-        return;
-    }
-    case StorageKind::Double:
-        appendDoubleText(out, t.doubleValue(row, col));
-        return;
-    case StorageKind::Int:
-        if (!isDateTimeType(type))
-            appendNumber(out, t.intValue(row, col));
-        else if (!appendStoredDateTime(out, type, t.storedInt(row, col)))
-            appendVariantText(out, t.value(row, col));
-        return;
-    }
-}
 
 LocalSql::LocalSql(Connection& connection) : m_connection(connection)
 {
@@ -543,11 +384,14 @@ Result<> LocalSql::ensureModule()
                                             &module(), this, nullptr);
     if (rc != SQLITE_OK)
         return Error::make(QStringLiteral("[LocalSql] %1").arg(QString::fromUtf8(sqlite3_errstr(rc))), rc);
-    const int fn = sqlite3_create_function_v2(sqlite->handle(), "DelimitedLine", -1,
-                                              SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
-                                              delimitedLine, nullptr, nullptr, nullptr);
+    const int fn = sqlite3_create_function_v2(sqlite->handle(), "RecordText", -1, SQLITE_UTF8, this,
+                                              recordText, nullptr, nullptr, nullptr);
     if (fn != SQLITE_OK)
         return Error::make(QStringLiteral("[LocalSql] %1").arg(QString::fromUtf8(sqlite3_errstr(fn))), fn);
+    const int coll = sqlite3_create_collation_v2(sqlite->handle(), "DECIMALTEXT", SQLITE_UTF8, nullptr,
+                                                 decimalCollation, nullptr);
+    if (coll != SQLITE_OK)
+        return Error::make(QStringLiteral("[LocalSql] %1").arg(QString::fromUtf8(sqlite3_errstr(coll))), coll);
     m_moduleHandle = sqlite->handle();
     return {};
 }

@@ -18,10 +18,12 @@ class Connection;
 // Shows in-memory tables to SQL on an SQLite connection, each under a name, as virtual tables of
 // the connection's "temp" schema. A table reads the live MemTable: its records in record order
 // (deleted records left out), rowid = the record index (0-based), values with their SQLite types
-// (numbers as numbers, dates and times as ISO text, bytes as blobs). Column names are the
+// (numbers as numbers, exact decimals as their text under the collation DECIMALTEXT, which
+// compares them as numbers, dates and times as ISO text, bytes as blobs). Column names are the
 // fields' names (a repeated name gets "_1", "_2", ...). The connection also gets the function
-// DelimitedLine(separator, v1, ..., vn): every value's text (NULL as empty) followed by the
-// separator, one line built in one pass.
+// RecordText(table, rowid, separator, field, ...): the text of each named field (by number) of a
+// record as ValueText writes it (NULL as empty), each followed by the separator, one line built
+// in one pass.
 class LocalSql {
 public:
     // `connection` must be an SQLite connection; it must outlive this object.
@@ -39,11 +41,6 @@ public:
     // The SQL column names of `table`'s fields, by field number (unnamed fields are "COLUMNn",
     // a repeated name gets "_1", "_2", ...).
     static QStringList columnNames(const MemTable& table);
-    // Appends to `out` the UTF-8 text SQLite gives cell (`row`, `col`) of `table` as a table of
-    // this class shows it (the text DelimitedLine writes; nothing for NULL). Reads the table
-    // only; safe on any thread that may read it.
-    static void appendValueText(QByteArray& out, const MemTable& table, int row, int col);
-
     // Internal: the table registered under `name` for the virtual-table module.
     MemTablePtr lookup(const QString& name) const;
 

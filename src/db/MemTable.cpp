@@ -26,7 +26,10 @@ void MemTable::Chunk::shrink()
     i64.shrink_to_fit();
     f64.shrink_to_fit();
     ends.shrink_to_fit();
-    bytes.shrink_to_fit();
+    // Shrinking copies the bytes: worth it for room left by growing, not for the little a value
+    // written in place leaves (a long value would be held twice meanwhile).
+    if (bytes.capacity() - bytes.size() > bytes.size() / 64 + 4096)
+        bytes.shrink_to_fit();
 }
 
 size_t MemTable::Chunk::memory() const
@@ -308,6 +311,28 @@ void MemTable::addBytes(const char* data, qsizetype length)
     ch.ends.push_back(static_cast<quint32>(start + length));
 }
 
+char* MemTable::reserveValue(qsizetype maxLength)
+{
+    Column& c = m_data->columns[m_data->appendCol];
+    if (c.kind != StorageKind::Text && c.kind != StorageKind::Bytes)
+        return nullptr;
+    Chunk& ch = appendChunk(c);
+    const quint64 start = ch.bytes.size();
+    if (start + quint64(maxLength) > std::numeric_limits<quint32>::max())
+        return nullptr;
+    ch.bytes.resize(size_t(start + maxLength));
+    return ch.bytes.data() + start;
+}
+
+void MemTable::commitValue(qsizetype length)
+{
+    Column& c = m_data->columns[m_data->appendCol++];
+    Chunk& ch = *c.chunks.back();
+    const quint32 start = ch.ends.empty() ? 0 : ch.ends.back();
+    ch.bytes.resize(size_t(start) + size_t(length));
+    ch.ends.push_back(static_cast<quint32>(start + length));
+}
+
 void MemTable::addDate(QDate date)
 {
     const FieldType t = m_data->fields[m_data->appendCol].type;
@@ -478,7 +503,8 @@ QVariant MemTable::storedValue(const Column& c, int row, int col) const
         const qint64 v = ch.wide ? ch.i64[offset] : ch.i32[offset];
         switch (type) {
         case FieldType::Boolean:
-            return QVariant(v != 0);
+            // Where a boolean is an integer (MySQL, SQLite), another integer stays itself.
+            return v == 0 || v == 1 ? QVariant(v != 0) : QVariant(v);
         case FieldType::Date:
             return QVariant(QDate::fromJulianDay(v));
         case FieldType::Time:

@@ -77,6 +77,12 @@ public:
     void addText(const char* utf8, qsizetype length);
     void addText(QStringView text);
     void addBytes(const char* data, qsizetype length);
+    // Room for the next column's text or bytes value of at most `maxLength` bytes, written in
+    // place and then closed with commitValue(length <= maxLength): a value decoded piece by
+    // piece (quotes undoubled, escapes read) costs no copy on the side. nullptr when the column
+    // keeps neither text nor bytes or the value would not fit a chunk; add it another way then.
+    char* reserveValue(qsizetype maxLength);
+    void commitValue(qsizetype length);
     void addDate(QDate date);
     void addTime(QTime time);
     void addDateTime(const QDateTime& dateTime);
@@ -91,7 +97,8 @@ public:
     // ---- stored rows, 0-based
     int rowCount() const { return m_data->rowCount; }
     bool isNull(int row, int col) const;
-    // NULL gives an invalid QVariant. Types: bool (Boolean), qint64 (integers), double, QString
+    // NULL gives an invalid QVariant. Types: bool (Boolean; another integer in a Boolean field stays
+    // qint64), qint64 (integers), double, QString
     // (text, exact decimals), QByteArray (binary), QDate, QTime, QDateTime (in UTC spec: the
     // stored wall-clock value, never converted to local time).
     QVariant value(int row, int col) const;
@@ -138,6 +145,15 @@ public:
     // The same for values each already converted with convertValue() (missing or invalid ones
     // NULL), without checks: one stored row however many values, the way to add many records.
     int appendConvertedRecord(const QVariantList& values);
+    // Appends an inserted record whose values are added in between, as for a row (beginRow() /
+    // add...() per field / endRow()) but as one change, like appendConvertedRecord(); the values
+    // are taken as they are (no conversion, no read-only check). endInsertedRecord() returns the
+    // record's number.
+    void beginInsertedRecord();
+    int endInsertedRecord();
+    // Adds to the row being built a copy of stored row `row`, field `col` of `source` (which may
+    // be this table): the value as stored, NULL as NULL.
+    void addCellFrom(const MemTable& source, int row, int col);
     // Marks a record deleted; it keeps its place (marked) until the changes are applied.
     Result<> deleteRecord(int recNo);
     // Undoes the most recent change; false when there is none.
@@ -228,7 +244,7 @@ private:
     void putOdd(const QVariant& v);
     QVariant storedValue(const Column& c, int row, int col) const;
     // Appends to the row being built a copy of cell (row, col) of this table.
-    void addCellCopy(int row, int col);
+    void addCellCopy(int row, int col) { addCellFrom(*this, row, col); }
     // Appends a copy of stored row `row` with column `col` replaced by `value` (col -1: none);
     // returns the new row. Not a new record.
     int appendRowCopy(int row, int col, const QVariant& value);

@@ -1,21 +1,27 @@
 // MemTable: records, cached updates and value conversion.
 #include "MemTable.h"
 
+#include "TextValueReader.h"
+
 #include <QLocale>
 
 namespace db {
 
-void MemTable::addCellCopy(int row, int col)
+void MemTable::addCellFrom(const MemTable& source, int row, int col)
 {
-    const Column& c = m_data->columns[col];
-    if (isNull(row, col)) {
+    const Column& c = source.m_data->columns[col];
+    if (source.isNull(row, col)) {
         addNull();
         return;
     }
     if (!c.odd.empty()) {
         auto it = c.odd.find(row);
         if (it != c.odd.end()) {
-            putOdd(it->second);
+            // Within the table it stays aside as it was; another table's column decides anew.
+            if (&source == this)
+                putOdd(it->second);
+            else
+                addValue(it->second);
             return;
         }
     }
@@ -30,12 +36,39 @@ void MemTable::addCellCopy(int row, int col)
         break;
     case StorageKind::Text:
     case StorageKind::Bytes: {
-        // Copied first: appending may move the chunk the bytes live in.
-        const QByteArray bytes = rawBytes(row, col).toByteArray();
-        addBytes(bytes.constData(), bytes.size());
+        const QByteArrayView raw = source.rawBytes(row, col);
+        if (&source == this) {
+            // Copied first: appending may move the chunk the bytes live in.
+            const QByteArray bytes = raw.toByteArray();
+            addBytes(bytes.constData(), bytes.size());
+        } else if (c.kind == StorageKind::Text) {
+            addText(raw.data(), raw.size());
+        } else {
+            addBytes(raw.data(), raw.size());
+        }
         break;
     }
     }
+}
+
+void MemTable::beginInsertedRecord()
+{
+    materializeRecords();
+    m_data->internalAppend = true;
+    beginRow();
+}
+
+int MemTable::endInsertedRecord()
+{
+    endRow();
+    m_data->internalAppend = false;
+    const int row = m_data->rowCount - 1;
+    const int idx = static_cast<int>(m_data->records.size());
+    m_data->records.push_back({row, -1, UpdateStatus::Inserted});
+    m_data->changes.push_back({idx, true, {row, -1, UpdateStatus::Inserted}});
+    const int recNo = recNoOfRecordIndex(idx);
+    setRecNo(recNo);
+    return recNo;
 }
 
 int MemTable::appendRowCopy(int row, int col, const QVariant& value)
@@ -78,14 +111,34 @@ Result<QVariant> MemTable::convertValue(const FieldDef& field, const QVariant& v
     case StorageKind::Int: {
         if (field.type == FieldType::Boolean) {
             if (isText) {
+                // Every text a boolean is written as (ValueText: t/f, TRUE/FALSE, 1/0, true/false).
                 const QString t = text.toLower();
-                if (t == QLatin1String("true") || t == QLatin1String("yes") || t == QLatin1String("1"))
+                if (t == QLatin1String("true") || t == QLatin1String("yes") || t == QLatin1String("1") ||
+                    t == QLatin1String("t") || t == QLatin1String("y") || t == QLatin1String("on"))
                     return QVariant(true);
-                if (t == QLatin1String("false") || t == QLatin1String("no") || t == QLatin1String("0"))
+                if (t == QLatin1String("false") || t == QLatin1String("no") || t == QLatin1String("0") ||
+                    t == QLatin1String("f") || t == QLatin1String("n") || t == QLatin1String("off"))
                     return QVariant(false);
+                // Where a boolean is an integer (MySQL, SQLite), any integer.
+                bool ok = false;
+                const qint64 n = text.toLongLong(&ok);
+                if (ok && (field.textStyle == TextStyle::MySql || field.textStyle == TextStyle::Sqlite))
+                    return QVariant(n);
                 return fail();
             }
             return QVariant(value.toBool());
+        }
+        if (isText && isDateTimeType(field.type)) {
+            // The forms ValueText writes, whatever digits of the seconds' fraction they carry.
+            const QByteArray utf8 = text.toUtf8();
+            qint64 stored = 0;
+            if (field.type == FieldType::Date && TextValueReader::toJulianDay(utf8.constData(), utf8.size(), &stored))
+                return QVariant(QDate::fromJulianDay(stored));
+            if (field.type == FieldType::Time && TextValueReader::toMsecsOfDay(utf8.constData(), utf8.size(), &stored))
+                return QVariant(QTime::fromMSecsSinceStartOfDay(int(stored)));
+            if (field.type != FieldType::Date && field.type != FieldType::Time &&
+                TextValueReader::toMsecsSinceEpoch(utf8.constData(), utf8.size(), &stored))
+                return QVariant(QDateTime::fromMSecsSinceEpoch(stored, Qt::UTC));
         }
         if (field.type == FieldType::Date) {
             const QDate d = isText ? QDate::fromString(text, Qt::ISODate) : value.toDate();
@@ -185,20 +238,10 @@ int MemTable::appendRecord()
 
 int MemTable::appendConvertedRecord(const QVariantList& values)
 {
-    materializeRecords();
-    m_data->internalAppend = true;
-    beginRow();
+    beginInsertedRecord();
     for (int c = 0; c < fieldCount(); ++c)
         addValue(c < values.size() ? values[c] : QVariant());
-    endRow();
-    m_data->internalAppend = false;
-    const int row = m_data->rowCount - 1;
-    const int idx = static_cast<int>(m_data->records.size());
-    m_data->records.push_back({row, -1, UpdateStatus::Inserted});
-    m_data->changes.push_back({idx, true, {row, -1, UpdateStatus::Inserted}});
-    const int recNo = recNoOfRecordIndex(idx);
-    setRecNo(recNo);
-    return recNo;
+    return endInsertedRecord();
 }
 
 Result<int> MemTable::appendRecord(const QVariantList& values)

@@ -1,6 +1,8 @@
 // MemTable: sorting by a sort order "Name:A;Other:D".
 #include "MemTable.h"
 
+#include "DecimalText.h"
+
 #include <QStringList>
 
 #include <algorithm>
@@ -19,7 +21,7 @@ struct SortKey {
     bool isInt = false;
     qint64 i = 0;
     double d = 0;
-    const char* p = nullptr;
+    const char* p = nullptr; // text and bytes; also the text of an exact decimal (class 1)
     quint32 len = 0;
 };
 
@@ -36,6 +38,11 @@ int compareKeys(const SortKey& a, const SortKey& b)
         {
             const long double x = a.isInt ? static_cast<long double>(a.i) : a.d;
             const long double y = b.isInt ? static_cast<long double>(b.i) : b.d;
+            if (x != y && !(x != x) && !(y != y))
+                return x < y ? -1 : 1;
+            // Decimals a double cannot tell apart: their exact texts decide.
+            if (a.p && b.p)
+                return DecimalText::compare(a.p, a.len, b.p, b.len);
             return x < y ? -1 : (x > y ? 1 : 0);
         }
     default: {
@@ -166,6 +173,7 @@ void reverseOrder(std::vector<int>& order, const std::vector<SortKey>& keys)
 struct Lead {
     const SortColumn* column = nullptr;
     bool mixedNumbers = false;
+    bool decimals = false; // numbers with their exact text, which equal prefixes do not settle
     quint32 common = 0;
 };
 
@@ -178,6 +186,8 @@ Lead leadOf(const SortColumn& sc)
     quint32 common = 0;
     for (const SortKey& k : sc.keys) {
         if (k.cls == 1) {
+            if (k.p)
+                l.decimals = true;
             const int kind = k.isInt ? 0 : 1;
             if (seen >= 0 && seen != kind)
                 l.mixedNumbers = true;
@@ -241,7 +251,7 @@ int compareLead(const Lead& l, quint8 ca, quint64 pa, quint32 la, quint8 cb, qui
             return la < lb ? -1 : (la > lb ? 1 : 0);
         return compareKeys(l.column->keys[a], l.column->keys[b]);
     }
-    if (ca == 1 && l.mixedNumbers)
+    if (ca == 1 && (l.mixedNumbers || l.decimals))
         return compareKeys(l.column->keys[a], l.column->keys[b]);
     return 0;
 }
@@ -314,7 +324,8 @@ std::vector<int> sortedOrder(const std::vector<SortColumn>& columns, int n)
     for (int cls : classOrder) {
         std::vector<Pair>& group = byClass[cls];
         sortPairs(group);
-        const bool needsMore = columns.size() > 1 || (cls == 1 && lead0.mixedNumbers) || cls >= 2;
+        const bool needsMore =
+            columns.size() > 1 || (cls == 1 && (lead0.mixedNumbers || lead0.decimals)) || cls >= 2;
         size_t i = 0;
         while (i < group.size()) {
             size_t j = i + 1;
@@ -389,6 +400,7 @@ public:
                 k.len = ch.ends[offset] - start;
                 k.cls = c.kind == StorageKind::Text ? 2 : 3;
                 if (decimal) {
+                    // Ordered as a number; the text, kept, settles what the double cannot.
                     bool ok = false;
                     const double d = QByteArray::fromRawData(k.p, k.len).toDouble(&ok);
                     if (ok) {

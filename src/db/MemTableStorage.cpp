@@ -3,7 +3,6 @@
 #include <QBuffer>
 #include <QFile>
 #include <QRegularExpression>
-#include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 #include <QtEndian>
 
@@ -11,6 +10,9 @@
 #include <cstring>
 #include <limits>
 
+#include "Utf8Check.h"
+#include "XmlPull.h"
+#include "ValueText.h"
 #include "text/AtomicFileWrite.h"
 #include "text/JsonString.h"
 
@@ -121,6 +123,24 @@ void addFromText(MemTable& t, int col, const QString& text)
     t.addText(text); // kept aside with its own type, as it was saved
 }
 
+// addFromText() of a value's UTF-8 bytes, with no QString for text and bytes.
+void addFromUtf8(MemTable& t, int col, QByteArrayView text)
+{
+    switch (storageKindOf(t.field(col).type)) {
+    case StorageKind::Text:
+        t.addText(text.data(), text.size());
+        return;
+    case StorageKind::Bytes: {
+        const QByteArray b = QByteArray::fromBase64(QByteArray::fromRawData(text.data(), text.size()));
+        t.addBytes(b.constData(), b.size());
+        return;
+    }
+    default:
+        addFromText(t, col, QString::fromUtf8(text));
+        return;
+    }
+}
+
 bool validFieldType(int v)
 {
     return v >= 0 && v <= static_cast<int>(FieldType::Single);
@@ -128,6 +148,13 @@ bool validFieldType(int v)
 
 // ---------------------------------------------------------------------------------------------
 // JSON writing
+
+QByteArray shortestText(double d, bool single)
+{
+    QByteArray out;
+    ValueText::appendDouble(out, d, TextStyle::Standard, single);
+    return out;
+}
 
 void jsonString(QByteArray& out, const QByteArray& utf8)
 {
@@ -148,7 +175,7 @@ void jsonValue(QByteArray& out, const MemTable& t, int row, int col)
         switch (storageKindOf(type)) {
         case StorageKind::Int: {
             const qint64 n = t.intValue(row, col);
-            if (type == FieldType::Boolean)
+            if (type == FieldType::Boolean && (n == 0 || n == 1))
                 out += n ? "true" : "false";
             else if (isDateTimeType(type))
                 jsonString(out, dateTimeText(type, n).toUtf8());
@@ -177,7 +204,7 @@ void jsonValue(QByteArray& out, const MemTable& t, int row, int col)
         else if (std::isinf(d))
             jsonString(out, d > 0 ? "Infinity" : "-Infinity");
         else
-            out += QByteArray::number(d, 'g', 17);
+            ValueText::appendDouble(out, d, TextStyle::Standard, t.field(col).type == FieldType::Single);
         return;
     }
     case QMetaType::LongLong:
@@ -192,16 +219,32 @@ void jsonValue(QByteArray& out, const MemTable& t, int row, int col)
     }
 }
 
-QByteArray toJson(const MemTable& t, bool pretty)
+// The fields to write: `fields` when given, otherwise all in field order.
+std::vector<int> columnsToWrite(const MemTable& t, const QList<int>& fields)
 {
+    std::vector<int> cols;
+    if (fields.isEmpty()) {
+        for (int c = 0; c < t.fieldCount(); ++c)
+            cols.push_back(c);
+    } else {
+        for (int c : fields)
+            if (c >= 0 && c < t.fieldCount())
+                cols.push_back(c);
+    }
+    return cols;
+}
+
+QByteArray toJson(const MemTable& t, bool pretty, const QList<int>& fields)
+{
+    const std::vector<int> cols = columnsToWrite(t, fields);
     QByteArray out;
     const char* nl = pretty ? "\n" : "";
     const char* ind = pretty ? "  " : "";
     out += QByteArray("{") + nl + ind + "\"format\": \"" + kFormatName + "\"," + nl + ind + "\"version\": " +
            QByteArray::number(kVersion) + "," + nl + ind + "\"fields\": [";
-    for (int c = 0; c < t.fieldCount(); ++c) {
-        const FieldDef& f = t.field(c);
-        out += c ? "," : "";
+    for (size_t i = 0; i < cols.size(); ++i) {
+        const FieldDef& f = t.field(cols[i]);
+        out += i ? "," : "";
         out += QByteArray(nl) + ind + ind + "{\"name\": ";
         jsonString(out, f.name.toUtf8());
         out += ", \"type\": ";
@@ -220,10 +263,10 @@ QByteArray toJson(const MemTable& t, bool pretty)
         out += first ? "" : ",";
         first = false;
         out += QByteArray(nl) + ind + ind + "[";
-        for (int c = 0; c < t.fieldCount(); ++c) {
-            if (c)
+        for (size_t i = 0; i < cols.size(); ++i) {
+            if (i)
                 out += pretty ? ", " : ",";
-            jsonValue(out, t, row, c);
+            jsonValue(out, t, row, cols[i]);
         }
         out += "]";
     }
@@ -236,7 +279,7 @@ QByteArray toJson(const MemTable& t, bool pretty)
 
 class JsonReader {
 public:
-    explicit JsonReader(const QByteArray& data) : m_p(data.constData()), m_end(data.constData() + data.size()) {}
+    explicit JsonReader(QByteArrayView data) : m_p(data.data()), m_end(data.data() + data.size()) {}
 
     QString error;
 
@@ -273,48 +316,105 @@ public:
 
     bool string(QString* out)
     {
+        QByteArrayView view;
+        if (!stringBytes(&view, m_scratch))
+            return false;
+        *out = QString::fromUtf8(view);
+        return true;
+    }
+
+    // A string's UTF-8 bytes: where they stand in the data when the string holds no escape,
+    // otherwise unescaped into `bytes`.
+    bool stringBytes(QByteArrayView* out, QByteArray& bytes)
+    {
+        const char* begin = nullptr;
+        const char* end = nullptr;
+        bool escaped = false;
+        if (!stringExtent(&begin, &end, &escaped))
+            return false;
+        if (!escaped) {
+            *out = QByteArrayView(begin, end - begin);
+            return true;
+        }
+        bytes.resize(end - begin);
+        const qsizetype n = unescape(begin, end, bytes.data());
+        if (n < 0)
+            return false;
+        bytes.resize(n);
+        *out = bytes;
+        return true;
+    }
+
+    // Finds the string that comes next: its bytes between the quotes are [*begin, *end), with
+    // `escaped` when they hold escapes. The reader moves past it.
+    bool stringExtent(const char** begin, const char** end, bool* escaped)
+    {
         ws();
         if (m_p >= m_end || *m_p != '"')
             return fail(QStringLiteral("string expected"));
-        ++m_p;
-        QByteArray bytes;
-        const char* runStart = m_p;
+        const char* p = ++m_p;
+        *escaped = false;
         while (true) {
-            if (m_p >= m_end)
+            while (p < m_end && *p != '"' && *p != '\\' && static_cast<unsigned char>(*p) >= 0x20)
+                ++p;
+            if (p >= m_end) {
+                m_p = p;
                 return fail(QStringLiteral("unterminated string"));
-            const char c = *m_p;
-            if (c == '"') {
-                bytes.append(runStart, m_p - runStart);
-                ++m_p;
+            }
+            if (*p == '"')
                 break;
-            }
-            if (static_cast<unsigned char>(c) < 0x20)
+            if (static_cast<unsigned char>(*p) < 0x20) {
+                m_p = p;
                 return fail(QStringLiteral("control character in string"));
-            if (c != '\\') {
-                ++m_p;
-                continue;
             }
-            bytes.append(runStart, m_p - runStart);
-            if (++m_p >= m_end)
+            *escaped = true;
+            p += 2;
+            if (p > m_end) {
+                m_p = m_end;
                 return fail(QStringLiteral("unterminated escape"));
-            switch (*m_p++) {
-            case '"': bytes += '"'; break;
-            case '\\': bytes += '\\'; break;
-            case '/': bytes += '/'; break;
-            case 'b': bytes += '\b'; break;
-            case 'f': bytes += '\f'; break;
-            case 'n': bytes += '\n'; break;
-            case 'r': bytes += '\r'; break;
-            case 't': bytes += '\t'; break;
+            }
+        }
+        *begin = m_p;
+        *end = p;
+        m_p = p + 1;
+        return true;
+    }
+
+    // Writes the text of the string bytes [p, end) with their escapes read to `out`, which has
+    // room for end - p bytes (no escape is shorter than what it stands for); the length written,
+    // -1 for a bad escape.
+    qsizetype unescape(const char* p, const char* end, char* out)
+    {
+        char* o = out;
+        while (p < end) {
+            const char* q = static_cast<const char*>(std::memchr(p, '\\', size_t(end - p)));
+            if (!q)
+                q = end;
+            std::memcpy(o, p, size_t(q - p));
+            o += q - p;
+            p = q;
+            if (p >= end)
+                break;
+            ++p; // the backslash
+            switch (*p++) {
+            case '"': *o++ = '"'; break;
+            case '\\': *o++ = '\\'; break;
+            case '/': *o++ = '/'; break;
+            case 'b': *o++ = '\b'; break;
+            case 'f': *o++ = '\f'; break;
+            case 'n': *o++ = '\n'; break;
+            case 'r': *o++ = '\r'; break;
+            case 't': *o++ = '\t'; break;
             case 'u': {
                 uint cp = 0;
-                if (!hex4(&cp))
-                    return false;
-                if (cp >= 0xD800 && cp < 0xDC00 && m_end - m_p >= 6 && m_p[0] == '\\' && m_p[1] == 'u') {
-                    m_p += 2;
+                if (!hex4At(p, end, &cp))
+                    return -1;
+                p += 4;
+                if (cp >= 0xD800 && cp < 0xDC00 && end - p >= 6 && p[0] == '\\' && p[1] == 'u') {
                     uint low = 0;
-                    if (!hex4(&low))
-                        return false;
+                    if (!hex4At(p + 2, end, &low))
+                        return -1;
+                    p += 6;
                     if (low >= 0xDC00 && low < 0xE000)
                         cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
                     else
@@ -322,17 +422,29 @@ public:
                 } else if (cp >= 0xD800 && cp < 0xE000) {
                     cp = 0xFFFD;
                 }
-                const char32_t ch = cp;
-                bytes += QString::fromUcs4(&ch, 1).toUtf8();
+                if (cp < 0x80) {
+                    *o++ = char(cp);
+                } else if (cp < 0x800) {
+                    *o++ = char(0xC0 | (cp >> 6));
+                    *o++ = char(0x80 | (cp & 0x3F));
+                } else if (cp < 0x10000) {
+                    *o++ = char(0xE0 | (cp >> 12));
+                    *o++ = char(0x80 | ((cp >> 6) & 0x3F));
+                    *o++ = char(0x80 | (cp & 0x3F));
+                } else {
+                    *o++ = char(0xF0 | (cp >> 18));
+                    *o++ = char(0x80 | ((cp >> 12) & 0x3F));
+                    *o++ = char(0x80 | ((cp >> 6) & 0x3F));
+                    *o++ = char(0x80 | (cp & 0x3F));
+                }
                 break;
             }
             default:
-                return fail(QStringLiteral("invalid escape"));
+                fail(QStringLiteral("invalid escape"));
+                return -1;
             }
-            runStart = m_p;
         }
-        *out = QString::fromUtf8(bytes);
-        return true;
+        return o - out;
     }
 
     // A scalar value: string, number, true, false or null (NULL gives an invalid QVariant).
@@ -431,13 +543,12 @@ private:
         }
         return false;
     }
-    bool hex4(uint* cp)
+    bool hex4At(const char* p, const char* end, uint* cp)
     {
-        if (m_end - m_p < 4)
+        if (end - p < 4)
             return fail(QStringLiteral("bad \\u escape"));
         bool ok = false;
-        *cp = QByteArray(m_p, 4).toUInt(&ok, 16);
-        m_p += 4;
+        *cp = QByteArray(p, 4).toUInt(&ok, 16);
         return ok || fail(QStringLiteral("bad \\u escape"));
     }
     const char* m_start() const { return m_begin; }
@@ -446,11 +557,17 @@ private:
     const char* m_end;
     const char* m_begin = m_p;
     qint64 m_offsetBase = 0;
+    QByteArray m_scratch;
 };
 
-Result<MemTablePtr> fromJson(const QByteArray& data)
+Result<MemTablePtr> fromJson(QByteArrayView data)
 {
+    if (data.startsWith("\xEF\xBB\xBF"))
+        data = data.sliced(3);
+    if (const qsizetype bad = Utf8Check::firstInvalid(data); bad >= 0)
+        return storageError(Utf8Check::errorText(data, bad));
     JsonReader r(data);
+    QByteArray scratch;
     auto table = std::make_shared<MemTable>();
     bool haveFields = false, haveRows = false;
     if (!r.expect('{'))
@@ -545,11 +662,43 @@ Result<MemTablePtr> fromJson(const QByteArray& data)
                         int col = 0;
                         if (!r.peek(']')) {
                             while (true) {
+                                if (col >= table->fieldCount())
+                                    return storageError(QStringLiteral("A row has more values than fields"));
+                                if (r.peek('"')) {
+                                    // Straight from the file's bytes into the table: a long text
+                                    // costs no second copy on the way.
+                                    const char* begin = nullptr;
+                                    const char* end = nullptr;
+                                    bool escaped = false;
+                                    if (!r.stringExtent(&begin, &end, &escaped))
+                                        return storageError(r.error);
+                                    char* room = escaped && storageKindOf(table->field(col).type) == StorageKind::Text
+                                                     ? table->reserveValue(end - begin)
+                                                     : nullptr;
+                                    if (room) {
+                                        const qsizetype n = r.unescape(begin, end, room);
+                                        if (n < 0)
+                                            return storageError(r.error);
+                                        table->commitValue(n);
+                                    } else if (escaped) {
+                                        scratch.resize(end - begin);
+                                        const qsizetype n = r.unescape(begin, end, scratch.data());
+                                        if (n < 0)
+                                            return storageError(r.error);
+                                        addFromUtf8(*table, col, QByteArrayView(scratch.constData(), n));
+                                    } else {
+                                        addFromUtf8(*table, col, QByteArrayView(begin, end - begin));
+                                    }
+                                    ++col;
+                                    if (r.peek(',')) {
+                                        r.expect(',');
+                                        continue;
+                                    }
+                                    break;
+                                }
                                 QVariant v;
                                 if (!r.scalar(&v))
                                     return storageError(r.error);
-                                if (col >= table->fieldCount())
-                                    return storageError(QStringLiteral("A row has more values than fields"));
                                 if (!v.isValid())
                                     table->addNull();
                                 else if (v.metaType().id() == QMetaType::QString)
@@ -627,8 +776,9 @@ bool xmlSafe(const QString& s)
     return !s.contains(QLatin1Char('\r'));
 }
 
-QByteArray toXml(const MemTable& t, bool pretty)
+QByteArray toXml(const MemTable& t, bool pretty, const QList<int>& fields)
 {
+    const std::vector<int> cols = columnsToWrite(t, fields);
     QByteArray out;
     QBuffer buffer(&out);
     buffer.open(QIODevice::WriteOnly);
@@ -639,7 +789,8 @@ QByteArray toXml(const MemTable& t, bool pretty)
     w.writeAttribute(QStringLiteral("format"), QString::fromLatin1(kFormatName));
     w.writeAttribute(QStringLiteral("version"), QString::number(kVersion));
     w.writeStartElement(QStringLiteral("fields"));
-    for (const FieldDef& f : t.fields()) {
+    for (int c : cols) {
+        const FieldDef& f = t.field(c);
         w.writeEmptyElement(QStringLiteral("field"));
         if (xmlSafe(f.name)) {
             w.writeAttribute(QStringLiteral("name"), f.name);
@@ -662,7 +813,7 @@ QByteArray toXml(const MemTable& t, bool pretty)
             continue;
         const int row = t.storedRow(r);
         w.writeStartElement(QStringLiteral("r"));
-        for (int c = 0; c < t.fieldCount(); ++c) {
+        for (int c : cols) {
             if (t.isNull(row, c)) {
                 w.writeEmptyElement(QStringLiteral("v"));
                 w.writeAttribute(QStringLiteral("null"), QStringLiteral("1"));
@@ -681,7 +832,7 @@ QByteArray toXml(const MemTable& t, bool pretty)
                 const double d = v.toDouble();
                 text = std::isnan(d) ? QStringLiteral("NaN")
                        : std::isinf(d) ? (d > 0 ? QStringLiteral("Infinity") : QStringLiteral("-Infinity"))
-                                       : QString::number(d, 'g', 17);
+                                       : QString::fromLatin1(shortestText(d, type == FieldType::Single));
             } else if (v.metaType().id() == QMetaType::Bool) {
                 text = v.toBool() ? QStringLiteral("true") : QStringLiteral("false");
             } else {
@@ -705,9 +856,9 @@ QByteArray toXml(const MemTable& t, bool pretty)
     return out;
 }
 
-Result<MemTablePtr> fromXml(const QByteArray& data)
+Result<MemTablePtr> fromXml(QByteArrayView data)
 {
-    QXmlStreamReader r(data);
+    XmlPull r(data);
     auto table = std::make_shared<MemTable>();
     FieldDefs fields;
     bool inDataset = false, fieldsDone = false, sawRows = false;
@@ -715,77 +866,119 @@ Result<MemTablePtr> fromXml(const QByteArray& data)
     auto bad = [&](const QString& what) {
         return storageError(QStringLiteral("Invalid dataset XML at line %1: %2").arg(r.lineNumber()).arg(what));
     };
-    while (!r.atEnd()) {
-        const QXmlStreamReader::TokenType token = r.readNext();
-        if (token == QXmlStreamReader::StartElement) {
-            const QStringView name = r.name();
-            const QXmlStreamAttributes a = r.attributes();
+    if (const qsizetype invalid = Utf8Check::firstInvalid(data); invalid >= 0)
+        return storageError(Utf8Check::errorText(data, invalid));
+    std::vector<std::pair<QByteArrayView, bool>> pieces; // the texts and CDATA sections of a value
+    QByteArray scratch;
+    for (;;) {
+        const XmlPull::Token token = r.next();
+        if (token == XmlPull::Invalid)
+            return bad(r.errorString());
+        if (token == XmlPull::EndOfDocument)
+            break;
+        if (token == XmlPull::StartElement) {
+            const QByteArrayView name = r.name();
             if (!inDataset) {
-                if (name != QLatin1String("dataset") || a.value(QLatin1String("format")) != QLatin1String(kFormatName))
+                if (name != "dataset" || r.attribute("format") != QLatin1String(kFormatName))
                     return bad(QStringLiteral("not a dataset file"));
-                if (a.value(QLatin1String("version")).toInt() > kVersion)
+                if (r.attribute("version").toInt() > kVersion)
                     return bad(QStringLiteral("unsupported version"));
                 inDataset = true;
-            } else if (name == QLatin1String("field")) {
+            } else if (name == "field") {
                 if (fieldsDone)
                     return bad(QStringLiteral("a field after the rows"));
                 FieldDef f;
-                f.name = a.value(QLatin1String("name")).toString();
-                if (a.value(QLatin1String("enc")) == QLatin1String("base64"))
+                f.name = r.attribute("name");
+                if (r.attribute("enc") == QLatin1String("base64"))
                     f.name = QString::fromUtf8(QByteArray::fromBase64(f.name.toLatin1()));
-                const QString type = a.value(QLatin1String("type")).toString();
+                const QString type = r.attribute("type");
                 f.type = fieldTypeFromName(type);
                 if (f.type == FieldType::Unknown && type != QLatin1String("Unknown"))
                     return bad(QStringLiteral("unknown field type \"%1\"").arg(type));
-                f.size = a.value(QLatin1String("size")).toInt();
-                f.precision = a.value(QLatin1String("precision")).toInt();
-                f.scale = a.value(QLatin1String("scale")).toInt();
-                f.nullable = a.value(QLatin1String("nullable")) != QLatin1String("0");
-                f.readOnly = a.value(QLatin1String("readOnly")) == QLatin1String("1");
+                f.size = r.attribute("size").toInt();
+                f.precision = r.attribute("precision").toInt();
+                f.scale = r.attribute("scale").toInt();
+                f.nullable = r.attribute("nullable") != QLatin1String("0");
+                f.readOnly = r.attribute("readOnly") == QLatin1String("1");
                 fields << f;
                 if (fields.size() > 100000)
                     return bad(QStringLiteral("too many fields"));
-            } else if (name == QLatin1String("rows")) {
+            } else if (name == "rows") {
                 if (sawRows)
                     return bad(QStringLiteral("a second list of rows"));
                 table->setFields(fields);
                 fieldsDone = sawRows = true;
-            } else if (name == QLatin1String("r")) {
+            } else if (name == "r") {
                 if (!fieldsDone || col >= 0)
                     return bad(QStringLiteral("a row outside the rows"));
                 table->beginRow();
                 col = 0;
-            } else if (name == QLatin1String("v")) {
+            } else if (name == "v") {
                 if (col < 0)
                     return bad(QStringLiteral("a value outside a row"));
                 if (col >= table->fieldCount())
                     return bad(QStringLiteral("a row has more values than fields"));
-                const bool isNull = a.value(QLatin1String("null")) == QLatin1String("1");
-                const bool base64 = a.value(QLatin1String("enc")) == QLatin1String("base64");
-                const QString text = r.readElementText(QXmlStreamReader::ErrorOnUnexpectedElement);
-                if (r.hasError())
-                    return bad(r.errorString());
-                if (isNull)
+                const bool isNull = r.attribute("null") == QLatin1String("1");
+                const bool base64 = r.attribute("enc") == QLatin1String("base64");
+                // The value's text: every piece up to </v>.
+                pieces.clear();
+                qsizetype total = 0;
+                for (;;) {
+                    const XmlPull::Token inner = r.next();
+                    if (inner == XmlPull::Invalid)
+                        return bad(r.errorString());
+                    if (inner == XmlPull::EndElement)
+                        break;
+                    if (inner != XmlPull::Text)
+                        return bad(QStringLiteral("an element inside a value"));
+                    pieces.emplace_back(r.rawText(), r.isCData());
+                    total += r.rawText().size();
+                }
+                const StorageKind kind = storageKindOf(table->field(col).type);
+                if (isNull) {
                     table->addNull();
-                else if (base64 && storageKindOf(table->field(col).type) != StorageKind::Bytes)
-                    addFromText(*table, col, QString::fromUtf8(QByteArray::fromBase64(text.toLatin1())));
-                else
-                    addFromText(*table, col, text);
+                } else if (char* room = !base64 && kind == StorageKind::Text ? table->reserveValue(total) : nullptr) {
+                    // Decoded straight into the table: a long text costs no copy on the side.
+                    qsizetype length = 0;
+                    for (const auto& [raw, cdata] : pieces) {
+                        const qsizetype n = r.decodeText(raw, cdata, room + length);
+                        if (n < 0)
+                            return bad(r.errorString());
+                        length += n;
+                    }
+                    table->commitValue(length);
+                } else {
+                    scratch.resize(total);
+                    qsizetype length = 0;
+                    for (const auto& [raw, cdata] : pieces) {
+                        const qsizetype n = r.decodeText(raw, cdata, scratch.data() + length);
+                        if (n < 0)
+                            return bad(r.errorString());
+                        length += n;
+                    }
+                    scratch.resize(length);
+                    if (base64 && kind != StorageKind::Bytes)
+                        addFromUtf8(*table, col, QByteArray::fromBase64(scratch));
+                    else if (kind == StorageKind::Bytes)
+                        addFromUtf8(*table, col, scratch); // base64 either way
+                    else
+                        addFromText(*table, col, QString::fromUtf8(scratch));
+                }
                 ++col;
-            } else if (name != QLatin1String("fields")) {
-                return bad(QStringLiteral("unexpected element <%1>").arg(name.toString()));
+                if (scratch.capacity() > (qsizetype(16) << 20))
+                    scratch = QByteArray();
+            } else if (name != "fields") {
+                return bad(QStringLiteral("unexpected element <%1>").arg(QString::fromUtf8(name)));
             }
-        } else if (token == QXmlStreamReader::EndElement && r.name() == QLatin1String("r")) {
+        } else if (token == XmlPull::EndElement && r.name() == "r") {
             if (col != table->fieldCount())
                 return bad(QStringLiteral("a row has %1 values for %2 fields").arg(col).arg(table->fieldCount()));
             table->endRow();
             col = -1;
-        } else if (token == QXmlStreamReader::EndElement && r.name() == QLatin1String("fields")) {
+        } else if (token == XmlPull::EndElement && r.name() == "fields") {
             fieldsDone = true;
         }
     }
-    if (r.hasError())
-        return bad(r.errorString());
     if (!inDataset || !sawRows)
         return bad(QStringLiteral("not a dataset file"));
     table->finishAppend();
@@ -893,13 +1086,15 @@ private:
     const char* m_end;
 };
 
-QByteArray toBinary(const MemTable& t)
+QByteArray toBinary(const MemTable& t, const QList<int>& fields)
 {
+    const std::vector<int> cols = columnsToWrite(t, fields);
     BinWriter w;
     w.out.append(kMagic, 6);
     w.u16(kVersion);
-    w.u32(static_cast<quint32>(t.fieldCount()));
-    for (const FieldDef& f : t.fields()) {
+    w.u32(static_cast<quint32>(cols.size()));
+    for (int c : cols) {
+        const FieldDef& f = t.field(c);
         w.str(f.name);
         w.u16(static_cast<quint16>(f.type));
         w.u32(static_cast<quint32>(f.size));
@@ -920,7 +1115,7 @@ QByteArray toBinary(const MemTable& t)
         if (t.updateStatus(r) == UpdateStatus::Deleted)
             continue;
         const int row = t.storedRow(r);
-        for (int c = 0; c < t.fieldCount(); ++c) {
+        for (int c : cols) {
             if (t.isNull(row, c)) {
                 w.u8(TagNull);
                 continue;
@@ -1041,6 +1236,8 @@ Result<MemTablePtr> fromBinary(const QByteArray& data)
                 const char* p = r.piece(&n);
                 if (!p && n)
                     return storageError(QStringLiteral("Damaged binary dataset: truncated at row %1").arg(row + 1));
+                if (p && Utf8Check::firstInvalid(QByteArrayView(p, n)) >= 0)
+                    return storageError(QStringLiteral("Damaged binary dataset: row %1 holds text that is not UTF-8").arg(row + 1));
                 table->addText(p ? p : "", n);
                 break;
             }
@@ -1049,6 +1246,10 @@ Result<MemTablePtr> fromBinary(const QByteArray& data)
                 const char* p = r.piece(&n);
                 if (!p && n)
                     return storageError(QStringLiteral("Damaged binary dataset: truncated at row %1").arg(row + 1));
+                // A text column keeps UTF-8 only, whatever tag its bytes come with.
+                if (p && storageKindOf(fields[int(c)].type) == StorageKind::Text &&
+                    Utf8Check::firstInvalid(QByteArrayView(p, n)) >= 0)
+                    return storageError(QStringLiteral("Damaged binary dataset: row %1 holds text that is not UTF-8").arg(row + 1));
                 table->addBytes(p ? p : "", n);
                 break;
             }
@@ -1069,15 +1270,15 @@ Result<MemTablePtr> fromBinary(const QByteArray& data)
 
 } // namespace
 
-QByteArray MemTableStorage::toBytes(const MemTable& table, Format format, bool pretty)
+QByteArray MemTableStorage::toBytes(const MemTable& table, Format format, bool pretty, const QList<int>& fields)
 {
     switch (format) {
     case Format::Json:
-        return toJson(table, pretty);
+        return toJson(table, pretty, fields);
     case Format::Xml:
-        return toXml(table, pretty);
+        return toXml(table, pretty, fields);
     case Format::Binary:
-        return toBinary(table);
+        return toBinary(table, fields);
     }
     return {};
 }
@@ -1108,6 +1309,15 @@ Result<MemTablePtr> MemTableStorage::load(const QString& path, Format format)
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         return storageError(QStringLiteral("Cannot read \"%1\": %2").arg(path, f.errorString()));
+    // Mapped rather than read: the readers take values straight from the file's pages, which are
+    // given back once the table is built.
+    const qint64 size = f.size();
+    if (uchar* mapped = size > 0 ? f.map(0, size) : nullptr) {
+        Result<MemTablePtr> table =
+            fromBytes(QByteArray::fromRawData(reinterpret_cast<const char*>(mapped), qsizetype(size)), format);
+        f.unmap(mapped);
+        return table;
+    }
     return fromBytes(f.readAll(), format);
 }
 

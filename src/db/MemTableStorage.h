@@ -26,7 +26,9 @@ public:
     static Result<> save(const MemTable& table, const QString& path, Format format, bool pretty = false);
     static Result<MemTablePtr> load(const QString& path, Format format);
 
-    static QByteArray toBytes(const MemTable& table, Format format, bool pretty = false);
+    // `fields`: the fields to write, in that order; empty for all in field order.
+    static QByteArray toBytes(const MemTable& table, Format format, bool pretty = false,
+                              const QList<int>& fields = {});
     static Result<MemTablePtr> fromBytes(const QByteArray& bytes, Format format);
 };
 

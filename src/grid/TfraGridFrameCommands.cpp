@@ -289,7 +289,9 @@ db::Result<QString> TfraGridFrame::BuildDelimitedText(const QString& separator, 
     o.selectedRows = Grid->SelectedRows();
     o.rowNumbers = rowNumbers;
     o.headers = headers;
-    return GridCopy::BuildDelimitedText(m_local, copyColumns(Grid, m_model), o);
+    if (!m_model->IsOpen())
+        return db::Error::make(QStringLiteral("No dataset"));
+    return GridCopy::BuildDelimitedText(*m_model->Table(), copyColumns(Grid, m_model), o);
 }
 
 void TfraGridFrame::CopyRows()
@@ -318,7 +320,7 @@ void TfraGridFrame::CopyCols()
                                      [&](const TQoColumn* c) { return c->Fieldname == name; });
         columns.append({name, it == all.end() ? m_model->Table()->fieldIndex(name) : m_model->FieldOf(*it)});
     }
-    const db::Result<QString> text = GridCopy::ColumnsText(m_local, columns, cbCopyWithHeaders->isChecked(),
+    const db::Result<QString> text = GridCopy::ColumnsText(*m_model->Table(), columns, cbCopyWithHeaders->isChecked(),
                                                            cbCopyWithRowNum->isChecked());
     if (!text.ok()) {
         ShowError(text.error());

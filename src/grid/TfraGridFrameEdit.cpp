@@ -18,6 +18,7 @@
 #include "datamodule/ErrorText.h"
 #include "datamodule/GridTexts.h"
 #include "datamodule/TableEditing.h"
+#include "db/ValueText.h"
 
 namespace {
 
@@ -145,7 +146,7 @@ QVariant TfraGridFrame::GridGetEditValue(TQoGrid* grid, int col, int row)
         if (decode.hasError())
             text = QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData()), bytes.size() / 2);
     } else {
-        text = FieldValueText(v);
+        text = db::ValueText::variantText(v, q->field(field));
     }
     return text.left(kEditorTextLimit);
 }
@@ -178,7 +179,7 @@ void TfraGridFrame::GridSetValue(TQoGrid* grid, int col, int row, const QVariant
     const int recNo = row + 1;
     if (field < 0 || !q->setRecNo(recNo))
         return;
-    if (!TableEditing::IsValueChange(q->fieldValue(field), value.toString()))
+    if (!TableEditing::IsValueChange(q->fieldValue(field), q->field(field), value.toString()))
         return;
     if (q->updateStatus(recNo) == db::UpdateStatus::Deleted)
         return;

@@ -154,9 +154,8 @@ void TfraGridFrame::StartExport(const QString& path)
             ShowFileError(result.error());
     });
     watcher->setFuture(QtConcurrent::run([=]() -> db::Result<bool> {
-        // The stored and text formats write the records in the shown order and the stored
-        // order respectively; the snapshot takes the shown order again.
-        if (!sort.isEmpty() && ResultExport::ExportKindOf(path) != ResultExport::FileKind::Text)
+        // Every format writes the records in the shown order: the snapshot takes it again.
+        if (!sort.isEmpty())
             if (auto sorted = snapshot->setSort(sort); !sorted.ok())
                 return sorted.error();
         return ResultExport::ExportToFile(*snapshot, columns, options, pretty, path, *progress);
@@ -185,9 +184,9 @@ void TfraGridFrame::StartImport(const QString& path)
     m_impExp = std::make_shared<ImpExpJob>();
     m_impExp->importing = true;
     m_impExp->destination = destination;
-    auto* watcher = new QFutureWatcher<db::Result<db::MemTablePtr>>(this);
-    connect(watcher, &QFutureWatcher<db::Result<db::MemTablePtr>>::finished, this, [this, watcher] {
-        const db::Result<db::MemTablePtr> loaded = watcher->result();
+    auto* watcher = new QFutureWatcher<db::Result<ResultExport::ImportFile>>(this);
+    connect(watcher, &QFutureWatcher<db::Result<ResultExport::ImportFile>>::finished, this, [this, watcher] {
+        const db::Result<ResultExport::ImportFile> loaded = watcher->result();
         watcher->deleteLater();
         if (!m_impExp)
             return;
@@ -198,12 +197,15 @@ void TfraGridFrame::StartImport(const QString& path)
                 ShowFileError(loaded.error());
             return;
         }
-        m_impExp->import = std::make_unique<ResultImport>(m_impExp->destination, loaded.value());
+        m_impExp->import = std::make_unique<ResultImport>(
+            m_impExp->destination, loaded.value().table,
+            loaded.value().text ? ResultImport::Source::Text : ResultImport::Source::Dataset);
         m_impExp->progress->total = m_impExp->import->sourceCount();
         QTimer::singleShot(0, this, &TfraGridFrame::ImportSlice);
     });
-    const db::MemTableStorage::Format format = ResultExport::ImportFormatOf(path);
-    watcher->setFuture(QtConcurrent::run([path, format] { return db::MemTableStorage::load(path, format); }));
+    const QString separator = edExpSep->text();
+    watcher->setFuture(
+        QtConcurrent::run([path, separator] { return ResultExport::LoadImportFile(path, separator); }));
     Grid->setEnabled(false);
     SetShowProgressBar(true);
     sbStopImpExp->show();

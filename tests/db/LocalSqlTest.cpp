@@ -74,6 +74,31 @@ TEST(LocalSql, ShowsAMemTableWithSqliteTypesAndRecordIndexRowids)
     EXPECT_EQ(l.query("SELECT row_number() OVER (ORDER BY Name DESC) AS Id FROM fdmtQuery")->recordCount(), 3);
 }
 
+// A decimal reaches SQL as its exact text, yet compares, sorts and sums as a number.
+TEST(LocalSql, DecimalsKeepTheirTextAndOrderAsNumbers)
+{
+    db::FieldDefs f;
+    f << db::FieldDef{"Amount", db::FieldType::FMTBcd, 10, 30, 10};
+    auto t = std::make_shared<db::MemTable>(f);
+    for (const char* v : {"12345678901234567890.1234567891", "0.1000", "9", "10.50", "-1", "10.5"}) {
+        t->beginRow();
+        t->addText(v, qsizetype(strlen(v)));
+        t->endRow();
+    }
+    Local l;
+    ASSERT_OK(l.sql.addTable("t", t));
+    auto r = l.query("SELECT Amount FROM t ORDER BY Amount, rowid");
+    QStringList texts;
+    for (int i = 0; i < r->rowCount(); ++i)
+        texts << r->textValue(i, 0);
+    EXPECT_EQ(texts, (QStringList{"-1", "0.1000", "9", "10.50", "10.5", "12345678901234567890.1234567891"}));
+    EXPECT_EQ(l.query("SELECT max(Amount) FROM t")->textValue(0, 0), "12345678901234567890.1234567891");
+    EXPECT_EQ(l.query("SELECT count(*) FROM t WHERE Amount > 5")->value(0, 0).toInt(), 4);
+    EXPECT_EQ(l.query("SELECT count(DISTINCT Amount) FROM t")->value(0, 0).toInt(), 5);
+    // RecordText writes each value as the grid shows it.
+    EXPECT_EQ(l.query("SELECT RecordText('t', 1, '|', 0, 0) FROM t WHERE rowid = 1")->textValue(0, 0), "0.1000|0.1000|");
+}
+
 TEST(LocalSql, ReadsTheLiveTable)
 {
     Local l;

@@ -155,4 +155,49 @@ TEST(MemTableStorage, DamagedOrForeignInputGivesAnErrorAndNoTable)
                                                Format::Binary).ok());
 }
 
+// Text that is not UTF-8 is refused with its line, never read as replacement characters; no
+// entity is read from a document type a file brings along; a byte-order mark is no obstacle.
+TEST(MemTableStorage, ForeignTextAndEntitiesAreRefusedWithTheirLine)
+{
+    const QByteArray json = "{\"format\": \"skarvo-dataset\", \"version\": 1,\n"
+                            "\"fields\": [{\"name\": \"a\", \"type\": \"WideMemo\"}],\n"
+                            "\"rows\": [[\"caf\xC3\xA9\"]]}";
+    const QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                           "<dataset format=\"skarvo-dataset\" version=\"1\"><fields><field name=\"a\" type=\"WideMemo\"/>"
+                           "</fields>\n<rows><r><v>caf\xC3\xA9</v></r></rows></dataset>\n";
+    for (const auto& [format, good] : {std::pair{Format::Json, json}, std::pair{Format::Xml, xml}}) {
+        const db::Result<db::MemTablePtr> withMark = db::MemTableStorage::fromBytes("\xEF\xBB\xBF" + good, format);
+        ASSERT_OK(withMark);
+        EXPECT_EQ(withMark.value()->textValue(0, 0), QString::fromUtf8("caf\xC3\xA9"));
+        QByteArray latin1 = good;
+        latin1.replace("caf\xC3\xA9", "caf\xE9");
+        const db::Result<db::MemTablePtr> foreign = db::MemTableStorage::fromBytes(latin1, format);
+        ASSERT_FALSE(foreign.ok());
+        EXPECT_TRUE(foreign.error().message.contains("Line 3 is not UTF-8 text (byte 0xe9)"))
+            << foreign.error().message.toStdString();
+    }
+    const struct {
+        QByteArray doc;
+        const char* error;
+    } refused[] = {
+        {"<?xml version=\"1.0\"?>\n<!DOCTYPE dataset [<!ENTITY x SYSTEM \"file:///etc/hostname\">]>\n"
+         "<dataset format=\"skarvo-dataset\" version=\"1\"><fields><field name=\"a\" type=\"WideMemo\"/></fields>"
+         "<rows><r><v>&x;</v></r></rows></dataset>",
+         "line 2: the file declares a document type; entities are not read"},
+        {"<dataset format=\"skarvo-dataset\" version=\"1\"><fields><field name=\"a\" type=\"WideMemo\"/></fields>\n"
+         "<rows><r><v>a &x; b</v></r></rows></dataset>",
+         "line 2: the entity \"&x;\" is not read"},
+        {"<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><dataset/>", "the file is encoded in ISO-8859-1"},
+    };
+    for (const auto& r : refused) {
+        const db::Result<db::MemTablePtr> e = db::MemTableStorage::fromBytes(r.doc, Format::Xml);
+        ASSERT_FALSE(e.ok()) << r.error;
+        EXPECT_TRUE(e.error().message.contains(r.error)) << e.error().message.toStdString();
+    }
+    // Our own binary format holds UTF-8 text too.
+    QByteArray bin = db::MemTableStorage::toBytes(*db::MemTableStorage::fromBytes(json, Format::Json).value(), Format::Binary);
+    bin.replace("caf\xC3\xA9", "caf\xE9\xE9");
+    EXPECT_FALSE(db::MemTableStorage::fromBytes(bin, Format::Binary).ok());
+}
+
 } // namespace

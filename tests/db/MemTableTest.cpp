@@ -276,6 +276,11 @@ TEST(MemTableEdits, ValuesConvertToTheFieldType)
         {db::FieldType::DateTime, "2024-02-29 10:11:12", QDateTime(QDate(2024, 2, 29), QTime(10, 11, 12), Qt::UTC)},
         {db::FieldType::FMTBcd, "12.50", QString("12.50")},
         {db::FieldType::WideString, "text", QString("text")},
+        // Every text the grid shows a value as reads back into it.
+        {db::FieldType::Boolean, "t", true},
+        {db::FieldType::Boolean, "FALSE", false},
+        {db::FieldType::DateTime, "2024-02-29 10:11:12.12", QDateTime(QDate(2024, 2, 29), QTime(10, 11, 12, 120), Qt::UTC)},
+        {db::FieldType::Time, "10:11:12.1200", QTime(10, 11, 12, 120)},
         {db::FieldType::Integer, QVariant(), QVariant()},
     };
     for (const Case& c : cases) {

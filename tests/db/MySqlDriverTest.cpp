@@ -158,8 +158,9 @@ TEST(MySqlDriver, TypesMapToFieldTypesAndValuesKeepTheirMeaning)
         {db::FieldType::Blob, QByteArray("\x00\xff\x10", 3)},
         {db::FieldType::Bytes, QByteArray("\x01\x02\x03\x04", 4), 4},
         {db::FieldType::Date, QDate(2024, 2, 29)},
-        {db::FieldType::Time, QTime(13, 14, 15, 500)},
-        {db::FieldType::DateTime, "2024-02-29 23:59:58.123456"},
+        // The scale of a time is the digits of its seconds' fraction.
+        {db::FieldType::Time, QTime(13, 14, 15, 500), 0, 0, 3},
+        {db::FieldType::DateTime, "2024-02-29 23:59:58.123456", 0, 0, 6},
         {db::FieldType::DateTime, QDateTime(QDate(2024, 2, 29), QTime(23, 59, 58), Qt::UTC)},
         {db::FieldType::Smallint, qint64(2024)},
         {db::FieldType::Date, "0000-00-00"},

@@ -12,6 +12,7 @@
 #include "datamodule/GridNavigation.h"
 #include "datamodule/GridSort.h"
 #include "datamodule/LocalDataset.h"
+#include "db/DelimitedTextReader.h"
 #include "db/DriverRegistry.h"
 #include "db/Query.h"
 #include "text/RegexSearch.h"
@@ -302,6 +303,19 @@ TEST(GridNavigation, GoToColumnWrapsOnceAndColumnOrders)
 
 // ---- copying
 
+// The texts of every field of every record, NULL as "<null>" (or, with `nullAsEmpty`, as an empty
+// text, where a format cannot tell the two apart); the header's names first.
+QStringList fieldTexts(const db::MemTable& t, bool nullAsEmpty)
+{
+    QStringList out;
+    for (int c = 0; c < t.fieldCount(); ++c)
+        out << t.field(c).name;
+    for (int r = 0; r < t.rowCount(); ++r)
+        for (int c = 0; c < t.fieldCount(); ++c)
+            out << (t.isNull(r, c) ? (nullAsEmpty ? QString() : QStringLiteral("<null>")) : t.textValue(r, c));
+    return out;
+}
+
 QList<GridCopy::Column> copyColumns(const db::MemTable& t)
 {
     QList<GridCopy::Column> c;
@@ -333,55 +347,52 @@ TEST(GridCopy, CellsBlockPickedCellsAndCurrentCell)
 TEST(GridCopy, ColumnsAndRowsOfNamesThatAreNotPlainIdentifiers)
 {
     auto t = textTable({"order date", "it's \"x\"", "n"}, {{"d1", "<null>", "1"}, {"d2", "v2", "2"}});
-    LocalDataset local;
-    ASSERT_OK(local.setTable(t));
     const QList<GridCopy::Column> cols = copyColumns(*t);
-    const db::Result<QString> columns = GridCopy::ColumnsText(local, {cols[0], cols[1]}, true, true);
+    const db::Result<QString> columns = GridCopy::ColumnsText(*t, {cols[0], cols[1]}, true, true);
     ASSERT_OK(columns);
     EXPECT_EQ(columns.value(), "#\t\"order date\"\t\"it's \"\"x\"\"\"\r\n1\td1\t\t\r\n2\td2\tv2\t\r\n");
 
     GridCopy::DelimitedTextOptions o;
     o.separator = "\\T";
     o.rowNumbers = true;
-    const db::Result<QString> rows = GridCopy::BuildDelimitedText(local, cols, o);
+    const db::Result<QString> rows = GridCopy::BuildDelimitedText(*t, cols, o);
     ASSERT_OK(rows);
-    EXPECT_EQ(rows.value(), "#\t\"order date\"\t\"it's \"\"x\"\"\"\tn\r\n1\td1\t\t1\t\r\n2\td2\tv2\t2\t\r\n");
+    EXPECT_EQ(rows.value(), "#\t\"order date\"\t\"it's \"\"x\"\"\"\tn\r\n1\td1\t\t1\r\n2\td2\tv2\t2\r\n");
     o.separator = "';";
     o.headers = false;
     o.rowNumbers = false;
-    const db::Result<QString> quoted = GridCopy::BuildDelimitedText(local, cols, o);
+    const db::Result<QString> quoted = GridCopy::BuildDelimitedText(*t, cols, o);
     ASSERT_OK(quoted);
-    EXPECT_EQ(quoted.value(), "d1';';1';\r\nd2';v2';2';\r\n");
+    EXPECT_EQ(quoted.value(), "d1';';1\r\nd2';v2';2\r\n");
 }
 
 TEST(GridCopy, RowsAfterASortAreTheSelectedRowsAsShown)
 {
     auto t = textTable({"K", "V"}, {{"3", "c"}, {"1", "a"}, {"4", "d"}, {"2", "b"}});
     ASSERT_OK(t->setSort("K:D")); // shown: 4 d, 3 c, 2 b, 1 a
-    LocalDataset local;
-    ASSERT_OK(local.setTable(t));
     GridCopy::DelimitedTextOptions o;
     o.selectedOnly = true;
     o.selectedRows = {3, 0}; // picked in this order
     o.rowNumbers = true;
     o.headers = false;
-    const db::Result<QString> rows = GridCopy::BuildDelimitedText(local, copyColumns(*t), o);
+    const db::Result<QString> rows = GridCopy::BuildDelimitedText(*t, copyColumns(*t), o);
     ASSERT_OK(rows);
-    EXPECT_EQ(rows.value(), "1\t4\td\t\r\n4\t1\ta\t\r\n");
+    EXPECT_EQ(rows.value(), "1\t4\td\r\n4\t1\ta\r\n");
     o.selectedRows = {0, 1, 2, 3};
-    EXPECT_EQ(GridCopy::BuildDelimitedText(local, copyColumns(*t), o).value(),
-              "1\t4\td\t\r\n2\t3\tc\t\r\n3\t2\tb\t\r\n4\t1\ta\t\r\n");
+    EXPECT_EQ(GridCopy::BuildDelimitedText(*t, copyColumns(*t), o).value(),
+              "1\t4\td\r\n2\t3\tc\r\n3\t2\tb\r\n4\t1\ta\r\n");
 }
 
-// Every row as the sqlite3 shell prints the same table with the same separator.
-TEST(GridCopy, AllRowsMatchTheSqliteShell)
+// Copy Rows read back by a tab-separated reader gives the fields the sqlite3 shell writes as CSV
+// (the clipboard writes NULL and an empty text alike).
+TEST(GridCopy, AllRowsReadBackAsTheSqliteShellWritesThem)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath("t.db");
     const QString script =
         "CREATE TABLE t(i INTEGER, r REAL, s TEXT, n TEXT);"
         "INSERT INTO t VALUES (1, 1.5, 'one', NULL), (-20, 0.1, 'two words', 'x'),"
-        " (300, 1e20, 'tab\there', ''), (NULL, -2.25, 'ünï', 'y');";
+        " (300, 1e20, 'tab\there', ''), (NULL, -2.25, 'ünï', 'line' || char(13, 10) || 'break \"q\"');";
     QProcess make;
     make.start("sqlite3", {path, script});
     ASSERT_TRUE(make.waitForFinished(10000));
@@ -392,21 +403,25 @@ TEST(GridCopy, AllRowsMatchTheSqliteShell)
     ASSERT_OK(c.value()->open());
     db::Query q(c.value().get());
     ASSERT_OK(q.exec("SELECT * FROM t"));
-    LocalDataset local;
-    ASSERT_OK(local.setTable(q.table()));
     GridCopy::DelimitedTextOptions o;
-    o.headers = false;
-    const db::Result<QString> rows = GridCopy::BuildDelimitedText(local, copyColumns(*q.table()), o);
+    const db::Result<QString> rows = GridCopy::BuildDelimitedText(*q.table(), copyColumns(*q.table()), o);
     ASSERT_OK(rows);
+    db::DelimitedTextReader::Options tab;
+    tab.separator = "\t";
+    const db::Result<db::MemTablePtr> pasted = db::DelimitedTextReader::read(rows.value().toUtf8(), tab);
+    ASSERT_OK(pasted);
 
     QProcess shell;
-    shell.start("sqlite3", {"-separator", "\t", "-newline", "\t\r\n", path, "SELECT * FROM t"});
+    shell.start("sqlite3", {"-csv", "-header", path, "SELECT * FROM t"});
     ASSERT_TRUE(shell.waitForFinished(10000));
-    EXPECT_EQ(rows.value(), QString::fromUtf8(shell.readAllStandardOutput()));
+    const db::Result<db::MemTablePtr> expected = db::DelimitedTextReader::read(shell.readAllStandardOutput(), {});
+    ASSERT_OK(expected);
+    ASSERT_EQ(pasted.value()->recordCount(), 4);
+    EXPECT_EQ(fieldTexts(*pasted.value(), true), fieldTexts(*expected.value(), true));
     // Every row selected in an unsorted grid: the same text.
     o.selectedOnly = true;
     o.selectedRows = {3, 1, 0, 2};
-    EXPECT_EQ(GridCopy::BuildDelimitedText(local, copyColumns(*q.table()), o).value(), rows.value());
+    EXPECT_EQ(GridCopy::BuildDelimitedText(*q.table(), copyColumns(*q.table()), o).value(), rows.value());
 }
 
 } // namespace

@@ -278,7 +278,7 @@ TEST(GridFrameCommands, CopyingCellsBlocksRowsColumnsAndNames)
     s.clickCell(0, 3, Qt::ControlModifier);
     s.clickCell(0, 1, Qt::ControlModifier);
     s.trigger("acCopyRows");
-    EXPECT_EQ(clipboard->text(), "#\tId\tName\tCity\r\n2\t5\terin\tBergen\t\r\n4\t3\tcarl\tOslo\t\r\n");
+    EXPECT_EQ(clipboard->text(), "#\tId\tName\tCity\r\n2\t5\terin\tBergen\r\n4\t3\tcarl\tOslo\r\n");
 
     // Copy Columns: stored order, every value followed by a Tab, NULL empty.
     s.clickHeader(2);

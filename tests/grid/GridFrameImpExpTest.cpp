@@ -81,9 +81,10 @@ struct Frame {
     }
 };
 
-const char* const kExportFilter =
-    "JSON Files (*.json);;XML Files (*.xml);;Text Files (*.txt);;Binary Files (*.bin);;All Files (*.*)";
-const char* const kImportFilter = "JSON Files (*.json);;XML Files (*.xml);;Binary Files (*.bin)";
+const char* const kExportFilter = "JSON Files (*.json);;XML Files (*.xml);;CSV Files (*.csv);;TSV Files (*.tsv);;"
+                                  "Text Files (*.txt);;Binary Files (*.bin);;All Files (*.*)";
+const char* const kImportFilter = "JSON Files (*.json);;XML Files (*.xml);;CSV Files (*.csv);;TSV Files (*.tsv);;"
+                                  "Text Files (*.txt);;Binary Files (*.bin)";
 
 TEST(GridFrameImpExp, ExportToTextAndJsonThenImportBackAsInsertedRecords)
 {
@@ -99,7 +100,10 @@ TEST(GridFrameImpExp, ExportToTextAndJsonThenImportBackAsInsertedRecords)
     f.run("acExport");
     const QByteArray text = readFile(dialogs.savePath);
     EXPECT_TRUE(text.startsWith("#;Id;Name;Price;Amount;Day;Note;Photo;Active;Changed\r\n")) << text.left(80).constData();
-    EXPECT_TRUE(text.contains("\r\n1;1;banana;12.5;-3000.0;2024-01-01;;"));
+    // Each value's own text (the decimal with its scale, the double's shortest exact text, bytes
+    // in hexadecimal), no separator after the last field.
+    EXPECT_TRUE(text.contains("\r\n1;1;banana;12.50;-3000;2024-01-01;;\\x89504e470d0a;true;2024-05-01 08:30:00\r\n"))
+        << text.left(300).constData();
     EXPECT_TRUE(text.contains("\"First line\r\nsecond line, and a long tail: zz")) << "a value with a line break is quoted";
     EXPECT_TRUE(text.endsWith("\r\n"));
     EXPECT_FALSE(text.startsWith("\xEF\xBB\xBF"));
@@ -128,12 +132,23 @@ TEST(GridFrameImpExp, ExportToTextAndJsonThenImportBackAsInsertedRecords)
     EXPECT_FALSE(part<QWidget>(f.frame, "loPB")->isVisible());
     EXPECT_TRUE(f.frame.ResultGrid()->isEnabled());
 
+    // CSV: written with a header line, read back by its names, the values intact.
+    dialogs.savePath = dir.filePath("out.csv");
+    f.run("acExport");
+    EXPECT_TRUE(readFile(dialogs.savePath).startsWith("Id,Name,Price,Amount,Day,Note,Photo,Active,Changed\r\n"));
+    dialogs.openPath = dialogs.savePath;
+    f.run("acImport");
+    ASSERT_EQ(t->recordCount(), 120);
+    for (int n = 61; n <= 120; ++n)
+        for (int col : {0, 1, 2, 3, 4, 5, 6, 8})
+            EXPECT_EQ(t->value(t->storedRow(n), col), t->value(t->storedRow(n - 60), col)) << n << " " << col;
+
     // Cancelled dialogs do nothing.
     dialogs.savePath.clear();
     dialogs.openPath.clear();
     f.run("acExport");
     f.run("acImport");
-    EXPECT_EQ(t->recordCount(), 60);
+    EXPECT_EQ(t->recordCount(), 120);
 }
 
 TEST(GridFrameImpExp, EnabledOnlyInTheTabularViewOfAnOpenIdleResult)

@@ -114,14 +114,15 @@ TEST(GridFrame, UpdateGridBuildsColumnsStatusBarAndLocalSql)
     // A line break shows as two spaces.
     EXPECT_EQ(s.value(g, 2, 0).Value, "a  b");
 
-    // Local SQL costs nothing until a command needs it; then it sees the result copy.
+    // Copy Rows reads the result copy itself: local SQL still costs nothing.
     EXPECT_FALSE(s.frame.IsLocalSqlOpen());
     const db::Result<QString> rows = s.frame.BuildDelimitedText("\\t", false, false, false);
     ASSERT_OK(rows);
-    // The engine's text of each value: numbers as numbers, line breaks kept.
-    EXPECT_TRUE(rows.value().startsWith("0\t0.5\ta\r\nb\t0.1234\t100\t\r\n1\t")) << qPrintable(rows.value().left(80));
-    EXPECT_TRUE(rows.value().endsWith("4\t4.5\ta\r\nb\t0.1234\t104\t\r\n"));
-    EXPECT_TRUE(s.frame.IsLocalSqlOpen());
+    // Each value's own text: decimals with their scale, a line break kept inside quotes, no
+    // separator after the last field.
+    EXPECT_TRUE(rows.value().startsWith("0\t0.50\t\"a\r\nb\"\t0.1234\t100\r\n1\t")) << qPrintable(rows.value().left(80));
+    EXPECT_TRUE(rows.value().endsWith("4\t4.50\t\"a\r\nb\"\t0.1234\t104\r\n"));
+    EXPECT_FALSE(s.frame.IsLocalSqlOpen());
     QLocale::setDefault(saved);
 }
 

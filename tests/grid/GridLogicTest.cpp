@@ -40,8 +40,9 @@ TEST(GridTexts, CellDisplayTextStripsLeadingControlsCutsThenFlattensLineBreaks)
 TEST(GridTexts, FieldValueTextOfEachKind)
 {
     EXPECT_EQ(FieldValueText(QVariant()), "");
-    EXPECT_EQ(FieldValueText(true), "True");
-    EXPECT_EQ(FieldValueText(0.1 + 0.2), "0.3");
+    EXPECT_EQ(FieldValueText(true), "true");
+    EXPECT_EQ(FieldValueText(0.1 + 0.2), "0.30000000000000004");
+    EXPECT_EQ(FieldValueText(QByteArray("\xde\xad", 2)), "\\xdead");
     EXPECT_EQ(FieldValueText(qint64(-1234567890123)), "-1234567890123");
     EXPECT_EQ(FieldValueText(QDate(2024, 1, 31)), "2024-01-31");
     EXPECT_EQ(FieldValueText(QTime(13, 5)), "13:05:00");
@@ -367,10 +368,10 @@ TEST(TableEditing, WhatCountsAsAChange)
         {QVariant(qint64(42)), "42", false},
         {QVariant(qint64(42)), "042", true},
         {QVariant(QDate(2024, 1, 31)), "2024-01-31", false},
-        {QVariant(true), "True", false},
+        {QVariant(true), "true", false},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(TableEditing::IsValueChange(c.old, QString::fromUtf8(c.typed)), c.change)
+        EXPECT_EQ(TableEditing::IsValueChange(c.old, db::FieldDef(), QString::fromUtf8(c.typed)), c.change)
             << c.old.toString().toStdString() << " <- " << c.typed;
 }
 

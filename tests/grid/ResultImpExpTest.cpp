@@ -62,26 +62,28 @@ TEST(ResultExport, FileKindsAndDialogFilters)
     const struct {
         const char* path;
         K kind;
-    } cases[] = {{"a.json", K::Json}, {"a.JSON", K::Json}, {"b.Xml", K::Xml}, {"c.TXT", K::Text},
-                 {"d.bin", K::Binary}, {"e.csv", K::Binary}, {"noext", K::Binary}, {"dir.txt/f", K::Binary}};
+    } cases[] = {{"a.json", K::Json}, {"a.JSON", K::Json}, {"b.Xml", K::Xml},   {"c.TXT", K::Text},
+                 {"d.bin", K::Binary}, {"e.csv", K::Csv},   {"f.Tsv", K::Tsv},   {"noext", K::Binary},
+                 {"dir.txt/f", K::Binary}};
     for (const auto& c : cases)
         EXPECT_EQ(ResultExport::ExportKindOf(c.path), c.kind) << c.path;
-    EXPECT_EQ(ResultExport::ImportFormatOf("x.txt"), db::MemTableStorage::Format::Binary);
-    EXPECT_EQ(ResultExport::ImportFormatOf("x.Json"), db::MemTableStorage::Format::Json);
+    EXPECT_EQ(ResultExport::StorageFormatOf("x.dat"), db::MemTableStorage::Format::Binary);
+    EXPECT_EQ(ResultExport::StorageFormatOf("x.Json"), db::MemTableStorage::Format::Json);
     EXPECT_EQ(ResultExport::FileDialogFilter(ResultExport::ExportFilter()),
-              "JSON Files (*.json);;XML Files (*.xml);;Text Files (*.txt);;Binary Files (*.bin);;All Files (*.*)");
+              "JSON Files (*.json);;XML Files (*.xml);;CSV Files (*.csv);;TSV Files (*.tsv);;Text Files (*.txt);;"
+              "Binary Files (*.bin);;All Files (*.*)");
     EXPECT_EQ(ResultExport::FileDialogFilter(ResultExport::ImportFilter()),
-              "JSON Files (*.json);;XML Files (*.xml);;Binary Files (*.bin)");
+              "JSON Files (*.json);;XML Files (*.xml);;CSV Files (*.csv);;TSV Files (*.tsv);;Text Files (*.txt);;"
+              "Binary Files (*.bin)");
     EXPECT_EQ(ResultExport::FileDialogFilter("SQL|*.sql;*.txt"), "SQL (*.sql *.txt)");
 }
 
-// Without values that need quotes the file holds exactly what the row builder gives (the text
-// the local SQL engine makes of each value), for every separator form.
+// Without values that need quotes the file holds exactly what Copy Rows of every row gives, for
+// every separator form: no separator after the last field, as many fields in each line as in
+// the header.
 TEST(ResultExport, TextMatchesTheRowBuilderForEachSeparator)
 {
     const db::MemTablePtr t = mixedTable();
-    LocalDataset local;
-    ASSERT_OK(local.setTable(t));
     QTemporaryDir dir;
     const struct {
         const char* separator;
@@ -104,10 +106,14 @@ TEST(ResultExport, TextMatchesTheRowBuilderForEachSeparator)
             GridCopy::DelimitedTextOptions g;
             g.separator = c.separator;
             g.rowNumbers = numbers;
-            const db::Result<QString> expected = GridCopy::BuildDelimitedText(local, allColumns(*t), g);
+            const db::Result<QString> expected = GridCopy::BuildDelimitedText(*t, allColumns(*t), g);
             ASSERT_OK(expected);
             const QByteArray bytes = readFile(path);
             EXPECT_EQ(bytes, expected.value().toUtf8()) << c.separator;
+            const QByteArray separator = ResultExport::SeparatorOf(c.separator).toUtf8();
+            for (const QByteArray& line : bytes.split('\n'))
+                if (!line.isEmpty() && separator.size() == 1)
+                    EXPECT_EQ(line.count(separator), 6 + (numbers ? 1 : 0)) << line.constData();
             if (numbers)
                 EXPECT_TRUE(bytes.startsWith(c.firstLine)) << bytes.left(80).constData();
             EXPECT_EQ(progress.done.load(), progress.total.load());
@@ -164,6 +170,31 @@ TEST(ResultExport, QuotedValuesReadBackByACsvReader)
     }
 }
 
+// Every format writes the columns the grid shows, in the grid's order, and the records in its
+// sort.
+TEST(ResultExport, EveryFormatFollowsTheGridsColumnsAndOrder)
+{
+    const db::MemTablePtr t = mixedTable(); // sorted by ID descending
+    const QList<GridCopy::Column> shown{{"Name", 3}, {"ID", 0}, {"Ok", 6}};
+    QTemporaryDir dir;
+    for (const char* name : {"o.json", "o.xml", "o.bin", "o.csv", "o.tsv", "o.txt"}) {
+        const QString path = dir.filePath(name);
+        ResultExport::Progress progress;
+        ASSERT_OK(ResultExport::ExportToFile(*t, shown, {}, false, path, progress));
+        const db::Result<ResultExport::ImportFile> file = ResultExport::LoadImportFile(path, "\\t");
+        ASSERT_OK(file);
+        const db::MemTable& f = *file.value().table;
+        ASSERT_EQ(f.fieldCount(), 3) << name;
+        EXPECT_EQ(f.field(0).name, "Name");
+        EXPECT_EQ(f.field(1).name, "ID");
+        EXPECT_EQ(f.field(2).name, "Ok");
+        QStringList ids;
+        for (int r = 0; r < f.rowCount(); ++r)
+            ids << f.textValue(r, 1);
+        EXPECT_EQ(ids, (QStringList{"22", "15", "8", "1", "-13"})) << name;
+    }
+}
+
 // A stop leaves nothing under the chosen name: the old file stays and no temporary is left.
 TEST(ResultExport, StoppedExportKeepsTheOldFileAndLeavesNoTemporary)
 {
@@ -208,17 +239,20 @@ std::vector<QVariantList> recordValues(const db::MemTable& t, int fromRecNo = 1)
 TEST(ResultImport, ExportedFileAppendsItsRecordsAsInsertsInEveryFormat)
 {
     QTemporaryDir dir;
-    for (const char* name : {"r.json", "r.xml", "r.bin", "r.dat"}) {
+    for (const char* name : {"r.json", "r.xml", "r.bin", "r.dat", "r.csv", "r.tsv", "r.txt"}) {
         const db::MemTablePtr t = mixedTable();
         const std::vector<QVariantList> before = recordValues(*t);
         const int shown = t->recordCount(); // the deleted record keeps its place until saved
         const int count = int(before.size());
         const QString path = dir.filePath(name);
         ResultExport::Progress progress;
-        ASSERT_OK(ResultExport::ExportToFile(*t, allColumns(*t), {}, true, path, progress));
-        db::Result<db::MemTablePtr> source = db::MemTableStorage::load(path, ResultExport::ImportFormatOf(path));
+        ResultExport::TextOptions text;
+        text.separator = ";";
+        ASSERT_OK(ResultExport::ExportToFile(*t, allColumns(*t), text, true, path, progress));
+        db::Result<ResultExport::ImportFile> source = ResultExport::LoadImportFile(path, ";");
         ASSERT_OK(source);
-        ResultImport import(t, source.value());
+        ResultImport import(t, source.value().table,
+                            source.value().text ? ResultImport::Source::Text : ResultImport::Source::Dataset);
         EXPECT_EQ(import.run(2, {}), ResultImport::State::Running);
         EXPECT_EQ(import.run(100, {}), ResultImport::State::Done);
         EXPECT_EQ(import.added(), count);

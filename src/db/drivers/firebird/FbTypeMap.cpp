@@ -31,6 +31,7 @@ void FbTypeMap::describe(int sqlType, int subType, int scale, int length, int by
     f.size = 0;
     f.precision = 0;
     f.scale = 0;
+    f.textStyle = TextStyle::Firebird;
     const int charset = subType & 0xff;
     auto numeric = [&](int precision) {
         f.type = FieldType::FMTBcd;

@@ -32,6 +32,7 @@ void MySqlTypeMap::describe(const MYSQL_FIELD& c, FieldDef& f)
     const bool binary = c.charsetnr == kBinaryCharset;
     const QString uns = isUnsigned ? QStringLiteral(" unsigned") : QString();
     f.size = f.precision = f.scale = 0;
+    f.textStyle = TextStyle::MySql;
     switch (c.type) {
     case MYSQL_TYPE_TINY:
         if (c.length == 1) {
@@ -93,16 +94,19 @@ void MySqlTypeMap::describe(const MYSQL_FIELD& c, FieldDef& f)
     case MYSQL_TYPE_TIME2:
         f.type = FieldType::Time;
         f.nativeTypeName = QStringLiteral("time");
+        f.scale = int(std::min(c.decimals, 6u));
         break;
     case MYSQL_TYPE_DATETIME:
     case MYSQL_TYPE_DATETIME2:
         f.type = FieldType::DateTime;
         f.nativeTypeName = QStringLiteral("datetime");
+        f.scale = int(std::min(c.decimals, 6u));
         break;
     case MYSQL_TYPE_TIMESTAMP:
     case MYSQL_TYPE_TIMESTAMP2:
         f.type = FieldType::DateTime;
         f.nativeTypeName = QStringLiteral("timestamp");
+        f.scale = int(std::min(c.decimals, 6u));
         break;
     case MYSQL_TYPE_ENUM:
     case MYSQL_TYPE_SET:

@@ -437,6 +437,23 @@ Result<> OdbcConnection::doOpen()
                                          m_family != OdbcFamily::Informix);
         m_dialect->setDelegate(sqlDialectOf(m_family));
     }
+    switch (m_family) {
+    case OdbcFamily::PostgreSQL:
+        m_fetchOptions.textStyle = TextStyle::Postgres;
+        break;
+    case OdbcFamily::MySql:
+        m_fetchOptions.textStyle = TextStyle::MySql;
+        break;
+    case OdbcFamily::Sqlite:
+        m_fetchOptions.textStyle = TextStyle::Sqlite;
+        break;
+    case OdbcFamily::Firebird:
+        m_fetchOptions.textStyle = TextStyle::Firebird;
+        break;
+    default:
+        m_fetchOptions.textStyle = TextStyle::Standard;
+        break;
+    }
     m_dbc = dbc;
     return {};
 }

@@ -147,6 +147,7 @@ short OdbcFetcher::describe(FieldDefs* fields)
             how.textKind = TextValueReader::Kind::Double;
         }
         f.nullable = nullable != SQL_NO_NULLS;
+        f.textStyle = m_options.textStyle;
         f.autoIncrement = numericAttribute(m_stmt, i, SQL_DESC_AUTO_UNIQUE_VALUE, SQL_FALSE) == SQL_TRUE;
         f.baseTable = stringAttribute(m_stmt, i, SQL_DESC_BASE_TABLE_NAME);
         if (f.baseTable.isEmpty()) {

@@ -35,6 +35,8 @@ public:
         bool noBaseTables = false;
         // The driver gives the size of a text column in bytes of UTF-16, not in characters.
         bool textSizeInBytes = false;
+        // Whose conventions the texts of the values follow: those of the database behind.
+        TextStyle textStyle = TextStyle::Standard;
     };
 
     // The options for the driver whose SQL_DRIVER_NAME (or, where the driver does not tell it,

@@ -1,5 +1,7 @@
 #include "OdbcTypeMap.h"
 
+#include <algorithm>
+
 #include <sql.h>
 #include <sqlext.h>
 
@@ -100,11 +102,13 @@ OdbcTypeMap::Column OdbcTypeMap::describe(int sqlType, quint64 columnSize, int d
     case SQL_TIME:
     case kSsTime2:
         f.type = FieldType::Time;
+        f.scale = std::clamp(decimalDigits, 0, 6);
         text(TextValueReader::Kind::Time);
         break;
     case SQL_TYPE_TIMESTAMP:
     case SQL_TIMESTAMP:
         f.type = FieldType::DateTime;
+        f.scale = std::clamp(decimalDigits, 0, 6);
         c.read = Read::Timestamp;
         break;
     case kSsTimestampOffset:

@@ -132,6 +132,7 @@ void PgTypeMap::describe(unsigned int oid, int typmod, FieldDef& f)
 {
     f.size = f.precision = f.scale = 0;
     f.nativeTypeName = builtinName(oid);
+    f.textStyle = TextStyle::Postgres;
     switch (oid) {
     case kBool:
         f.type = FieldType::Boolean;

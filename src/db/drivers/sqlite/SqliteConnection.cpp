@@ -13,6 +13,7 @@
 
 #include "db/MetaTables.h"
 #include "db/StoredDateText.h"
+#include "db/ValueText.h"
 #include "SqliteFunctions.h"
 
 namespace db {
@@ -246,6 +247,7 @@ void SqliteConnection::mapDeclaredType(const QString& declared, FieldDef& f)
     const int b = m.captured(3).toInt();
     f.nativeTypeName = declared;
     f.size = f.precision = f.scale = 0;
+    f.textStyle = TextStyle::Sqlite;
 
     auto is = [&](std::initializer_list<const char*> names) {
         for (const char* n : names)
@@ -390,7 +392,7 @@ int SqliteConnection::bindCell(sqlite3_stmt* stmt, int index, const MemTable& so
     }
     const qint64 v = source.storedInt(row, col);
     if (!isDateTimeType(type))
-        return sqlite3_bind_int64(stmt, index, type == FieldType::Boolean ? qint64(v != 0) : v);
+        return sqlite3_bind_int64(stmt, index, v); // a BOOLEAN column may hold any integer
     char text[32];
     const char* end = StoredDateText::put(text, type, v, false);
     if (!end) // outside the range written here: the general conversion decides
@@ -488,6 +490,7 @@ Result<> SqliteConnection::runStatement(sqlite3_stmt* stmt, ResultSink& sink)
     for (int i = 0; i < cols; ++i) {
         FieldDef f;
         f.name = QString::fromUtf8(sqlite3_column_name(stmt, i));
+        f.textStyle = TextStyle::Sqlite;
         if (const char* decl = sqlite3_column_decltype(stmt, i)) {
             mapDeclaredType(QString::fromUtf8(decl), f);
         } else {
@@ -536,6 +539,7 @@ Result<> SqliteConnection::runStatement(sqlite3_stmt* stmt, ResultSink& sink)
     for (int i = 0; i < cols; ++i)
         kinds[i] = storageKindOf(fields[i].type);
 
+    QByteArray decimal;
     while (rc == SQLITE_ROW) {
         table->beginRow();
         for (int i = 0; i < cols; ++i) {
@@ -554,10 +558,12 @@ Result<> SqliteConnection::runStatement(sqlite3_stmt* stmt, ResultSink& sink)
                     table->addInt(sqlite3_column_int64(stmt, i));
                 break;
             case SQLITE_FLOAT:
-                if (kinds[i] == StorageKind::Text && (ft == FieldType::FMTBcd || ft == FieldType::BCD))
-                    table->addText(reinterpret_cast<const char*>(sqlite3_column_text(stmt, i)),
-                                   sqlite3_column_bytes(stmt, i));
-                else
+                if (kinds[i] == StorageKind::Text && (ft == FieldType::FMTBcd || ft == FieldType::BCD)) {
+                    // The value the column holds, not SQLite's 15-digit text of it.
+                    decimal.clear();
+                    ValueText::appendDouble(decimal, sqlite3_column_double(stmt, i), TextStyle::Sqlite);
+                    table->addText(decimal.constData(), decimal.size());
+                } else
                     table->addDouble(sqlite3_column_double(stmt, i));
                 break;
             case SQLITE_TEXT: {
