@@ -55,7 +55,7 @@ db::Result<> run(db::Connection& c, const QString& sql)
 
 // What a server was sent, as its own log records it. PostgreSQL sessions of this test log every
 // statement (log_statement=all) into the server's log file; MariaDB's general log goes to the
-// table mysql.general_log while this process runs.
+// table mysql.general_log, and stays on: tests in other processes may be reading it.
 class StatementLog {
 public:
     enum class Kind { None, Postgres, MariaDB };
@@ -65,12 +65,12 @@ public:
         if (m_kind == Kind::Postgres)
             m_offset = QFileInfo(logFile()).size();
         if (m_kind == Kind::MariaDB && s_generalLogs++ == 0)
-            setGeneralLog(true);
+            setGeneralLogOn();
     }
     ~StatementLog()
     {
-        if (m_kind == Kind::MariaDB && --s_generalLogs == 0)
-            setGeneralLog(false);
+        if (m_kind == Kind::MariaDB)
+            --s_generalLogs;
     }
     StatementLog(const StatementLog&) = delete;
     StatementLog& operator=(const StatementLog&) = delete;
@@ -83,6 +83,10 @@ public:
         if (m_kind == Kind::None)
             return {};
         db::Query q(&c);
+        // Another test's statement log may have left the general log off for sessions that do not
+        // ask for it (GLOBAL sql_log_off); this one asks.
+        if (m_kind == Kind::MariaDB)
+            EXPECT_OK(q.exec(QStringLiteral("SET SESSION sql_log_off = 0")));
         const db::Result<> e = q.exec(m_kind == Kind::Postgres ? QStringLiteral("SELECT pg_backend_pid()")
                                                                : QStringLiteral("SELECT CONNECTION_ID()"));
         EXPECT_OK(e);
@@ -145,13 +149,12 @@ private:
         return c;
     }
 
-    // The general log is on while a MariaDB log object of this test exists.
-    static void setGeneralLog(bool on)
+    // Turns the general log on, into the table.
+    static void setGeneralLogOn()
     {
         auto c = mariaDbAdmin();
-        if (on)
-            EXPECT_OK(run(*c, "SET GLOBAL log_output = 'TABLE'"));
-        EXPECT_OK(run(*c, on ? "SET GLOBAL general_log = 1" : "SET GLOBAL general_log = 0"));
+        EXPECT_OK(run(*c, "SET GLOBAL log_output = 'TABLE'"));
+        EXPECT_OK(run(*c, "SET GLOBAL general_log = 1"));
     }
     static inline int s_generalLogs = 0;
 
