@@ -187,6 +187,9 @@ int main(int argc, char** argv)
         });
         if (added != 100000)
             benchFail("The import added %d records", added);
+        db::Query count(pg.get());
+        if (!count.exec("SELECT COUNT(*) FROM ex_dst").ok() || count.value(0).toLongLong() != 100000)
+            benchFail("The save left %lld rows in the table", count.value(0).toLongLong());
         return ms;
     };
     RoundTimes imports;
