@@ -8,6 +8,9 @@
 #include <cstring>
 #include <regex>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace {
 
 // Keeps the times of the runs and prints nothing: the rounds' figures are printed at the end.
@@ -106,7 +109,21 @@ int runBenchmarksWithRatios(int argc, char** argv, const std::vector<Ratio>& rat
             others += (i ? "|" : "") + exactly(names[i]);
         others += ")(/|$)";
         benchmark::ConsoleReporter console;
+        // When the ratios name every benchmark, the library says on standard error that the
+        // filter matched none: that is expected, and kept out of the output.
+        std::fflush(stderr);
+        const int savedErr = dup(2);
+        const int devNull = open("/dev/null", O_WRONLY);
+        if (savedErr >= 0 && devNull >= 0)
+            dup2(devNull, 2);
         benchmark::RunSpecifiedBenchmarks(&console, names.empty() ? std::string() : others);
+        std::fflush(stderr);
+        if (savedErr >= 0 && devNull >= 0)
+            dup2(savedErr, 2);
+        if (devNull >= 0)
+            close(devNull);
+        if (savedErr >= 0)
+            close(savedErr);
     }
     benchmark::Shutdown();
     return failures ? 1 : 0;
