@@ -22,6 +22,7 @@ ConformanceRegistration odbcMySql{[] {
     // (TINYINT(1)) as any TINYINT.
     t.keepsResultsBeforeAnError = false;
     t.longRunningSql = "SELECT SLEEP(30)";
+    t.hugeValuesSql = "SELECT REPEAT('x', 64 * 1024 * 1024) AS t, UNHEX(REPEAT('ab', 8 * 1024 * 1024)) AS b";
     t.tInt = "INT";
     t.tDecimal = "DECIMAL(10,2)";
     t.tFloat = "DOUBLE";
