@@ -10,16 +10,15 @@
 #include <utility>
 #include <vector>
 
-// Runs the registered benchmarks and prints, after Google Benchmark's own table, the ratio of
-// each (subject, reference) pair's real time: "ratio <subject> / <reference> = x".
-int runBenchmarksWithRatios(int argc, char** argv,
-                            const std::vector<std::pair<std::string, std::string>>& pairs);
+#include "RoundTimes.h"
 
-// Prints a ratio measured in alternating rounds (subject, reference, subject, ...): each side's
-// median and range in ms, the ratio of the medians, the range of the rounds' own ratios, and the
-// target when one is given (> 0).
-void printAlternatingRatio(const char* what, const std::vector<double>& subject,
-                           const std::vector<double>& reference, double target = 0);
+// Runs the registered benchmarks of `ratios` in alternating rounds: each round runs every one of
+// them once (with its registered iteration count), in the order of first appearance in even
+// rounds and in the reverse order in odd ones. Then prints each ratio (RoundTimes::print) and
+// runs the benchmarks no ratio names once, with Google Benchmark's own table. A name is a
+// benchmark's function name with its arguments ("BM_Fetch", "TypeAtEnd/1000"). The number of
+// rounds is --rounds=N, else `rounds`. Returns 1 when a benchmark of a ratio failed.
+int runBenchmarksWithRatios(int argc, char** argv, const std::vector<Ratio>& ratios, int rounds = 5);
 
 // Bytes the process heap holds now (malloc'd and mmapped).
 size_t heapInUse();

@@ -2,7 +2,8 @@
 // rows, for PostgreSQL and MariaDB on the test servers (scripts/test-servers start).
 //
 // Prints, per server: the time ratio MemTable fetch / plain client-library loop (and for
-// PostgreSQL also / `psql -A -t` to /dev/null), and memory as a ratio to the raw data size (the
+// PostgreSQL also / `psql -A -t` to /dev/null), each the median of alternating rounds with its
+// spread, and memory as a ratio to the raw data size (the
 // sum of the values' text lengths as the server sends them): the table's memoryUsage() once
 // fetched, the largest memoryUsage() seen while fetching, and the process's peak resident memory
 // growth while fetching (which also counts the client library's buffers and the allocator).
@@ -354,44 +355,27 @@ void printSummary()
     auto ratio = [](double a, double b) {
         return b > 0 ? a / b : 0.0;
     };
-    std::printf("\n%d rows x 10 columns, %d rounds; time ratios: median of the rounds' ratios "
-                "(ratio of the best times)\n",
-                kRows, kRounds);
-    if (!g_rounds.empty("pg.memtable") && !g_rounds.empty("pg.libpq")) {
-        const double raw = g_value["pg.raw"];
-        std::printf("PostgreSQL: best MemTable %.0f ms, libpq loop %.0f ms, psql -A -t %.0f ms\n",
-                    g_rounds.best("pg.memtable"), g_rounds.best("pg.libpq"), g_rounds.best("pg.psql"));
-        std::printf("  time ratio to libpq loop   %.2f (%.2f)  goal <= 1.3\n",
-                    g_rounds.medianRatio("pg.memtable", "pg.libpq"),
-                    ratio(g_rounds.best("pg.memtable"), g_rounds.best("pg.libpq")));
-        std::printf("  client CPU ratio           %.2f (%.0f ms against %.0f ms)\n",
-                    g_rounds.medianRatio("pg.memtable.cpu", "pg.libpq.cpu"), g_rounds.best("pg.memtable.cpu"),
-                    g_rounds.best("pg.libpq.cpu"));
-        std::printf("  time ratio to psql         %.2f (%.2f)  goal <= 1.0\n",
-                    g_rounds.medianRatio("pg.memtable", "pg.psql"),
-                    ratio(g_rounds.best("pg.memtable"), g_rounds.best("pg.psql")));
-        std::printf(
-            "  raw data %.1f MB; memory ratio fetched %.2f (goal <= 1.2), peak of the table "
-            "%.2f, peak of the process %.2f (goal <= 1.5)\n",
-            raw / 1048576, ratio(g_value["pg.memory"], raw), ratio(g_value["pg.peakTable"], raw),
-            ratio(g_value["pg.peakRss"], raw));
-    }
-    if (!g_rounds.empty("my.memtable") && !g_rounds.empty("my.client")) {
-        const double raw = g_value["my.raw"];
-        std::printf("MariaDB: best MemTable %.0f ms, libmariadb loop %.0f ms\n",
-                    g_rounds.best("my.memtable"), g_rounds.best("my.client"));
-        std::printf("  time ratio to client loop  %.2f (%.2f)  goal <= 1.3\n",
-                    g_rounds.medianRatio("my.memtable", "my.client"),
-                    ratio(g_rounds.best("my.memtable"), g_rounds.best("my.client")));
-        std::printf("  client CPU ratio           %.2f (%.0f ms against %.0f ms)\n",
-                    g_rounds.medianRatio("my.memtable.cpu", "my.client.cpu"), g_rounds.best("my.memtable.cpu"),
-                    g_rounds.best("my.client.cpu"));
-        std::printf(
-            "  raw data %.1f MB; memory ratio fetched %.2f (goal <= 1.2), peak of the table "
-            "%.2f, peak of the process %.2f (goal <= 1.5)\n",
-            raw / 1048576, ratio(g_value["my.memory"], raw), ratio(g_value["my.peakTable"], raw),
-            ratio(g_value["my.peakRss"], raw));
-    }
+    std::printf("\n%d rows x 10 columns, %d rounds, sides alternating\n\n", kRows, kRounds);
+    const char* pgOurs = "the PG driver fetches the SELECT into a MemTable on an open connection";
+    const char* pgLoop = "a bare libpq loop in single-row mode over the same SELECT, every value looked at";
+    g_rounds.print({"pg.memtable", "pg.libpq", pgOurs, pgLoop, 1.3});
+    g_rounds.print({"pg.memtable", "pg.libpq", pgOurs, pgLoop, 0, true});
+    g_rounds.print({"pg.memtable", "pg.psql", pgOurs,
+                    "psql -X -A -t -c with the SELECT to /dev/null (its process start and connect included)", 1.0});
+    const double pgRaw = g_value["pg.raw"];
+    std::printf("  PostgreSQL raw data %.1f MB; memory ratio fetched %.2f (goal <= 1.2), peak of the table "
+                "%.2f, peak of the process %.2f (goal <= 1.5)\n\n",
+                pgRaw / 1048576, ratio(g_value["pg.memory"], pgRaw), ratio(g_value["pg.peakTable"], pgRaw),
+                ratio(g_value["pg.peakRss"], pgRaw));
+    const char* myOurs = "the MySQL driver fetches the SELECT into a MemTable on an open connection";
+    const char* myLoop = "a bare libmariadb loop (mysql_use_result) over the same SELECT, every value looked at";
+    g_rounds.print({"my.memtable", "my.client", myOurs, myLoop, 1.3});
+    g_rounds.print({"my.memtable", "my.client", myOurs, myLoop, 0, true});
+    const double myRaw = g_value["my.raw"];
+    std::printf("  MariaDB raw data %.1f MB; memory ratio fetched %.2f (goal <= 1.2), peak of the table "
+                "%.2f, peak of the process %.2f (goal <= 1.5)\n",
+                myRaw / 1048576, ratio(g_value["my.memory"], myRaw), ratio(g_value["my.peakTable"], myRaw),
+                ratio(g_value["my.peakRss"], myRaw));
 }
 
 } // namespace

@@ -11,7 +11,8 @@
 //
 // Keystrokes are real key events; the event loop does not run between them, so the measured time
 // is the work a keystroke does before the editor can paint. Ratios to the references measured in
-// the same run are printed at the end (CPU time of this thread's work).
+// the same run, the sides alternating round by round, are printed at the end (CPU time of this
+// process's work).
 #include <QApplication>
 #include <QSyntaxHighlighter>
 #include <QTest>
@@ -22,6 +23,8 @@
 #include <cstdio>
 #include <map>
 #include <string>
+
+#include "BenchSupport.h"
 
 #include "controls/MemoHighlighter.h"
 #include "controls/SQLMemoHighlights.h"
@@ -187,45 +190,14 @@ void CatchUp(benchmark::State& state)
     }
 }
 
-// Typing costs are small and the machine may be shared: medians of five runs are compared.
-#define TYPING(name)                                                                               \
-    BENCHMARK(name)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true)
+#define TYPING(name) BENCHMARK(name)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond)->MinTime(0.3)
 TYPING(TypeAtEnd);
 TYPING(OpenCommentAtStart);
 TYPING(PlainEditTypeAtEnd);
 TYPING(PlainEditTypeAtStart);
-BENCHMARK(OpenFirstScreenMemo)->Arg(100000)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
-BENCHMARK(OpenFirstScreenPlainEdit)->Arg(100000)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(OpenFirstScreenMemo)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(OpenFirstScreenPlainEdit)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(CatchUp)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
-
-// Keeps every run's time per iteration so the ratios can be printed after the table.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        // CPU time: the work is done on this thread, and the machine may be shared.
-        for (const Run& r : runs)
-            times[r.benchmark_name()] = r.GetAdjustedCPUTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    // The median of the runs of `name`/`arg` (the run names carry the repetition count).
-    double median(const std::string& name, const std::string& arg) const
-    {
-        const std::string prefix = name + "/" + arg + "/";
-        for (const auto& [n, t] : times) {
-            if (n.rfind(prefix, 0) == 0 && n.size() > 7 && n.compare(n.size() - 7, 7, "_median") == 0)
-                return t;
-        }
-        return 0;
-    }
-    double ratio(const std::string& a, const std::string& argA, const std::string& b,
-                 const std::string& argB) const
-    {
-        const double tb = median(b, argB);
-        return tb == 0 ? 0 : median(a, argA) / tb;
-    }
-    std::map<std::string, double> times;
-};
 
 } // namespace
 
@@ -234,17 +206,20 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    auto growth = [&](const char* name) { return reporter.ratio(name, "100000", name, "1000"); };
-    std::printf("\nCPU time ratios (medians):\n");
-    std::printf("typing at the end, 100k / 1k lines:                %.2f (goal <= 1.5; plain edit %.2f)\n",
-                growth("TypeAtEnd"), growth("PlainEditTypeAtEnd"));
-    std::printf("opening a comment at the start, 100k / 1k lines:   %.2f (goal <= 1.5; plain edit %.2f)\n",
-                growth("OpenCommentAtStart"), growth("PlainEditTypeAtStart"));
-    std::printf("open + first screen of 100k lines, editor / plain: %.2f (goal <= 1)\n",
-                reporter.ratio("OpenFirstScreenMemo", "100000", "OpenFirstScreenPlainEdit", "100000"));
-    benchmark::Shutdown();
-    return 0;
+    // CPU time: the work is done on this thread.
+    auto growth = [](const std::string& name, const char* does, const char* small, double goal) {
+        return Ratio{name + "/100000", name + "/1000", std::string(does) + " of a 100,000-line script",
+                     std::string(does) + " of a 1,000-line script" + small, goal, true};
+    };
+    return runBenchmarksWithRatios(
+        argc, argv,
+        {growth("TypeAtEnd", "the SQL editor: a letter and a Backspace typed at the end", "", 1.5),
+         growth("OpenCommentAtStart", "the SQL editor: \"/*\" typed at the start and taken back", "", 1.5),
+         growth("PlainEditTypeAtEnd", "a plain QPlainTextEdit: a letter and a Backspace at the end",
+                " (how the platform's own editor grows)", 0),
+         growth("PlainEditTypeAtStart", "a plain QPlainTextEdit: \"/*\" at the start and taken back",
+                " (how the platform's own editor grows)", 0),
+         {"OpenFirstScreenMemo/100000", "OpenFirstScreenPlainEdit/100000",
+          "the SQL editor: a 100,000-line script set and its first screen painted",
+          "a plain QPlainTextEdit with a trivial highlighter: the same", 1, true}});
 }

@@ -2,7 +2,8 @@
 // in the same run: the Debian PostgreSQL ODBC driver against libpq, and MariaDB's ODBC driver
 // against libmariadb, on the test servers (scripts/test-servers start).
 //
-// Prints the time ratio ODBC / native (goal: at most 2 for PostgreSQL), the client CPU ratio, and
+// Prints, each as the median of alternating rounds with its spread, the time ratio ODBC / native
+// (goal: at most 2 for PostgreSQL), the client CPU ratio, and
 // for orientation the ratio of the ODBC MemTable fetch to a plain unixODBC loop over the same rows
 // with the driver's own typed conversions (what the ODBC driver costs by itself, before any
 // MemTable).
@@ -250,28 +251,19 @@ void registerRounds()
 
 void printSummary()
 {
-    if (g_rounds.empty("odbc") || g_rounds.empty("native"))
-        return;
-    std::printf("\n%d rows x 10 columns, %d rounds; ratios: median of the rounds' ratios (ratio of the "
-                "best times)\n",
-                kRows, kRounds);
-    std::printf("best: ODBC MemTable %.0f ms, native MemTable %.0f ms, plain ODBC loop %.0f ms\n", g_rounds.best("odbc"),
-                g_rounds.best("native"), g_rounds.best("raw"));
-    std::printf("ratio ODBC / native           %.2f (%.2f)  goal <= 2\n", g_rounds.medianRatio("odbc", "native"),
-                g_rounds.best("native") > 0 ? g_rounds.best("odbc") / g_rounds.best("native") : 0.0);
-    std::printf("client CPU ratio ODBC / native %.2f (%.0f ms against %.0f ms)\n",
-                g_rounds.medianRatio("odbc.cpu", "native.cpu"), g_rounds.best("odbc.cpu"), g_rounds.best("native.cpu"));
-    std::printf("ratio ODBC MemTable / plain ODBC loop %.2f (CPU %.2f)\n", g_rounds.medianRatio("odbc", "raw"),
-                g_rounds.medianRatio("odbc.cpu", "raw.cpu"));
-    if (g_rounds.empty("my.odbc") || g_rounds.empty("my.native"))
-        return;
-    std::printf("MariaDB best: ODBC MemTable %.0f ms, native MemTable %.0f ms, plain ODBC loop %.0f ms\n",
-                g_rounds.best("my.odbc"), g_rounds.best("my.native"), g_rounds.best("my.raw"));
-    std::printf("MariaDB ratio ODBC / native    %.2f (%.2f)\n", g_rounds.medianRatio("my.odbc", "my.native"),
-                g_rounds.best("my.native") > 0 ? g_rounds.best("my.odbc") / g_rounds.best("my.native") : 0.0);
-    std::printf("MariaDB client CPU ratio ODBC / native %.2f; ODBC MemTable / plain ODBC loop %.2f (CPU %.2f)\n",
-                g_rounds.medianRatio("my.odbc.cpu", "my.native.cpu"), g_rounds.medianRatio("my.odbc", "my.raw"),
-                g_rounds.medianRatio("my.odbc.cpu", "my.raw.cpu"));
+    std::printf("\n%d rows x 10 columns, %d rounds, sides alternating\n\n", kRows, kRounds);
+    const char* odbc = "the ODBC driver (psqlODBC, \"PostgreSQL Unicode\") fetches the SELECT into a MemTable";
+    const char* native = "the native PG driver (libpq) fetches the same SELECT into a MemTable";
+    g_rounds.print({"odbc", "native", odbc, native, 2});
+    g_rounds.print({"odbc", "native", odbc, native, 0, true});
+    g_rounds.print({"odbc", "raw", odbc,
+                    "a bare unixODBC loop over the same rows (SQLFetch, bound columns and SQLGetData, every value "
+                    "looked at): what the driver costs by itself"});
+    const char* myOdbc = "the ODBC driver (\"MariaDB Unicode\") fetches the SELECT into a MemTable";
+    const char* myNative = "the native MySQL driver (libmariadb) fetches the same SELECT into a MemTable";
+    g_rounds.print({"my.odbc", "my.native", myOdbc, myNative});
+    g_rounds.print({"my.odbc", "my.native", myOdbc, myNative, 0, true});
+    g_rounds.print({"my.odbc", "my.raw", myOdbc, "a bare unixODBC loop over the same rows through that driver"});
 }
 
 } // namespace

@@ -82,10 +82,12 @@ void BM_PsqlCopyThenSqliteImport(benchmark::State& state)
     const QString csv = benchWorkDir().filePath("pg.csv");
     for (auto _ : state) {
         QFile::remove(benchWorkDir().filePath("cli.db"));
-        runTool("psql", benchPsqlArgs() << "-c" << QStringLiteral("\\copy bm_src TO '%1' CSV").arg(csv));
-        runTool("sqlite3", {benchWorkDir().filePath("cli.db"), "CREATE TABLE bm_copy (id INTEGER, name VARCHAR(40), amount NUMERIC(10,2), "
-                                                       "ratio REAL, day DATE, at DATETIME, note TEXT)",
-                            ".mode csv", QStringLiteral(".import %1 bm_copy").arg(csv)});
+        if (!runTool("psql", benchPsqlArgs() << "-c" << QStringLiteral("\\copy bm_src TO '%1' CSV").arg(csv)) ||
+            !runTool("sqlite3", {benchWorkDir().filePath("cli.db"),
+                                 "CREATE TABLE bm_copy (id INTEGER, name VARCHAR(40), amount NUMERIC(10,2), "
+                                 "ratio REAL, day DATE, at DATETIME, note TEXT)",
+                                 ".mode csv", QStringLiteral(".import %1 bm_copy").arg(csv)}))
+            state.SkipWithError("psql or sqlite3 failed");
     }
 }
 
@@ -108,18 +110,21 @@ void BM_SqliteCsvThenPsqlCopy(benchmark::State& state)
 {
     const QString csv = benchWorkDir().filePath("lite.csv");
     for (auto _ : state) {
-        runTool("psql", benchPsqlArgs() << "-c" << QStringLiteral("DROP TABLE IF EXISTS bm_cli; CREATE TABLE bm_cli (%1)").arg(kColumns));
-        runTool("sqlite3", {"-csv", benchWorkDir().filePath("src.db"), "SELECT * FROM bm_src"}, csv);
-        runTool("psql", benchPsqlArgs() << "-c" << QStringLiteral("\\copy bm_cli FROM '%1' CSV").arg(csv));
+        if (!runTool("psql", benchPsqlArgs() << "-c"
+                                             << QStringLiteral("DROP TABLE IF EXISTS bm_cli; CREATE TABLE bm_cli (%1)")
+                                                    .arg(kColumns)) ||
+            !runTool("sqlite3", {"-csv", benchWorkDir().filePath("src.db"), "SELECT * FROM bm_src"}, csv) ||
+            !runTool("psql", benchPsqlArgs() << "-c" << QStringLiteral("\\copy bm_cli FROM '%1' CSV").arg(csv)))
+            state.SkipWithError("psql or sqlite3 failed");
     }
 }
 
 } // namespace
 
-BENCHMARK(BM_BatchMovePgToSqlite)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_PsqlCopyThenSqliteImport)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_BatchMoveSqliteToPg)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_SqliteCsvThenPsqlCopy)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_BatchMovePgToSqlite)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_PsqlCopyThenSqliteImport)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_BatchMoveSqliteToPg)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_SqliteCsvThenPsqlCopy)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 int main(int argc, char** argv)
 {
@@ -128,7 +133,12 @@ int main(int argc, char** argv)
         return 1;
     }
     setup();
-    return runBenchmarksWithRatios(argc, argv,
-                                   {{"BM_BatchMovePgToSqlite", "BM_PsqlCopyThenSqliteImport"},
-                                    {"BM_BatchMoveSqliteToPg", "BM_SqliteCsvThenPsqlCopy"}});
+    return runBenchmarksWithRatios(
+        argc, argv,
+        {{"BM_BatchMovePgToSqlite", "BM_PsqlCopyThenSqliteImport",
+          "db::BatchMove copies SELECT * of 1,000,000 x 7 from PostgreSQL into a new table of a new SQLite file",
+          "psql \\copy of the table to a CSV file, then sqlite3 creates the table and .import's the file"},
+         {"BM_BatchMoveSqliteToPg", "BM_SqliteCsvThenPsqlCopy",
+          "db::BatchMove copies SELECT * of 1,000,000 x 7 from SQLite into a new PostgreSQL table",
+          "psql creates the table, sqlite3 -csv writes the rows to a file, psql \\copy's it in"}});
 }

@@ -235,11 +235,20 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const int rc = runBenchmarksWithRatios(argc, argv,
-                                           {{"BM_SpaceAfterJoinShowsList", "BM_BareTablesQuery"},
-                                            {"BM_SpaceAfterJoinShowsList", "BM_BareLikeTablesQuery"},
-                                            {"BM_TypedLetterFilters", "BM_BareLikeTablesQuery"},
-                                            {"BM_DotAfterAliasShowsColumns", "BM_BareColumnsQuery"}});
+    const char* space = "a space typed after JOIN in a SQL tab's editor, until the table list shows (its "
+                        "query runs on the store)";
+    const int rc = runBenchmarksWithRatios(
+        argc, argv,
+        {{"BM_SpaceAfterJoinShowsList", "BM_BareTablesQuery", space,
+          "the list's own store query alone (tables of the database plus one alias), rows counted", 2},
+         {"BM_SpaceAfterJoinShowsList", "BM_BareLikeTablesQuery", space,
+          "a bare LIKE query on the store's indexed FullName for the same tables, rows counted", 2},
+         {"BM_TypedLetterFilters", "BM_BareLikeTablesQuery",
+          "one letter typed while the list shows, until the list is filtered (1,111 of 5,000 rows)",
+          "a bare LIKE query on the store's indexed FullName for the same tables, rows counted", 2},
+         {"BM_DotAfterAliasShowsColumns", "BM_BareColumnsQuery",
+          "a dot typed after an alias in a SQL tab's editor, until the column list shows",
+          "the column list's own store query alone, rows counted", 2}});
     g_env.reset();
     return rc;
 }

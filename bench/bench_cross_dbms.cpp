@@ -213,12 +213,12 @@ void BM_SqliteCsvPsqlCopyAndStatement(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_CrossDbmsPgIntoSqliteTab)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_BatchMoveAndStatementPgIntoSqlite)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_PsqlCopySqliteImportAndStatement)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_CrossDbmsSqliteIntoPgTab)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_BatchMoveAndStatementSqliteIntoPg)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_SqliteCsvPsqlCopyAndStatement)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_CrossDbmsPgIntoSqliteTab)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_BatchMoveAndStatementPgIntoSqlite)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_PsqlCopySqliteImportAndStatement)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_CrossDbmsSqliteIntoPgTab)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_BatchMoveAndStatementSqliteIntoPg)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_SqliteCsvPsqlCopyAndStatement)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 int main(int argc, char** argv)
 {
@@ -227,9 +227,20 @@ int main(int argc, char** argv)
         return 1;
     }
     setup();
-    return runBenchmarksWithRatios(argc, argv,
-                                   {{"BM_CrossDbmsPgIntoSqliteTab", "BM_BatchMoveAndStatementPgIntoSqlite"},
-                                    {"BM_CrossDbmsPgIntoSqliteTab", "BM_PsqlCopySqliteImportAndStatement"},
-                                    {"BM_CrossDbmsSqliteIntoPgTab", "BM_BatchMoveAndStatementSqliteIntoPg"},
-                                    {"BM_CrossDbmsSqliteIntoPgTab", "BM_SqliteCsvPsqlCopyAndStatement"}});
+    const char* intoLite = "a SQLite tab's statement naming the 1,000,000-row PostgreSQL table: CrossDbmsTables "
+                           "copies it into a temporary table, the statement runs, the copy is dropped";
+    const char* intoPg = "a PostgreSQL tab's statement naming the 1,000,000-row SQLite table: CrossDbmsTables "
+                         "copies it into a temporary table, the statement runs, the copy is dropped";
+    return runBenchmarksWithRatios(
+        argc, argv,
+        {{"BM_CrossDbmsPgIntoSqliteTab", "BM_BatchMoveAndStatementPgIntoSqlite", intoLite,
+          "db::BatchMove of the table into a SQLite table, the same statement on it, the table dropped"},
+         {"BM_CrossDbmsPgIntoSqliteTab", "BM_PsqlCopySqliteImportAndStatement", intoLite,
+          "psql \\copy of the table to CSV, then sqlite3 creates a table, .import's the file and runs the "
+          "statement"},
+         {"BM_CrossDbmsSqliteIntoPgTab", "BM_BatchMoveAndStatementSqliteIntoPg", intoPg,
+          "db::BatchMove of the table into a PostgreSQL table, the same statement on it, the table dropped"},
+         {"BM_CrossDbmsSqliteIntoPgTab", "BM_SqliteCsvPsqlCopyAndStatement", intoPg,
+          "sqlite3 -csv of the table to a file, then psql creates a table, \\copy's the file in and runs the "
+          "statement"}});
 }

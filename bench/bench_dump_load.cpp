@@ -1,9 +1,10 @@
 // Dumps of at least 10 MB made by the servers' own tools (pg_dump's plain format with COPY data,
 // mariadb-dump with its extended INSERTs, sqlite3's .dump with one INSERT per row), loaded into a
 // fresh database by the console runner and by the server's own command-line client, in the same
-// run, taking turns. The dumps are of the Chinook corpus database, its tables copied until the
-// dump is large enough. The PostgreSQL and MariaDB pairs need scripts/test-servers; the SQLite
-// pair always runs.
+// run, the two sides alternating round by round. The dumps are of the Chinook database of the test
+// data (tests/data/chinook), its tables copied until the dump is large enough. Needs
+// scripts/test-servers; a missing server, script or dump ends the benchmark with an error and no
+// figure. Usage: bench_dump_load [--rounds=N] (default 4).
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -67,8 +68,9 @@ Result run(const QString& program, const QStringList& args, const QString& input
 
 QString corpusFile(const QString& name, const QString& drop)
 {
-    QFile f(QStringLiteral(SKARVO_SOURCE_DIR "/../shared/corpus/chinook/") + name);
-    f.open(QIODevice::ReadOnly);
+    QFile f(QStringLiteral(SKARVO_SOURCE_DIR "/tests/data/chinook/") + name);
+    if (!f.open(QIODevice::ReadOnly) || f.size() == 0)
+        benchFail("The Chinook script %s cannot be read: %s", qPrintable(f.fileName()), qPrintable(f.errorString()));
     QStringList kept;
     const QRegularExpression re(drop);
     for (const QString& line : QString::fromUtf8(f.readAll()).split('\n'))
@@ -215,97 +217,93 @@ QMap<QString, QString>& dumps()
     return d;
 }
 
-// One load into a fresh database, timed; the server settles first (a dropped database is purged
-// in the background), which is not timed.
-double timedLoad(const std::function<void()>& recreate, const std::function<bool()>& load, bool* ok)
+// One load into a fresh database, timed (ms); the server settles first (a dropped database is
+// purged in the background), which is not timed. A failed load ends the benchmark.
+double timedLoad(const char* what, const std::function<void()>& recreate, const std::function<bool()>& load)
 {
     recreate();
     QThread::msleep(1500);
     QElapsedTimer t;
     t.start();
-    *ok = load() && *ok;
-    return double(t.nsecsElapsed()) / 1e9;
+    if (!load())
+        benchFail("%s failed", what);
+    return double(t.nsecsElapsed()) / 1e6;
 }
 
-// The runner and the native client take turns, each round in the other order, so that neither
-// meets the server's background work more often. The benchmark's time is the runner's; the
-// client's is a counter, and the ratio of their sums is printed.
-void loadPair(benchmark::State& state, const char* name, const QString& dump, const std::function<void()>& recreate,
-              const std::function<bool()>& runnerLoad, const std::function<bool()>& nativeLoad)
+// The dump must be there and large: a ratio of loading an empty file says nothing.
+void requireDump(const QString& dump)
 {
-    double runnerTotal = 0, nativeTotal = 0;
-    bool ok = true;
-    int round = 0;
-    for (auto _ : state) {
-        double runnerTime = 0;
-        if (round++ % 2 == 0) {
-            nativeTotal += timedLoad(recreate, nativeLoad, &ok);
-            runnerTotal += runnerTime = timedLoad(recreate, runnerLoad, &ok);
-        } else {
-            runnerTotal += runnerTime = timedLoad(recreate, runnerLoad, &ok);
-            nativeTotal += timedLoad(recreate, nativeLoad, &ok);
-        }
-        state.SetIterationTime(runnerTime);
-    }
-    if (!ok)
-        return state.SkipWithError("the runner reported a failure");
-    state.counters["dump_MB"] = double(QFileInfo(dump).size()) / (1 << 20);
-    state.counters["native_ms"] = nativeTotal * 1000 / round;
-    state.counters["runner_ms"] = runnerTotal * 1000 / round;
-    std::printf("ratio runner / %s = %.3f\n", name, runnerTotal / nativeTotal);
-}
-
-void BM_PgDump(benchmark::State& state)
-{
-    if (server("postgres").isEmpty())
-        return state.SkipWithError("the PostgreSQL test server is not running");
-    const QString dump = dumps().value("pg");
-    loadPair(
-        state, "psql (pg_dump)", dump, [] { pgRecreate("dl_bench_load"); },
-        [&] { return runner(dump, "PostgreSQL > BenchPG > dl_bench_load"); },
-        [&] {
-            return run("psql", pgAddress() + QStringList{"-d", "dl_bench_load", "-f", dump}, {}, {}, pgEnv()).exitCode == 0;
-        });
-}
-
-void BM_MariaDbDump(benchmark::State& state)
-{
-    if (server("mariadb").isEmpty())
-        return state.SkipWithError("the MariaDB test server is not running");
-    const QString dump = dumps().value("my");
-    loadPair(
-        state, "mariadb (mariadb-dump)", dump, [] { myRecreate("dl_bench_load"); },
-        [&] { return runner(dump, "MySQL > BenchMy > dl_bench_load"); },
-        [&] { return run("mariadb", myAddress() + QStringList{"dl_bench_load"}, dump).exitCode == 0; });
-}
-
-void BM_SqliteDump(benchmark::State& state)
-{
-    const QString dump = dumps().value("lite");
-    loadPair(
-        state, "sqlite3 (.dump)", dump,
-        [] {
-            QFile::remove(path("runner.db"));
-            QFile::remove(path("cli.db"));
-        },
-        [&] { return runner(dump, "SQLite > BenchLite > x"); },
-        [&] { return run("sqlite3", {path("cli.db")}, dump).exitCode == 0; });
+    const qint64 size = QFileInfo(dump).size();
+    if (size < 10 * (1 << 20))
+        benchFail("The dump %s has %.1f MB, less than the 10 MB the benchmark needs", qPrintable(dump),
+                  double(size) / (1 << 20));
 }
 
 } // namespace
 
-BENCHMARK(BM_PgDump)->Unit(benchmark::kMillisecond)->Iterations(4)->UseManualTime();
-BENCHMARK(BM_MariaDbDump)->Unit(benchmark::kMillisecond)->Iterations(4)->UseManualTime();
-BENCHMARK(BM_SqliteDump)->Unit(benchmark::kMillisecond)->Iterations(4)->UseManualTime();
-
 int main(int argc, char** argv)
 {
-    if (!server("postgres").isEmpty())
-        dumps().insert("pg", pgDump());
-    if (!server("mariadb").isEmpty())
-        dumps().insert("my", myDump());
+    const int rounds = benchRounds(argc, argv, 4);
+    if (server("postgres").isEmpty() || server("mariadb").isEmpty())
+        benchFail("The PostgreSQL and MariaDB test servers are not running: scripts/test-servers start");
+    dumps().insert("pg", pgDump());
+    dumps().insert("my", myDump());
     dumps().insert("lite", liteDump());
-    for (auto it = dumps().cbegin(); it != dumps().cend(); ++it)
+    for (auto it = dumps().cbegin(); it != dumps().cend(); ++it) {
+        requireDump(it.value());
         std::printf("dump %s: %.1f MB\n", qPrintable(it.key()), double(QFileInfo(it.value()).size()) / (1 << 20));
-    return runBenchmarksWithRatios(argc, argv, {});
+    }
+    std::printf("%d rounds, sides alternating\n\n", rounds);
+    std::fflush(stdout);
+
+    RoundTimes times;
+    const QString pg = dumps().value("pg"), my = dumps().value("my"), lite = dumps().value("lite");
+    times.alternate(rounds, {
+        {"runner pg", [&] {
+             return timedLoad("the runner (PostgreSQL)", [] { pgRecreate("dl_bench_load"); },
+                              [&] { return runner(pg, "PostgreSQL > BenchPG > dl_bench_load"); });
+         }},
+        {"psql", [&] {
+             return timedLoad("psql", [] { pgRecreate("dl_bench_load"); }, [&] {
+                 return run("psql", pgAddress() + QStringList{"-d", "dl_bench_load", "-f", pg}, {}, {}, pgEnv())
+                            .exitCode == 0;
+             });
+         }},
+    });
+    times.print({"runner pg", "psql",
+                 "skarvo -scriptfile runs the pg_dump file into a fresh database (process start, connect, every "
+                 "statement and COPY block)",
+                 "psql -f runs the same file into a fresh database (process start, connect, the file)"});
+    times.alternate(rounds, {
+        {"runner my", [&] {
+             return timedLoad("the runner (MariaDB)", [] { myRecreate("dl_bench_load"); },
+                              [&] { return runner(my, "MySQL > BenchMy > dl_bench_load"); });
+         }},
+        {"mariadb", [&] {
+             return timedLoad("mariadb", [] { myRecreate("dl_bench_load"); }, [&] {
+                 return run("mariadb", myAddress() + QStringList{"dl_bench_load"}, my).exitCode == 0;
+             });
+         }},
+    });
+    times.print({"runner my", "mariadb",
+                 "skarvo -scriptfile runs the mariadb-dump file into a fresh database (process start, connect, "
+                 "every statement)",
+                 "the mariadb client runs the same file from its standard input into a fresh database"});
+    const auto freshFiles = [] {
+        QFile::remove(path("runner.db"));
+        QFile::remove(path("cli.db"));
+    };
+    times.alternate(rounds, {
+        {"runner lite", [&] {
+             return timedLoad("the runner (SQLite)", freshFiles, [&] { return runner(lite, "SQLite > BenchLite > x"); });
+         }},
+        {"sqlite3", [&] {
+             return timedLoad("sqlite3", freshFiles,
+                              [&] { return run("sqlite3", {path("cli.db")}, lite).exitCode == 0; });
+         }},
+    });
+    times.print({"runner lite", "sqlite3",
+                 "skarvo -scriptfile runs the sqlite3 .dump file into a new database file",
+                 "sqlite3 runs the same file from its standard input into a new database file"});
+    return 0;
 }

@@ -8,7 +8,8 @@
 //    and as ten 2,000-line scripts: the per-line cost ratio (1.0 is linear).
 //  - Format5000 / Highlight5000: a 5,000-line script formatted and coloured by the editor's
 //    highlighter.
-// Scripts are built from the statements of the SQL corpus (../shared/corpus) when it is there.
+// Scripts are built from the statements of the real scripts in tests/data; without them the
+// benchmark fails.
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -51,12 +52,12 @@ const QString& searchText()
     return text;
 }
 
-// Statements of the corpus, each as its own text (a synthetic mix when the corpus is absent).
+// Statements of the real scripts of the test data, each as its own text.
 const QStringList& corpusStatements()
 {
     static const QStringList statements = [] {
         QStringList out;
-        const QString root = QStringLiteral(SKARVO_SOURCE_DIR "/../shared/corpus/");
+        const QString root = QStringLiteral(SKARVO_SOURCE_DIR "/tests/data/");
         const struct {
             const char* file;
             db::SqlFamily family;
@@ -70,7 +71,7 @@ const QStringList& corpusStatements()
         for (const auto& f : files) {
             QFile file(root + QString::fromLatin1(f.file));
             if (!file.open(QIODevice::ReadOnly))
-                continue;
+                benchFail("cannot read %s", qPrintable(file.fileName()));
             db::ScriptSource source(&file);
             db::ScriptReader reader(source, f.family, {});
             db::ScriptReader::Item item;
@@ -82,17 +83,12 @@ const QStringList& corpusStatements()
                 }
             }
         }
-        if (out.isEmpty()) {
-            out << QStringLiteral("SELECT a, b FROM t WHERE x = 1 AND y = 2;")
-                << QStringLiteral("CREATE TABLE t (a DECIMAL(10, 2), b VARCHAR(20) NOT NULL,\n  c INT);")
-                << QStringLiteral("SELECT a FROM t WHERE id IN (SELECT id FROM u WHERE k = 'x');");
-        }
         return out;
     }();
     return statements;
 }
 
-// A script of about `lines` lines: a 1,000-line mix of corpus statements (taken in turn from each
+// A script of about `lines` lines: a 1,000-line mix of those statements (taken in turn from each
 // script) repeated, so that scripts of every length have the same mix.
 QString corpusScript(int lines)
 {
@@ -242,13 +238,20 @@ int main(int argc, char** argv)
              {"Highlight5000", Highlight5000}}) {
         benchmark::RegisterBenchmark(name, fn)->Unit(benchmark::kMillisecond)->MinTime(0.5);
     }
-    std::printf("script lines: 2000 -> %lld chars, 20000 -> %lld chars; %lld corpus statements\n",
+    std::printf("script lines: 2000 -> %lld chars, 20000 -> %lld chars; %lld statements of the test data's scripts\n",
                 (long long)cachedScript(2000).size(), (long long)cachedScript(20000).size(),
                 (long long)corpusStatements().size());
-    return runBenchmarksWithRatios(argc, argv,
-                                   {{"ReplaceAllText", "QStringReplace"},
-                                    {"ReplaceAllInTab", "QStringReplace"},
-                                    {"FindAll", "GlobalMatch"},
-                                    {"Format20000", "Format2000x10"},
-                                    {"Format5000", "Highlight5000"}});
+    const char* replace = "QString::replace of the same regular expression on a copy of the text";
+    return runBenchmarksWithRatios(
+        argc, argv,
+        {{"ReplaceAllText", "QStringReplace",
+          "text::ReplaceAllText: the 10,000 matches of \"needle\" in a 100,000-line text replaced", replace},
+         {"ReplaceAllInTab", "QStringReplace",
+          "Replace All of the find panel on a SQL tab's editor holding the text (one undo step)", replace, 1.5},
+         {"FindAll", "GlobalMatch", "text::DoFindRegEx: the 10,000 matches of \"needle\" in the text",
+          "one QRegularExpression global match over the text, matches counted"},
+         {"Format20000", "Format2000x10", "the formatter on one 20,000-line script",
+          "the formatter on a 2,000-line script ten times (the same lines: 1.0 is linear)"},
+         {"Format5000", "Highlight5000", "the formatter on a 5,000-line script",
+          "the editor's highlighter colouring the same script in a SQL editor"}});
 }

@@ -7,6 +7,7 @@
 //    writing the same table as CSV to /dev/null (target <= 1.2); a 1,000 x 10 block copy
 //    (absolute, target <= 20 ms);
 //  - a header click to the repainted grid against MemTable::setSort alone.
+// The two sides of each ratio take turns, in the other order every other round.
 // Run: build/bench/bench_grid_commands [rounds]
 #include <QApplication>
 #include <QClipboard>
@@ -53,16 +54,20 @@ double median(std::vector<double> v)
     return v.empty() ? 0 : v[v.size() / 2];
 }
 
-void report(const char* what, const std::vector<double>& subject, const std::vector<double>& reference)
+// The rounds' times of the two sides of a ratio, printed with what each side does.
+void report(const Ratio& ratio, const std::vector<double>& subject, const std::vector<double>& reference)
 {
-    const double s = median(subject);
-    const double r = median(reference);
-    std::printf("%-44s %9.1f ms   reference %9.1f ms   ratio %.2f\n", what, s, r, r > 0 ? s / r : 0.0);
+    RoundTimes times;
+    for (double ms : subject)
+        times.record(ratio.subject, ms);
+    for (double ms : reference)
+        times.record(ratio.reference, ms);
+    times.print(ratio);
 }
 
 void reportAbsolute(const char* what, const std::vector<double>& subject, double target)
 {
-    std::printf("%-44s %9.2f ms   (target <= %.0f ms)\n", what, median(subject), target);
+    std::printf("  %s (no reference)\n      median %.2f ms  goal <= %.0f ms\n\n", what, median(subject), target);
 }
 
 bool run(QProcess& p, const QString& program, const QStringList& args)
@@ -133,7 +138,25 @@ int main(int argc, char** argv)
         rq.row = 0;
         rq.matcher = matcher;
         GridFinder::Outcome found;
+        int matches = 0;
+        const auto scanRows = [&] {
+            scan.push_back(timeMs([&] {
+                QString row;
+                for (int i = 0; i < table->rowCount(); ++i) {
+                    row.clear();
+                    for (int c = 0; c < table->fieldCount(); ++c) {
+                        row += FieldValueText(table->value(i, c));
+                        row += QLatin1Char('\n');
+                    }
+                    matches += text::hasMatch(matcher, row) ? 1 : 0;
+                }
+            }));
+        };
+        if (r % 2)
+            scanRows();
         findFirst.push_back(timeMs([&] { found = finder.FindNext(rq).value(); }));
+        if (r % 2 == 0)
+            scanRows();
         if (!found.found || found.cell.Y < kRows - kRows / 100) {
             std::fprintf(stderr, "find went wrong: row %d\n", found.cell.Y);
             return 1;
@@ -145,25 +168,15 @@ int main(int argc, char** argv)
             later.push_back(timeMs([&] { found = finder.FindNext(rq).value(); }));
         }
         findLater.push_back(median(later));
-
-        int matches = 0;
-        scan.push_back(timeMs([&] {
-            QString row;
-            for (int i = 0; i < table->rowCount(); ++i) {
-                row.clear();
-                for (int c = 0; c < table->fieldCount(); ++c) {
-                    row += FieldValueText(table->value(i, c));
-                    row += QLatin1Char('\n');
-                }
-                matches += text::hasMatch(matcher, row) ? 1 : 0;
-            }
-        }));
         if (matches != query.MatchCount()) {
             std::fprintf(stderr, "scan found %d, query %d\n", matches, query.MatchCount());
             return 1;
         }
     }
-    report("find next (query built), 1M rows", findFirst, scan);
+    report({"find next", "scan",
+            "the grid's Find Next from the first cell to a match in the last 1 % of 1,000,000 rows, building its find query",
+            "a C++ loop over the same rows' cell texts with the same matcher, counting the matches"},
+           findFirst, scan);
     reportAbsolute("find next reusing the query", findLater, 10);
 
     // ---- copying
@@ -179,20 +192,30 @@ int main(int argc, char** argv)
     for (int r = 0; r < rounds; ++r) {
         qsizetype size = 0;
         clipboard->clear();
+        const auto sqliteShell = [&] {
+            QProcess p;
+            p.setStandardOutputFile(QProcess::nullDevice());
+            shell.push_back(timeMs([&] { run(p, "sqlite3", {"-csv", path, "SELECT * FROM t"}); }));
+        };
+        if (r % 2)
+            sqliteShell();
         copyRows.push_back(timeMs([&] {
             clipboard->setText(GridCopy::BuildDelimitedText(*table, columns, all).value());
             size = clipboard->text().size();
         }));
+        if (r % 2 == 0)
+            sqliteShell();
         if (size < kRows * 10)
             return 1;
-        QProcess p;
-        p.setStandardOutputFile(QProcess::nullDevice());
-        shell.push_back(timeMs([&] { run(p, "sqlite3", {"-csv", path, "SELECT * FROM t"}); }));
         block.push_back(timeMs([&] {
             size = GridCopy::CellsText(*table, columns, sel, {0, 0}, true, true).size();
         }));
     }
-    printAlternatingRatio("Copy Rows, all 1M rows, to the clipboard / sqlite3 -csv to /dev/null", copyRows, shell, 1.2);
+    report({"Copy Rows", "sqlite3 -csv",
+            "Copy Rows of all 1,000,000 rows: the text built and set on the clipboard, timed until the clipboard "
+            "gives it back",
+            "the sqlite3 shell (process start included) writes the same table as CSV to /dev/null", 1.2},
+           copyRows, shell);
     reportAbsolute("Copy of a 1,000 x 10 block", block, 20);
 
     // ---- header click
@@ -206,14 +229,20 @@ int main(int argc, char** argv)
     std::vector<double> click, sortOnly;
     for (int r = 0; r < rounds; ++r) {
         for (int col : {5, 7}) {
+            const QString spec = table->field(col).name + QStringLiteral(":A");
+            if (r % 2)
+                sortOnly.push_back(timeMs([&] { (void)reference->setSort(spec); }));
             click.push_back(timeMs([&] {
                 frame.HeaderClick(grid, grid->GetColumn(col), false);
                 grid->viewport()->repaint();
             }));
-            const QString spec = table->field(col).name + QStringLiteral(":A");
-            sortOnly.push_back(timeMs([&] { (void)reference->setSort(spec); }));
+            if (r % 2 == 0)
+                sortOnly.push_back(timeMs([&] { (void)reference->setSort(spec); }));
         }
     }
-    report("header click to the repainted grid", click, sortOnly);
+    report({"header click", "setSort",
+            "a click on a column header: the grid sorts the 1,000,000 rows and repaints",
+            "MemTable::setSort on a copy of the same table, nothing shown"},
+           click, sortOnly);
     return 0;
 }

@@ -6,11 +6,9 @@
 #include <QPixmap>
 #include <QScrollBar>
 
-#include <algorithm>
 #include <cstdio>
-#include <ctime>
 #include <map>
-#include <vector>
+#include <string>
 
 #include "BenchSupport.h"
 #include "controls/TQoGrid.h"
@@ -116,51 +114,6 @@ void scrollPageByPage(benchmark::State& state, int rows)
     state.counters["rows"] = rows;
 }
 
-double threadCpuMs()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
-
-// The same two measurements taken alternately on the 1,000,000-row and the 1,000-row frame and
-// timed by this thread's CPU clock, so other load on the machine and its drift over time weigh
-// the same on both; the counters are the medians and their ratio.
-void interleaved(benchmark::State& state, bool scroll)
-{
-    ShownFrame big(1000000);
-    ShownFrame small(1000);
-    QPixmap target(big.frame.ResultGrid()->viewport()->size());
-    std::vector<double> tBig, tSmall;
-    const auto once = [&](ShownFrame& s) {
-        const double t0 = threadCpuMs();
-        TQoGrid* g = s.frame.ResultGrid();
-        if (scroll) {
-            QScrollBar* bar = g->verticalScrollBar();
-            bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
-            if (bar->value() == bar->maximum())
-                bar->setValue(0);
-        } else {
-            s.frame.UpdateGrid();
-        }
-        g->viewport()->render(&target);
-        return threadCpuMs() - t0;
-    };
-    for (auto _ : state) {
-        tBig.push_back(once(big));
-        tSmall.push_back(once(small));
-    }
-    state.counters["1M_ms"] = median(tBig);
-    state.counters["1K_ms"] = median(tSmall);
-    state.counters["ratio"] = median(tSmall) > 0 ? median(tBig) / median(tSmall) : 0;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -168,19 +121,21 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    benchmark::RegisterBenchmark("BM_UpdateGridRepaint_1K", updateGridAndRepaint, 1000)
-        ->Unit(benchmark::kMillisecond)->MinTime(2.0);
-    benchmark::RegisterBenchmark("BM_UpdateGridRepaint_1M", updateGridAndRepaint, 1000000)
-        ->Unit(benchmark::kMillisecond)->MinTime(2.0);
-    benchmark::RegisterBenchmark("BM_ScrollPage_1K", scrollPageByPage, 1000)
-        ->Unit(benchmark::kMillisecond)->MinTime(2.0);
-    benchmark::RegisterBenchmark("BM_ScrollPage_1M", scrollPageByPage, 1000000)
-        ->Unit(benchmark::kMillisecond)->MinTime(2.0);
-    benchmark::RegisterBenchmark("BM_Interleaved_UpdateGridRepaint", interleaved, false)
-        ->Unit(benchmark::kMillisecond)->MinTime(2.0);
-    benchmark::RegisterBenchmark("BM_Interleaved_ScrollPage", interleaved, true)
-        ->Unit(benchmark::kMillisecond)->MinTime(2.0);
-    return runBenchmarksWithRatios(argc, argv,
-                                   {{"BM_UpdateGridRepaint_1M", "BM_UpdateGridRepaint_1K"},
-                                    {"BM_ScrollPage_1M", "BM_ScrollPage_1K"}});
+    for (const int rows : {1000, 1000000}) {
+        const std::string n = rows == 1000 ? "1K" : "1M";
+        benchmark::RegisterBenchmark(("BM_UpdateGridRepaint_" + n).c_str(), updateGridAndRepaint, rows)
+            ->Unit(benchmark::kMillisecond)
+            ->MinTime(0.5);
+        benchmark::RegisterBenchmark(("BM_ScrollPage_" + n).c_str(), scrollPageByPage, rows)
+            ->Unit(benchmark::kMillisecond)
+            ->MinTime(0.5);
+    }
+    return runBenchmarksWithRatios(
+        argc, argv,
+        {{"BM_UpdateGridRepaint_1M", "BM_UpdateGridRepaint_1K",
+          "the result frame of 1,000,000 rows: UpdateGrid and a repaint of its 1000 x 40-row viewport",
+          "the same on a result of 1,000 rows with the same columns (1.0: the cost does not grow with rows)"},
+         {"BM_ScrollPage_1M", "BM_ScrollPage_1K",
+          "one page down in the 1,000,000-row result's grid and a repaint of the viewport",
+          "the same in the 1,000-row result (1.0: the cost does not grow with rows)"}});
 }

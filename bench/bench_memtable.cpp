@@ -128,24 +128,32 @@ void BM_SaveLoadBinary(benchmark::State& s) { saveLoad(s, db::MemTableStorage::F
 
 } // namespace
 
-BENCHMARK(BM_SqliteOrderByText)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_MemTableSortText)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_SqliteOrderByTwo)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_MemTableSortTwo)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SqliteOrderByText)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_MemTableSortText)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_SqliteOrderByTwo)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_MemTableSortTwo)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_MemTableReverseSorted)->Unit(benchmark::kMillisecond)->Iterations(4);
 BENCHMARK(BM_MemTableResortSame)->Unit(benchmark::kMicrosecond)->Iterations(10);
-BENCHMARK(BM_FindNativeTable)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_FindLocalSql)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_SaveLoadJson)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_SaveLoadBinary)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_FindNativeTable)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_FindLocalSql)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_SaveLoadJson)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_SaveLoadBinary)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 int main(int argc, char** argv)
 {
     fx();
-    return runBenchmarksWithRatios(argc, argv,
-                                   {{"BM_MemTableSortText", "BM_SqliteOrderByText"},
-                                    {"BM_MemTableSortTwo", "BM_SqliteOrderByTwo"},
-                                    {"BM_MemTableReverseSorted", "BM_MemTableSortText"},
-                                    {"BM_FindLocalSql", "BM_FindNativeTable"},
-                                    {"BM_SaveLoadBinary", "BM_SaveLoadJson"}});
+    const char* sortText = "MemTable::setSort(\"name:A\") on a clone of the 1,000,000-row result (5 columns)";
+    return runBenchmarksWithRatios(
+        argc, argv,
+        {{"BM_MemTableSortText", "BM_SqliteOrderByText", sortText,
+          "SELECT rowid FROM big ORDER BY name, rowid on an in-memory SQLite table of the same rows, fetched"},
+         {"BM_MemTableSortTwo", "BM_SqliteOrderByTwo", "MemTable::setSort(\"city:D;amount:A\") on the clone",
+          "SELECT rowid ... ORDER BY city DESC, amount, rowid on the SQLite table, fetched"},
+         {"BM_MemTableReverseSorted", "BM_MemTableSortText",
+          "reversing the clone's sort on name (name:A <-> name:D)", sortText},
+         {"BM_FindLocalSql", "BM_FindNativeTable",
+          "a DoFindRegEx count over the result shown to local SQL (virtual table over the MemTable)",
+          "the same query over the native in-memory SQLite table of the same rows"},
+         {"BM_SaveLoadBinary", "BM_SaveLoadJson", "the result saved to and loaded from the binary format",
+          "the result saved to and loaded from JSON"}});
 }

@@ -95,8 +95,8 @@ void BM_MemTableFetch(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kDocuments);
 }
 
-BENCHMARK(BM_MongocCursorLoop)->Unit(benchmark::kMillisecond)->MinTime(3.0);
-BENCHMARK(BM_MemTableFetch)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_MongocCursorLoop)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_MemTableFetch)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 } // namespace
 
@@ -106,5 +106,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "The MongoDB fixture is not running: scripts/test-servers start\n");
         return 1;
     }
-    return runBenchmarksWithRatios(argc, argv, {{"BM_MemTableFetch", "BM_MongocCursorLoop"}});
+    return runBenchmarksWithRatios(
+        argc, argv,
+        {{"BM_MemTableFetch", "BM_MongocCursorLoop",
+          "the Mongo driver runs db.docs.find() over 200,000 documents x 10 fields into a MemTable",
+          "a bare libmongoc find cursor over the same documents, visiting every field"}});
 }

@@ -1,13 +1,14 @@
-// Export and import of a 1,000,000 × 10 result fetched from PostgreSQL, each against a database
-// client doing the same job, in alternating rounds of one run (subject, reference, subject, ...):
-//  - CSV export against psql's \copy (SELECT * FROM t) TO file CSV (target <= 1.0);
-//  - JSON, binary and tab-separated text export against the same \copy;
-//  - CSV import of the 1,000,000 rows into a result against the sqlite3 shell's .import --csv of
-//    the same file into a new table (target <= 1.5);
-//  - import of 100,000 rows from our binary file into a result saved into PostgreSQL against
-//    psql's \copy from a CSV file of them.
+// Export and import of a 1,000,000 x 10 PostgreSQL table, each against the database's own client
+// doing the same job from the same starting point, the sides alternating round by round:
+//  - Execute of SELECT * FROM t and export of the fetched result to a CSV file (goal <= 1.0), to
+//    JSON, to our binary format and to tab-separated text, each against psql's
+//    \copy (SELECT * FROM t) TO file CSV (the same query, no ORDER BY on either side);
+//  - 100,000 rows imported from a CSV file into the shown result of an empty table and saved into
+//    PostgreSQL (goal <= 1.5), and the same from our binary file, against psql's \copy of the same
+//    CSV file into the table.
+// Our side starts from an open connection; psql's time includes its process start and connect.
 // Needs the PostgreSQL test server (scripts/test-servers start).
-// Run: build/bench/bench_result_export [rounds]
+// Run: build/bench/bench_result_export [--rounds=N] (default 5)
 #include <QCoreApplication>
 #include <QFile>
 #include <QProcess>
@@ -27,13 +28,6 @@
 #include "db/UpdateApplier.h"
 
 namespace {
-
-double timeMs(const std::function<void()>& f)
-{
-    const auto t0 = std::chrono::steady_clock::now();
-    f();
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-}
 
 bool exec(db::Connection& c, const QString& sql)
 {
@@ -65,7 +59,7 @@ bool psql(const QString& command)
                    benchPgEnvironment());
 }
 
-const char* kSelect = "SELECT * FROM ex_src ORDER BY id";
+const char* kSelect = "SELECT * FROM ex_src";
 const char* kColumns =
     "id bigint, name varchar(40), amount numeric(10,2), ratio double precision, day date, "
     "at timestamp, note text, qty integer, flag boolean, code varchar(12)";
@@ -87,121 +81,137 @@ bool exportTo(const db::MemTable& t, const QString& path)
     return r.ok() && r.value();
 }
 
+// Execute of kSelect and export of the result to `path`, timed together (ms).
+double executeAndExport(db::Connection& pg, const QString& path)
+{
+    return RoundTimes::timeMs([&] {
+        db::Query fetch(&pg);
+        if (!fetch.exec(kSelect).ok() || !fetch.table() || fetch.table()->recordCount() != 1000000)
+            benchFail("Could not fetch the rows to export");
+        if (!exportTo(*fetch.table(), path))
+            benchFail("The export to %s failed", qPrintable(path));
+    });
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    const int rounds = benchRounds(argc, argv, 5);
     QCoreApplication app(argc, argv);
-    const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 5;
-    if (!benchServer("postgres").started) {
-        std::fprintf(stderr,
-                     "The PostgreSQL test server is not running: scripts/test-servers start\n");
-        return 1;
-    }
+    if (!benchServer("postgres").started)
+        benchFail("The PostgreSQL test server is not running: scripts/test-servers start");
     auto pg = openBenchPg();
     exec(*pg, "DROP TABLE IF EXISTS ex_src; DROP TABLE IF EXISTS ex_dst");
     exec(*pg, QStringLiteral("CREATE TABLE ex_src (%1)").arg(kColumns));
     exec(*pg, QStringLiteral("CREATE TABLE ex_dst (%1)").arg(kColumns));
-    exec(*pg, "INSERT INTO ex_src SELECT n, 'name ' || n, (n % 10000) / 100.0, n / 7.0, date "
-              "'2000-01-01' + (n % 9000), "
-              "timestamp '2010-01-01' + n * interval '1 minute', CASE WHEN n % 4 = 0 THEN NULL "
-              "ELSE 'note ' || n END, "
-              "n % 1000, n % 2 = 0, 'C' || (n % 77) FROM generate_series(1, 1000000) n");
-    db::Query fetch(pg.get());
-    if (!fetch.exec(kSelect).ok() || !fetch.table() || fetch.table()->recordCount() != 1000000) {
-        std::fprintf(stderr, "Could not fetch the rows to export\n");
-        return 1;
-    }
-    const db::MemTablePtr result = fetch.table();
-    db::Query emptyQuery(pg.get());
-    if (!emptyQuery.exec("SELECT * FROM ex_dst WHERE false").ok())
-        return 1;
-    const db::MemTablePtr empty = emptyQuery.table();
+    if (!exec(*pg, "INSERT INTO ex_src SELECT n, 'name ' || n, (n % 10000) / 100.0, n / 7.0, date "
+                   "'2000-01-01' + (n % 9000), "
+                   "timestamp '2010-01-01' + n * interval '1 minute', CASE WHEN n % 4 = 0 THEN NULL "
+                   "ELSE 'note ' || n END, "
+                   "n % 1000, n % 2 = 0, 'C' || (n % 77) FROM generate_series(1, 1000000) n"))
+        benchFail("Could not fill the table");
     QTemporaryDir& dir = benchWorkDir();
     const QString csv = dir.filePath("result.csv");
-    std::printf("%d rows x %d columns\n\n", result->recordCount(), result->fieldCount());
+    const QString psqlCsv = dir.filePath("psql.csv");
+    std::printf("1,000,000 rows x 10 columns, %d rounds, sides alternating\n\n", rounds);
+    std::fflush(stdout);
 
-    std::vector<double> exportCsv, exportJson, exportBinary, exportTsv, psqlCopy;
-    std::vector<double> importCsv, sqliteImport;
-    for (int r = 0; r < rounds; ++r) {
-        exportCsv.push_back(timeMs([&] { exportTo(*result, csv); }));
-        psqlCopy.push_back(timeMs([&] {
-            psql(QStringLiteral("\\copy (%1) TO '%2' CSV").arg(kSelect, dir.filePath("psql.csv")));
-        }));
-        exportJson.push_back(timeMs([&] { exportTo(*result, dir.filePath("result.json")); }));
-        exportBinary.push_back(timeMs([&] { exportTo(*result, dir.filePath("result.bin")); }));
-        exportTsv.push_back(timeMs([&] { exportTo(*result, dir.filePath("result.tsv")); }));
-
-        int added = 0;
-        importCsv.push_back(timeMs([&] {
-            const db::Result<ResultExport::ImportFile> file =
-                ResultExport::LoadImportFile(csv, ",");
-            if (!file.ok()) {
-                std::fprintf(stderr, "import failed: %s\n", qPrintable(file.error().message));
-                return;
-            }
-            const db::MemTablePtr into = empty->copy();
-            ResultImport import(into, file.value().table, ResultImport::Source::Text);
-            while (import.run(20000, {}) == ResultImport::State::Running) {
-            }
-            added = import.added();
-        }));
-        if (added != 1000000) {
-            std::fprintf(stderr, "the CSV import added %d records\n", added);
-            return 1;
-        }
-        const QString liteDb = dir.filePath(QStringLiteral("import%1.db").arg(r));
-        sqliteImport.push_back(timeMs([&] {
-            runTool("sqlite3", {liteDb, ".import --csv " + csv + " t"});
-        }));
-        QFile::remove(liteDb);
-    }
+    RoundTimes times;
+    times.alternate(rounds, {
+        {"export CSV", [&] { return executeAndExport(*pg, csv); }},
+        {"psql \\copy TO", [&] {
+             return RoundTimes::timeMs([&] {
+                 if (!psql(QStringLiteral("\\copy (%1) TO '%2' CSV HEADER").arg(kSelect, psqlCsv)))
+                     benchFail("psql \\copy failed");
+             });
+         }},
+        {"export JSON", [&] { return executeAndExport(*pg, dir.filePath("result.json")); }},
+        {"export binary", [&] { return executeAndExport(*pg, dir.filePath("result.bin")); }},
+        {"export TSV", [&] { return executeAndExport(*pg, dir.filePath("result.tsv")); }},
+    });
     std::printf("file sizes: ours %.1f MB, psql %.1f MB\n\n", double(QFile(csv).size()) / 1e6,
-                double(QFile(dir.filePath("psql.csv")).size()) / 1e6);
-    printAlternatingRatio("CSV export of 1,000,000 x 10 / psql \\copy ... TO file CSV", exportCsv,
-                          psqlCopy, 1.0);
-    printAlternatingRatio("JSON export / psql \\copy", exportJson, psqlCopy);
-    printAlternatingRatio("binary export / psql \\copy", exportBinary, psqlCopy);
-    printAlternatingRatio("TSV export / psql \\copy", exportTsv, psqlCopy);
-    printAlternatingRatio("CSV import of 1,000,000 rows into a result / sqlite3 .import --csv",
-                          importCsv, sqliteImport, 1.5);
+                double(QFile(psqlCsv).size()) / 1e6);
+    const std::string copyDoes = "psql (process start, connect) runs \\copy (" + std::string(kSelect) +
+                                 ") TO a CSV file with a header line";
+    auto exportDoes = [](const char* format) {
+        return std::string("Execute of ") + kSelect + " on an open connection, the 1,000,000 rows fetched into a "
+               "result, the result exported to a " + format + " file";
+    };
+    times.print({"export CSV", "psql \\copy TO", exportDoes("CSV"), copyDoes, 1.0});
+    times.print({"export JSON", "psql \\copy TO", exportDoes("JSON"), copyDoes});
+    times.print({"export binary", "psql \\copy TO", exportDoes("binary (our format)"), copyDoes});
+    times.print({"export TSV", "psql \\copy TO", exportDoes("tab-separated text"), copyDoes});
 
-    // 100,000 rows from our binary file into a result saved into PostgreSQL, against psql's \copy
-    // of the same rows from CSV.
-    const char* kImportRows = "SELECT * FROM ex_src WHERE id <= 100000 ORDER BY id";
+    // 100,000 rows from a CSV file and from our binary file into the shown result of the empty
+    // table, saved into PostgreSQL, against psql's \copy of the same CSV file into the table.
+    const char* kImportRows = "SELECT * FROM ex_src WHERE id <= 100000";
     const QString bin = dir.filePath("import.bin");
     const QString rowsCsv = dir.filePath("import.csv");
     {
         db::Query q(pg.get());
-        if (!q.exec(kImportRows).ok() ||
-            !db::MemTableStorage::save(*q.table(), bin, db::MemTableStorage::Format::Binary).ok())
-            return 1;
+        if (!q.exec(kImportRows).ok() || !q.table() || q.table()->recordCount() != 100000 ||
+            !db::MemTableStorage::save(*q.table(), bin, db::MemTableStorage::Format::Binary).ok() ||
+            !exportTo(*q.table(), rowsCsv))
+            benchFail("Could not write the files to import");
     }
-    psql(QStringLiteral("\\copy (%1) TO '%2' CSV").arg(kImportRows, rowsCsv));
-    std::vector<double> importSave, psqlFrom;
-    for (int r = 0; r < std::min(rounds, 3); ++r) {
-        exec(*pg, "TRUNCATE ex_dst");
+    const auto importAndSave = [&](bool fromCsv) {
+        if (!exec(*pg, "TRUNCATE ex_dst"))
+            benchFail("TRUNCATE failed");
         db::Query shown(pg.get());
         if (!shown.exec("SELECT * FROM ex_dst").ok())
-            return 1;
+            benchFail("Could not open the empty table");
         const db::MemTablePtr into = shown.table();
-        importSave.push_back(timeMs([&] {
-            db::Result<db::MemTablePtr> source =
-                db::MemTableStorage::load(bin, db::MemTableStorage::Format::Binary);
-            if (!source.ok())
-                return;
-            ResultImport import(into, source.value());
+        int added = 0;
+        const double ms = RoundTimes::timeMs([&] {
+            db::MemTablePtr source;
+            ResultImport::Source kind = ResultImport::Source::Dataset;
+            if (fromCsv) {
+                db::Result<ResultExport::ImportFile> file = ResultExport::LoadImportFile(rowsCsv, ",");
+                if (!file.ok())
+                    benchFail("The CSV import failed: %s", qPrintable(file.error().message));
+                source = file.value().table;
+                kind = ResultImport::Source::Text;
+            } else {
+                db::Result<db::MemTablePtr> loaded = db::MemTableStorage::load(bin, db::MemTableStorage::Format::Binary);
+                if (!loaded.ok())
+                    benchFail("The binary import failed: %s", qPrintable(loaded.error().message));
+                source = loaded.value();
+            }
+            ResultImport import(into, source, kind);
             while (import.run(20000, {}) == ResultImport::State::Running) {
             }
+            added = import.added();
             if (const db::Result<> saved = db::UpdateApplier::apply(*into, *pg); !saved.ok())
-                std::fprintf(stderr, "save failed: %s\n", qPrintable(saved.error().message));
-        }));
-        exec(*pg, "TRUNCATE ex_dst");
-        psqlFrom.push_back(
-            timeMs([&] { psql(QStringLiteral("\\copy ex_dst FROM '%1' CSV").arg(rowsCsv)); }));
-    }
-    printAlternatingRatio("binary import of 100,000 rows and save / psql \\copy FROM CSV",
-                          importSave, psqlFrom);
+                benchFail("The save failed: %s", qPrintable(saved.error().message));
+        });
+        if (added != 100000)
+            benchFail("The import added %d records", added);
+        db::Query count(pg.get());
+        if (!count.exec("SELECT COUNT(*) FROM ex_dst").ok() || count.value(0).toLongLong() != 100000)
+            benchFail("The save left %lld rows in the table", count.value(0).toLongLong());
+        return ms;
+    };
+    RoundTimes imports;
+    imports.alternate(std::min(rounds, 3), {
+        {"CSV import and save", [&] { return importAndSave(true); }},
+        {"psql \\copy FROM", [&] {
+             if (!exec(*pg, "TRUNCATE ex_dst"))
+                 benchFail("TRUNCATE failed");
+             return RoundTimes::timeMs([&] {
+                 if (!psql(QStringLiteral("\\copy ex_dst FROM '%1' CSV HEADER").arg(rowsCsv)))
+                     benchFail("psql \\copy FROM failed");
+             });
+         }},
+        {"binary import and save", [&] { return importAndSave(false); }},
+    });
+    const std::string fromDoes = "psql (process start, connect) runs \\copy of the same CSV file into the table";
+    imports.print({"CSV import and save", "psql \\copy FROM",
+                   "the 100,000-row CSV file imported into the shown result of the empty table, then saved "
+                   "(INSERTs in one transaction) into it",
+                   fromDoes, 1.5});
+    imports.print({"binary import and save", "psql \\copy FROM",
+                   "the same 100,000 rows from our binary file imported into the shown result and saved", fromDoes});
     exec(*pg, "DROP TABLE IF EXISTS ex_src; DROP TABLE IF EXISTS ex_dst");
     return 0;
 }

@@ -5,7 +5,7 @@
 // - the DDL of one PostgreSQL table with 50 columns, 5 indexes and 3 foreign keys: building the
 //   catalogue text, running its pieces through the db layer and collecting the returned text,
 //   against the same catalogue queries run through libpq (goal: at most twice as long). Needs
-//   the test servers (scripts/test-servers start); skipped without them.
+//   the test servers (scripts/test-servers start).
 #include <QCoreApplication>
 
 #include <libpq-fe.h>
@@ -211,17 +211,25 @@ void BM_LibpqCatalogueQueries(benchmark::State& state)
     }
 }
 
-BENCHMARK(BM_MapperGenerate)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PlainSubstitution)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DdlOfPgTable)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LibpqCatalogueQueries)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MapperGenerate)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+BENCHMARK(BM_PlainSubstitution)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+BENCHMARK(BM_DdlOfPgTable)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+BENCHMARK(BM_LibpqCatalogueQueries)->Unit(benchmark::kMillisecond)->MinTime(0.5);
 
 } // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    return runBenchmarksWithRatios(argc, argv,
-                                   {{"BM_MapperGenerate", "BM_PlainSubstitution"},
-                                    {"BM_DdlOfPgTable", "BM_LibpqCatalogueQueries"}});
+    if (!testServer("postgres").started)
+        benchFail("The PostgreSQL test server is not running: scripts/test-servers start");
+    return runBenchmarksWithRatios(
+        argc, argv,
+        {{"BM_MapperGenerate", "BM_PlainSubstitution",
+          "the script mapper's Generate: a 3-line template over 100,000 pasted rows x 10 columns",
+          "a hand-written one-pass substitution of the same template over the same cells as QStrings", 1.5},
+         {"BM_DdlOfPgTable", "BM_LibpqCatalogueQueries",
+          "the DDL of a 50-column PostgreSQL table with 5 indexes and 3 foreign keys: catalogue text built, "
+          "its pieces run through the db layer, the returned text collected",
+          "the same catalogue queries run through bare libpq (PQexec), values' lengths summed", 2}});
 }

@@ -97,14 +97,18 @@ void BM_RunnerPeakMemory(benchmark::State& state)
     long peak = 0;
     for (auto _ : state)
         peak = runnerPeak();
-    if (peak < 0)
-        return state.SkipWithError("the runner failed");
+    if (peak < 0) {
+        benchFail("the runner failed on the script");
+    }
     const double fileMb = double(QFileInfo(scriptPath()).size()) / (1 << 20);
     const double peakMb = double(peak) / (1 << 20);
     state.counters["file_MB"] = fileMb;
     state.counters["peak_MB"] = peakMb;
     state.counters["limit_MB"] = fileMb + 100;
-    std::printf("ratio peak / (file size + 100 MB) = %.3f\n", peakMb / (fileMb + 100));
+    std::printf("skarvo -scriptfile runs a %.0f MB script of INSERTs into SQLite; its peak resident set against the "
+                "limit of the file's size plus 100 MB\n",
+                fileMb);
+    std::printf("ratio peak / (file size + 100 MB) = %.3f (peak %.0f MB)  goal <= 1\n", peakMb / (fileMb + 100), peakMb);
 }
 
 } // namespace
@@ -114,5 +118,9 @@ BENCHMARK(BM_RunnerPeakMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
 int main(int argc, char** argv)
 {
     writeScript();
-    return runBenchmarksWithRatios(argc, argv, {});
+    // One figure of one program, no ratio of two sides: one run is the measurement.
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
 }

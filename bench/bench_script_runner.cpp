@@ -1,6 +1,6 @@
 // A script of 100,000 INSERT statements run by the console script runner against the command-line
-// clients of the same servers, on the same file in the same run: SQLite (sqlite3) always, the
-// PostgreSQL test server (psql -f) when scripts/test-servers has started it.
+// clients of the same servers, on the same file in the same run: SQLite (sqlite3) and the
+// PostgreSQL test server (psql -f; scripts/test-servers start).
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -45,8 +45,9 @@ QMap<QString, QString> pgServer()
     return benchServer("postgres").values;
 }
 
-bool run(const QString& program, const QStringList& args, const QMap<QString, QString>& env = {},
-         const QString& input = {})
+// The program's exit code, -1 when it crashed.
+int run(const QString& program, const QStringList& args, const QMap<QString, QString>& env = {},
+        const QString& input = {})
 {
     QProcess p;
     QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
@@ -60,7 +61,7 @@ bool run(const QString& program, const QStringList& args, const QMap<QString, QS
     if (input.isEmpty())
         p.closeWriteChannel();
     p.waitForFinished(-1);
-    return p.exitStatus() == QProcess::NormalExit;
+    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
 }
 
 // A settings directory whose Connections.ini names the benchmark's databases.
@@ -85,8 +86,10 @@ void BM_RunnerSqlite(benchmark::State& state)
     const QString root = settingsRoot();
     for (auto _ : state) {
         QFile::remove(work().filePath("runner.db"));
-        run(QStringLiteral(SKARVO_BIN_DIR "/skarvo"), {"-scriptfile", scriptPath(true), "SQLite > BenchLite > x"},
-            {{"XDG_CONFIG_HOME", root}, {"QT_QPA_PLATFORM", "offscreen"}});
+        // The runner exits with 1 when every statement ran.
+        if (run(QStringLiteral(SKARVO_BIN_DIR "/skarvo"), {"-scriptfile", scriptPath(true), "SQLite > BenchLite > x"},
+                {{"XDG_CONFIG_HOME", root}, {"QT_QPA_PLATFORM", "offscreen"}}) != 1)
+            state.SkipWithError("the runner reported a failure");
     }
 }
 
@@ -94,7 +97,8 @@ void BM_Sqlite3Cli(benchmark::State& state)
 {
     for (auto _ : state) {
         QFile::remove(work().filePath("cli.db"));
-        run("sqlite3", {work().filePath("cli.db")}, {}, scriptPath(true));
+        if (run("sqlite3", {work().filePath("cli.db")}, {}, scriptPath(true)) != 0)
+            state.SkipWithError("sqlite3 failed");
     }
 }
 
@@ -110,8 +114,10 @@ void BM_RunnerPostgres(benchmark::State& state)
         run("psql", {"-h", pg.value("host"), "-p", pg.value("port"), "-U", pg.value("user"), "-d",
                      pg.value("database"), "-q", "-c", "DROP TABLE IF EXISTS bench_ins"},
             {{"PGPASSWORD", pg.value("password")}});
-        run(QStringLiteral(SKARVO_BIN_DIR "/skarvo"), {"-scriptfile", scriptPath(), "PostgreSQL > BenchPG > " + pg.value("database")},
-            {{"XDG_CONFIG_HOME", root}, {"QT_QPA_PLATFORM", "offscreen"}});
+        if (run(QStringLiteral(SKARVO_BIN_DIR "/skarvo"),
+                {"-scriptfile", scriptPath(), "PostgreSQL > BenchPG > " + pg.value("database")},
+                {{"XDG_CONFIG_HOME", root}, {"QT_QPA_PLATFORM", "offscreen"}}) != 1)
+            state.SkipWithError("the runner reported a failure");
     }
 }
 
@@ -126,23 +132,32 @@ void BM_PsqlFile(benchmark::State& state)
         run("psql", {"-h", pg.value("host"), "-p", pg.value("port"), "-U", pg.value("user"), "-d",
                      pg.value("database"), "-q", "-c", "DROP TABLE IF EXISTS bench_ins"},
             {{"PGPASSWORD", pg.value("password")}});
-        run("psql", {"-h", pg.value("host"), "-p", pg.value("port"), "-U", pg.value("user"), "-d",
-                     pg.value("database"), "-q", "-f", scriptPath()},
-            {{"PGPASSWORD", pg.value("password")}});
+        if (run("psql", {"-h", pg.value("host"), "-p", pg.value("port"), "-U", pg.value("user"), "-d",
+                         pg.value("database"), "-X", "-q", "-v", "ON_ERROR_STOP=1", "-f", scriptPath()},
+                {{"PGPASSWORD", pg.value("password")}}) != 0)
+            state.SkipWithError("psql failed");
     }
 }
 
 } // namespace
 
-BENCHMARK(BM_RunnerSqlite)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_Sqlite3Cli)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_RunnerPostgres)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_PsqlFile)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_RunnerSqlite)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_Sqlite3Cli)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_RunnerPostgres)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_PsqlFile)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 int main(int argc, char** argv)
 {
+    if (pgServer().isEmpty())
+        benchFail("The PostgreSQL test server is not running: scripts/test-servers start");
     writeScript(false);
     writeScript(true);
-    return runBenchmarksWithRatios(argc, argv,
-                                   {{"BM_RunnerSqlite", "BM_Sqlite3Cli"}, {"BM_RunnerPostgres", "BM_PsqlFile"}});
+    return runBenchmarksWithRatios(
+        argc, argv,
+        {{"BM_RunnerSqlite", "BM_Sqlite3Cli",
+          "skarvo -scriptfile: a script of 100,000 INSERTs into a new SQLite file (process start included)",
+          "sqlite3 reading the same script from standard input into a new file"},
+         {"BM_RunnerPostgres", "BM_PsqlFile",
+          "psql drops the table, then skarvo -scriptfile runs the 100,000 INSERTs on the PostgreSQL server",
+          "psql drops the table, then psql -f runs the same script"}});
 }

@@ -89,12 +89,29 @@ double median(std::vector<double> v)
     return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
 }
 
-double medianRatio(const std::string& a, const std::string& b)
+std::vector<double> roundRatios(const std::string& a, const std::string& b)
 {
     std::vector<double> r;
     for (size_t i = 0; i < std::min(g_ms[a].size(), g_ms[b].size()); ++i)
         r.push_back(g_ms[a][i] / g_ms[b][i]);
-    return median(r);
+    return r;
+}
+
+double medianRatio(const std::string& a, const std::string& b)
+{
+    return median(roundRatios(a, b));
+}
+
+// "spread <lowest> .. <highest>" of the rounds' ratios a / b.
+std::string spread(const std::string& a, const std::string& b)
+{
+    const std::vector<double> r = roundRatios(a, b);
+    if (r.empty())
+        return "no rounds";
+    char text[64];
+    std::snprintf(text, sizeof text, "spread %.2f .. %.2f", *std::min_element(r.begin(), r.end()),
+                  *std::max_element(r.begin(), r.end()));
+    return text;
 }
 
 // The reference: libpq's own loop over the rows.
@@ -309,29 +326,42 @@ int main(int argc, char** argv)
     }
     for (int round = 1; round <= kRounds; ++round) {
         const std::string r = "/round:" + std::to_string(round);
-        benchmark::RegisterBenchmark(("libpq_fetch" + r).c_str(), BM_LibpqFetch)
-            ->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+        // The reference goes first in odd rounds and last in even ones.
+        const auto reference = [&] {
+            benchmark::RegisterBenchmark(("libpq_fetch" + r).c_str(), BM_LibpqFetch)
+                ->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+        };
+        if (round % 2)
+            reference();
         for (int sqlite = 0; sqlite < 2; ++sqlite) {
             const std::string on = sqlite ? "sqlite_" : "";
-            benchmark::RegisterBenchmark((on + "execute_to_first_screen" + r).c_str(), BM_ExecuteToFirstScreen)
-                ->Args({0, sqlite})->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
-            benchmark::RegisterBenchmark((on + "execute_to_first_screen_1000_rows" + r).c_str(),
-                                         BM_ExecuteToFirstScreen)
-                ->Args({1, sqlite})->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+            // The 1,000-row side goes first in even rounds.
+            for (int limited : {round % 2 ? 0 : 1, round % 2 ? 1 : 0})
+                benchmark::RegisterBenchmark(
+                    (on + (limited ? "execute_to_first_screen_1000_rows" : "execute_to_first_screen") + r).c_str(),
+                    BM_ExecuteToFirstScreen)
+                    ->Args({limited, sqlite})->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
         }
+        if (round % 2 == 0)
+            reference();
     }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     std::printf("\n%d rows x 10 columns, %d rounds: median tab %.0f ms, median libpq %.0f ms\n", kRows,
                 kRounds, median(g_ms["tab_end"]), median(g_ms["libpq"]));
-    std::printf("ratio execute_to_end_of_fetch / libpq_fetch = %.2f (median of the rounds' ratios)  goal <= 1.5\n",
-                medianRatio("tab_end", "libpq"));
+    std::printf("  execute_to_end_of_fetch: Execute in a SQL tab until its result holds every row (worker fetch, "
+                "result frame, first paint)\n"
+                "  libpq_fetch: a bare libpq single-row-mode loop over the same SELECT, every value looked at\n");
+    std::printf("ratio execute_to_end_of_fetch / libpq_fetch = %.2f (median of the rounds' ratios), %s  goal <= 1.5\n",
+                medianRatio("tab_end", "libpq"), spread("tab_end", "libpq").c_str());
+    std::printf("  first screen: Execute until the grid's first paint with rows, for the 1,000,000-row SELECT and "
+                "for the same SELECT limited to 1,000 rows\n");
     for (const char* on : {"tab", "lite"}) {
         const std::string k = on;
-        std::printf("%s first screen: median %.0f ms for %d rows, %.0f ms for 1000 rows; ratio %.2f  goal <= 1.2\n",
+        std::printf("%s first screen: median %.0f ms for %d rows, %.0f ms for 1000 rows; ratio %.2f, %s  goal <= 1.2\n",
                     k == "tab" ? "PostgreSQL" : "SQLite", median(g_ms[k]), kRows, median(g_ms[k + "_1k"]),
-                    medianRatio(k, k + "_1k"));
+                    medianRatio(k, k + "_1k"), spread(k, k + "_1k").c_str());
         std::printf("    end of the fetch: median %.0f ms; finished result %.1f MiB; longest UI gap while "
                     "fetching: median %.0f ms\n",
                     median(g_ms[k + "_end"]), median(g_ms[k + "_mb"]), median(g_ms[k + "_gap"]));

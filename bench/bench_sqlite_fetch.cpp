@@ -124,12 +124,16 @@ void reportMemory()
 
 } // namespace
 
-BENCHMARK(BM_Sqlite3StepLoop)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_MemTableFetch)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_Sqlite3StepLoop)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_MemTableFetch)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 int main(int argc, char** argv)
 {
     createData();
     reportMemory();
-    return runBenchmarksWithRatios(argc, argv, {{"BM_MemTableFetch", "BM_Sqlite3StepLoop"}});
+    return runBenchmarksWithRatios(
+        argc, argv,
+        {{"BM_MemTableFetch", "BM_Sqlite3StepLoop",
+          "the SQLite driver runs the SELECT of 1,000,000 x 10 into a MemTable (db::Query::exec)",
+          "a bare sqlite3_prepare_v2 + sqlite3_step loop over the same SELECT, reading every value"}});
 }

@@ -1,9 +1,14 @@
-// Saving edited results: 10,000 modified rows into PostgreSQL and SQLite against the same UPDATE
-// statements run from a file by psql -f / sqlite3 in one transaction; 100,000 rows loaded from
-// our binary file, appended as inserted records and saved into PostgreSQL against psql's
-// \copy of the same rows as CSV. Needs the PostgreSQL test server (scripts/test-servers start).
+// Saving edited results, timed as the user waits on both sides, the sides alternating round by
+// round:
+//  - 10,000 modified rows into PostgreSQL and SQLite: our side connects, fetches the table, edits
+//    every row's name and saves; the reference is the client (psql -f / sqlite3, process start
+//    and connect included) running the same UPDATE statements from a file in one transaction;
+//  - 100,000 rows from our binary file: our side connects, opens the empty table, appends the
+//    file's rows as inserted records and saves; the reference is psql's \copy of the same rows
+//    from CSV.
+// Needs the PostgreSQL test server (scripts/test-servers start).
+// Run: build/bench/bench_table_save [--rounds=N] (default 5)
 #include <QDate>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -108,49 +113,45 @@ QString updateScript(const db::MemTable& t, const db::Dialect& d, const QString&
     return path;
 }
 
-void saveModified(benchmark::State& state, bool pgKind)
+// One save of the edited rows as the user waits for it: connect, fetch, edit, save (ms).
+double saveModified(bool pgKind, int round)
 {
-    auto c = pgKind ? pg() : lite();
-    int round = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        resetItems(*c, pgKind);
+    if (!pgKind)
+        QFile::remove(benchWorkDir().filePath("save.db"));
+    resetItems(pgKind ? *pg() : *lite(), pgKind);
+    return RoundTimes::timeMs([&] {
+        auto c = pgKind ? pg() : lite();
+        if (!c->isOpen())
+            benchFail("Could not connect");
         db::Query q(c.get());
-        db::MemTablePtr t = editedItems(*c, q, ++round);
-        state.ResumeTiming();
+        db::MemTablePtr t = editedItems(*c, q, round);
+        if (!t || t->recordCount() != kModified)
+            benchFail("The fetch gave no %d rows", kModified);
         if (auto e = db::UpdateApplier::apply(*t, *c); !e.ok())
-            state.SkipWithError(qPrintable(e.message()));
-    }
+            benchFail("The save failed: %s", qPrintable(e.message()));
+    });
 }
 
-void toolModified(benchmark::State& state, bool pgKind)
+// The same UPDATE statements run from a file by the database's client (ms).
+double toolModified(bool pgKind, int round)
 {
-    auto c = pgKind ? pg() : lite();
-    int round = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
+    QString script;
+    {
+        if (!pgKind)
+            QFile::remove(benchWorkDir().filePath("save.db"));
+        auto c = pgKind ? pg() : lite();
         resetItems(*c, pgKind);
         db::Query q(c.get());
-        db::MemTablePtr t = editedItems(*c, q, ++round);
-        const QString script = updateScript(*t, c->dialect(), benchWorkDir().filePath("updates.sql"));
-        if (!pgKind)
-            c->close(); // sqlite3 writes the same file
-        state.ResumeTiming();
+        db::MemTablePtr t = editedItems(*c, q, round);
+        script = updateScript(*t, c->dialect(), benchWorkDir().filePath("updates.sql"));
+    }
+    return RoundTimes::timeMs([&] {
         const bool ok = pgKind ? runTool("psql", benchPsqlArgs() << "-v" << "ON_ERROR_STOP=1" << "-f" << script)
                                : runTool("sqlite3", {benchWorkDir().filePath("save.db")}, script);
         if (!ok)
-            state.SkipWithError("the tool failed");
-        state.PauseTiming();
-        if (!pgKind)
-            (void)c->open();
-        state.ResumeTiming();
-    }
+            benchFail("%s failed", pgKind ? "psql" : "sqlite3");
+    });
 }
-
-void BM_SaveModifiedPg(benchmark::State& state) { saveModified(state, true); }
-void BM_PsqlUpdateFile(benchmark::State& state) { toolModified(state, true); }
-void BM_SaveModifiedSqlite(benchmark::State& state) { saveModified(state, false); }
-void BM_Sqlite3UpdateFile(benchmark::State& state) { toolModified(state, false); }
 
 // 100,000 rows in our binary file and as CSV.
 void writeImportFiles()
@@ -183,24 +184,19 @@ void resetImport(db::Connection& c)
     exec(c, "CREATE TABLE ts_import (id INTEGER, name VARCHAR(40), amount NUMERIC(10,2), day DATE, note VARCHAR(40))");
 }
 
-void BM_ImportAndSavePg(benchmark::State& state)
+// The file's rows appended to the shown empty table and saved, as the user waits for it:
+// connect, open the table, load the file, append, save (ms).
+double importAndSave()
 {
-    auto c = pg();
-    for (auto _ : state) {
-        state.PauseTiming();
-        resetImport(*c);
+    resetImport(*pg());
+    return RoundTimes::timeMs([&] {
+        auto c = pg();
         db::Query q(c.get());
-        (void)q.exec("SELECT id, name, amount, day, note FROM ts_import");
-        state.ResumeTiming();
-        // The shown (empty) result of the table takes the file's rows as inserted records.
-        QElapsedTimer clock;
-        clock.start();
+        if (!q.exec("SELECT id, name, amount, day, note FROM ts_import").ok())
+            benchFail("Could not open the table");
         auto loaded = db::MemTableStorage::load(benchWorkDir().filePath("import.skvods"), db::MemTableStorage::Format::Binary);
-        if (!loaded.ok()) {
-            state.SkipWithError(qPrintable(loaded.message()));
-            break;
-        }
-        const qint64 loadedAt = clock.elapsed();
+        if (!loaded.ok())
+            benchFail("Could not load the file: %s", qPrintable(loaded.message()));
         const db::MemTable& src = *loaded.value();
         db::MemTable& shown = *q.table();
         QVariantList values;
@@ -211,45 +207,51 @@ void BM_ImportAndSavePg(benchmark::State& state)
                 values << src.value(row, col);
             (void)shown.appendRecord(values);
         }
-        const qint64 appended = clock.elapsed();
         if (auto e = db::UpdateApplier::apply(shown, *c); !e.ok())
-            state.SkipWithError(qPrintable(e.message()));
-        if (std::getenv("SKARVO_BENCH_PHASES"))
-            std::fprintf(stderr, "load %lld ms, append %lld ms, save %lld ms\n", loadedAt, appended - loadedAt,
-                         clock.elapsed() - appended);
-    }
+            benchFail("The save failed: %s", qPrintable(e.message()));
+    });
 }
 
-void BM_PsqlCopyCsv(benchmark::State& state)
+double psqlCopyCsv()
 {
-    auto c = pg();
-    for (auto _ : state) {
-        state.PauseTiming();
-        resetImport(*c);
-        state.ResumeTiming();
-        if (!runTool("psql", benchPsqlArgs() << "-c" << QStringLiteral("\\copy ts_import FROM '%1' CSV").arg(benchWorkDir().filePath("import.csv"))))
-            state.SkipWithError("psql failed");
-    }
+    resetImport(*pg());
+    return RoundTimes::timeMs([&] {
+        if (!runTool("psql", benchPsqlArgs() << "-v" << "ON_ERROR_STOP=1" << "-c"
+                                             << QStringLiteral("\\copy ts_import FROM '%1' CSV").arg(benchWorkDir().filePath("import.csv"))))
+            benchFail("psql \\copy failed");
+    });
 }
 
 } // namespace
 
-BENCHMARK(BM_SaveModifiedPg)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
-BENCHMARK(BM_PsqlUpdateFile)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
-BENCHMARK(BM_SaveModifiedSqlite)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
-BENCHMARK(BM_Sqlite3UpdateFile)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
-BENCHMARK(BM_ImportAndSavePg)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK(BM_PsqlCopyCsv)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-
 int main(int argc, char** argv)
 {
-    if (!benchServer("postgres").started) {
-        std::fprintf(stderr, "The PostgreSQL test server is not running: scripts/test-servers start\n");
-        return 1;
-    }
+    const int rounds = benchRounds(argc, argv, 5);
+    if (!benchServer("postgres").started)
+        benchFail("The PostgreSQL test server is not running: scripts/test-servers start");
     writeImportFiles();
-    return runBenchmarksWithRatios(argc, argv,
-                                   {{"BM_SaveModifiedPg", "BM_PsqlUpdateFile"},
-                                    {"BM_SaveModifiedSqlite", "BM_Sqlite3UpdateFile"},
-                                    {"BM_ImportAndSavePg", "BM_PsqlCopyCsv"}});
+    std::printf("%d rounds, sides alternating\n\n", rounds);
+    std::fflush(stdout);
+    RoundTimes times;
+    int round = 0;
+    times.alternate(rounds, {
+        {"save PG", [&] { return saveModified(true, ++round); }},
+        {"psql -f", [&] { return toolModified(true, ++round); }},
+        {"save SQLite", [&] { return saveModified(false, ++round); }},
+        {"sqlite3", [&] { return toolModified(false, ++round); }},
+        {"import and save PG", [&] { return importAndSave(); }},
+        {"psql \\copy", [&] { return psqlCopyCsv(); }},
+    });
+    times.print({"save PG", "psql -f",
+                 "connect to PostgreSQL, fetch the 10,000-row table, change every row's name, save (10,000 UPDATEs "
+                 "in one transaction)",
+                 "psql (process start, connect) runs the same UPDATE statements from a file in one transaction"});
+    times.print({"save SQLite", "sqlite3",
+                 "open the SQLite file, fetch the 10,000-row table, change every row's name, save",
+                 "sqlite3 (process start, open) runs the same UPDATE statements from a file in one transaction"});
+    times.print({"import and save PG", "psql \\copy",
+                 "connect to PostgreSQL, open the empty table, append the 100,000 rows of our binary file as "
+                 "inserted records, save",
+                 "psql (process start, connect) runs \\copy of the same rows from a CSV file into the table"});
+    return 0;
 }

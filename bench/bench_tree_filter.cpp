@@ -200,11 +200,17 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const int rc = runBenchmarksWithRatios(argc, argv,
-                                   {{"BM_ApplyTreeFilterPlain", "BM_BareLikeScan"},
-                                    {"BM_ApplyTreeFilterRegex", "BM_BareRegexScan"},
-                                    {"BM_ExpandNode5000", "BM_BareLikeScan"},
-                                    {"BM_CollapseNode5000", "BM_BareLikeScan"}});
+    const char* like = "the bare scan: SELECT COUNT(*) FROM Tree WHERE Name LIKE '%t123%' on the store";
+    const int rc = runBenchmarksWithRatios(
+        argc, argv,
+        {{"BM_ApplyTreeFilterPlain", "BM_BareLikeScan",
+          "the tree view's filter \"t123\" on the 500,000-row store, with the re-query of the visible rows", like, 2},
+         {"BM_ApplyTreeFilterRegex", "BM_BareRegexScan",
+          "the tree view's regular-expression filter ^t12[0-9]$, with the re-query of the visible rows",
+          "the bare scan: SELECT COUNT(*) FROM Tree WHERE DoFindRegEx('^t12[0-9]$', Name, ...)", 2},
+         {"BM_ExpandNode5000", "BM_BareLikeScan",
+          "expanding a node of 5,000 children in the tree view, with the re-query of the visible rows", like, 2},
+         {"BM_CollapseNode5000", "BM_BareLikeScan", "collapsing that node again, with the re-query", like, 2}});
     g_env.reset(); // before the application object goes
     return rc;
 }

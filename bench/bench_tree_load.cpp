@@ -156,9 +156,9 @@ void BM_FillTree_DB_Metadata(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_BareCatalogueQuery)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_FillTree_DB_Native)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_FillTree_DB_Metadata)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_BareCatalogueQuery)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+BENCHMARK(BM_FillTree_DB_Native)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+BENCHMARK(BM_FillTree_DB_Metadata)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 int main(int argc, char** argv)
 {
@@ -170,7 +170,14 @@ int main(int argc, char** argv)
     }
     if (!ensureDatabase())
         return 1;
-    return runBenchmarksWithRatios(argc, argv,
-                                   {{"BM_FillTree_DB_Native", "BM_BareCatalogueQuery"},
-                                    {"BM_FillTree_DB_Metadata", "BM_BareCatalogueQuery"}});
+    const char* bare = "the native catalogue query of that database alone, run and fetched on the tree connection";
+    return runBenchmarksWithRatios(
+        argc, argv,
+        {{"BM_FillTree_DB_Native", "BM_BareCatalogueQuery",
+          "FillTree_DB_Native: a PostgreSQL database of 2,000 tables loaded into the tree store by the "
+          "native bulk loader",
+          bare, 2},
+         {"BM_FillTree_DB_Metadata", "BM_BareCatalogueQuery",
+          "FillTree_DB: the same database loaded by the metadata loader (for comparison)", bare}},
+        3);
 }

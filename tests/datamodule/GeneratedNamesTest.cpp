@@ -55,9 +55,7 @@ db::Result<> run(db::Connection& c, const QString& sql)
 
 // What a server was sent, as its own log records it. PostgreSQL sessions of this test log every
 // statement (log_statement=all) into the server's log file; MariaDB's general log goes to the
-// table mysql.general_log. Other test processes share the server's general log and may turn
-// sql_log_off on globally, so a session asks for its own logging and the log is never turned
-// off here.
+// table mysql.general_log, and stays on: tests in other processes may be reading it.
 class StatementLog {
 public:
     enum class Kind { None, Postgres, MariaDB };
@@ -67,7 +65,12 @@ public:
         if (m_kind == Kind::Postgres)
             m_offset = QFileInfo(logFile()).size();
         if (m_kind == Kind::MariaDB && s_generalLogs++ == 0)
-            setGeneralLog();
+            setGeneralLogOn();
+    }
+    ~StatementLog()
+    {
+        if (m_kind == Kind::MariaDB)
+            --s_generalLogs;
     }
     StatementLog(const StatementLog&) = delete;
     StatementLog& operator=(const StatementLog&) = delete;
@@ -80,6 +83,8 @@ public:
         if (m_kind == Kind::None)
             return {};
         db::Query q(&c);
+        // Another test's statement log may have left the general log off for sessions that do not
+        // ask for it (GLOBAL sql_log_off); this one asks.
         if (m_kind == Kind::MariaDB)
             EXPECT_OK(q.exec(QStringLiteral("SET SESSION sql_log_off = 0")));
         const db::Result<> e = q.exec(m_kind == Kind::Postgres ? QStringLiteral("SELECT pg_backend_pid()")
@@ -144,10 +149,11 @@ private:
         return c;
     }
 
-    static void setGeneralLog()
+    // Turns the general log on, into the table.
+    static void setGeneralLogOn()
     {
         auto c = mariaDbAdmin();
-        EXPECT_OK(run(*c, "SET GLOBAL log_output = 'FILE,TABLE'"));
+        EXPECT_OK(run(*c, "SET GLOBAL log_output = 'TABLE'"));
         EXPECT_OK(run(*c, "SET GLOBAL general_log = 1"));
     }
     static inline int s_generalLogs = 0;

@@ -376,8 +376,7 @@ class ScriptLoad : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!QFileInfo(corpus("")).isDir())
-            GTEST_SKIP() << "the SQL corpus (../shared/corpus) is not there";
+        ASSERT_TRUE(QFileInfo(corpus("")).isDir()) << corpus("").toStdString();
         ASSERT_TRUE(m_work.isValid());
     }
     QString work(const QString& name) const { return m_work.filePath(name); }

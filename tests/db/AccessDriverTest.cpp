@@ -1,5 +1,5 @@
-// Microsoft Access files through unixODBC and the MDBTools driver: the shared corpus's real
-// files (written by Access), compared with mdb-export of the same tables; files that are not
+// Microsoft Access files through unixODBC and the MDBTools driver: real files of the test data
+// (written by Access), compared with mdb-export of the same tables; files that are not
 // Access databases, or protected ones, are made here.
 #include <QFileInfo>
 #include <QProcess>
@@ -30,11 +30,11 @@ QString fixture(const QString& name)
     return corpusPath("access/" + name);
 }
 
-#define REQUIRE_ACCESS_CORPUS()                                                                    \
+#define REQUIRE_ACCESS_FILES()                                                                    \
     do {                                                                                           \
         if (!QFileInfo(fixture("")).isDir())                                                      \
-            GTEST_SKIP() << "the Access files of the shared corpus (../shared/corpus/access) are " \
-                            "not there";                                                           \
+            FAIL() << "the Access files of the test data are missing: "                            \
+                   << fixture("").toStdString();                                                   \
     } while (0)
 
 db::ConnectionPtr access(const QString& file, const db::ConnectionParams& more = {})
@@ -137,17 +137,15 @@ TEST(AccessDriver, MissingForeignAndProtectedFilesAreRefusedWithTheReason)
         {"cut short", writeFile(dir.filePath("short.mdb"), QByteArray("\0\1\0\0Standard Jet DB\0\1\0\0\0", 24)),
          {}, "is cut short"},
     };
-    const bool corpus = QFileInfo(fixture("")).isDir();
-    if (corpus) {
-        const QString mdb = fixture("sample-2003.mdb"), accdb = fixture("sample-2010.accdb");
-        const QString locked = protectedCopy(mdb, dir.filePath("locked.mdb"), "s3cret", 0);
-        cases.push_back({"password, none given", locked, {}, "is password-protected: give its password"});
-        cases.push_back({"password, a wrong one", locked, {{"Password", "S3CRET"}}, "is not its password"});
-        cases.push_back({"encrypted .mdb", protectedCopy(mdb, dir.filePath("coded.mdb"), "", 0x1234567),
-                         {}, "is encrypted, and the MDBTools ODBC driver cannot read encrypted files"});
-        cases.push_back({"encrypted .accdb", protectedCopy(accdb, dir.filePath("coded.accdb"), "", 0x7654321),
-                         {{"Password", "any"}}, "is encrypted"});
-    }
+    REQUIRE_ACCESS_FILES();
+    const QString mdb = fixture("sample-2003.mdb"), accdb = fixture("sample-2010.accdb");
+    const QString locked = protectedCopy(mdb, dir.filePath("locked.mdb"), "s3cret", 0);
+    cases.push_back({"password, none given", locked, {}, "is password-protected: give its password"});
+    cases.push_back({"password, a wrong one", locked, {{"Password", "S3CRET"}}, "is not its password"});
+    cases.push_back({"encrypted .mdb", protectedCopy(mdb, dir.filePath("coded.mdb"), "", 0x1234567),
+                     {}, "is encrypted, and the MDBTools ODBC driver cannot read encrypted files"});
+    cases.push_back({"encrypted .accdb", protectedCopy(accdb, dir.filePath("coded.accdb"), "", 0x7654321),
+                     {{"Password", "any"}}, "is encrypted"});
     for (const Case& c : cases) {
         auto conn = access(c.file, c.more);
         const db::Result<> e = conn->open();
@@ -156,17 +154,14 @@ TEST(AccessDriver, MissingForeignAndProtectedFilesAreRefusedWithTheReason)
         EXPECT_TRUE(e.message().startsWith("[ODBC] ")) << c.what << ": " << str(e.message());
         EXPECT_TRUE(e.message().contains(c.expected)) << c.what << ": " << str(e.message());
     }
-    if (!corpus)
-        GTEST_SKIP() << "the Access files of the shared corpus are not there";
 
     // The right password opens the protected copy; the header reader sees what was written.
-    const QString locked = dir.filePath("locked.mdb");
     const db::Result<db::AccessFileHeader> header = db::AccessFileHeader::read(locked);
     ASSERT_OK(header);
     EXPECT_EQ(str(header.value().password()), "s3cret");
     auto opened = access(locked, {{"Password", "s3cret"}});
     EXPECT_OK(opened->open());
-    // The corpus files themselves: neither protected nor encrypted, each in its format.
+    // The test data files themselves: neither protected nor encrypted, each in its format.
     struct Format {
         const char* file;
         db::AccessFileHeader::Format format;
@@ -184,7 +179,7 @@ TEST(AccessDriver, MissingForeignAndProtectedFilesAreRefusedWithTheReason)
 
 TEST(AccessDriver, EveryColumnComesOutAsMdbExportWritesIt)
 {
-    REQUIRE_ACCESS_CORPUS();
+    REQUIRE_ACCESS_FILES();
     ASSERT_FALSE(QStandardPaths::findExecutable("mdb-export").isEmpty()) << "scripts/setup installs mdbtools";
     using F = db::FieldType;
     const QList<F> table1 = {F::WideString, F::WideString, F::Byte,     F::Smallint, F::Integer,
@@ -225,7 +220,7 @@ TEST(AccessDriver, EveryColumnComesOutAsMdbExportWritesIt)
 
 TEST(AccessDriver, WhatTheDriverCannotDoIsRefusedNamingTheLimit)
 {
-    REQUIRE_ACCESS_CORPUS();
+    REQUIRE_ACCESS_FILES();
     auto conn = access(fixture("sample-2003.mdb"));
     ASSERT_OK(conn->open());
     EXPECT_EQ(str(conn->readOnlyReason()), "the MDBTools ODBC driver opens Access databases read-only");

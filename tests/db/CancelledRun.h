@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QElapsedTimer>
 #include <QThread>
 
 #include <atomic>
@@ -12,10 +11,9 @@
 
 // What became of a command that was cancelled from another thread while it ran.
 struct CancelledRun {
-    bool ended = false;        // it ended within ten seconds of the cancel
-    db::Result<> error;        // its outcome, when it ended
-    size_t resultSets = 0;     // the result sets it gave before it ended
-    qint64 msAfterCancel = 0;  // how long it took to end after the cancel
+    bool ended = false;     // it ended within ten seconds of the cancel
+    db::Result<> error;     // its outcome, when it ended
+    size_t resultSets = 0;  // the result sets it gave before it ended
 };
 
 // Runs `sql` on a thread of its own and calls the connection's cancel() `delayMs` after the thread
@@ -32,12 +30,9 @@ inline CancelledRun runAndCancel(db::Connection& c, const QString& sql, int dela
     while (!started)
         QThread::msleep(5);
     QThread::msleep(delayMs);
-    QElapsedTimer timer;
-    timer.start();
     c.cancel();
     CancelledRun run;
     run.ended = worker.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
-    run.msAfterCancel = timer.elapsed();
     if (run.ended)
         std::tie(run.error, run.resultSets) = worker.get();
     return run;

@@ -1,6 +1,5 @@
 // What is special to the Firebird driver (the shared scenarios are in conformance/).
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>

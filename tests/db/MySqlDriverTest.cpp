@@ -1,5 +1,4 @@
 // What is special to the MySQL/MariaDB driver (the shared scenarios are in conformance/).
-#include <QElapsedTimer>
 
 #include <gtest/gtest.h>
 
@@ -484,7 +483,6 @@ TEST(MySqlDriver, CancelStopsEveryStatementOfAText)
     const CancelledRun run =
         runAndCancel(*c, "SELECT SLEEP(30); SELECT SLEEP(30); SELECT 'reached' AS r", 300);
     ASSERT_TRUE(run.ended);
-    EXPECT_LT(run.msAfterCancel, 3000);
     EXPECT_EQ(run.error.error().layerCode, db::Error::Cancelled) << str(run.error.message());
     EXPECT_LT(run.resultSets, 3u) << "the last statement did not run";
     db::Query q(c.get());

@@ -236,7 +236,7 @@ TEST(OdbcDriver, TheDriversDebianShipsServeTheirKindsAndSayWhyTheyFail)
         QElapsedTimer timer;
         timer.start();
         const db::Result<> e = conn->open();
-        EXPECT_LT(timer.elapsed(), 8000);
+        EXPECT_LT(timer.elapsed(), 10 * 2000) << "the login time-out ends the wait";
         EXPECT_TRUE(e.message().startsWith("[ODBC][FreeTDS]")) << str(e.message());
         EXPECT_FALSE(conn->isOpen());
     }

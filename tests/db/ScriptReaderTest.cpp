@@ -228,8 +228,7 @@ TEST(ScriptReader, CommentsGoFromCodeAsTheFamilyWritesThem)
 // blocks and types at "/" lines.
 TEST(ScriptReader, CorpusScriptsOfEveryFamily)
 {
-    if (!QFileInfo(corpusPath("")).isDir())
-        GTEST_SKIP() << "the SQL corpus (../shared/corpus) is not there";
+    ASSERT_TRUE(QFileInfo(corpusPath("")).isDir()) << corpusPath("").toStdString();
     auto read = [](const QString& relative, SqlFamily family) {
         QFile f(corpusPath(relative));
         EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << relative.toStdString();

@@ -41,6 +41,7 @@ QStringList filesBelow(const QString& root)
 const QStringList kInstalled = {
     "bin/skarvo",
     "share/applications/skarvo.desktop",
+    "share/doc/skarvo/copyright",
     "share/icons/hicolor/128x128/apps/skarvo.png",
     "share/icons/hicolor/16x16/apps/skarvo.png",
     "share/icons/hicolor/24x24/apps/skarvo.png",
@@ -70,6 +71,11 @@ TEST(Install, PrefixLayoutAndTheInstalledProgramStarts)
     ASSERT_EQ(install.exitCode, 0) << install.out.toStdString();
     EXPECT_EQ(filesBelow(prefix.path()), kInstalled);
     EXPECT_EQ(readFile(prefix.path() + "/share/skarvo/skvo.db"), readFile(binDir() + "/skvo.db"));
+    // The licence in Debian's machine-readable copyright form.
+    const QString copyright = QString::fromUtf8(readFile(prefix.path() + "/share/doc/skarvo/copyright"));
+    EXPECT_TRUE(copyright.contains("\nFiles: *\nCopyright: 2026 The Skarvo developers\nLicense: Expat\n"
+                                   " Permission is hereby granted")) << copyright.toStdString();
+    EXPECT_TRUE(copyright.contains("\n .\n THE SOFTWARE IS PROVIDED \"AS IS\"")) << copyright.toStdString();
     const ToolRun validate = run("desktop-file-validate", {prefix.path() + "/share/applications/skarvo.desktop"});
     EXPECT_TRUE(validate.exitCode == 0 || validate.exitCode == -1) << validate.out.toStdString();
 

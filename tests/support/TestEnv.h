@@ -29,7 +29,8 @@ private:
 QString binDir();
 // A path of the source tree.
 QString sourcePath(const QString& relative);
-// A path of the shared SQL corpus.
+// A path in the test data (tests/data: real SQL scripts and Access files written by others, each
+// folder with its licence).
 QString corpusPath(const QString& relative);
 // Writes bytes to a file, creating folders; returns the path.
 QString writeFile(const QString& path, const QByteArray& bytes);

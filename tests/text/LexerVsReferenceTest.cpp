@@ -70,8 +70,7 @@ void compare(const QStringList& lines, const QList<int>& which, const Rules& rul
 TEST(LexerVsReference, CorpusOfEveryDialect)
 {
     const QDir corpus(corpusPath(""));
-    if (!corpus.exists())
-        GTEST_SKIP() << "the shared SQL corpus is not beside this checkout";
+    ASSERT_TRUE(corpus.exists()) << corpus.path().toStdString();
     Lists lists;
     const Rules rules = sqlRules(&lists.keyWords, &lists.functions);
     int files = 0, compared = 0, diffs = 0;

@@ -261,8 +261,7 @@ TEST(SqlFormatter, RandomTextKeepsItsTokens)
 
 TEST(SqlFormatter, CorpusStatementsKeepTheirTokens)
 {
-    if (!QFileInfo(corpusPath("")).isDir())
-        GTEST_SKIP() << "the SQL corpus (../shared/corpus) is not there";
+    ASSERT_TRUE(QFileInfo(corpusPath("")).isDir()) << corpusPath("").toStdString();
     using db::SqlFamily;
     const struct {
         const char* file;

@@ -383,13 +383,12 @@ TEST(MetadataLoader, ExceptionRollsTheStoreBack)
 
 } // namespace
 
-// An Access file of the shared corpus through MDBTools: its tables and typed columns under the
+// An Access file of the test data through MDBTools: its tables and typed columns under the
 // file's node; the driver knows no indexes or keys, so those categories stay empty.
 TEST(MetadataLoader, AccessFileLoadsItsTablesAndTypedColumns)
 {
     const QString file = corpusPath("access/sample-2003.mdb");
-    if (!QFileInfo::exists(file))
-        GTEST_SKIP() << "the Access files of the shared corpus (../shared/corpus/access) are not there";
+    ASSERT_TRUE(QFileInfo::exists(file)) << file.toStdString();
     TreeModule m(("[Jet]\nDriverID=MSAcc\nDatabase=" + file + "\n").toUtf8());
     EXPECT_OK(m.dm->FillTree_Conn("MS Access > ", "Jet", {true, true, true}));
     // The file is the database; the driver has no schemas.

@@ -1,5 +1,5 @@
 // Microsoft Access through the MDBTools ODBC driver in the conformance suite: a read-only target
-// on the shared corpus's Access file, used in place. The driver runs one SELECT of one table at
+// on an Access file of the test data, used in place. The driver runs one SELECT of one table at
 // a time and writes nothing, so the scenarios that create tables skip, and those that write check
 // that the write is refused with the driver's limit.
 #include <QFileInfo>
@@ -20,11 +20,11 @@ QString accessFile()
 ConformanceRegistration msAccess{[] {
     ConformanceTarget t;
     t.name = "MSAcc";
-    // Skips without the corpus beside the checkout; with it, a CI run must have the driver.
-    t.mustRun = QFileInfo::exists(accessFile()) && OdbcTestServer::started();
+    // Missing test data is a fault; a CI run must also have the driver.
+    t.mustRun = !QFileInfo::exists(accessFile()) || OdbcTestServer::started();
     t.unavailable = [] {
         if (!QFileInfo::exists(accessFile()))
-            return QString("the Access files of the shared corpus (../shared/corpus/access) are not there");
+            return QString("the Access file of the test data is missing: %1").arg(accessFile());
         if (!db::OdbcEnvironment::installedDrivers().contains("MDBTools"))
             return QString("the MDBTools ODBC driver (odbc-mdbtools) is not installed");
         return QString();

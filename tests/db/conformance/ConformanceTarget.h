@@ -100,10 +100,9 @@ struct ConformanceTarget {
     QString hugeValuesSql;
 
     // Connection attempts that fail (wrong password, unknown host, nothing listening, a server
-    // that never answers, ...); each must fail within `failedOpenWithinMs` with a login
-    // time-out of 2 s, and say why. None when not set.
+    // that never answers, ...); each must fail, ended by a login time-out of 2 s at the latest,
+    // and say why. None when not set.
     std::function<std::vector<FailedOpen>(const FailurePlaces&)> failedOpens;
-    int failedOpenWithinMs = 8000;
 };
 
 std::vector<ConformanceTarget>& conformanceTargets();

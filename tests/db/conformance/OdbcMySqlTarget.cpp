@@ -22,6 +22,7 @@ ConformanceRegistration odbcMySql{[] {
     // (TINYINT(1)) as any TINYINT.
     t.keepsResultsBeforeAnError = false;
     t.longRunningSql = "SELECT SLEEP(30)";
+    t.hugeValuesSql = "SELECT REPEAT('x', 64 * 1024 * 1024) AS t, UNHEX(REPEAT('ab', 8 * 1024 * 1024)) AS b";
     t.tInt = "INT";
     t.tDecimal = "DECIMAL(10,2)";
     t.tFloat = "DOUBLE";
@@ -48,6 +49,23 @@ ConformanceRegistration odbcMySql{[] {
     t.cleanup = {"DROP VIEW IF EXISTS conf_v_orders",
                  "DROP TABLE IF EXISTS conf_orders, conf_customers, conf_values, conf_batch"};
     t.metaCatalog = MySqlTestServer::database();
+    t.failedOpens = [](const FailurePlaces& p) {
+        const TestServer s = testServer("mariadb");
+        const auto params = [&](const QString& server, int port, const QString& password) {
+            return db::ConnectionParams{{"ODBCDriver", "MariaDB Unicode"},
+                                        {"Server", server},
+                                        {"Port", QString::number(port)},
+                                        {"Database", MySqlTestServer::database()},
+                                        {"User_Name", s.user},
+                                        {"Password", password}};
+        };
+        return std::vector<FailedOpen>{
+            {"wrong password", "ODBC", params(s.host, s.port, "not-the-password"), "Access denied"},
+            {"nothing listens", "ODBC", params("127.0.0.1", p.closedPort, s.password), "Can't connect"},
+            // The driver does not keep the login time-out; the connection's own guard ends the wait.
+            {"silent server", "ODBC", params("127.0.0.1", p.silentPort, s.password), "did not answer"},
+        };
+    };
     return t;
 }()};
 

@@ -21,6 +21,8 @@ ConformanceRegistration odbcPg{[] {
     // psqlODBC runs a text as one batch and reports a failure for all of it.
     t.keepsResultsBeforeAnError = false;
     t.longRunningSql = "SELECT pg_sleep(30)";
+    t.hugeValuesSql = "SELECT repeat('x', 64 * 1024 * 1024) AS t, "
+                      "decode(repeat('ab', 8 * 1024 * 1024), 'hex') AS b";
     t.messageSql = "DO $$ BEGIN RAISE NOTICE 'conformance notice %', 42; END $$";
     t.expectedMessage = "conformance notice 42";
     t.tBlob = "BYTEA";

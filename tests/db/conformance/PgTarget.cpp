@@ -70,6 +70,5 @@ ConformanceTarget pgTarget()
             {"silent server", "PG", params("127.0.0.1", p.silentPort, s.password), "timeout"},
         };
     };
-    t.failedOpenWithinMs = 6000;
     return t;
 }

@@ -2,6 +2,7 @@
 #include <QTemporaryDir>
 
 #include "ConformanceTarget.h"
+#include "TestEnv.h"
 #include "db/DriverRegistry.h"
 
 namespace {
@@ -21,6 +22,16 @@ ConformanceRegistration sqlite{[] {
     };
     t.longRunningSql = "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) "
                        "SELECT count(*) FROM c";
+    // A file database has no server to miss: its failures are files that are not there or are no
+    // database.
+    t.failedOpens = [](const FailurePlaces& p) {
+        const QString plain = writeFile(p.scratchDir + "/plain.db", QByteArray(4096, 'x'));
+        return std::vector<FailedOpen>{
+            {"missing file", "SQLite", {{"Database", p.scratchDir + "/gone.db"}}, "does not exist"},
+            {"a folder", "SQLite", {{"Database", p.scratchDir}}, "is a directory"},
+            {"not a database", "SQLite", {{"Database", plain}}, "file is not a database"},
+        };
+    };
     t.tFloat = "REAL";
     t.tTimestamp = "DATETIME";
     t.expectedTypes = {{"id", db::FieldType::Largeint},  {"i", db::FieldType::Largeint},
