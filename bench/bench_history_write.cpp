@@ -94,6 +94,23 @@ int main(int argc, char** argv)
     std::printf("  without a history                             median %.0f ms\n", without[without.size() / 2]);
     std::printf("ratio with / without: median %.3f (%.3f-%.3f), goal <= 1.02\n", ratios[ratios.size() / 2],
                 ratios.front(), ratios.back());
+    // The writer's own work for as many runs, alone: what the run shares its machine with.
+    {
+        RunHistory alone(dir.filePath(QStringLiteral("alone.db")), RunHistory::kDefaultLimit);
+        QElapsedTimer t;
+        t.start();
+        for (int i = 0; i < kStatements; ++i) {
+            HistoryEntry e;
+            e.started = QDateTime::currentDateTimeUtc();
+            e.connection = QStringLiteral("PostgreSQL > Bench > skarvo");
+            e.statement = QStringLiteral("INSERT INTO bench_history_w VALUES (%1, 'row %1')").arg(i);
+            e.rows = 1;
+            alone.record(std::move(e));
+        }
+        alone.flush();
+        std::printf("  the history alone: %d runs recorded and written in %.0f ms\n", kStatements,
+                    double(t.nsecsElapsed()) / 1e6);
+    }
     db::Query q(c.get());
     (void)q.exec("DROP TABLE IF EXISTS bench_history_w");
     return 0;

@@ -5,6 +5,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 
 #include "ErrorText.h"
@@ -72,8 +73,7 @@ void RunHistory::setLimit(int limit)
 
 void RunHistory::record(HistoryEntry entry)
 {
-    entry.statement = scrub(entry.statement);
-    entry.error = scrub(entry.error);
+    // Secrets are taken out on the writer's thread: the run goes on at once.
     {
         std::lock_guard lock(m_mutex);
         m_queue.push_back(std::move(entry));
@@ -86,13 +86,20 @@ void RunHistory::flush()
 {
     std::unique_lock lock(m_mutex);
     const qint64 target = m_queued;
+    ++m_flushing;
+    m_wake.notify_all();
     m_written.wait(lock, [&] { return m_done >= target; });
+    --m_flushing;
 }
 
 QString RunHistory::damagedNotice() const
 {
     std::lock_guard lock(m_mutex);
     return m_damagedNotice;
+}
+
+namespace {
+constexpr size_t kBatchRows = 5000; // the writer starts at once when this many wait
 }
 
 void RunHistory::run()
@@ -102,6 +109,10 @@ void RunHistory::run()
         {
             std::unique_lock lock(m_mutex);
             m_wake.wait(lock, [&] { return m_stop || !m_queue.empty(); });
+            // A script of quick statements becomes one transaction every moment rather than one
+            // per statement: the store's commit costs more than a statement's row.
+            m_wake.wait_for(lock, std::chrono::milliseconds(250),
+                            [&] { return m_stop || m_flushing > 0 || m_queue.size() >= kBatchRows; });
             if (m_queue.empty() && m_stop) {
                 if (m_store)
                     m_store->close();
@@ -172,15 +183,23 @@ db::Result<> RunHistory::write(const QList<HistoryEntry>& batch)
     DiscardSink sink;
     if (db::Result<> e = c.startTransaction(); !e.ok())
         return e;
-    for (const HistoryEntry& e : batch) {
-        const db::Result<> inserted = c.execute(
-            QStringLiteral("INSERT INTO runs (started, duration_ms, connection, statement, rows, outcome, error) "
-                           "VALUES (?, ?, ?, ?, ?, ?, ?)"),
-            {e.started.toUTC().toString(Qt::ISODateWithMs), e.durationMs, e.connection, e.statement,
-             e.rows < 0 ? QVariant() : QVariant(e.rows), int(e.outcome),
-             e.error.isEmpty() ? QVariant() : QVariant(e.error)},
-            sink);
-        if (!inserted.ok())
+    // Rows go in a hundred per statement.
+    constexpr qsizetype kPerInsert = 100;
+    for (qsizetype from = 0; from < batch.size(); from += kPerInsert) {
+        const qsizetype n = std::min(kPerInsert, batch.size() - from);
+        QString sql = QStringLiteral("INSERT INTO runs (started, duration_ms, connection, statement, rows, outcome, "
+                                     "error) VALUES ");
+        QVariantList params;
+        params.reserve(n * 7);
+        for (qsizetype i = 0; i < n; ++i) {
+            const HistoryEntry& e = batch[from + i];
+            sql += i == 0 ? QStringLiteral("(?, ?, ?, ?, ?, ?, ?)") : QStringLiteral(", (?, ?, ?, ?, ?, ?, ?)");
+            const QString error = scrub(e.error);
+            params << e.started.toUTC().toString(Qt::ISODateWithMs) << e.durationMs << e.connection
+                   << scrub(e.statement) << (e.rows < 0 ? QVariant() : QVariant(e.rows)) << int(e.outcome)
+                   << (error.isEmpty() ? QVariant() : QVariant(error));
+        }
+        if (const db::Result<> inserted = c.execute(sql, params, sink); !inserted.ok())
             return inserted;
     }
     int limit;
@@ -245,6 +264,10 @@ QString RunHistory::scrub(const QString& statement)
         QRegularExpression(QStringLiteral("(\\bIDENTIFIED\\s+BY\\s+)(?!'|\")(\\S+?)(?=[\\s;]|$)"),
                            QRegularExpression::CaseInsensitiveOption),
     };
+    // Most statements name no secret: two quick looks decide that.
+    if (!statement.contains(QLatin1String("PASSWORD"), Qt::CaseInsensitive) &&
+        !statement.contains(QLatin1String("IDENTIFIED"), Qt::CaseInsensitive))
+        return statement;
     QString s = statement;
     for (const QRegularExpression& rule : rules)
         s.replace(rule, QStringLiteral("\\1'***'"));

@@ -73,6 +73,7 @@ private:
     qint64 m_queued = 0, m_done = 0;
     int m_limit;
     bool m_stop = false;
+    int m_flushing = 0; // callers waiting in flush(): the writer does not wait for more
     bool m_failing = false;
     QString m_damagedNotice;
     db::ConnectionPtr m_store; // the writer thread's; reopened after a failure
