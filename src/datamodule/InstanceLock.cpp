@@ -2,6 +2,7 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
@@ -56,6 +57,8 @@ InstanceLock::Outcome InstanceLock::acquire(const QString& settingsDir, const QS
     m_lock->setStaleLockTime(0);
     for (int attempt = 0; attempt < 2; ++attempt) {
         if (m_lock->tryLock(0)) {
+            // The folder's files are the user's alone; the lock file is made with the umask's mode.
+            QFile::setPermissions(lockPath(settingsDir), QFile::ReadOwner | QFile::WriteOwner);
             listen(name);
             return Outcome::First;
         }

@@ -1,4 +1,5 @@
 // End-to-end checks of the built program's start-up roads.
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
@@ -83,6 +84,11 @@ TEST(Startup, ASecondStartOnTheSameSettingsHandsItsFileToTheFirst)
     QProcess first;
     ASSERT_TRUE(start(first, a));
     ASSERT_TRUE(journalNames(iso, "a.sql"));
+    // The lock is the user's alone like the folder's other files, so no start reports it as
+    // readable by others.
+    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::ReadOther |
+                                            QFileDevice::WriteGroup | QFileDevice::WriteOther;
+    EXPECT_FALSE(QFileInfo(iso.settingsDir() + "skarvo.lock").permissions() & others);
 
     QProcess second;
     ASSERT_TRUE(start(second, b));
