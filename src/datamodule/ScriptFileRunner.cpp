@@ -1,14 +1,19 @@
 // The console script runner.
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <climits>
+#include <memory>
 
 #include "ConsoleRoad.h"
 #include "ErrorText.h"
+#include "RunHistory.h"
 #include "ScriptPrecheck.h"
 #include "Settings.h"
 #include "SettingsDir.h"
+#include "SettingsFiles.h"
 #include "SqlCommands.h"
 #include "TreePath.h"
 #include "db/ConnectionManager.h"
@@ -47,10 +52,13 @@ public:
         if (auto e = c.value()->open(); !e.ok())
             return db::Error::make(NormalizeErrorText(e.message()));
         m_conn = std::move(c).value();
+        m_path = path;
         return {};
     }
 
     db::Connection* get() const { return m_conn.get(); }
+    // The path of the connection statements run on now.
+    const QString& path() const { return m_path; }
     void close()
     {
         if (m_conn)
@@ -62,6 +70,7 @@ private:
     int m_loginTimeout;
     int m_commandTimeout;
     db::ConnectionPtr m_conn;
+    QString m_path;
 };
 
 // The runner's side of a run: statements go to the current connection, CONNECT moves it, every
@@ -197,6 +206,28 @@ ScriptRunResult DoRunScriptFile(const QString& fileName, const QString& database
             if (kind == db::ScriptEngine::Kind::Command)
                 out.flush();
         });
+
+        // The statements join the history of runs the windows keep, in the same store.
+        std::unique_ptr<RunHistory> history;
+        if (FolderIsWritable(settingsDir))
+            history = std::make_unique<RunHistory>(
+                settingsDir + RunHistory::fileName(),
+                int(std::clamp<qint64>(settings.readInteger(QStringLiteral("Options"), QStringLiteral("HistorySize"),
+                                                            RunHistory::kDefaultLimit),
+                                       Settings::kHistorySizeMin, Settings::kHistorySizeMax)));
+        if (history)
+            engine.setStatementHook([&](const db::ScriptEngine::StatementDone& d) {
+                HistoryEntry e;
+                e.started = QDateTime::currentDateTimeUtc().addMSecs(-d.elapsedMs);
+                e.durationMs = d.elapsedMs;
+                e.connection = conn.path();
+                e.statement = d.text;
+                e.rows = d.rows;
+                e.outcome = d.stopped ? HistoryEntry::Outcome::Stopped
+                                      : (d.error.isEmpty() ? HistoryEntry::Outcome::Ok : HistoryEntry::Outcome::Error);
+                e.error = d.error;
+                history->record(std::move(e));
+            });
 
         RunnerHost host(conn, out);
         reader.setFamily(db::sqlFamilyOf(*conn.get()));

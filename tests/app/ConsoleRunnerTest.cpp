@@ -13,6 +13,7 @@
 #include <signal.h>
 
 #include "TestEnv.h"
+#include "datamodule/RunHistory.h"
 #include "db/DriverRegistry.h"
 #include "db/Query.h"
 
@@ -68,6 +69,17 @@ TEST_F(ConsoleRunner, ConnectsThenEchoesAndRunsEveryStatement)
     EXPECT_TRUE(r.out.contains("Error at line 3: [SQLite] no such table: nope")) << "the run goes on after an error";
     EXPECT_TRUE(r.out.contains("done"));
     EXPECT_TRUE(r.out.endsWith("\n3 statement(s) run, 1 failed\n\nPress Enter to continue\n")) << r.out.toStdString();
+
+    // The statements are in the history of runs the windows show, on the database they ran on.
+    RunHistory history(iso.settingsDir() + RunHistory::fileName(), RunHistory::kDefaultLimit);
+    const QList<HistoryEntry> runs = history.load().value();
+    ASSERT_EQ(runs.size(), 3);
+    EXPECT_EQ(runs[0].statement.trimmed(), "select 'done' as last");
+    EXPECT_EQ(runs[1].outcome, HistoryEntry::Outcome::Error);
+    EXPECT_TRUE(runs[1].error.contains("no such table: nope")) << runs[1].error.toStdString();
+    EXPECT_EQ(runs[2].rows, 1);
+    for (const HistoryEntry& e : runs)
+        EXPECT_EQ(e.connection, "SQLite > Demo > MAIN");
 }
 
 TEST_F(ConsoleRunner, EndsOnTheRunnerMessages)
