@@ -51,14 +51,7 @@ int main(int argc, char** argv)
         engine.setOutput([](const QString&, db::ScriptEngine::Kind) {});
         if (withHistory)
             engine.setStatementHook([&history](const db::ScriptEngine::StatementDone& d) {
-                HistoryEntry e;
-                e.started = QDateTime::currentDateTimeUtc().addMSecs(-d.elapsedMs);
-                e.durationMs = d.elapsedMs;
-                e.connection = QStringLiteral("PostgreSQL > Bench > skarvo");
-                e.statement = d.text;
-                e.rows = d.rows;
-                e.error = d.error;
-                history.record(std::move(e));
+                history.record(HistoryEntry::ended(QStringLiteral("PostgreSQL > Bench > skarvo"), d));
             });
         QElapsedTimer t;
         t.start();

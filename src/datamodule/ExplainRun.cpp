@@ -1,5 +1,6 @@
 #include "ExplainRun.h"
 
+#include "db/Dialect.h"
 #include "db/Query.h"
 
 namespace {
@@ -58,8 +59,10 @@ db::Result<ExplainRun> ExplainRun::run(db::Connection& connection, const QString
 
     // The statement runs: whatever it changes is taken back.
     const bool inOwnTransaction = connection.sessionInTransaction();
+    const QString savepoint = QStringLiteral("skvo_explain");
+    const db::Dialect& dialect = connection.dialect();
     if (inOwnTransaction) {
-        if (db::Result<> e = q.exec(QStringLiteral("SAVEPOINT skvo_explain")); !e.ok())
+        if (db::Result<> e = q.exec(dialect.savepointSql(savepoint)); !e.ok())
             return e.error();
     } else if (db::Result<> e = connection.startTransaction(); !e.ok()) {
         return e.error();
@@ -67,10 +70,10 @@ db::Result<ExplainRun> ExplainRun::run(db::Connection& connection, const QString
     const db::Result<> ran = q.exec(statement);
     db::Result<QueryPlan> plan = ran.ok() ? readPlan(q, baseDriverId) : db::Result<QueryPlan>(ran.error());
     db::Query undo(&connection);
-    db::Result<> undone = inOwnTransaction ? undo.exec(QStringLiteral("ROLLBACK TO SAVEPOINT skvo_explain"))
-                                           : connection.rollback();
-    if (undone.ok() && inOwnTransaction)
-        undone = undo.exec(QStringLiteral("RELEASE SAVEPOINT skvo_explain"));
+    db::Result<> undone =
+        inOwnTransaction ? undo.exec(dialect.rollbackToSavepointSql(savepoint)) : connection.rollback();
+    if (const QString release = dialect.releaseSavepointSql(savepoint); undone.ok() && inOwnTransaction && !release.isEmpty())
+        undone = undo.exec(release);
     if (!undone.ok())
         return undone.error();
     if (!plan.ok())

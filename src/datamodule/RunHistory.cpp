@@ -50,6 +50,25 @@ db::Result<db::ConnectionPtr> openStore(const QString& file)
 
 } // namespace
 
+HistoryEntry HistoryEntry::ended(const QString& path, const QString& statement, qint64 elapsedMs, qint64 rows,
+                                 const QString& error, bool stopped)
+{
+    HistoryEntry e;
+    e.started = QDateTime::currentDateTimeUtc().addMSecs(-elapsedMs);
+    e.durationMs = elapsedMs;
+    e.connection = path;
+    e.statement = statement;
+    e.rows = rows;
+    e.outcome = stopped ? Outcome::Stopped : (error.isEmpty() ? Outcome::Ok : Outcome::Error);
+    e.error = error;
+    return e;
+}
+
+HistoryEntry HistoryEntry::ended(const QString& path, const db::ScriptEngine::StatementDone& done)
+{
+    return ended(path, done.text, done.elapsedMs, done.rows, done.error, done.stopped);
+}
+
 RunHistory::RunHistory(QString file, int limit) : m_file(std::move(file)), m_limit(std::max(limit, 1))
 {
     m_thread = std::thread([this] { run(); });
@@ -274,6 +293,17 @@ QString RunHistory::scrub(const QString& statement)
     return s;
 }
 
+namespace {
+
+// `text` as the expression engine takes it: valid UTF-16 (a byte a script kept is a lone
+// surrogate, which the engine refuses; it becomes U+FFFD here, for searching only).
+QString searchable(const QString& text)
+{
+    return text.isValidUtf16() ? text : QString::fromUtf8(text.toUtf8());
+}
+
+} // namespace
+
 HistorySearchIndex::HistorySearchIndex(const QList<HistoryEntry>& entries) : m_entries(entries)
 {
     m_starts.reserve(entries.size() + 1);
@@ -314,12 +344,9 @@ QList<int> HistorySearchIndex::matching(const QRegularExpression& re) const
         m_joinedStarts.reserve(m_entries.size() + 1);
         for (const HistoryEntry& e : m_entries) {
             m_joinedStarts.append(m_joined.size());
-            QString texts = e.statement + QLatin1Char('\n') + e.connection + QLatin1Char('\n') + e.error + QLatin1Char('\n');
-            // The expression engine is told not to check the text each time, so it must hold
-            // valid UTF-16 only (a byte kept from a script may be a lone surrogate).
-            if (!texts.isValidUtf16())
-                texts = QString::fromUtf8(texts.toUtf8());
-            m_joined += texts;
+            const QString texts = e.statement + QLatin1Char('\n') + e.connection + QLatin1Char('\n') + e.error + QLatin1Char('\n');
+            // The expression engine is told not to check the text each time: it must be valid.
+            m_joined += searchable(texts);
         }
         m_joinedStarts.append(m_joined.size());
     }
@@ -365,8 +392,7 @@ db::Result<QList<int>> HistoryFilter::apply(const QList<HistoryEntry>& entries, 
         const auto found = [&](const QString& field) {
             if (!regex)
                 return field.contains(text, cs);
-            // The expression engine refuses text that is not valid UTF-16 (a byte a script kept).
-            return lines.match(field.isValidUtf16() ? field : QString::fromUtf8(field.toUtf8())).hasMatch();
+            return lines.match(searchable(field)).hasMatch();
         };
         return found(e.statement) || found(e.connection) || found(e.error);
     };

@@ -13,6 +13,7 @@
 
 #include "db/Connection.h"
 #include "db/Result.h"
+#include "db/ScriptEngine.h"
 
 // One statement as it ran.
 struct HistoryEntry {
@@ -26,6 +27,13 @@ struct HistoryEntry {
     qint64 rows = -1;   // fetched or affected; -1 when not known
     Outcome outcome = Outcome::Ok;
     QString error;
+
+    // A statement on `path` that has just ended after `elapsedMs`: failed with `error` (empty
+    // when it succeeded) or stopped.
+    static HistoryEntry ended(const QString& path, const QString& statement, qint64 elapsedMs, qint64 rows,
+                              const QString& error, bool stopped);
+    // The same for a statement of the script engine.
+    static HistoryEntry ended(const QString& path, const db::ScriptEngine::StatementDone& done);
 };
 
 // The history of every statement run from a tab or the console runner: an SQLite file in the

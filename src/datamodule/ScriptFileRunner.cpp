@@ -1,5 +1,4 @@
 // The console script runner.
-#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 
@@ -217,16 +216,7 @@ ScriptRunResult DoRunScriptFile(const QString& fileName, const QString& database
                                        Settings::kHistorySizeMin, Settings::kHistorySizeMax)));
         if (history)
             engine.setStatementHook([&](const db::ScriptEngine::StatementDone& d) {
-                HistoryEntry e;
-                e.started = QDateTime::currentDateTimeUtc().addMSecs(-d.elapsedMs);
-                e.durationMs = d.elapsedMs;
-                e.connection = conn.path();
-                e.statement = d.text;
-                e.rows = d.rows;
-                e.outcome = d.stopped ? HistoryEntry::Outcome::Stopped
-                                      : (d.error.isEmpty() ? HistoryEntry::Outcome::Ok : HistoryEntry::Outcome::Error);
-                e.error = d.error;
-                history->record(std::move(e));
+                history->record(HistoryEntry::ended(conn.path(), d));
             });
 
         RunnerHost host(conn, out);

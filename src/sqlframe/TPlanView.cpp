@@ -140,17 +140,6 @@ void TPlanView::setPlan(QueryPlan plan, const QString& note)
     m_tree->setColumnWidth(PlanModel::Share, std::max(m_tree->columnWidth(PlanModel::Share), 140));
 }
 
-void TPlanView::clear()
-{
-    setPlan(QueryPlan{}, QString());
-    m_summary->clear();
-}
-
-bool TPlanView::hasPlan() const
-{
-    return !m_model->plan().nodes.isEmpty();
-}
-
 void TPlanView::showRaw(bool raw)
 {
     m_pages->setCurrentWidget(raw ? static_cast<QWidget*>(m_raw) : m_tree);

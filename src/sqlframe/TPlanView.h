@@ -21,8 +21,6 @@ public:
 
     // `note` says how the plan was made (empty: nothing to say).
     void setPlan(QueryPlan plan, const QString& note);
-    void clear();
-    bool hasPlan() const;
 
     PlanModel* model() const { return m_model; }
     QTreeView* tree() const { return m_tree; }

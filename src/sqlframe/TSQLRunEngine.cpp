@@ -1,6 +1,5 @@
 #include "TSQLRunEngine.h"
 
-#include <QDateTime>
 #include <QObject>
 #include <QThread>
 #include <QThreadPool>
@@ -13,6 +12,7 @@
 
 #include "controls/QoSystem.h"
 #include "datamodule/ErrorText.h"
+#include "datamodule/ExplainRun.h"
 #include "datamodule/RunHistory.h"
 #include "datamodule/ScriptPrecheck.h"
 #include "datamodule/SqlRunMessages.h"
@@ -85,18 +85,8 @@ TSQLRunEngine::TSQLRunEngine(QObject* gate, TDM* dm)
 void TSQLRunEngine::Record(const QString& path, const QString& sql, qint64 elapsedMs, qint64 rows,
                            const QString& error, bool stopped)
 {
-    if (!m_history)
-        return;
-    HistoryEntry e;
-    e.started = QDateTime::currentDateTimeUtc().addMSecs(-elapsedMs);
-    e.durationMs = elapsedMs;
-    e.connection = path;
-    e.statement = sql;
-    e.rows = rows;
-    e.outcome = stopped ? HistoryEntry::Outcome::Stopped
-                        : (error.isEmpty() ? HistoryEntry::Outcome::Ok : HistoryEntry::Outcome::Error);
-    e.error = error;
-    m_history->record(std::move(e));
+    if (m_history)
+        m_history->record(HistoryEntry::ended(path, sql, elapsedMs, rows, error, stopped));
 }
 
 void TSQLRunEngine::DropTempTablesNow()
@@ -520,7 +510,7 @@ void TSQLRunEngine::StartScriptRun(std::shared_ptr<TRunContext> ctx, TConnectTar
             });
             if (self->m_history && !ctx->DatabasePath.isEmpty())
                 script.setStatementHook([self, path = ctx->DatabasePath](const db::ScriptEngine::StatementDone& d) {
-                    self->Record(path, d.text, d.elapsedMs, d.rows, d.error, d.stopped);
+                    self->m_history->record(HistoryEntry::ended(path, d));
                 });
             TScriptRunHost host(*self, commandStep);
             {
@@ -534,6 +524,21 @@ void TSQLRunEngine::StartScriptRun(std::shared_ptr<TRunContext> ctx, TConnectTar
             self->m_runningScript = nullptr;
         }
         self->HandOff([ctx, endStep] { endStep(*ctx); });
+    });
+}
+
+void TSQLRunEngine::StartExplainRun(std::shared_ptr<TRunContext> ctx, const QString& baseDriver, bool analyze,
+                                    std::function<void(const db::Result<ExplainRun>&)> step)
+{
+    StartTask([self = shared_from_this(), ctx, baseDriver, analyze, step = std::move(step)] {
+        TDoneGuard done{self, *ctx};
+        db::Result<ExplainRun> result = db::Error::make(QStringLiteral("Not connected"));
+        {
+            TTabConnection::TUse use(self->Connection());
+            if (db::Connection* connection = use.get(); connection && connection->isOpen())
+                result = ExplainRun::run(*connection, baseDriver, ctx->SourceText, analyze);
+        }
+        self->Post([step, result = std::move(result)] { step(result); });
     });
 }
 

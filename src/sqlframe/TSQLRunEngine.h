@@ -18,6 +18,7 @@
 
 class QObject;
 class RunHistory;
+struct ExplainRun;
 class TDM;
 
 // The part of a SQL tab that runs off the UI thread: the statement worker of Normal and Batch
@@ -112,6 +113,10 @@ public:
                         std::function<void(TRunContext&)> endStep);
     // ExecuteSQLReturnData: every statement on MasterQuery, `step` after each.
     void StartReturnDataRun(std::shared_ptr<TRunContext> ctx, std::function<void(TRunContext&)> step);
+    // Explain (Analyze) of the context's source text on the tab's connection; the plan or the
+    // failure to `step` on the UI thread.
+    void StartExplainRun(std::shared_ptr<TRunContext> ctx, const QString& baseDriver, bool analyze,
+                         std::function<void(const db::Result<ExplainRun>&)> step);
     // The stop task: aborts `ctx` (may be null), cancels the running command until the run's task
     // has returned or the command time-out has passed, then clears FAbortingQuery and runs
     // `uiStep` on the UI thread.

@@ -74,25 +74,11 @@ void TfraSQLFrame::ExplainSQL(bool analyze)
     m_runningMode = rmNormal;
     FQueryTask = ctx;
     SetQueryInProgress(true);
-    m_engine->StartTask([engine = m_engine, ctx, statement, baseDriver, analyze, this] {
-        db::Result<ExplainRun> result = db::Error::make(QStringLiteral("Not connected"));
-        {
-            TTabConnection::TUse use(engine->Connection());
-            db::Connection* connection = use.get();
-            if (connection && connection->isOpen())
-                result = ExplainRun::run(*connection, baseDriver, statement, analyze);
-        }
-        ctx->MarkDone();
-        engine->Post([this, ctx, result = std::move(result), statement] {
-            if (FQueryTask != ctx || ctx->Aborted)
-                return; // a stop reported the end already
-            SetQueryInProgress(false);
-            ShowPlan(result, statement);
-        });
-        engine->Post([engine] {
-            if (engine->TaskEnded)
-                engine->TaskEnded();
-        });
+    m_engine->StartExplainRun(ctx, baseDriver, analyze, [this, ctx](const db::Result<ExplainRun>& result) {
+        if (FQueryTask != ctx || ctx->Aborted)
+            return; // a stop reported the end already
+        SetQueryInProgress(false);
+        ShowPlan(result, ctx->SourceText);
     });
 }
 
