@@ -151,7 +151,20 @@ TEST_F(MongoDriver, StoppingWhileDrainingClosesTheServerCursor)
         return t.value(0, t.fieldIndex("metrics")).toString();
     };
     const QString none = QStringLiteral(R"({"cursor":{"open":{"total":0}}})");
-    ASSERT_EQ(openCursors(), none);
+    // The fixture counts the cursors of every client, and tests in other processes use it too:
+    // theirs close within moments, a cursor this one left open stays. The wait only proves that
+    // the count comes back to none; it measures nothing.
+    const auto noneOpen = [&] {
+        QElapsedTimer t;
+        t.start();
+        QString seen = openCursors();
+        while (seen != none && t.elapsed() < 10000) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            seen = openCursors();
+        }
+        return seen;
+    };
+    ASSERT_EQ(noneOpen(), none);
     // Stops at the first poll (right after the first batch) or at a later one (after getMore),
     // while the cursor still has most of its documents.
     for (const int stopAtPoll : {1, 2}) {
@@ -166,7 +179,7 @@ TEST_F(MongoDriver, StoppingWhileDrainingClosesTheServerCursor)
         EXPECT_EQ(r.error().layerCode, db::Error::Cancelled);
         EXPECT_EQ(stopping.polls, stopAtPoll);
         EXPECT_TRUE(stopping.tables.empty());
-        EXPECT_EQ(openCursors(), none) << stopAtPoll; // killCursors reached the server
+        EXPECT_EQ(noneOpen(), none) << stopAtPoll; // killCursors reached the server
     }
 }
 
