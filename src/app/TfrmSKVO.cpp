@@ -697,13 +697,12 @@ void TfrmSKVO::ShowGridCellHint(TQoGrid* grid, const QPoint& viewportPos)
     QString text;
     try {
         const TCellCoord cell = grid->CellAt(viewportPos);
-        const db::MemTablePtr& q = grid->Query();
         TQoColumn* column = cell.X >= 0 ? grid->GetColumn(cell.X) : nullptr;
-        if (column && cell.Y >= 0 && q && q->fieldCount() > 0 && cell.Y < q->recordCount()) {
-            q->setRecNo(cell.Y + 1);
-            const int field = q->fieldIndex(column->Fieldname);
-            if (field >= 0) {
-                text = q->fieldValue(field).toString();
+        const QModelIndex index = column && cell.Y >= 0 ? grid->CellIndex(cell.X, cell.Y) : QModelIndex();
+        if (index.isValid()) {
+            const QVariant value = index.data(Qt::EditRole);
+            if (value.metaType().id() == QMetaType::QString) {
+                text = value.toString();
                 qsizetype start = 0;
                 while (start < text.size() && text[start] <= QLatin1Char(' '))
                     ++start;

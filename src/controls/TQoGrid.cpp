@@ -11,7 +11,6 @@
 
 #include "TQoGridDelegate.h"
 #include "TQoGridHeader.h"
-#include "TQoGridModel.h"
 #include "datamodule/ColumnWidthFit.h"
 #include "datamodule/GridCellValue.h"
 
@@ -21,13 +20,11 @@ constexpr int kMeasureLimit = 1000;
 } // namespace
 
 TQoGrid::TQoGrid(QWidget* owner)
-    : QAbstractItemView(owner), m_model(new TQoGridModel(this)), m_header(new TQoGridHeader(this))
+    : QAbstractItemView(owner), m_header(new TQoGridHeader(this))
 {
     m_fontColor = palette().color(QPalette::Text);
     m_lineColor = palette().color(QPalette::Mid);
-    setModel(m_model);
-    m_header->setModel(m_model);
-    setItemDelegate(new TQoGridDelegate(this));
+    SetDelegate(new TQoGridDelegate(this));
     setSelectionMode(NoSelection);
     setSelectionBehavior(SelectItems);
     setVerticalScrollMode(ScrollPerItem);
@@ -52,6 +49,45 @@ TQoGrid::~TQoGrid()
     const QList<TQoColumn*> columns = m_columns;
     m_columns.clear();
     qDeleteAll(columns);
+}
+
+// ---------------------------------------------------------------------------------------------
+// model and delegate
+
+void TQoGrid::SetModel(QAbstractItemModel* source)
+{
+    if (QAbstractItemModel* old = model(); old && old != source)
+        disconnect(old, nullptr, this, nullptr);
+    setModel(source);
+    m_header->setModel(source);
+    if (!source)
+        return;
+    for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved,
+                        &QAbstractItemModel::columnsInserted, &QAbstractItemModel::columnsRemoved})
+        connect(source, signal, this, &TQoGrid::ModelShapeChanged, Qt::UniqueConnection);
+    connect(source, &QAbstractItemModel::modelReset, this, &TQoGrid::ModelShapeChanged, Qt::UniqueConnection);
+    connect(source, &QAbstractItemModel::layoutChanged, this, &TQoGrid::ModelShapeChanged, Qt::UniqueConnection);
+    ModelShapeChanged();
+}
+
+void TQoGrid::SetDelegate(TQoGridDelegate* delegate)
+{
+    if (m_delegate == delegate)
+        return;
+    TQoGridDelegate* old = m_delegate;
+    m_delegate = delegate;
+    delegate->setParent(this);
+    setItemDelegate(delegate);
+    delete old;
+}
+
+void TQoGrid::ModelShapeChanged()
+{
+    for (int l = 0; l < std::min(ColumnCount(), m_header->count()); ++l)
+        m_header->setSectionResizeMode(l, (m_options & goColumnResize) ? QHeaderView::Interactive
+                                                                       : QHeaderView::Fixed);
+    updateGeometries();
+    viewport()->update();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -81,19 +117,12 @@ bool TQoGrid::HighlightsCurrentRow() const
 
 int TQoGrid::RowCount() const
 {
-    return m_model->rowCount();
+    return model() ? model()->rowCount() : 0;
 }
 
-void TQoGrid::SetRowCount(int count)
+int TQoGrid::ColumnCount() const
 {
-    m_model->SetRowCount(count);
-    updateGeometries();
-    viewport()->update();
-}
-
-void TQoGrid::Clear()
-{
-    SetRowCount(0);
+    return int(std::min<qsizetype>(m_columns.size(), m_header->count()));
 }
 
 TQoColumn* TQoGrid::GetColumn(int index) const
@@ -117,7 +146,7 @@ void TQoGrid::ClearColumns()
     if (m_columns.isEmpty())
         return;
     const QList<TQoColumn*> old = m_columns;
-    m_model->Reset([this] { m_columns.clear(); });
+    m_columns.clear();
     qDeleteAll(old);
     updateGeometries();
     viewport()->update();
@@ -125,10 +154,11 @@ void TQoGrid::ClearColumns()
 
 void TQoGrid::AddColumn(TQoColumn* column)
 {
-    const int n = ColumnCount();
-    m_model->InsertColumns(n, n, [this, column] { m_columns.append(column); });
-    m_header->setSectionResizeMode(n, (m_options & goColumnResize) ? QHeaderView::Interactive
-                                                                   : QHeaderView::Fixed);
+    const int n = int(m_columns.size());
+    m_columns.append(column);
+    if (n < m_header->count())
+        m_header->setSectionResizeMode(n, (m_options & goColumnResize) ? QHeaderView::Interactive
+                                                                       : QHeaderView::Fixed);
     updateGeometries();
 }
 
@@ -139,7 +169,7 @@ void TQoGrid::ColumnDestroyed(TQoColumn* column)
     const int i = int(m_columns.indexOf(column));
     if (i < 0)
         return;
-    m_model->RemoveColumns(i, i, [this, i] { m_columns.removeAt(i); });
+    m_columns.removeAt(i);
     updateGeometries();
     viewport()->update();
 }
@@ -147,8 +177,8 @@ void TQoGrid::ColumnDestroyed(TQoColumn* column)
 void TQoGrid::ColumnHeaderChanged(TQoColumn* column)
 {
     const int l = ColumnLogicalIndex(column);
-    if (l >= 0)
-        m_model->HeaderChanged(l);
+    if (l >= 0 && l < m_header->count())
+        m_header->headerDataChanged(Qt::Horizontal, l, l);
 }
 
 int TQoGrid::ColumnWidth(const TQoColumn* column) const
@@ -211,9 +241,10 @@ int TQoGrid::LogicalToDisplay(int logical) const
     return logical >= 0 && logical < ColumnCount() ? m_header->visualIndex(logical) : -1;
 }
 
-QVariant TQoGrid::CellValue(int col, int row)
+QVariant TQoGrid::CellValue(int col, int row) const
 {
-    return OnGetValue ? OnGetValue(this, col, row) : QVariant();
+    const QModelIndex index = CellIndex(col, row);
+    return index.isValid() ? index.data(Qt::DisplayRole) : QVariant();
 }
 
 bool TQoGrid::CanSelectCell(int col, int row)
@@ -239,9 +270,9 @@ int TQoGrid::ColumnIndex() const
 QModelIndex TQoGrid::CellIndex(int col, int row) const
 {
     const int l = DisplayToLogical(col);
-    if (l < 0 || row < 0 || row >= RowCount())
+    if (l < 0 || row < 0 || row >= RowCount() || !model())
         return {};
-    return m_model->index(row, l);
+    return model()->index(row, l);
 }
 
 bool TQoGrid::SelectCell(int col, int row, bool scroll)
@@ -373,27 +404,22 @@ std::function<std::optional<double>(int, int)> TQoGrid::CellWidthMeasure(const Q
     // A NULL shows as the word NULL in italics: it is measured as such, so it is never cut.
     const double nullWidth = QFontMetricsF(italic).horizontalAdvance(QStringLiteral("NULL"));
     const double widest = fm.maxWidth();
-    QList<int> fields;
+    QList<int> logical;
     for (TQoColumn* column : columns)
-        fields.append(m_query && !column->Fieldname.isEmpty()
-                          ? ColumnFieldIndex(*m_query, column->Fieldname, column->FieldNo)
-                          : -1);
-    return [this, columns, fields, known, fm, nullWidth, widest,
-            positioned = -1](int row, int i) mutable -> std::optional<double> {
-        if (columns[i]->Fieldname.isEmpty())
+        logical.append(ColumnLogicalIndex(column));
+    return [this, columns, logical, known, fm, nullWidth,
+            widest](int row, int i) -> std::optional<double> {
+        if (columns[i]->Fieldname.isEmpty() || !model())
             return std::nullopt;
+        const QModelIndex index = model()->index(row, logical[i]);
         QString text;
-        if (!m_query) {
-            text = CellValue(i, row).toString().left(kMeasureLimit);
-        } else {
-            if (row != positioned) {
-                m_query->setRecNo(row + 1);
-                positioned = row;
-            }
-            const int field = fields[i];
-            if (field >= 0 && field < m_query->fieldCount() && m_query->fieldIsNull(field))
+        if (const QVariant cell = index.data(kMeasureCellValRole); cell.canConvert<TCellVal>()) {
+            const TCellVal v = cell.value<TCellVal>();
+            if (v.IsNull)
                 return nullWidth;
-            text = CurrentFieldDisplayText(*m_query, field, kMeasureLimit);
+            text = v.Value;
+        } else {
+            text = index.data(Qt::DisplayRole).toString().left(kMeasureLimit);
         }
         // A text that cannot be wider than a known width, even in the font's widest letters,
         // needs no measuring.
@@ -436,12 +462,6 @@ void TQoGrid::WidenColumnsForRows(const QList<int>& rows)
     }
     if (columns.isEmpty())
         return;
-    // Measuring moves the dataset; it is left where it was.
-    const int recNo = m_query ? m_query->recNo() : 0;
-    const auto restore = qScopeGuard([&] {
-        if (m_query && recNo >= 1 && recNo <= m_query->recordCount())
-            m_query->setRecNo(recNo);
-    });
     const QList<double> wider = ColumnWidthFit::Widen(widths, rows, isVisible() ? width() : 0,
                                                       CellWidthMeasure(columns, widths));
     TUpdateBracket bracket(this);
@@ -637,9 +657,9 @@ QRegion TQoGrid::visualRegionForSelection(const QItemSelection& selection) const
         const int r0 = std::max(range.top(), top);
         const int r1 = std::min(range.bottom(), bottom);
         for (int l = range.left(); l <= range.right(); ++l) {
-            const QRect first = visualRect(m_model->index(r0, l));
+            const QRect first = visualRect(model()->index(r0, l));
             if (r0 <= r1 && first.isValid())
-                region += first.united(visualRect(m_model->index(r1, l)));
+                region += first.united(visualRect(model()->index(r1, l)));
         }
     }
     return region;
@@ -715,6 +735,15 @@ void TQoGrid::currentChanged(const QModelIndex& current, const QModelIndex& prev
         OnSelChanged(this);
 }
 
+bool TQoGrid::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event)
+{
+    // A column shown as read-only or disabled opens no editor, whatever the model allows.
+    const TQoColumn* column = index.isValid() ? ColumnAtLogical(index.column()) : nullptr;
+    if (!(m_options & goEditing) || !column || !column->Enabled() || column->ReadOnly())
+        return false;
+    return QAbstractItemView::edit(index, trigger, event);
+}
+
 // ---------------------------------------------------------------------------------------------
 // painting
 
@@ -722,8 +751,8 @@ void TQoGrid::paintEvent(QPaintEvent* event)
 {
     QPainter painter(viewport());
     const int rows = RowCount();
-    const int cols = ColumnCount();
-    if (rows == 0 || cols == 0)
+    const int cols = m_header->count();
+    if (rows == 0 || cols == 0 || ColumnCount() == 0)
         return;
     const QRect area = event->rect();
     const int top = TopRow();
@@ -741,7 +770,7 @@ void TQoGrid::paintEvent(QPaintEvent* event)
     for (int row = first; row <= last; ++row) {
         for (int v = v0; v <= v1; ++v) {
             const int l = m_header->logicalIndex(v);
-            if (m_header->isSectionHidden(l))
+            if (m_header->isSectionHidden(l) || l >= m_columns.size())
                 continue;
             const QRect rect(m_header->sectionViewportPosition(l), (row - top) * m_rowHeight,
                              m_header->sectionSize(l), m_rowHeight);
@@ -779,14 +808,8 @@ void TQoGrid::PaintCell(QPainter& painter, const QRect& rect, TQoColumn* column,
     state.CurrentCell = state.CurrentRow && col == currentCol;
     state.Selected = IsCellSelected(col, row);
     state.Focused = hasFocus();
-    const QVariant value = CellValue(col, row);
     painter.save();
-    if (OnDrawColumnCell) {
-        OnDrawColumnCell(this, painter, bounds, column, row, value, state);
-    } else {
-        DefaultPaintBackground(painter, bounds, row, state);
-        column->DefaultDrawCell(painter, bounds, row, value, state);
-    }
+    m_delegate->PaintCell(painter, bounds, CellIndex(col, row), column, state);
     painter.restore();
 }
 

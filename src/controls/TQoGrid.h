@@ -11,14 +11,16 @@
 #include "datamodule/GridSelection.h"
 #include "db/MemTable.h"
 
+class TQoGridDelegate;
 class TQoGridHeader;
-class TQoGridModel;
 class TQoGridStatusBar;
 
-// The grid of the program: result sets, the record view, the tree, the completion list and the
-// script mapper. It is virtual: it holds no cell data. Its model asks the owner for the value of
-// each cell being painted (OnGetValue) and the owner paints cells and headers (OnDrawColumnCell,
-// OnDrawColumnHeader); without those handlers the grid draws values as text.
+// The grid of the program: result sets, the record view, the tree and the completion list. It is a
+// view of a table model its owner installs (SetModel) and keeps: rows, values and edits are the
+// model's. Its columns (TQoColumn) describe the model's columns one by one, in the model's order,
+// with how they look: width, alignment, visibility, header. Cells are drawn by the grid's
+// delegate (TQoGridDelegate or a subclass of the owner's), headers by the owner
+// (OnDrawColumnHeader); without those the grid draws values as text.
 //
 // Rows all have the same height and are addressed arithmetically, so the cost of showing, scrolling
 // and painting does not depend on the number of rows; only the visible rows are ever touched.
@@ -49,15 +51,15 @@ public:
     explicit TQoGrid(QWidget* owner = nullptr);
     ~TQoGrid() override;
 
+    // ---- model and delegate
+    // Shows `model` (not owned; null shows nothing). Its columns are the grid's columns.
+    void SetModel(QAbstractItemModel* model);
+    QAbstractItemModel* Model() const { return model(); }
+    // Draws the cells and opens the in-place editors (owned by the grid).
+    void SetDelegate(TQoGridDelegate* delegate);
+    TQoGridDelegate* Delegate() const { return m_delegate; }
+
     // ---- events of the owner
-    // The value of the cell at display position `col`, row `row`.
-    std::function<QVariant(TQoGrid* grid, int col, int row)> OnGetValue;
-    // The user changed a cell's value in place. Without a handler, edits are not written back.
-    std::function<void(TQoGrid* grid, int col, int row, const QVariant& value)> OnSetValue;
-    // Paints a cell entirely (background included). `bounds` excludes the grid lines.
-    std::function<void(TQoGrid* grid, QPainter& painter, const QRectF& bounds, TQoColumn* column,
-                       int row, const QVariant& value, const TCellDrawState& state)>
-        OnDrawColumnCell;
     // Paints a column header entirely.
     std::function<void(TQoGrid* grid, QPainter& painter, const QRectF& bounds, TQoColumn* column)>
         OnDrawColumnHeader;
@@ -69,14 +71,10 @@ public:
     std::function<bool(TQoGrid* grid, int col, int row)> OnSelectCell;
     // The cursor moved.
     std::function<void(TQoGrid* grid)> OnSelChanged;
-    // The value an in-place editor starts with (the cell's value without a handler).
-    std::function<QVariant(TQoGrid* grid, int col, int row)> OnGetEditValue;
     // Supplies the in-place editor of a column (a default line edit without a handler).
     std::function<QWidget*(TQoGrid* grid, QWidget* parent, TQoColumn* column)> OnCreateEditor;
 
-    // ---- dataset and companions (not owned)
-    const db::MemTablePtr& Query() const { return m_query; }
-    void SetQuery(db::MemTablePtr query) { m_query = std::move(query); }
+    // ---- companions (not owned)
     TQoGridStatusBar* StatusBar() const { return m_statusBar; }
     void SetStatusBar(TQoGridStatusBar* statusBar) { m_statusBar = statusBar; }
     int Tag() const { return m_tag; }
@@ -87,11 +85,10 @@ public:
     bool HighlightsCurrentRow() const;
 
     // ---- rows and columns
+    // The model's rows.
     int RowCount() const;
-    void SetRowCount(int count);
-    // Row count 0; the columns stay.
-    void Clear();
-    int ColumnCount() const { return int(m_columns.size()); }
+    // The columns that describe a column of the model.
+    int ColumnCount() const;
     // The column at display position `index`; null when out of range.
     TQoColumn* GetColumn(int index) const;
     // The columns in display order.
@@ -154,14 +151,14 @@ public:
     // The painting's cell test for display position `col`, row `row`.
     bool IsCellSelected(int col, int row) const;
     // Fits every column's width to its header and the visible rows' values (at least rows 0 to
-    // 10), at most 600 and at most the grid's width; the Query is left on the last measured row.
-    // A NULL counts as the word NULL it shows.
+    // 10), at most 600 and at most the grid's width. A NULL counts as the word NULL it shows
+    // (a model answering kCellValRole says which values are NULL).
     void AdjustColWidthsByVisibleRows();
     // Widens the columns a fit sized (not those the user sized since) so that the cells of
     // `rows` fit, within the same caps; never narrows. Run for the rows of a growing result.
     void WidenColumnsForRows(const QList<int>& rows);
 
-    // ---- used by TQoColumn, TQoGridModel and TQoGridHeader
+    // ---- used by TQoColumn, TQoGridDelegate and TQoGridHeader
     void AddColumn(TQoColumn* column);
     void ColumnDestroyed(TQoColumn* column);
     void ColumnHeaderChanged(TQoColumn* column);
@@ -175,11 +172,16 @@ public:
     TQoColumn* ColumnAtLogical(int logical) const;
     int DisplayToLogical(int col) const;
     int LogicalToDisplay(int logical) const;
-    QVariant CellValue(int col, int row);
+    // The display value of the cell at display position `col`, row `row`.
+    QVariant CellValue(int col, int row) const;
     bool CanSelectCell(int col, int row);
-    TQoGridModel* GridModel() const { return m_model; }
+    // The model index of the cell at display position `col`, row `row` (invalid outside).
+    QModelIndex CellIndex(int col, int row) const;
+    void DefaultPaintBackground(QPainter& painter, const QRectF& bounds, int row,
+                                const TCellDrawState& state);
 
     // ---- QAbstractItemView
+    using QAbstractItemView::edit;
     QRect visualRect(const QModelIndex& index) const override;
     void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
     QModelIndex indexAt(const QPoint& point) const override;
@@ -196,6 +198,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
     bool focusNextPrevChild(bool next) override;
 
 public:
@@ -209,17 +212,15 @@ private:
                                                                      const QList<double>& known = {});
     void PaintCell(QPainter& painter, const QRect& rect, TQoColumn* column, int col, int row,
                    int currentRow, int currentCol);
-    void DefaultPaintBackground(QPainter& painter, const QRectF& bounds, int row,
-                                const TCellDrawState& state);
-    QModelIndex CellIndex(int col, int row) const;
+    // The model's rows or columns changed in number: scroll ranges and the picture follow.
+    void ModelShapeChanged();
     int FirstVisibleDisplay() const;
     int LastVisibleDisplay() const;
     int NextVisibleDisplay(int col, int step) const;
 
-    TQoGridModel* m_model;
     TQoGridHeader* m_header;
-    QList<TQoColumn*> m_columns; // in order of creation (the model's columns)
-    db::MemTablePtr m_query;
+    TQoGridDelegate* m_delegate = nullptr;
+    QList<TQoColumn*> m_columns; // in order of creation: column i describes the model's column i
     TQoGridStatusBar* m_statusBar = nullptr;
     int m_tag = 0;
     int m_options = kDefaultOptions;

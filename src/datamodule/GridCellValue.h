@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QMetaType>
+#include <QtCore/qnamespace.h>
 #include <QString>
 
 #include "db/MemTable.h"
@@ -15,6 +16,11 @@ struct TCellVal {
     bool IsBinary = false;
 };
 Q_DECLARE_METATYPE(TCellVal)
+
+// Model roles of a result's cells: the TCellVal a cell paints, and the one width fitting measures
+// (its text cut to a thousand characters).
+inline constexpr int kCellValRole = Qt::UserRole + 1;
+inline constexpr int kMeasureCellValRole = Qt::UserRole + 2;
 
 // Display texts are cut to this many characters in the grids.
 inline constexpr int kGridTextLimit = 100000;

@@ -15,7 +15,7 @@
 
 #include "GridFrameHost.h"
 #include "GridFrameServices.h"
-#include "ResultTableModel.h"
+#include "datamodule/ResultTableModel.h"
 #include "TPaintBox.h"
 #include "controls/SQLFontFamily.h"
 #include "controls/TQoGridHeader.h"
@@ -53,13 +53,18 @@ TfraGridFrame::TfraGridFrame(QWidget* owner, TDM* dm) : QWidget(owner), m_dm(dm)
 {
     RegisterCellValText();
     m_colors = Theme::colors(Theme::isDark());
+    m_cellLook.colors = m_colors;
+    m_cellLook.marks = [this] {
+        return ToolBar->isVisible() && !ceFind->currentText().isEmpty() ? m_findRe : QRegularExpression();
+    };
 
-    fdmtQuery = std::make_shared<db::MemTable>();
     fdmtRecord = std::make_shared<db::MemTable>(RecordFields());
     m_model = new ResultTableModel(this);
-    m_model->SetTable(fdmtQuery);
+    m_model->SetTable(std::make_shared<db::MemTable>());
     m_recordModel = new ResultTableModel(this);
     m_recordModel->SetTable(fdmtRecord);
+    // The record view's editor lets long values be read and copied; nothing is written back.
+    m_recordModel->SetEditing(ResultTableModel::Editing::ReadOnly);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -91,22 +96,16 @@ TfraGridFrame::TfraGridFrame(QWidget* owner, TDM* dm) : QWidget(owner), m_dm(dm)
     // Grid's in-place editors write back (TfraGridFrameEdit.cpp); UpdateActions turns them on
     // while the result can be edited.
     Grid->SetOptions(TQoGrid::kDefaultOptions);
-    Grid->OnSetValue = [this](TQoGrid* grid, int col, int row, const QVariant& v) { GridSetValue(grid, col, row, v); };
-    Grid->OnGetEditValue = [this](TQoGrid* grid, int col, int row) { return GridGetEditValue(grid, col, row); };
     Grid->OnCreateEditor = [this](TQoGrid* grid, QWidget* parent, TQoColumn* column) {
         return GridCreateEditor(grid, parent, column);
     };
     Grid->SetStatusBar(StatusBar);
-    // The record view's editor lets long values be read and copied; nothing is written back.
     grRecord->SetOptions(TQoGrid::kDefaultOptions | TQoGrid::goEditing);
     grRecord->SetRowHeight(20);
-    grRecord->SetQuery(fdmtRecord);
+    Grid->SetModel(m_model);
+    grRecord->SetModel(m_recordModel);
     for (TQoGrid* g : {Grid, grRecord}) {
-        g->OnGetValue = [this](TQoGrid* grid, int col, int row) { return GridGetValue(grid, col, row); };
-        g->OnDrawColumnCell = [this](TQoGrid* grid, QPainter& p, const QRectF& b, TQoColumn* c,
-                                     int row, const QVariant& v, const TCellDrawState& s) {
-            GridDrawColumnCell(grid, p, b, c, row, v, s);
-        };
+        g->SetDelegate(new TResultCellDelegate(g, m_cellLook));
         g->OnDrawColumnHeader = [this](TQoGrid* grid, QPainter& p, const QRectF& b, TQoColumn* c) {
             RSDrawColumnHeader(grid, p, b, c);
         };
@@ -155,9 +154,9 @@ TfraGridFrame::TfraGridFrame(QWidget* owner, TDM* dm) : QWidget(owner), m_dm(dm)
 
 TfraGridFrame::~TfraGridFrame()
 {
-    // The grids ask the datasets while they go; let them go first.
-    Grid->SetQuery(nullptr);
-    grRecord->SetQuery(nullptr);
+    // The grids ask their models while they go; let them go first.
+    Grid->SetModel(nullptr);
+    grRecord->SetModel(nullptr);
     m_local.close();
 }
 
@@ -172,32 +171,27 @@ bool TfraGridFrame::IsDatasetOpen(const db::MemTablePtr& table)
 db::Result<> TfraGridFrame::ShowDataset(db::MemTablePtr table)
 {
     CloseFindQuery();
-    fdmtQuery = table ? std::move(table) : std::make_shared<db::MemTable>();
-    m_model->SetTable(fdmtQuery);
-    Grid->SetQuery(fdmtQuery);
+    m_model->SetTable(table ? std::move(table) : std::make_shared<db::MemTable>());
     UpdateGrid();
     UpdateActions();
     // The local SQL engine sees the new copy when it is open; it opens when a command needs it.
-    return m_local.setTable(fdmtQuery);
+    return m_local.setTable(Table());
 }
 
 db::Result<> TfraGridFrame::GrowDataset(db::MemTablePtr table)
 {
-    if (!table || !IsDatasetOpen(fdmtQuery) || table->fieldCount() != fdmtQuery->fieldCount() ||
-        table->recordCount() < fdmtQuery->recordCount() || Grid->Query() != fdmtQuery)
+    if (!table || !IsDatasetOpen(Table()) || table->fieldCount() != Table()->fieldCount() ||
+        table->recordCount() < Table()->recordCount())
         return ShowDataset(std::move(table));
     CloseFindQuery();
-    fdmtQuery = std::move(table);
-    m_model->GrowTable(fdmtQuery);
-    Grid->SetQuery(fdmtQuery);
     const int before = Grid->RowCount();
-    Grid->SetRowCount(fdmtQuery->recordCount());
+    m_model->GrowTable(std::move(table));
     // The widths follow the widest values seen while the rows arrive, a bounded sample per step.
-    Grid->WidenColumnsForRows(ColumnWidthFit::ArrivedRows(before, Grid->RowCount()));
+    WidenColumnsFor(ColumnWidthFit::ArrivedRows(before, Grid->RowCount()));
     if (TQoGridStatusBar* sb = Grid->StatusBar())
         sb->SetRowCount(Grid->RowCount());
     UpdateActions();
-    return m_local.setTable(fdmtQuery);
+    return m_local.setTable(Table());
 }
 
 void TfraGridFrame::SetFetching(bool fetching)
@@ -257,11 +251,10 @@ int TfraGridFrame::RowHeight() const
 
 void TfraGridFrame::UpdateGrid()
 {
-    const db::MemTablePtr query = Grid->Query();
+    const db::MemTablePtr query = Table();
     if (!IsDatasetOpen(query))
         return;
     TQoGrid::TUpdateBracket bracket(Grid);
-    Grid->SetRowCount(0);
     Grid->ClearColumns();
     const QString goToText = ceGoToCol->currentText();
     ceGoToCol->clear();
@@ -275,10 +268,9 @@ void TfraGridFrame::UpdateGrid()
         ceGoToCol->addItem(f.name);
     }
     ceGoToCol->setEditText(goToText);
-    Grid->SetRowCount(query->recordCount());
     Grid->AdjustColWidthsByVisibleRows();
     // Wider values further down widen the fit too, measured on a bounded sample of the rows.
-    Grid->WidenColumnsForRows(ColumnWidthFit::ArrivedRows(0, Grid->RowCount()));
+    WidenColumnsFor(ColumnWidthFit::ArrivedRows(0, Grid->RowCount()));
     if (Grid->RowCount() > 0 && Grid->Row() != 0)
         Grid->SelectCell(0, 0);
     if (TQoGridStatusBar* sb = Grid->StatusBar()) {
@@ -287,24 +279,32 @@ void TfraGridFrame::UpdateGrid()
     }
 }
 
+void TfraGridFrame::WidenColumnsFor(const QList<int>& rows)
+{
+    // Measuring reads the rows through the model; the result's cursor is left where it was.
+    const db::MemTablePtr& table = Table();
+    const int recNo = table->recNo();
+    Grid->WidenColumnsForRows(rows);
+    if (recNo >= 1 && recNo <= table->recordCount())
+        table->setRecNo(recNo);
+}
+
 void TfraGridFrame::UpdateRecordGrid()
 {
-    const db::MemTablePtr query = Grid->Query();
+    const db::MemTablePtr query = Table();
     if (!IsDatasetOpen(query))
         return;
     TQoGrid::TUpdateBracket bracket(grRecord);
-    grRecord->SetRowCount(0);
     fdmtRecord->clearRows();
     if (Grid->Row() >= 0)
         query->setRecNo(Grid->Row() + 1);
     for (TQoColumn* column : Grid->Columns()) {
         fdmtRecord->beginRow();
         fdmtRecord->addText(QStringView(column->Fieldname));
-        fdmtRecord->addText(QStringView(m_model->CurrentText(m_model->FieldOf(column), kGridTextLimit)));
+        fdmtRecord->addText(QStringView(m_model->CurrentText(FieldOf(m_model, column), kGridTextLimit)));
         fdmtRecord->endRow();
     }
     m_recordModel->RecordsChanged();
-    grRecord->SetRowCount(fdmtRecord->recordCount());
     if (grRecord->RowCount() > 0)
         grRecord->SelectCell(0, std::clamp(Grid->ColumnIndex(), 0, grRecord->RowCount() - 1));
     StatusBar->SetRowCount(Grid->RowCount());
@@ -341,11 +341,9 @@ void TfraGridFrame::LayoutProgressBar()
 
 void TfraGridFrame::CloseGridFrame()
 {
-    Grid->SetQuery(nullptr);
-    Grid->Clear();
-    grRecord->SetQuery(nullptr);
-    grRecord->Clear();
+    m_model->SetTable(std::make_shared<db::MemTable>());
     fdmtRecord->clearRows();
+    m_recordModel->RecordsChanged();
     CloseFindQuery();
     m_local.close();
 }
@@ -398,8 +396,8 @@ void TfraGridFrame::UpdateActions()
 {
     TQoGrid* g = ActiveGrid();
     const bool focused = g->hasFocus();
-    const bool open = IsDatasetOpen(g->Query());
-    const bool gridOpen = IsDatasetOpen(Grid->Query());
+    const bool open = IsDatasetOpen(TableOf(g));
+    const bool gridOpen = IsDatasetOpen(Table());
     const bool hasRows = g->RowCount() > 0;
     acGridSelectAll->setEnabled(focused);
     acResetSelection->setEnabled(focused);
@@ -476,7 +474,7 @@ void TfraGridFrame::QueryThisDataset()
     const QString caption = FUseInSQLFrame ? services->CurrentSQLTabCaption() : QString();
     const QString fileName = caption.isEmpty() ? QStringLiteral("Local Query")
                                                : QString(QStringLiteral("Local ") + caption);
-    services->DoNewQuery(QStringLiteral("Local Dataset"), fileName, Grid->Query(),
+    services->DoNewQuery(QStringLiteral("Local Dataset"), fileName, Table(),
                          m_local.connectionString(), true);
 }
 
@@ -541,6 +539,7 @@ QFont TfraGridFrame::SqlEditorFont() const
 void TfraGridFrame::ApplyGridStyle(TQoGrid* grid)
 {
     m_colors = Theme::colors(Theme::isDark());
+    m_cellLook.colors = m_colors;
     grid->SetFontColor(m_colors.treeText);
     const QFont font = SqlEditorFont();
     grid->setFont(font);

@@ -12,6 +12,7 @@
 #include "datamodule/GridCellValue.h"
 #include "datamodule/GridFindQuery.h"
 #include "datamodule/LocalDataset.h"
+#include "TResultCellDelegate.h"
 #include "db/MemTable.h"
 
 class QAction;
@@ -36,8 +37,9 @@ enum TGridViewMode { gvmRegular, gvmRecord, gvmFlowCells };
 
 // The result frame: one result set shown in a grid (tabular view), as one line per field of the
 // current row (record view) or as coloured boxes (flow-cells view), with a status bar and a tool
-// bar of collapsible panels. It owns the result copy fdmtQuery, which its own local SQLite
-// connection fdcLocal sees under the name "fdmtQuery", and paints every cell and header itself.
+// bar of collapsible panels. The result copy is held by the grid's model (ResultTableModel), which
+// the frame's own local SQLite connection sees under the name "fdmtQuery"; cells are drawn by
+// TResultCellDelegate, headers by the frame.
 //
 // A creator fills the frame with ShowDataset(). Inside a SQL frame it sets UseInSQLFrame, the
 // host (which closing a dataset needs) and the result-set number. The frame's parts are its own;
@@ -87,7 +89,7 @@ public:
 
     // ---- state
     // The result copy.
-    const db::MemTablePtr& Dataset() const { return fdmtQuery; }
+    const db::MemTablePtr& Dataset() const { return Table(); }
     // The tabular grid (the one the navigator moves, whatever the view mode).
     TQoGrid* ResultGrid() const { return Grid; }
     // The record view in record view, Grid otherwise.
@@ -111,6 +113,8 @@ public:
     // Re-evaluates the actions' enable rules (the frame does so whenever the event loop idles).
     void UpdateActions();
     static bool IsDatasetOpen(const db::MemTablePtr& table);
+    // The field of the model's table that `column` shows (-1 without one).
+    static int FieldOf(const ResultTableModel* model, const TQoColumn* column);
 
     // ---- frame-level commands
     void GridSelectAll();
@@ -175,10 +179,6 @@ public:
     void StopImpExp();
 
     // ---- handlers of both grids
-    QVariant GridGetValue(TQoGrid* grid, int col, int row);
-    void GridDrawColumnCell(TQoGrid* grid, QPainter& painter, const QRectF& bounds,
-                            TQoColumn* column, int row, const QVariant& value,
-                            const TCellDrawState& state);
     void RSDrawColumnHeader(TQoGrid* grid, QPainter& painter, const QRectF& bounds,
                             TQoColumn* column);
     void pbGridPaint(QPainter& painter);
@@ -214,6 +214,8 @@ private:
 
     // style
     void ApplyGridStyle(TQoGrid* grid);
+    // Widens Grid's fitted columns for the values of `rows`.
+    void WidenColumnsFor(const QList<int>& rows);
     // The SQL editor's font from the options.
     QFont SqlEditorFont() const;
     void SearchTextChanged();
@@ -240,8 +242,6 @@ private:
     // editing (TfraGridFrameEdit.cpp)
     void ConnectEditActions();
     void UpdateEditActions();
-    void GridSetValue(TQoGrid* grid, int col, int row, const QVariant& value);
-    QVariant GridGetEditValue(TQoGrid* grid, int col, int row);
     QWidget* GridCreateEditor(TQoGrid* grid, QWidget* parent, TQoColumn* column);
     void SetTableBusy(bool busy);
     // Asks the host whether the save target can roll back (busy meanwhile), then calls `then`
@@ -255,6 +255,10 @@ private:
 
     // commands (TfraGridFrameCommands.cpp)
     ResultTableModel* ModelOf(const TQoGrid* grid) const;
+    // The result the grid shows, and the table under either grid's model.
+    const db::MemTablePtr& Table() const;
+    const db::MemTablePtr& TableOf(const TQoGrid* grid) const;
+
     void Find(bool next);
     // Makes (col, row) of `grid` current and scrolls to it.
     void GoToCell(TQoGrid* grid, int col, int row);
@@ -275,10 +279,10 @@ private:
     QWidget* rectPB;
     QPropertyAnimation* aniPB;
 
-    db::MemTablePtr fdmtQuery;
     bool m_fetching = false;
     db::MemTablePtr fdmtRecord;
-    ResultTableModel* m_model;       // over fdmtQuery
+    TResultCellLook m_cellLook;      // what both grids' cell delegates draw with
+    ResultTableModel* m_model;       // the result
     ResultTableModel* m_recordModel; // over fdmtRecord
     // fdcLocal with FDLocalSQL1: the result copy as local SQL sees it, opened on first need.
     LocalDataset m_local;

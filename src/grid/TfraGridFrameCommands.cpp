@@ -9,7 +9,7 @@
 #include <QCheckBox>
 #include <QToolButton>
 
-#include "ResultTableModel.h"
+#include "datamodule/ResultTableModel.h"
 #include "controls/ComboHistory.h"
 #include "controls/TQoGridHeader.h"
 #include "controls/TQoGridStatusBar.h"
@@ -25,11 +25,28 @@ QList<GridCopy::Column> copyColumns(const TQoGrid* grid, const ResultTableModel*
 {
     QList<GridCopy::Column> columns;
     for (const TQoColumn* c : grid->Columns())
-        columns.append({c->Fieldname, model ? model->FieldOf(c) : -1});
+        columns.append({c->Fieldname, TfraGridFrame::FieldOf(model, c)});
     return columns;
 }
 
 } // namespace
+
+const db::MemTablePtr& TfraGridFrame::Table() const
+{
+    return m_model->Table();
+}
+
+const db::MemTablePtr& TfraGridFrame::TableOf(const TQoGrid* grid) const
+{
+    static const db::MemTablePtr none;
+    const ResultTableModel* model = ModelOf(grid);
+    return model ? model->Table() : none;
+}
+
+int TfraGridFrame::FieldOf(const ResultTableModel* model, const TQoColumn* column)
+{
+    return model && column ? model->FieldOf(column->Fieldname, column->FieldNo) : -1;
+}
 
 ResultTableModel* TfraGridFrame::ModelOf(const TQoGrid* grid) const
 {
@@ -142,7 +159,7 @@ void TfraGridFrame::Find(bool next)
 
     QList<int> fields;
     for (const TQoColumn* c : Grid->Columns())
-        fields.append(m_model->FieldOf(c));
+        fields.append(FieldOf(m_model, c));
     const GridFindQuery::Switches switches{sbFRSCaseSens->isChecked(), sbFRSRegEx->isChecked(),
                                            sbFRSWholeWord->isChecked()};
     GridFinder finder(
@@ -318,7 +335,7 @@ void TfraGridFrame::CopyCols()
     for (const QString& name : std::as_const(Grid->SelectedCols)) {
         const auto it = std::find_if(all.begin(), all.end(),
                                      [&](const TQoColumn* c) { return c->Fieldname == name; });
-        columns.append({name, it == all.end() ? m_model->Table()->fieldIndex(name) : m_model->FieldOf(*it)});
+        columns.append({name, it == all.end() ? m_model->Table()->fieldIndex(name) : FieldOf(m_model, *it)});
     }
     const db::Result<QString> text = GridCopy::ColumnsText(*m_model->Table(), columns, cbCopyWithHeaders->isChecked(),
                                                            cbCopyWithRowNum->isChecked());

@@ -11,7 +11,7 @@
 #include <QTimer>
 
 #include "GridFrameHost.h"
-#include "ResultTableModel.h"
+#include "datamodule/ResultTableModel.h"
 #include "controls/ModalResult.h"
 #include "controls/TQoGridStatusBar.h"
 #include "controls/TfMessageDlg.h"
@@ -22,7 +22,6 @@
 
 namespace {
 
-constexpr int kEditorTextLimit = 100000;
 
 // The in-place editor of Grid's cells: a line edit whose value is the typed text once the user
 // changed it and nothing (an invalid QVariant) otherwise, so an editor that is only opened and
@@ -100,11 +99,17 @@ void TfraGridFrame::ConnectEditActions()
     connect(acUndoLastChange, &QAction::triggered, this, &TfraGridFrame::UndoLastChange);
     connect(acSaveTable, &QAction::triggered, this, &TfraGridFrame::SaveTable);
     connect(acRefreshTable, &QAction::triggered, this, &TfraGridFrame::RefreshTable);
+    // An edited value changes what a search found.
+    connect(m_model, &QAbstractItemModel::dataChanged, this, [this] { CloseFindQuery(); });
+    connect(m_model, &ResultTableModel::EditFailed, this, [this](const QString& message) {
+        // Shown once the editor has closed (this runs while it hands its value over).
+        QTimer::singleShot(0, this, [message] { ShowErrorMessage(message); });
+    });
 }
 
 void TfraGridFrame::UpdateEditActions()
 {
-    const db::MemTablePtr& q = Grid->Query();
+    const db::MemTablePtr& q = Table();
     const bool open = IsDatasetOpen(q) && !m_tableBusy;
     const int changes = open ? q->changeCount() : 0;
     acNewRecord->setEnabled(open);
@@ -119,6 +124,7 @@ void TfraGridFrame::UpdateEditActions()
                                 : saveHint);
     // In-place editing: the tabular view of a complete result that no save or refresh holds.
     const bool editable = open && !m_fetching;
+    m_model->SetEditing(editable ? ResultTableModel::Editing::Write : ResultTableModel::Editing::None);
     const int options = editable ? (Grid->Options() | TQoGrid::goEditing) : (Grid->Options() & ~TQoGrid::goEditing);
     if (options != Grid->Options())
         Grid->SetOptions(options);
@@ -126,30 +132,6 @@ void TfraGridFrame::UpdateEditActions()
 
 // ---------------------------------------------------------------------------------------------
 // cell editors
-
-QVariant TfraGridFrame::GridGetEditValue(TQoGrid* grid, int col, int row)
-{
-    const db::MemTablePtr& q = grid->Query();
-    const TQoColumn* column = grid->GetColumn(col);
-    if (grid != Grid || !IsDatasetOpen(q) || !column || !q->setRecNo(row + 1))
-        return QString();
-    const int field = m_model->FieldOf(column);
-    if (field < 0)
-        return QString();
-    const QVariant v = q->fieldValue(field);
-    QString text;
-    if (v.metaType().id() == QMetaType::QByteArray) {
-        // Bytes that are no UTF-8 text are shown as UTF-16 (two bytes a character).
-        const QByteArray bytes = v.toByteArray();
-        QStringDecoder decode(QStringDecoder::Utf8);
-        text = decode(bytes);
-        if (decode.hasError())
-            text = QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData()), bytes.size() / 2);
-    } else {
-        text = db::ValueText::variantText(v, q->field(field));
-    }
-    return text.left(kEditorTextLimit);
-}
 
 QWidget* TfraGridFrame::GridCreateEditor(TQoGrid* grid, QWidget* parent, TQoColumn* column)
 {
@@ -169,30 +151,6 @@ QWidget* TfraGridFrame::GridCreateEditor(TQoGrid* grid, QWidget* parent, TQoColu
     return editor;
 }
 
-void TfraGridFrame::GridSetValue(TQoGrid* grid, int col, int row, const QVariant& value)
-{
-    const db::MemTablePtr q = grid->Query();
-    const TQoColumn* column = grid->GetColumn(col);
-    if (grid != Grid || !value.isValid() || !IsDatasetOpen(q) || !column || m_tableBusy)
-        return;
-    const int field = m_model->FieldOf(column);
-    const int recNo = row + 1;
-    if (field < 0 || !q->setRecNo(recNo))
-        return;
-    if (!TableEditing::IsValueChange(q->fieldValue(field), q->field(field), value.toString()))
-        return;
-    if (q->updateStatus(recNo) == db::UpdateStatus::Deleted)
-        return;
-    const db::Result<> set = q->setValue(recNo, field, value.toString());
-    CloseFindQuery();
-    Grid->viewport()->update();
-    if (!set.ok()) {
-        // Shown once the editor has closed (this runs while it hands its value over).
-        const QString message = set.message();
-        QTimer::singleShot(0, this, [message] { ShowErrorMessage(message); });
-    }
-}
-
 void TfraGridFrame::EndCellEditing()
 {
     if (Grid->IsEditing())
@@ -204,11 +162,11 @@ void TfraGridFrame::EndCellEditing()
 
 void TfraGridFrame::RecordsEdited()
 {
-    const db::MemTablePtr& q = Grid->Query();
+    const db::MemTablePtr& q = Table();
     if (!IsDatasetOpen(q))
         return;
     CloseFindQuery();
-    Grid->SetRowCount(q->recordCount());
+    m_model->RecordsChanged();
     StatusBar->SetRowCount(Grid->RowCount());
     if (FGridViewMode == gvmRecord)
         UpdateRecordGrid();
@@ -218,7 +176,7 @@ void TfraGridFrame::RecordsEdited()
 
 void TfraGridFrame::NewRecord()
 {
-    const db::MemTablePtr q = Grid->Query();
+    const db::MemTablePtr q = Table();
     if (!IsDatasetOpen(q) || m_tableBusy || m_fetching)
         return;
     EndCellEditing();
@@ -229,7 +187,7 @@ void TfraGridFrame::NewRecord()
 
 void TfraGridFrame::DeleteRecord()
 {
-    const db::MemTablePtr q = Grid->Query();
+    const db::MemTablePtr q = Table();
     if (!IsDatasetOpen(q) || m_tableBusy || m_fetching || q->recordCount() == 0)
         return;
     EndCellEditing();
@@ -259,7 +217,7 @@ void TfraGridFrame::DeleteRecord()
 
 void TfraGridFrame::UndoLastChange()
 {
-    const db::MemTablePtr q = Grid->Query();
+    const db::MemTablePtr q = Table();
     if (!IsDatasetOpen(q) || m_tableBusy || m_fetching)
         return;
     EndCellEditing();
@@ -306,7 +264,7 @@ void TfraGridFrame::CheckSaveTarget(std::function<void(bool rollsBack)> then)
 
 void TfraGridFrame::SaveTable()
 {
-    const db::MemTablePtr& q = Grid->Query();
+    const db::MemTablePtr& q = Table();
     if (!IsDatasetOpen(q) || m_tableBusy || m_fetching || q->changeCount() == 0)
         return;
     EndCellEditing();
@@ -337,7 +295,7 @@ bool TfraGridFrame::SettlePendingChanges(bool checkTarget, const std::function<v
         });
     if (!self)
         return true;
-    const db::MemTablePtr q = Grid->Query();
+    const db::MemTablePtr q = Table();
     if (!IsDatasetOpen(q) || q->changeCount() == 0)
         return true;
     bool rollsBack = true;
@@ -407,7 +365,7 @@ void TfraGridFrame::SaveTableChanges(std::function<void(bool saved)> then)
 
 void TfraGridFrame::RefreshTable()
 {
-    const db::MemTablePtr q = Grid->Query();
+    const db::MemTablePtr q = Table();
     if (!IsDatasetOpen(q) || m_tableBusy || m_fetching)
         return;
     EndCellEditing();
@@ -431,7 +389,7 @@ void TfraGridFrame::RefreshTable()
         }
         if (answer != mrNo)
             return;
-        const db::MemTablePtr dataset = self->Grid->Query();
+        const db::MemTablePtr dataset = self->Table();
         {
             TQoGrid::TUpdateBracket bracket(self->Grid);
             if (IsDatasetOpen(dataset))

@@ -21,7 +21,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include "GridFrameServices.h"
-#include "ResultTableModel.h"
+#include "datamodule/ResultTableModel.h"
 #include "controls/TQoGridStatusBar.h"
 #include "controls/TfMessageDlg.h"
 #include "datamodule/ErrorText.h"
@@ -98,7 +98,7 @@ void TfraGridFrame::CreateImpExp()
 void TfraGridFrame::UpdateImpExpActions()
 {
     const bool tabular = FGridViewMode == gvmRegular;
-    const bool open = IsDatasetOpen(Grid->Query());
+    const bool open = IsDatasetOpen(Table());
     const bool idle = !m_fetching && !IsImpExpRunning();
     acExport->setEnabled(tabular && open && Grid->RowCount() > 0 && idle);
     acImport->setEnabled(tabular && open && idle);
@@ -134,7 +134,7 @@ void TfraGridFrame::StopImpExp()
 
 void TfraGridFrame::StartExport(const QString& path)
 {
-    const db::MemTablePtr shown = Grid->Query();
+    const db::MemTablePtr shown = Table();
     if (!IsDatasetOpen(shown))
         return;
     // The panel's settings as they are now count.
@@ -145,7 +145,7 @@ void TfraGridFrame::StartExport(const QString& path)
     const bool pretty = cbExpPrettyPrint->isChecked();
     QList<GridCopy::Column> columns;
     for (const TQoColumn* c : Grid->Columns())
-        columns.append({c->Fieldname, m_model->FieldOf(c)});
+        columns.append({c->Fieldname, FieldOf(m_model, c)});
     const db::MemTablePtr snapshot = shown->snapshot();
     const QString sort = shown->sortSpec();
 
@@ -184,7 +184,7 @@ void TfraGridFrame::StartExport(const QString& path)
 
 void TfraGridFrame::StartImport(const QString& path)
 {
-    const db::MemTablePtr destination = Grid->Query();
+    const db::MemTablePtr destination = Table();
     if (!IsDatasetOpen(destination))
         return;
     m_impExp = std::make_shared<ImpExpJob>();
@@ -262,11 +262,10 @@ void TfraGridFrame::EndImpExp()
             QApplication::focusWidget() == job->focusMovedTo && job->focusBefore->isVisible() &&
             job->focusBefore->isEnabled())
             job->focusBefore->setFocus(Qt::OtherFocusReason);
-        if (job->import && job->destination == Grid->Query()) {
+        if (job->import && job->destination == Table()) {
             // The grid shows the records added, also after a cancel or a stop.
             TQoGrid::TUpdateBracket bracket(Grid);
             m_model->RecordsChanged();
-            Grid->SetRowCount(job->destination->recordCount());
             if (TQoGridStatusBar* sb = Grid->StatusBar())
                 sb->SetRowCount(Grid->RowCount());
             if (Grid->RowCount() > 0)

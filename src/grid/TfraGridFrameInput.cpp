@@ -14,7 +14,7 @@
 
 #include "GridFrameHost.h"
 #include "GridFrameServices.h"
-#include "ResultTableModel.h"
+#include "datamodule/ResultTableModel.h"
 #include "TPaintBox.h"
 #include "controls/TQoGridHeader.h"
 #include "controls/TQoGridStatusBar.h"
@@ -151,7 +151,7 @@ bool TfraGridFrame::GridMouseDown(TQoGrid* grid, QMouseEvent* event)
     }
     if (event->button() != Qt::LeftButton)
         return false;
-    const db::MemTablePtr& query = grid->Query();
+    const db::MemTablePtr& query = TableOf(grid);
     if (!IsDatasetOpen(query) || query->recordCount() == 0)
         return false;
     const TCellCoord cell = grid->CellAt(event->position().toPoint());
@@ -338,20 +338,20 @@ bool TfraGridFrame::GridSelectCell(TQoGrid* grid, int col, int row)
         // Focusing the grid ends the editing and keeps the typed value.
         active->setFocus(Qt::OtherFocusReason);
     }
-    const db::MemTablePtr& query = grid->Query();
+    const db::MemTablePtr& query = TableOf(grid);
     if (!IsDatasetOpen(query) || col < 0 || row < 0)
         return true;
     // Edits of the in-memory result are applied at once: leaving a row has nothing to post.
     query->setRecNo(row + 1);
-    const db::MemTablePtr& shown = Grid->Query();
+    const db::MemTablePtr& shown = Table();
     int field = -1;
     if (grid == grRecord) {
         // A line of the record view stands for the column at that display position of Grid.
         const TQoColumn* column = Grid->GetColumn(row);
         if (column && IsDatasetOpen(shown))
-            field = m_model->FieldOf(column);
+            field = FieldOf(m_model, column);
     } else if (const TQoColumn* column = grid->GetColumn(col)) {
-        field = ModelOf(grid)->FieldOf(column);
+        field = FieldOf(ModelOf(grid), column);
     }
     const db::MemTablePtr& described = grid == grRecord ? shown : query;
     if (field >= 0 && StatusBar)

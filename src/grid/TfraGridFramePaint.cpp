@@ -5,7 +5,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
-#include "ResultTableModel.h"
+#include "datamodule/ResultTableModel.h"
 #include "TPaintBox.h"
 #include "controls/ElidedText.h"
 #include "datamodule/FlowCells.h"
@@ -13,20 +13,8 @@
 
 namespace {
 
-// Text is drawn this far inside a cell's left and right edges.
-constexpr double kCellPadding = 3;
-constexpr quint32 kErrorColor = 0xFFFF0000;
-constexpr quint32 kModifiedColor = 0xFFFFFF00;
-constexpr quint32 kInsertedColor = 0xFF00FF7F;
-constexpr quint32 kDeletedColor = 0xFFFF0000;
 constexpr quint32 kReadOnlyMark = 0xFFFF0000;
 constexpr quint32 kEditableMark = 0xFF008000;
-
-QColor withOpacity(QColor color, double opacity)
-{
-    color.setAlphaF(float(opacity));
-    return color;
-}
 
 // Fills, in `color`, the regions that the matches of `re` occupy in `text` laid out from
 // `origin` (the left end of the text, the top of its line).
@@ -43,71 +31,6 @@ void markMatches(QPainter& painter, const QRegularExpression& re, const QString&
 
 } // namespace
 
-QVariant TfraGridFrame::GridGetValue(TQoGrid* grid, int col, int row)
-{
-    const ResultTableModel* model = ModelOf(grid);
-    if (!model || !model->IsOpen() || row < 0 || col >= model->columnCount())
-        return {};
-    const TQoColumn* column = grid->GetColumn(col);
-    if (!column)
-        return {};
-    return QVariant::fromValue(model->CellVal(model->FieldOf(column), row));
-}
-
-void TfraGridFrame::GridDrawColumnCell(TQoGrid* grid, QPainter& painter, const QRectF& bounds,
-                                       TQoColumn* column, int row, const QVariant& value,
-                                       const TCellDrawState& state)
-{
-    const Theme::Colors& c = m_colors;
-    painter.fillRect(bounds, row % 2 ? c.treeBGAlt : c.treeBG);
-    if (!value.isValid())
-        return;
-    const TCellVal cell = value.value<TCellVal>();
-
-    painter.save();
-    painter.setClipRect(bounds, Qt::IntersectClip);
-    QFont font = grid->font();
-    const QRectF textRect = bounds.adjusted(kCellPadding, 0, -kCellPadding, 0);
-    const bool trailing = column->HorzAlign() & Qt::AlignRight;
-    const int flags = int((trailing ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter) |
-                      Qt::TextSingleLine;
-    if (cell.IsError || cell.IsNull || cell.IsBinary) {
-        font.setItalic(true);
-        painter.setFont(font);
-        painter.setPen(cell.IsError ? QColor::fromRgba(kErrorColor) : c.gray);
-        painter.drawText(textRect, flags,
-                         ElidedText(cell.IsNull ? QStringLiteral("NULL") : cell.Value, QFontMetricsF(font),
-                                    textRect.width()));
-    } else {
-        painter.setFont(font);
-        const QFontMetricsF fm(font);
-        // A value wider than the cell ends in "…" rather than being clipped into another value.
-        const QString text = ElidedText(cell.Value, fm, textRect.width());
-        const bool searching = ToolBar->isVisible() && !ceFind->currentText().isEmpty() &&
-                               m_findRe.isValid() && !text.isEmpty();
-        if (searching) {
-            // A right-aligned text starts where its whole width ends at the right edge.
-            const double shift = trailing ? textRect.width() - fm.horizontalAdvance(text) : 0;
-            const QPointF origin(textRect.left() + shift, textRect.center().y() - fm.height() / 2);
-            markMatches(painter, m_findRe, text, origin, fm, c.searchResult);
-        }
-        painter.setPen(c.treeText);
-        painter.drawText(textRect, flags, text);
-    }
-    painter.restore();
-
-    static const quint32 tints[] = {0, kModifiedColor, kInsertedColor, kDeletedColor};
-    if (cell.UpdateStatus >= 1 && cell.UpdateStatus <= 3)
-        painter.fillRect(bounds, withOpacity(QColor::fromRgba(tints[cell.UpdateStatus]), 0.2));
-    if (state.Selected)
-        painter.fillRect(bounds, withOpacity(c.selection, 0.2));
-    if (state.CurrentCell) {
-        painter.setPen(QPen(c.selection, 1));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRect(bounds.adjusted(0.5, 0.5, -0.5, -0.5));
-    }
-}
-
 void TfraGridFrame::RSDrawColumnHeader(TQoGrid* grid, QPainter& painter, const QRectF& bounds,
                                        TQoColumn* column)
 {
@@ -115,12 +38,12 @@ void TfraGridFrame::RSDrawColumnHeader(TQoGrid* grid, QPainter& painter, const Q
     const QRectF r = bounds.adjusted(1, 1, -1, -1);
     painter.fillRect(r, c.gridHeader);
     painter.setRenderHint(QPainter::Antialiasing);
-    const db::MemTablePtr& query = grid->Query();
+    const db::MemTablePtr& query = TableOf(grid);
 
     if (pnEditTable->isVisible()) {
         const ResultTableModel* model = ModelOf(grid);
         const bool readOnly =
-            column->ReadOnly() || (model && model->IsReadOnlyField(model->FieldOf(column)));
+            column->ReadOnly() || (model && model->IsReadOnlyField(FieldOf(model, column)));
         const double side = r.height() / 3;
         QPainterPath triangle;
         triangle.moveTo(r.topLeft());
@@ -175,7 +98,7 @@ void TfraGridFrame::RSDrawColumnHeader(TQoGrid* grid, QPainter& painter, const Q
 
 void TfraGridFrame::pbGridPaint(QPainter& painter)
 {
-    const db::MemTablePtr& query = Grid->Query();
+    const db::MemTablePtr& query = Table();
     if (FGridViewMode != gvmFlowCells || !IsDatasetOpen(query) || Grid->Row() < 0)
         return;
     query->setRecNo(Grid->Row() + 1);
@@ -188,7 +111,7 @@ void TfraGridFrame::pbGridPaint(QPainter& painter)
     QList<double> widths;
     for (const TQoColumn* column : Grid->Columns()) {
         const QString t = column->Fieldname + QStringLiteral(" = ") +
-                          m_model->CurrentText(m_model->FieldOf(column), kFlowTextLimit);
+                          m_model->CurrentText(FieldOf(m_model, column), kFlowTextLimit);
         texts.append(t);
         widths.append(fm.horizontalAdvance(t));
     }

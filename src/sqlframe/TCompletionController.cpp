@@ -13,6 +13,8 @@
 #include "controls/Theme.h"
 #include "controls/MemoHighlighter.h"
 #include "controls/TQoGrid.h"
+#include "controls/TQoGridDelegate.h"
+#include "controls/TQoRowsModel.h"
 #include "controls/TQoMemo.h"
 #include "datamodule/CompletionSql.h"
 #include "datamodule/TDM.h"
@@ -50,9 +52,9 @@ TCompletionController::TCompletionController(TQoMemo* memo, QWidget* host, TDM* 
     };
 
     TQoGrid* g = m_popup->grCompletion;
-    g->OnGetValue = [this](TQoGrid*, int, int row) { return QVariant(RowName(row)); };
-    g->OnDrawColumnCell = [this](TQoGrid*, QPainter& p, const QRectF& bounds, TQoColumn*, int row,
-                                 const QVariant&, const TCellDrawState&) { PaintRow(p, bounds, row); };
+    m_popup->rows->SetValueOf([this](int row) { return QVariant(RowName(row)); });
+    g->Delegate()->SetPainter([this](QPainter& p, const QRectF& bounds, const QModelIndex& index, TQoColumn*,
+                                     const TCellDrawState&) { PaintRow(p, bounds, index.row()); });
     g->viewport()->installEventFilter(this);
     connect(m_popup->grip, &TCompletionSizeGrip::Resized, this, [this](const QSize& size) {
         if (RememberSize)
@@ -246,7 +248,7 @@ bool TCompletionController::SetFilter(const QString& prefix)
 void TCompletionController::FillCompletionList()
 {
     TQoGrid* g = m_popup->grCompletion;
-    g->SetRowCount(int(m_rows.size()));
+    m_popup->rows->SetRowCount(int(m_rows.size()));
     m_selected = m_rows.size() == 1 ? 0 : -1;
     m_popup->lbCompletionItems->setText(QStringLiteral("Items: %1").arg(m_rows.size()));
     g->viewport()->update();

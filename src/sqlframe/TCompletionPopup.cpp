@@ -10,6 +10,7 @@
 #include "TCompletionSizeGrip.h"
 #include "controls/TQoColumn.h"
 #include "controls/TQoGrid.h"
+#include "controls/TQoRowsModel.h"
 
 TCompletionPopup::TCompletionPopup(QWidget* parent) : QFrame(parent)
 {
@@ -23,6 +24,8 @@ TCompletionPopup::TCompletionPopup(QWidget* parent) : QFrame(parent)
     grCompletion->setObjectName(QStringLiteral("grCompletion"));
     grCompletion->SetOptions(TQoGrid::goAlternatingRowBackground | TQoGrid::goRowSelect);
     grCompletion->setFocusPolicy(Qt::NoFocus); // the editor keeps the keys
+    rows = new TQoRowsModel({}, this);
+    grCompletion->SetModel(rows);
     colName = new TQoColumn(grCompletion);
     colName->setObjectName(QStringLiteral("colName"));
     colName->SetReadOnly(true);

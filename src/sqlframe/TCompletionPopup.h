@@ -6,6 +6,7 @@ class QCheckBox;
 class QLabel;
 class TCompletionSizeGrip;
 class TQoColumn;
+class TQoRowsModel;
 class TQoGrid;
 
 // The completion list's popup (loCompletion): the list grCompletion with its one read-only column
@@ -18,6 +19,7 @@ public:
 
     TQoGrid* grCompletion = nullptr;
     TQoColumn* colName = nullptr;
+    TQoRowsModel* rows = nullptr; // the list's rows; the controller says what they hold
     QLabel* lbCompletionItems = nullptr;
     QLabel* lbMatch = nullptr;
     QCheckBox* cbComplFromStart = nullptr;

@@ -26,7 +26,8 @@
 #include "TTreeRowPainter.h"
 #include "controls/TQoColumn.h"
 #include "controls/TQoGrid.h"
-#include "controls/TQoGridModel.h"
+#include "controls/TQoGridDelegate.h"
+#include "controls/TQoRowsModel.h"
 #include "controls/TQoMemo.h"
 #include "controls/TfMessageDlg.h"
 #include "datamodule/ErrorText.h"
@@ -127,18 +128,22 @@ void TTreeView::CreateGrid()
     grTree->SetRowHeight(20);
     grTree->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     grTree->setFrameShape(QFrame::NoFrame);
+    m_rowsModel = new TQoRowsModel(
+        [this](int row) -> QVariant {
+            if (row < 0 || row >= RowCount())
+                return {};
+            return QVariant::fromValue(Line(row));
+        },
+        this);
+    grTree->SetModel(m_rowsModel);
     Column1 = new TQoColumn(grTree);
     Column1->setObjectName(QStringLiteral("Column1"));
 
-    // grTreeGetValue
-    grTree->OnGetValue = [this](TQoGrid*, int, int row) -> QVariant {
-        if (row < 0 || row >= RowCount())
-            return {};
-        return QVariant::fromValue(Line(row));
-    };
     // grTreeDrawColumnCell
-    grTree->OnDrawColumnCell = [this](TQoGrid* grid, QPainter& p, const QRectF& bounds, TQoColumn*, int,
-                                      const QVariant& value, const TCellDrawState& state) {
+    grTree->Delegate()->SetPainter([this](QPainter& p, const QRectF& bounds, const QModelIndex& index,
+                                          TQoColumn*, const TCellDrawState& state) {
+        const TQoGrid* grid = grTree;
+        const QVariant value = index.data(Qt::DisplayRole);
         TTreeRowPainter::Style style;
         style.colors = m_host.HostColors();
         style.font = grid->font();
@@ -146,7 +151,7 @@ void TTreeView::CreateGrid()
         style.marks = MarkExpression();
         TTreeRowPainter::Paint(p, bounds, value.value<TTreeLine>(), state.CurrentRow && grid->HighlightsCurrentRow(),
                                state.Focused, style);
-    };
+    });
     // The cursor moved by keys: the row becomes current (a re-query's own moves do not count).
     grTree->OnSelChanged = [this](TQoGrid* grid) {
         if (!m_reInit && grid->Row() >= 0)
@@ -323,7 +328,7 @@ void TTreeView::ReInitTree(const QString& sql, const QString& locateId)
         q.close();
         const db::Result<> e = q.exec(sql);
         m_hasRows = e.ok() && q.isActive();
-        grTree->SetRowCount(RowCount());
+        m_rowsModel->SetRowCount(RowCount());
         m_reInit = false;
         if (!e.ok())
             ReportStoreError(e.error().message);
@@ -656,7 +661,7 @@ void TTreeView::StartNameEditor()
     if (row < 0)
         return;
     grTree->SetOptions(grTree->Options() | TQoGrid::goEditing);
-    grTree->edit(grTree->GridModel()->index(row, 0));
+    grTree->edit(m_rowsModel->index(row, 0));
 }
 
 bool TTreeView::TreeMouseDown(QMouseEvent* e)

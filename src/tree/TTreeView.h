@@ -17,7 +17,9 @@ class QMenu;
 class QToolButton;
 class TDM;
 class TQoColumn;
+class TQoRowsModel;
 class TQoGrid;
+class TQoRowsModel;
 class TRunningBar;
 class TTreeFilterPanel;
 class TTreeHost;
@@ -93,6 +95,7 @@ public:
     QToolButton* sbToggleTreeFilter;
     TQoGrid* grTree;
     TQoColumn* Column1;
+    TQoRowsModel* m_rowsModel; // the visible lines of the tree, as grTree shows them
     TRunningBar* loTreePB;
     TTreeFilterPanel* pnFilterSettings;
     QMenu* pmTree = nullptr; // the commands' popup menu (not owned)

@@ -28,6 +28,7 @@
 #include "controls/THtmlLabel.h"
 #include "controls/TQoColumn.h"
 #include "controls/TQoGrid.h"
+#include "datamodule/ResultTableModel.h"
 #include "controls/TQoMemo.h"
 #include "datamodule/ErrorText.h"
 #include "grid/TfraGridFrame.h"
@@ -286,11 +287,12 @@ TEST_F(MainWindowParts, CellHintShowsOnlyCutValues)
         table->addText(v);
         table->endRow();
     }
+    ResultTableModel model;
+    model.SetTable(table);
     TQoGrid grid;
     grid.resize(300, 200);
-    grid.SetQuery(table);
+    grid.SetModel(&model);
     TQoColumn::CreateColumn(&grid, "note", false, true, false, true, 120, "note");
-    grid.SetRowCount(2);
     grid.show();
     QApplication::processEvents();
     const QRect first = grid.CellRect(0, 0), second = grid.CellRect(0, 1);

@@ -12,27 +12,60 @@
 #include "controls/TQoColumn.h"
 #include "controls/TQoGrid.h"
 #include "controls/TQoGridHeader.h"
-#include "controls/TQoGridModel.h"
+#include "controls/TQoRowsModel.h"
+#include "datamodule/ResultTableModel.h"
 #include "controls/TQoGridStatusBar.h"
 
 namespace {
 
-// A grid whose owner serves "r<row>c<col>" and records which cells were asked for.
-struct ServedGrid {
-    TQoGrid grid;
+// A model serving "r<row>c<field>" that records which cells were asked for.
+class ServingModel : public QAbstractTableModel {
+public:
     QSet<int> askedRows;
     QList<int> askedCols;
+    int rows = 0;
+    int columns = 0;
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override { return parent.isValid() ? 0 : rows; }
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override
+    {
+        return parent.isValid() ? 0 : columns;
+    }
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (role != Qt::DisplayRole)
+            return {};
+        auto* self = const_cast<ServingModel*>(this);
+        self->askedRows.insert(index.row());
+        self->askedCols.append(index.column());
+        return QStringLiteral("r%1cF%2").arg(index.row()).arg(index.column());
+    }
+    Qt::ItemFlags flags(const QModelIndex& index) const override
+    {
+        return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable : Qt::NoItemFlags;
+    }
+    void SetRows(int count)
+    {
+        beginResetModel();
+        rows = count;
+        endResetModel();
+    }
+};
+
+// A grid over a ServingModel whose columns H<i> describe the model's fields F<i>.
+struct ServedGrid {
+    ServingModel model;
+    TQoGrid grid;
+    QSet<int>& askedRows = model.askedRows;
+    QList<int>& askedCols = model.askedCols;
     explicit ServedGrid(int columns = 3, int rows = 0)
     {
+        model.columns = columns;
+        model.rows = rows;
+        grid.SetModel(&model);
         for (int i = 0; i < columns; ++i)
             TQoColumn::CreateColumn(&grid, QStringLiteral("H%1").arg(i), false, false, false, true, 60,
                                     QStringLiteral("F%1").arg(i));
-        grid.SetRowCount(rows);
-        grid.OnGetValue = [this](TQoGrid* g, int col, int row) {
-            askedRows.insert(row);
-            askedCols.append(col);
-            return QVariant(QStringLiteral("r%1c%2").arg(QString::number(row), g->GetColumn(col)->Fieldname));
-        };
     }
 };
 
@@ -61,32 +94,58 @@ TEST(QoGrid, ElidedTextEndsInAnEllipsisOnlyWhenCut)
     }
 }
 
-TEST(QoGrid, ModelHoldsNoDataAndPassesTheModelTester)
+TEST(QoGrid, ShowsItsModelThroughColumnsThatDescribeIt)
 {
     ServedGrid s(3, 5);
-    QAbstractItemModelTester tester(s.grid.model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
-    QAbstractItemModel* m = s.grid.model();
-    EXPECT_EQ(m->rowCount(), 5);
-    EXPECT_EQ(m->columnCount(), 3);
-    EXPECT_EQ(m->data(m->index(4, 1)).toString(), "r4cF1");
-    EXPECT_EQ(m->headerData(2, Qt::Horizontal).toString(), "H2");
+    s.grid.resize(300, 200);
+    EXPECT_EQ(s.grid.RowCount(), 5);
+    EXPECT_EQ(s.grid.ColumnCount(), 3);
+    s.grid.MoveColumn(s.grid.GetColumn(0), 2);
+    EXPECT_EQ(s.grid.CellValue(2, 4).toString(), "r4cF0") << "display position 2 shows the model's field 0";
 
-    s.grid.SetRowCount(10000);
-    s.grid.SetRowCount(2);
+    // The model grows and shrinks: the scroll range follows without the grid being told.
+    s.model.SetRows(10000);
+    EXPECT_EQ(s.grid.RowCount(), 10000);
+    EXPECT_GT(s.grid.verticalScrollBar()->maximum(), 9000);
+    s.model.SetRows(2);
+    EXPECT_EQ(s.grid.verticalScrollBar()->maximum(), 0);
+
+    // A column shown read-only opens no editor, whatever the model allows; an editable one does
+    // while the grid edits.
     TQoColumn::CreateColumn(&s.grid, "H3", false, true, true, true, 60, "F3");
-    EXPECT_EQ(m->data(m->index(0, 3), Qt::TextAlignmentRole).value<Qt::Alignment>(),
-              Qt::AlignRight | Qt::AlignVCenter);
-    EXPECT_FALSE(m->flags(m->index(0, 3)) & Qt::ItemIsEditable);
-    s.grid.Clear();
-    EXPECT_EQ(m->rowCount(), 0);
-    EXPECT_EQ(s.grid.ColumnCount(), 4) << "Clear keeps the columns";
+    EXPECT_EQ(s.grid.ColumnCount(), 3) << "a column describes a field the model does not have";
+    s.grid.SetOptions(s.grid.Options() | TQoGrid::goEditing);
+    s.grid.GetColumn(1)->SetReadOnly(true);
+    s.grid.show();
+    s.grid.edit(s.grid.CellIndex(1, 0));
+    EXPECT_FALSE(s.grid.IsEditing());
+    s.grid.edit(s.grid.CellIndex(0, 0));
+    EXPECT_TRUE(s.grid.IsEditing());
+
     s.grid.ClearColumns();
-    EXPECT_EQ(m->columnCount(), 0);
-    s.grid.SetRowCount(3);
+    EXPECT_EQ(s.model.columnCount(), 3) << "the columns are the grid's, the fields the model's";
     TQoColumn::CreateColumn(&s.grid, "A", false, false, false, true, 60, "A");
     EXPECT_EQ(s.grid.GetColumn(0)->FCreationIndex, 0) << "creation indexes start again after clearing";
     EXPECT_EQ(s.grid.GetColumn(1), nullptr);
     EXPECT_EQ(s.grid.GetColumn(-1), nullptr);
+}
+
+TEST(QoGrid, RowsModelAnnouncesEveryChangeOfItsRows)
+{
+    QStringList names{"a", "b", "c"};
+    TQoRowsModel model([&](int row) { return QVariant(names.value(row)); }, nullptr);
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    TQoGrid grid;
+    grid.SetModel(&model);
+    TQoColumn::CreateColumn(&grid, "Name", false, true, false, true, 60, "Name");
+    model.SetRowCount(3);
+    EXPECT_EQ(grid.RowCount(), 3);
+    EXPECT_EQ(grid.CellValue(0, 2).toString(), "c");
+    names = {"x"};
+    model.SetRowCount(1);
+    EXPECT_EQ(grid.CellValue(0, 0).toString(), "x");
+    model.SetRowCount(0);
+    EXPECT_EQ(grid.RowCount(), 0);
 }
 
 TEST(QoGrid, PaintingAsksOnlyForVisibleCellsAtDisplayPositions)
@@ -231,31 +290,31 @@ db::MemTablePtr textTable(const QStringList& values)
 
 TEST(QoGrid, WidthFittingMeasuresVisibleRowsWithCaps)
 {
+    ResultTableModel model;
+    model.SetTable(textTable({}));
     TQoGrid grid;
+    grid.SetModel(&model);
     TQoColumn::CreateColumn(&grid, "A", false, false, false, true, 80, "A");
     TQoColumn::CreateColumn(&grid, "Unbound header", false, false, false, true, 80, "");
     const QFontMetricsF fm = grid.MeasureMetrics();
     const auto fitted = [&](int col) { return grid.GetColumn(col)->Width(); };
 
     // No rows: header widths + 10, whatever the grid's width.
-    grid.SetQuery(textTable({}));
     grid.AdjustColWidthsByVisibleRows();
     EXPECT_EQ(fitted(0), int(std::ceil(fm.horizontalAdvance("A") + 10)));
     EXPECT_EQ(fitted(1), int(std::ceil(fm.horizontalAdvance("Unbound header") + 10)));
 
-    // Three rows: all measured, the dataset left on the last one.
-    grid.SetQuery(textTable({"x", "wider value", "y"}));
-    grid.SetRowCount(3);
+    // Three rows: all measured.
+    model.GrowTable(textTable({"x", "wider value", "y"}));
     grid.AdjustColWidthsByVisibleRows();
     EXPECT_EQ(fitted(0), int(std::ceil(fm.horizontalAdvance("wider value") + 10)));
-    EXPECT_EQ(grid.Query()->recNo(), 3);
+    EXPECT_EQ(model.Table()->recNo(), 3);
 
     // A value 2,000 units wide: capped by a 450-wide grid, else at 600.
     QString wide;
     while (fm.horizontalAdvance(wide) < 2000)
         wide += QLatin1Char('W');
-    grid.SetQuery(textTable({"a", wide}));
-    grid.SetRowCount(2);
+    model.GrowTable(textTable({"a", wide}));
     grid.resize(450, 300);
     grid.show();
     grid.AdjustColWidthsByVisibleRows();
@@ -267,12 +326,11 @@ TEST(QoGrid, WidthFittingMeasuresVisibleRowsWithCaps)
     // Only rows up to the visible ones (at least 11) are measured.
     QStringList many(40, QStringLiteral("a"));
     many[30] = wide;
-    grid.SetQuery(textTable(many));
-    grid.SetRowCount(40);
+    model.GrowTable(textTable(many));
     grid.resize(900, grid.HeaderHeight() + 5 * grid.RowHeight() + 20);
     grid.AdjustColWidthsByVisibleRows();
     EXPECT_LT(fitted(0), 100) << "row 30 is not visible";
-    EXPECT_EQ(grid.Query()->recNo(), 11);
+    EXPECT_EQ(model.Table()->recNo(), 11);
 }
 
 TEST(QoGridStatusBar, TextsAndLabelPlacement)

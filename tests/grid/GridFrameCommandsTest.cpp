@@ -15,7 +15,7 @@
 #include "TestEnv.h"
 #include "GridFrameFixture.h"
 #include "controls/TQoGridHeader.h"
-#include "grid/ResultTableModel.h"
+#include "datamodule/ResultTableModel.h"
 #include "grid/TfraGridFrame.h"
 
 namespace {
@@ -72,7 +72,7 @@ struct Shown {
     {
         QTest::mouseClick(grid()->viewport(), Qt::LeftButton, mods, grid()->CellRect(col, row).center());
     }
-    QString text(int col, int row) { return f.GridGetValue(grid(), col, row).value<TCellVal>().Value; }
+    QString text(int col, int row) { return grid()->CellIndex(col, row).data(kCellValRole).value<TCellVal>().Value; }
     QString column(int col) { return text(col, 0) + "," + text(col, 1) + "," + text(col, 2); }
     QString marks()
     {

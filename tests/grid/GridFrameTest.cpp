@@ -17,6 +17,7 @@
 #include "TestEnv.h"
 #include "GridFrameFixture.h"
 #include "controls/Theme.h"
+#include "controls/TQoGridDelegate.h"
 #include "controls/TQoGridHeader.h"
 #include "controls/TQoGridStatusBar.h"
 #include "datamodule/FlowCells.h"
@@ -54,7 +55,7 @@ struct ShownFrame {
     {
         QTest::mouseClick(grid()->viewport(), Qt::LeftButton, mods, center(col, row));
     }
-    TCellVal value(TQoGrid* g, int col, int row) { return frame.GridGetValue(g, col, row).value<TCellVal>(); }
+    TCellVal value(TQoGrid* g, int col, int row) { return g->CellIndex(col, row).data(kCellValRole).value<TCellVal>(); }
 };
 
 // Fields with the status bar's interesting types and a value with a line break.
@@ -573,10 +574,10 @@ TEST(GridFrame, HeaderMarksEditableColumnsWhileTheEditPanelIsOpen)
     const int square = hh + hh / 5; // the chevron's square ends hh/5 before the right edge
     EXPECT_EQ(marks(square, hh), 0);
     name->SortDirection = sdAsc;
-    ASSERT_OK(g->Query()->setSort("Name:A"));
+    ASSERT_OK(s.frame.Dataset()->setSort("Name:A"));
     EXPECT_GT(marks(square, hh), 3) << "chevron";
     EXPECT_EQ(marks(square + hh, hh), 0) << "no number for a single sort column";
-    ASSERT_OK(g->Query()->setSort("Name:A;Id:D"));
+    ASSERT_OK(s.frame.Dataset()->setSort("Name:A;Id:D"));
     name->SetSortIndex(0);
     EXPECT_GT(marks(square + hh, hh), 3) << "sort number";
 }
@@ -675,7 +676,7 @@ TEST(GridFrame, PanelsActionsAndMainWindowServices)
     EXPECT_EQ(services.calls, (QStringList{"Local Dataset|Local Query|DriverID=SQLite;Database=:memory:|connect",
                                            "Local Dataset|Local Query|DriverID=SQLite;Database=:memory:|connect",
                                            "Local Dataset|Local Query3|DriverID=SQLite;Database=:memory:|connect"}));
-    EXPECT_EQ(services.table, f.ResultGrid()->Query());
+    EXPECT_EQ(services.table, f.Dataset());
 
     services.calls.clear();
     QTest::mouseMove(f.ResultGrid()->viewport(), s.center(1, 1));
@@ -764,7 +765,7 @@ TEST(GridFrame, ColumnWidthsFollowWiderRowsAndNeverCutNull)
     ASSERT_OK(s.frame.GrowDataset(idsAndNulls(1000000)));
     EXPECT_TRUE(fits(0, "1000000", fm)) << g->GetColumn(0)->Width();
     EXPECT_TRUE(fits(1, "NULL", QFontMetricsF(italic)));
-    EXPECT_LE(g->Query()->recNo(), 11) << "measuring left the dataset where the fit left it";
+    EXPECT_LE(s.frame.Dataset()->recNo(), 11) << "measuring left the dataset where the fit left it";
 
     // A column the user narrowed stays as the user left it.
     g->GetColumn(0)->SetWidth(30);
@@ -782,13 +783,14 @@ TEST(GridFrame, AMillionRowsCostOnlyTheVisibleOnes)
     ShownFrame s(WideResult(1000000, 6), QSize(900, 400));
     TQoGrid* g = s.grid();
     EXPECT_EQ(g->RowCount(), 1000000);
-    EXPECT_LE(g->Query()->recNo(), std::max(11, g->BottomRow() + 1)) << "width fitting measured only the first rows";
+    EXPECT_LE(s.frame.Dataset()->recNo(), std::max(11, g->BottomRow() + 1)) << "width fitting measured only the first rows";
     QSet<int> rows;
-    const auto serve = g->OnGetValue;
-    g->OnGetValue = [&](TQoGrid* grid, int col, int row) {
-        rows.insert(row);
-        return serve(grid, col, row);
-    };
+    auto* counting = new TQoGridDelegate(g);
+    counting->SetPainter([&](QPainter&, const QRectF&, const QModelIndex& index, TQoColumn*, const TCellDrawState&) {
+        rows.insert(index.row());
+        (void)index.data(kCellValRole);
+    });
+    g->SetDelegate(counting);
     g->ScrollToCell(0, 999999);
     (void)g->viewport()->grab();
     ASSERT_FALSE(rows.isEmpty());
