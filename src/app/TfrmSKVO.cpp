@@ -823,7 +823,7 @@ void TfrmSKVO::acNewGUIDExecute()
 void TfrmSKVO::acScriptMapperExecute()
 {
     if (!FScriptMapper) {
-        FScriptMapper = new TfrmScriptMapper(&m_dm, this);
+        FScriptMapper = new TfrmScriptMapper(&m_dm, this, this);
         FScriptMapper->OpenScript = [this](const QString& text) {
             if (m_tabs->TabCreating())
                 return;

@@ -148,6 +148,11 @@ void TQoGrid::ClearColumns()
     const QList<TQoColumn*> old = m_columns;
     m_columns.clear();
     qDeleteAll(old);
+    // The sections go back to the model's order, shown and at the default width, for the columns
+    // made next.
+    QAbstractItemModel* shown = model();
+    m_header->setModel(nullptr);
+    m_header->setModel(shown);
     updateGeometries();
     viewport()->update();
 }

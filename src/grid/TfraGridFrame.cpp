@@ -49,7 +49,8 @@ db::FieldDefs RecordFields()
 
 } // namespace
 
-TfraGridFrame::TfraGridFrame(QWidget* owner, TDM* dm) : QWidget(owner), m_dm(dm)
+TfraGridFrame::TfraGridFrame(QWidget* owner, TDM* dm, GridFrameServices* services)
+    : QWidget(owner), m_dm(dm), m_services(services)
 {
     RegisterCellValText();
     m_colors = Theme::colors(Theme::isDark());
@@ -402,7 +403,7 @@ void TfraGridFrame::UpdateActions()
     acGridSelectAll->setEnabled(focused);
     acResetSelection->setEnabled(focused);
     acFitColWidths->setEnabled(hasRows);
-    acIntQuery->setEnabled(Grid->RowCount() > 0 && GridFrameServices::Instance() != nullptr);
+    acIntQuery->setEnabled(Grid->RowCount() > 0 && m_services != nullptr);
 
     const bool canFind = !ceFind->currentText().isEmpty() && !FSearchInProgress && open;
     acGoToNextFoundGrid->setEnabled(canFind);
@@ -468,7 +469,7 @@ void TfraGridFrame::FitColWidths()
 
 void TfraGridFrame::QueryThisDataset()
 {
-    GridFrameServices* services = GridFrameServices::Instance();
+    GridFrameServices* services = m_services;
     if (!services)
         return; // no main window to open a tab in (the action is disabled then)
     const QString caption = FUseInSQLFrame ? services->CurrentSQLTabCaption() : QString();
@@ -540,6 +541,7 @@ void TfraGridFrame::ApplyGridStyle(TQoGrid* grid)
 {
     m_colors = Theme::colors(Theme::isDark());
     m_cellLook.colors = m_colors;
+    pnImpExp->SetFrameColor(m_colors.gray);
     grid->SetFontColor(m_colors.treeText);
     const QFont font = SqlEditorFont();
     grid->setFont(font);
@@ -553,7 +555,7 @@ void TfraGridFrame::ApplyGridStyle(TQoGrid* grid)
     palette.setColor(QPalette::Base, m_colors.treeBG);
     grid->viewport()->setPalette(palette);
     RefreshIcons();
-    if (GridFrameServices* services = GridFrameServices::Instance())
+    if (GridFrameServices* services = m_services)
         services->UpdateImages(this);
     grid->viewport()->update();
     grid->Header()->viewport()->update();

@@ -12,6 +12,7 @@
 #include "datamodule/GridCellValue.h"
 #include "datamodule/GridFindQuery.h"
 #include "datamodule/LocalDataset.h"
+#include "TImpExpPanel.h"
 #include "TResultCellDelegate.h"
 #include "db/MemTable.h"
 
@@ -27,6 +28,7 @@ class QMouseEvent;
 class QPropertyAnimation;
 class QToolButton;
 class GridFrameHost;
+class GridFrameServices;
 class TDM;
 class TPaintBox;
 class TQoGridStatusBar;
@@ -45,12 +47,14 @@ enum TGridViewMode { gvmRegular, gvmRecord, gvmFlowCells };
 // host (which closing a dataset needs) and the result-set number. The frame's parts are its own;
 // other classes use the intent-level methods below. The local SQL engine costs nothing until a
 // command (search, copying rows or columns) needs it.
-class TfraGridFrame : public QWidget {
+class TfraGridFrame : public QWidget, private TImpExpPanel::Host {
     Q_OBJECT
 public:
     // `dm` gives the editor font and the copy settings; without it (a frame on its own) the
-    // defaults apply and changed copy settings are not kept.
-    explicit TfraGridFrame(QWidget* owner = nullptr, TDM* dm = nullptr);
+    // defaults apply and changed copy settings are not kept. `services` are the main window's
+    // (file dialogs, cell hints, new tabs); without them the frame shows the plain file dialogs,
+    // no cell hints, and "Query This Dataset..." is disabled.
+    explicit TfraGridFrame(QWidget* owner = nullptr, TDM* dm = nullptr, GridFrameServices* services = nullptr);
     ~TfraGridFrame() override;
 
     // ---- for the creator
@@ -71,6 +75,8 @@ public:
     bool UseInSQLFrame() const { return FUseInSQLFrame; }
     void SetUseInSQLFrame(bool value);
     GridFrameHost* Host() const { return m_host; }
+    // The main window's services (see the constructor); null takes them away.
+    void SetServices(GridFrameServices* services) { m_services = services; }
     void SetHost(GridFrameHost* host) { m_host = host; }
     // The 1-based number of the result set in its SQL frame (Grid's tag).
     int ResultSetNumber() const;
@@ -175,7 +181,7 @@ public:
     void ImportData();
     // An export or import runs (the progress strip shows until it ends); StopImpExp() ends it:
     // an export leaves no file, an import keeps the records added so far.
-    bool IsImpExpRunning() const { return m_impExp != nullptr; }
+    bool IsImpExpRunning() const;
     void StopImpExp();
 
     // ---- handlers of both grids
@@ -204,13 +210,15 @@ private:
     void LayoutProgressBar();
 
     // import and export (TfraGridFrameImpExp.cpp)
-    struct ImpExpJob;
     void CreateImpExp();
     void UpdateImpExpActions();
-    void StartExport(const QString& path);
-    void StartImport(const QString& path);
-    void ImportSlice();
-    void EndImpExp();
+    db::MemTablePtr ShownResult() const override;
+    QList<GridCopy::Column> ShownColumns() const override;
+    QString ProposedFileName() const override;
+    GridFrameServices* FileServices() const override;
+    void ImpExpStarted(bool importing) override;
+    void ImpExpEnded(bool importing, bool added) override;
+    void ImpExpProgress(const QString& text) override;
 
     // style
     void ApplyGridStyle(TQoGrid* grid);
@@ -304,7 +312,7 @@ private:
     QWidget* pnGoTo;
     QWidget* pnGridView;
     QWidget* pnEditTable;
-    QWidget* pnImpExp;
+    TImpExpPanel* pnImpExp;
     QWidget* pnNavigator;
 
     QComboBox* ceFind;
@@ -319,11 +327,6 @@ private:
     QToolButton* sbTabularView;
     QToolButton* sbFlowCellsView;
     QToolButton* sbRecordView;
-    QCheckBox* cbExpWithHeader;
-    QCheckBox* cbExpWithRowNum;
-    QLineEdit* edExpSep;
-    QCheckBox* cbExpPrettyPrint;
-    QList<QObject*> m_expGroups; // the framed groups of the Import/Export panel
 
     QAction* acGoToNextFoundGrid;
     QAction* acGoToPrevFoundGrid;
@@ -365,6 +368,7 @@ private:
 
     TDM* const m_dm;
     GridFrameHost* m_host = nullptr;
+    GridFrameServices* m_services; // not owned; may be null
     Theme::Colors m_colors;
     QRegularExpression m_findRe;  // the search text's matcher, invalid while there is none
     QRegularExpression m_goToRe;  // the go-to column text's matcher
@@ -372,7 +376,5 @@ private:
     QList<QAction*> m_laterActions; // commands that stay disabled
     QButtonGroup* m_viewButtons = nullptr;
     bool m_switchingMode = false;
-    std::shared_ptr<ImpExpJob> m_impExp; // the running export or import
-    QToolButton* sbStopImpExp = nullptr;
     bool m_tableBusy = false;
 };

@@ -61,7 +61,7 @@ bool TfraGridFrame::eventFilter(QObject* watched, QEvent* event)
             break;
         case QEvent::Leave:
             if (grid == Grid) {
-                if (GridFrameServices* services = GridFrameServices::Instance())
+                if (GridFrameServices* services = m_services)
                     services->HideGridCellHint();
             }
             break;
@@ -112,15 +112,6 @@ bool TfraGridFrame::eventFilter(QObject* watched, QEvent* event)
                 acGoToRow->trigger();
             return true;
         }
-    } else if (event->type() == QEvent::Paint && m_expGroups.contains(watched)) {
-        // The Import/Export groups: a rectangle in the gray colour around their controls.
-        auto* group = static_cast<QWidget*>(watched);
-        QPainter p(group);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(m_colors.gray, 1));
-        p.setBrush(Qt::NoBrush);
-        p.drawRoundedRect(QRectF(group->rect()).adjusted(0.5, 0.5, -0.5, -0.5), 3, 3);
-        return true;
     } else if (watched == StatusBar) {
         if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange)
             pbGrid->update(); // the flow cells' colours follow the theme
@@ -211,7 +202,7 @@ bool TfraGridFrame::GridMouseMove(TQoGrid* grid, QMouseEvent* event)
 {
     const QPoint pos = event->position().toPoint();
     if (!FMBLeftIsPressed) {
-        if (GridFrameServices* services = GridFrameServices::Instance())
+        if (GridFrameServices* services = m_services)
             services->ShowGridCellHint(grid, pos);
         return false;
     }

@@ -14,6 +14,7 @@
 #include <QToolButton>
 
 #include "GridFrameIcons.h"
+#include "TImpExpPanel.h"
 #include "controls/TFlowLayout.h"
 #include "controls/TQoGridHeader.h"
 #include "controls/TQoGridStatusBar.h"
@@ -228,51 +229,7 @@ void TfraGridFrame::CreateToolBar()
                                nullptr));
 
     // Import/Export
-    pnImpExp = panelWidget(ToolBar, QStringLiteral("pnImpExp"));
-    const auto group = [this](const QString& name, const QString& caption, const QString& hint) {
-        auto* frame = new QFrame(pnImpExp);
-        frame->setObjectName(name);
-        // The frame is painted by the event filter: a style sheet would hold the group's controls
-        // to the palette of the theme it was set in.
-        frame->installEventFilter(this);
-        m_expGroups.append(frame);
-        auto* layout = new QHBoxLayout(frame);
-        layout->setContentsMargins(4, 1, 4, 1);
-        layout->setSpacing(4);
-        auto* label = new QLabel(caption, frame);
-        label->setToolTip(hint);
-        layout->addWidget(label);
-        return frame;
-    };
-    QFrame* txt = group(QStringLiteral("grpExpTxt"), QStringLiteral("TXT:"),
-                        QStringLiteral("Parameters for export to text file: column headers, row numbers, separator"));
-    cbExpWithHeader = checkBox(txt, QStringLiteral("cbExpWithHeader"), QStringLiteral("Headers"),
-                               QStringLiteral("Add headers to exported text file"));
-    cbExpWithHeader->setChecked(true);
-    cbExpWithRowNum = checkBox(txt, QStringLiteral("cbExpWithRowNum"), QStringLiteral("Row #"),
-                               QStringLiteral("Add row numbers to exported text file"));
-    edExpSep = new QLineEdit(QStringLiteral("\\t"), txt);
-    edExpSep->setObjectName(QStringLiteral("edExpSep"));
-    edExpSep->setPlaceholderText(QStringLiteral("Separator"));
-    edExpSep->setToolTip(QStringLiteral("Delimiter to be used on export (use \\t for Tab symbol)"));
-    edExpSep->setFixedWidth(48);
-    txt->layout()->addWidget(cbExpWithHeader);
-    txt->layout()->addWidget(cbExpWithRowNum);
-    txt->layout()->addWidget(edExpSep);
-    QFrame* json = group(QStringLiteral("grpExpJson"), QStringLiteral("JSON/XML:"),
-                         QStringLiteral("Parameters for export to JSON and XML"));
-    cbExpPrettyPrint = checkBox(json, QStringLiteral("cbExpPrettyPrint"), QStringLiteral("Format"),
-                                QStringLiteral("Makes JSON and XML data readable by adding line breaks and "
-                                               "indentation (pretty-print)"));
-    json->layout()->addWidget(cbExpPrettyPrint);
-    pnImpExp->layout()->addWidget(txt);
-    pnImpExp->layout()->addWidget(json);
-    for (QAction* a : {acExport, acImport}) {
-        QToolButton* b = ActionButton(pnImpExp, a);
-        b->setToolButtonStyle(Qt::ToolButtonTextOnly);
-        b->setFixedWidth(64);
-        pnImpExp->layout()->addWidget(b);
-    }
+    pnImpExp = new TImpExpPanel(ToolBar, *this, acExport, acImport);
     bar->addWidget(CreatePanel(sbImpExpPanel, pnImpExp, QStringLiteral("ImpExp"),
                                QStringLiteral("Expand \"Import/Export\" panel"),
                                GridFrameIcons::ImportExport, nullptr));

@@ -43,6 +43,7 @@
 #include "datamodule/TDM.h"
 #include "grid/GridFrameIcons.h"
 #include "grid/TPaintBox.h"
+#include "grid/GridFrameServices.h"
 #include "grid/TfraGridFrame.h"
 
 TfraSQLFrame::TfraSQLFrame(TDM* dm, QWidget* owner) : QWidget(owner), m_dm(dm)
@@ -687,7 +688,7 @@ void TfraSQLFrame::SetTCRSTabsSize()
 
 TfraGridFrame* TfraSQLFrame::CreateNewGrid(int AIndex)
 {
-    auto* frame = new TfraGridFrame(m_resultsArea, m_dm);
+    auto* frame = new TfraGridFrame(m_resultsArea, m_dm, GridFrameServices::Instance());
     frame->setObjectName(QStringLiteral("fraRS%1").arg(AIndex));
     frame->SetUseInSQLFrame(true);
     frame->SetHost(this);

@@ -26,7 +26,8 @@ const char* const kMapperHelpUrl = "https://skarvo.app/help/script-mapper";
 
 } // namespace
 
-TfrmScriptMapper::TfrmScriptMapper(TDM* dm, QWidget* parent) : QWidget(parent, Qt::Window)
+TfrmScriptMapper::TfrmScriptMapper(TDM* dm, QWidget* parent, GridFrameServices* services)
+    : QWidget(parent, Qt::Window)
 {
     setObjectName(QStringLiteral("frmScriptMapper"));
     setWindowTitle(QStringLiteral("Script Mapper"));
@@ -54,7 +55,7 @@ TfrmScriptMapper::TfrmScriptMapper(TDM* dm, QWidget* parent) : QWidget(parent, Q
     loGrid->setObjectName(QStringLiteral("loGrid"));
     auto* gridLayout = new QVBoxLayout(loGrid);
     gridLayout->setContentsMargins(0, 0, 0, 0);
-    GridFrame = new TfraGridFrame(loGrid, dm);
+    GridFrame = new TfraGridFrame(loGrid, dm, services);
     GridFrame->setObjectName(QStringLiteral("GridFrame"));
     gridLayout->addWidget(GridFrame);
 

@@ -17,13 +17,15 @@ class TfraGridFrame;
 // names) shown in a result frame, a template whose {$NAME} placeholders stand for a row's
 // values, and Generate, which repeats the template once per row into a new SQL tab. Shown
 // without blocking the main window; one instance, reused.
+class GridFrameServices;
 class TDM;
 
 class TfrmScriptMapper : public QWidget {
     Q_OBJECT
 public:
     // The template editor takes its keyword lists and SQL font from `dm` (may be null).
-    explicit TfrmScriptMapper(TDM* dm, QWidget* parent = nullptr);
+    // `services` (the main window's) reach the mapper's result frame.
+    explicit TfrmScriptMapper(TDM* dm, QWidget* parent = nullptr, GridFrameServices* services = nullptr);
 
     // Reads the clipboard and shows its rows (nothing for a blank clipboard).
     void btPasteClick();

@@ -37,8 +37,6 @@ struct FileDialogs : GridFrameServices {
     QString savePath, openPath;
     QStringList asked; // "save|filter|suffix|proposed", "open|filter"
     QString caption;
-    FileDialogs() : m_previous(GridFrameServices::SetInstance(this)) {}
-    ~FileDialogs() override { GridFrameServices::SetInstance(m_previous); }
     void ShowGridCellHint(TQoGrid*, const QPoint&) override {}
     void HideGridCellHint() override {}
     void DoNewQuery(const QString&, const QString&, db::MemTablePtr, const QString&, bool) override {}
@@ -54,14 +52,12 @@ struct FileDialogs : GridFrameServices {
         asked << "open|" + filter;
         return openPath;
     }
-
-private:
-    GridFrameServices* m_previous;
 };
 
 struct Frame {
     TfraGridFrame frame;
-    explicit Frame(db::MemTablePtr table)
+    explicit Frame(db::MemTablePtr table, GridFrameServices* services = nullptr)
+        : frame(nullptr, nullptr, services)
     {
         frame.resize(1000, 400);
         EXPECT_OK(frame.ShowDataset(std::move(table)));
@@ -92,7 +88,7 @@ TEST(GridFrameImpExp, ExportToTextAndJsonThenImportBackAsInsertedRecords)
     QTemporaryDir dir;
     FileDialogs dialogs;
     dialogs.caption = "Query 7";
-    Frame f(SampleResult(30));
+    Frame f(SampleResult(30), &dialogs);
     f.frame.SetUseInSQLFrame(true);
     part<QLineEdit>(f.frame, "edExpSep")->setText(";");
     part<QCheckBox>(f.frame, "cbExpWithRowNum")->setChecked(true);
@@ -161,7 +157,7 @@ TEST(GridFrameImpExp, ImportGivesTheFocusBackToTheGrid)
     QWidget window;
     auto* layout = new QVBoxLayout(&window);
     auto* box = new QLineEdit(&window); // as the tree's search box of the main window
-    auto* frame = new TfraGridFrame(&window);
+    auto* frame = new TfraGridFrame(&window, nullptr, &dialogs);
     layout->addWidget(frame);
     layout->addWidget(box);
     window.resize(1000, 500);
@@ -215,7 +211,7 @@ TEST(GridFrameImpExp, DamagedFileGivesOneErrorAndFieldMessagesCanEndTheImport)
 {
     QTemporaryDir dir;
     FileDialogs dialogs;
-    Frame f(SampleResult(3));
+    Frame f(SampleResult(3), &dialogs);
     QList<TMessageDlgRequest> shown;
     int answer = mrOk;
     TfMessageDlg::ScopedResponder responder([&](const TMessageDlgRequest& r) {
@@ -270,7 +266,7 @@ TEST(GridFrameImpExp, LongExportKeepsTheWindowAliveAndCanBeStopped)
 {
     QTemporaryDir dir;
     FileDialogs dialogs;
-    Frame f(WideResult(1000000, 10));
+    Frame f(WideResult(1000000, 10), &dialogs);
     dialogs.savePath = dir.filePath("big.txt");
     f.frame.UpdateActions();
     f.action("acExport")->trigger();

@@ -665,7 +665,7 @@ TEST(GridFrame, PanelsActionsAndMainWindowServices)
     EXPECT_FALSE(part<QAction>(f, "acIntQuery")->isEnabled()) << "no main window to open a tab in";
 
     FakeServices services;
-    GridFrameServices* previous = GridFrameServices::SetInstance(&services);
+    f.SetServices(&services);
     f.UpdateActions();
     ASSERT_TRUE(part<QAction>(f, "acIntQuery")->isEnabled());
     part<QAction>(f, "acIntQuery")->trigger();
@@ -682,7 +682,7 @@ TEST(GridFrame, PanelsActionsAndMainWindowServices)
     QTest::mouseMove(f.ResultGrid()->viewport(), s.center(1, 1));
     ASSERT_FALSE(services.calls.isEmpty());
     EXPECT_EQ(services.calls.last(), "hint Grid");
-    GridFrameServices::SetInstance(previous);
+    f.SetServices(nullptr);
 
     f.SetShowProgressBar(true);
     EXPECT_TRUE(part<QWidget>(f, "loPB")->isVisible());
