@@ -29,9 +29,10 @@
 #include "TDatabaseSelector.h"
 #include "TFindPanel.h"
 #include "TMarkScrollBar.h"
-#include "TRunContext.h"
-#include "TSQLRunEngine.h"
+#include "datamodule/TRunContext.h"
+#include "datamodule/TSQLRunEngine.h"
 #include "TSplitterBar.h"
+#include "controls/QoSystem.h"
 #include "controls/TStyleTweaks.h"
 #include "controls/Theme.h"
 #include "controls/SQLMemoHighlights.h"
@@ -50,13 +51,9 @@ TfraSQLFrame::TfraSQLFrame(TDM* dm, QWidget* owner) : QWidget(owner), m_dm(dm)
     setObjectName(QStringLiteral("fraSQLFrame"));
     m_gate = new QObject(this);
     m_engine = TSQLRunEngine::Create(m_gate, dm);
-    m_engine->ScriptSpoolPut = [this](const QString& line, db::ScriptEngine::Kind kind) {
-        ScriptSpoolPut(line, kind);
-    };
     m_engine->SetDatabaseUi = [this](const QString& path, TConnectTarget& target) {
         return BindDatabase(path, target);
     };
-    m_engine->TaskEnded = [this] { UpdateActions(); };
     const std::weak_ptr<TSQLRunEngine> weakEngine = m_engine;
     m_engine->Connection().SetStateHandler([weakEngine, this](TDBConnState state, const QString& hint) {
         // Any thread: the controls change on the UI thread, if the tab is still there.
@@ -82,6 +79,7 @@ TfraSQLFrame::TfraSQLFrame(TDM* dm, QWidget* owner) : QWidget(owner), m_dm(dm)
     CreateBottom();
     CreateProgressStrip();
     CreateRunAsPanel();
+    ConnectRunEngine();
 
     SetBottomHeight(m_bottomHeight);
     SetSplitterDisabled(true);
@@ -545,7 +543,7 @@ bool TfraSQLFrame::AbortingQuery() const
 
 bool TfraSQLFrame::RunTaskActive() const
 {
-    return FQueryTask && !FQueryTask->IsDone();
+    return m_engine->RunTaskActive();
 }
 
 TSQLRunMode TfraSQLFrame::RunMode() const

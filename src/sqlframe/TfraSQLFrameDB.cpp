@@ -2,7 +2,7 @@
 #include "SQLFrameServices.h"
 #include "TDBStateIndicator.h"
 #include "TDatabaseSelector.h"
-#include "TSQLRunEngine.h"
+#include "datamodule/TSQLRunEngine.h"
 #include "TfraSQLFrame.h"
 #include "datamodule/ErrorText.h"
 #include "db/DriverRegistry.h"
