@@ -32,6 +32,7 @@ class QMenu;
 class QPainter;
 class QShortcut;
 class TCompletionController;
+class TEditorFind;
 class TFindPanel;
 class TMarkScrollBar;
 class QRadioButton;
@@ -224,7 +225,7 @@ public:
     // ---- code completion (TCompletionController)
     TCompletionController* Completion() const { return m_completion; }
 
-    // ---- find and replace (TfraSQLFrameFind.cpp)
+    // ---- find and replace (TEditorFind)
     // Ctrl+F: the find panel for the editor, the grid's own search for a result grid.
     void OpenSearch();
     void ShowFindPanel(bool show);
@@ -311,7 +312,8 @@ private:
     QAction* acExplainAnalyze = nullptr;
     TPlanView* tiPlan = nullptr; // on the results tabs once a plan was asked for
 
-    TFindPanel* pnMemoCodeFind = nullptr;
+    TEditorFind* m_find = nullptr;
+    TFindPanel* pnMemoCodeFind = nullptr; // m_find's panel
     TMarkScrollBar* sbMemoVert = nullptr;
     QMenu* pmMemo = nullptr;
     QAction* acMemoUndo = nullptr;
@@ -352,7 +354,7 @@ private:
     void ToggleRunAsPanel(bool show);
     void QueryTimerTimer();
 
-    // editor (TfraSQLFrameEditor.cpp, TfraSQLFrameFind.cpp)
+    // editor (TfraSQLFrameEditor.cpp)
     void CreateEditorActions();
     void CreateFindPanel();
     void UpdateEditorActions();
