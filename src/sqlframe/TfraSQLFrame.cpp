@@ -23,6 +23,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "SQLFrameServices.h"
 #include "TAniIndicator.h"
 #include "TCompletionController.h"
 #include "TDBStateIndicator.h"
@@ -46,7 +47,21 @@
 #include "grid/TPaintBox.h"
 #include "grid/TfraGridFrame.h"
 
-TfraSQLFrame::TfraSQLFrame(TDM* dm, QWidget* owner) : QWidget(owner), m_dm(dm)
+namespace {
+
+// The services of a frame made without a main window: no database list, no notices, the
+// program's own dialogs.
+class TFrameOnItsOwn final : public SQLFrameServices {
+public:
+    QString ActualDBList() const override { return {}; }
+    void ShowStatusBarToolTip(int) override {}
+};
+
+} // namespace
+
+TfraSQLFrame::TfraSQLFrame(TDM* dm, SQLFrameServices* services, QWidget* owner)
+    : QWidget(owner), m_dm(dm), m_ownServices(services ? nullptr : std::make_unique<TFrameOnItsOwn>()),
+      m_services(services ? services : m_ownServices.get())
 {
     setObjectName(QStringLiteral("fraSQLFrame"));
     m_gate = new QObject(this);
@@ -73,7 +88,7 @@ TfraSQLFrame::TfraSQLFrame(TDM* dm, QWidget* owner) : QWidget(owner), m_dm(dm)
     CreateEditor();
     CreateEditorActions();
     CreateFindPanel();
-    m_completion = new TCompletionController(MemoCode, this, m_dm);
+    m_completion = new TCompletionController(MemoCode, this, m_dm, services);
     m_completion->TablesQuery = [this] { return FTablesCompletionListQuery; };
     m_completion->Database = [this] { return FDatabase; };
     CreateBottom();

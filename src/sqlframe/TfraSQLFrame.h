@@ -41,6 +41,7 @@ class QTimer;
 class QToolButton;
 class TAniIndicator;
 class Settings;
+class SQLFrameServices;
 class TDBStateIndicator;
 class TDM;
 class TDatabaseSelector;
@@ -74,8 +75,9 @@ class TfraSQLFrame : public QWidget, public GridFrameHost {
     Q_OBJECT
 public:
     // The tab's connections, settings and store come from `dm` (null: the default settings and
-    // no connection definitions, for a frame on its own).
-    explicit TfraSQLFrame(TDM* dm, QWidget* owner = nullptr);
+    // no connection definitions, for a frame on its own); what it asks of the main window, the
+    // dialogs included, from `services` (null: see SQLFrameServices). Both outlive the frame.
+    TfraSQLFrame(TDM* dm, SQLFrameServices* services, QWidget* owner = nullptr);
     ~TfraSQLFrame() override;
 
     // ---- the tab's database
@@ -414,6 +416,9 @@ private:
     bool BindDatabase(const QString& AValue, TConnectTarget& target);
 
     TDM* const m_dm;
+    // The creator's services, or m_ownServices for a frame made without them; never null.
+    std::unique_ptr<SQLFrameServices> m_ownServices;
+    SQLFrameServices* m_services;
     std::shared_ptr<TSQLRunEngine> m_engine;
     QObject* m_gate; // the engine's way to the UI thread; goes first when the tab goes
     // Query objects whose rows the result frames of the current results share.

@@ -31,7 +31,7 @@
 #include "db/SqlLexicon.h"
 #include "grid/TPaintBox.h"
 #include "grid/TfraGridFrame.h"
-#include "controls/TfrmQoInputQuery.h"
+#include "SQLFrameServices.h"
 #include "text/EditorTextCommands.h"
 #include "text/GoToLine.h"
 #include "text/SqlFormatter.h"
@@ -289,14 +289,13 @@ void TfraSQLFrame::MemoGoToLine()
     QTextDocument* doc = MemoCode->document();
     const QTextCursor now = MemoCode->textCursor();
     // The box offers the caret's line, selected, so typing replaces it.
-    InputQuery()->edValue->setText(QString::number(now.blockNumber() + 1));
-    QString typed;
-    const bool ok = ShowInputQuery(QStringLiteral("Go To Line"),
-                                   QStringLiteral("Line[:Column] (1 - %1):").arg(doc->blockCount()), typed);
+    const std::optional<QString> typed =
+        m_services->AskText({QStringLiteral("Go To Line"), QStringLiteral("Line[:Column] (1 - %1):").arg(doc->blockCount()),
+                             QString::number(now.blockNumber() + 1), QChar()});
     MemoCode->setFocus();
-    if (!ok)
+    if (!typed)
         return;
-    const std::optional<text::LineColumn> wanted = text::parseGoToLine(typed);
+    const std::optional<text::LineColumn> wanted = text::parseGoToLine(*typed);
     if (!wanted) {
         lbSBMemoSimpleText->setText(QStringLiteral("Incorrect line number"));
         return;

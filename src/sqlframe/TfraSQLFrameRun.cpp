@@ -18,7 +18,6 @@
 #include "datamodule/TSQLRunEngine.h"
 #include "TfraSQLFrame.h"
 #include "controls/TQoMemo.h"
-#include "controls/TfMessageDlg.h"
 #include "controls/TQoGridStatusBar.h"
 #include "datamodule/ErrorText.h"
 #include "datamodule/ReturnData.h"
@@ -54,8 +53,7 @@ void TfraSQLFrame::RestoreViewportPos(const QPoint& pos)
 
 void TfraSQLFrame::ShowStatusBarNotice()
 {
-    if (SQLFrameServices* services = SQLFrameServices::Instance())
-        services->ShowStatusBarToolTip(1);
+    m_services->ShowStatusBarToolTip(1);
 }
 
 void TfraSQLFrame::ShowServerMessages(const QStringList& messages)
@@ -127,11 +125,11 @@ void TfraSQLFrame::ExecuteSQL()
         const QString table = DeleteAllTableName(db::ScriptReader::withoutComments(statement, family));
         if (table.isEmpty() || FHideDeleteAllWarning)
             continue;
-        const int answer = ShowMessageDlg(DeleteAllQuestion(table), mtWarning, mbOKCancel,
-                                          DeleteAllCheckText(), QString(), mrCancel);
-        if (answer != mrOk)
+        const TMessageDlgReply answer = m_services->AskMessage(
+            {DeleteAllQuestion(table), mtWarning, mbOKCancel, DeleteAllCheckText(), QString(), mrCancel});
+        if (answer.Result != mrOk)
             return;
-        FHideDeleteAllWarning = MessageDlgChecked();
+        FHideDeleteAllWarning = answer.Checked;
     }
 
     // 7. Connect first (not waited for: the worker waits for the connection).
