@@ -75,8 +75,7 @@ struct Env {
                                                         .arg(kDb));
         if (!r.ok())
             std::abort();
-        SQLFrameServices::SetInstance(&services);
-        frame = std::make_unique<TfraSQLFrame>(dm.get());
+        frame = std::make_unique<TfraSQLFrame>(dm.get(), &services);
         frame->resize(1000, 700);
         frame->show();
         if (!frame->SetDatabase(kDb, false, false).ok())
@@ -86,7 +85,6 @@ struct Env {
     ~Env()
     {
         frame.reset();
-        SQLFrameServices::SetInstance(nullptr);
     }
 
     int count(const QString& sql)

@@ -146,7 +146,7 @@ void QStringReplace(benchmark::State& state)
 
 void ReplaceAllInTab(benchmark::State& state)
 {
-    TfraSQLFrame frame(nullptr);
+    TfraSQLFrame frame(nullptr, nullptr);
     frame.resize(900, 600);
     frame.show();
     parts(frame).pnMemoCodeFind->ceReplace->setEditText(QStringLiteral("pin"));

@@ -202,7 +202,7 @@ struct Tabs {
 
     std::unique_ptr<TfraSQLFrame> open(const QString& path)
     {
-        auto frame = std::make_unique<TfraSQLFrame>(dm.get());
+        auto frame = std::make_unique<TfraSQLFrame>(dm.get(), nullptr);
         frame->resize(1200, 800);
         frame->show();
         (void)frame->SetDatabase(path, true, true);

@@ -223,7 +223,7 @@ TfraSQLFrame* TSQLTabs::CreateTab(const QString& dbName, const QString& fileName
     connect(header, &TfraSQLTab::menuRequested, this, &TSQLTabs::HeaderMenu);
 
     // 3. The frame on the page.
-    auto* frame = new TfraSQLFrame(&m_window.dm(), page);
+    auto* frame = new TfraSQLFrame(&m_window.dm(), &m_window, page);
     frame->setObjectName(QStringLiteral("fraSQLFrame%1").arg(n));
     frame->setProperty("Tag", n);
     auto* layout = new QVBoxLayout(page);

@@ -114,8 +114,6 @@ TfrmSKVO::~TfrmSKVO()
 {
     if (GridFrameServices::Instance() == this)
         GridFrameServices::SetInstance(nullptr);
-    if (SQLFrameServices::Instance() == this)
-        SQLFrameServices::SetInstance(nullptr);
     TSkarvoApplication::SetExceptionHandler({});
 }
 
@@ -350,7 +348,6 @@ void TfrmSKVO::FormCreate(TfrmLogo* splash)
         connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, &TfrmSKVO::AppIdle);
     TSkarvoApplication::SetExceptionHandler([this](std::exception_ptr e) { AppException(e); });
     GridFrameServices::SetInstance(this);
-    SQLFrameServices::SetInstance(this);
     connect(qApp, &QApplication::focusChanged, this, &TfrmSKVO::FocusChanged);
 
     SetStatusText(QString());

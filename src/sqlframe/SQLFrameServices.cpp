@@ -1,17 +1,21 @@
 #include "SQLFrameServices.h"
 
-namespace {
-SQLFrameServices* g_services = nullptr;
+#include <QLineEdit>
+
+TMessageDlgReply SQLFrameServices::AskMessage(const TMessageDlgRequest& request)
+{
+    TMessageDlgReply reply;
+    reply.Result = ShowMessageDlg(request.Message, request.Kind, request.Buttons, request.CheckText,
+                                  request.HelpRef, request.Default);
+    reply.Checked = MessageDlgChecked();
+    return reply;
 }
 
-SQLFrameServices* SQLFrameServices::Instance()
+std::optional<QString> SQLFrameServices::AskText(const TInputQueryRequest& request)
 {
-    return g_services;
-}
-
-SQLFrameServices* SQLFrameServices::SetInstance(SQLFrameServices* services)
-{
-    SQLFrameServices* previous = g_services;
-    g_services = services;
-    return previous;
+    InputQuery()->edValue->setText(request.Text);
+    QString typed;
+    if (!ShowInputQuery(request.Caption, request.Prompt, typed, request.ForbiddenChar))
+        return std::nullopt;
+    return typed;
 }

@@ -3,8 +3,15 @@
 #include <QSize>
 #include <QString>
 
-// What a SQL tab asks of the main window. The main window installs itself with SetInstance(); a
-// tab shown without one (a test, a preview) has an empty database list and shows no notices.
+#include <optional>
+
+#include "controls/TfMessageDlg.h"
+#include "controls/TfrmQoInputQuery.h"
+
+// What a SQL tab asks of its creator (the main window): the database list, the status-bar
+// notices, the completion list's remembered size, and the dialogs it asks the user with. The
+// creator passes it to the tab; a tab made without one (a test, a preview) has an empty database
+// list, shows no notices and asks with the program's own dialogs.
 class SQLFrameServices {
 public:
     virtual ~SQLFrameServices() = default;
@@ -20,7 +27,9 @@ public:
     virtual QSize CompletionListSize() const { return {360, 200}; }
     virtual void SetCompletionListSize(const QSize& size) { Q_UNUSED(size); }
 
-    static SQLFrameServices* Instance();
-    // Installs `services` (null removes them); returns the previous ones.
-    static SQLFrameServices* SetInstance(SQLFrameServices* services);
+    // A question or report for the user (by default the program's message dialog, ShowMessageDlg).
+    virtual TMessageDlgReply AskMessage(const TMessageDlgRequest& request);
+    // A line of text from the user, `request.Text` offered selected; nothing when cancelled (by
+    // default the program's input dialog, ShowInputQuery).
+    virtual std::optional<QString> AskText(const TInputQueryRequest& request);
 };

@@ -38,17 +38,14 @@ db::Result<db::MemTablePtr> runOnStore(TDM* dm, const QString& sql)
 
 } // namespace
 
-TCompletionController::TCompletionController(TQoMemo* memo, QWidget* host, TDM* dm)
-    : QObject(host), m_memo(memo), m_host(host), m_popup(new TCompletionPopup(host))
+TCompletionController::TCompletionController(TQoMemo* memo, QWidget* host, TDM* dm, SQLFrameServices* services)
+    : QObject(host), m_memo(memo), m_host(host), m_popup(new TCompletionPopup(host)), m_services(services)
 {
     RunStoreQuery = [dm](const QString& sql) { return runOnStore(dm, sql); };
-    RememberedSize = [] {
-        SQLFrameServices* s = SQLFrameServices::Instance();
-        return s ? s->CompletionListSize() : QSize();
-    };
-    RememberSize = [](const QSize& size) {
-        if (SQLFrameServices* s = SQLFrameServices::Instance())
-            s->SetCompletionListSize(size);
+    RememberedSize = [services] { return services ? services->CompletionListSize() : QSize(); };
+    RememberSize = [services](const QSize& size) {
+        if (services)
+            services->SetCompletionListSize(size);
     };
 
     TQoGrid* g = m_popup->grCompletion;
@@ -402,8 +399,8 @@ void TCompletionController::KeyUp(QKeyEvent* e)
             return;
         if (!text::isCompletionTrigger(text::wordBeforeTypedSpace(line)))
             return;
-        if (SQLFrameServices* s = SQLFrameServices::Instance())
-            s->ShowStatusBarToolTip(0);
+        if (m_services)
+            m_services->ShowStatusBarToolTip(0);
         ShowTablesCompletionList();
         return;
     }

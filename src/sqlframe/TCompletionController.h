@@ -16,6 +16,7 @@ class QKeyEvent;
 class QPainter;
 class QRectF;
 class TCompletionPopup;
+class SQLFrameServices;
 class TDM;
 class TQoMemo;
 
@@ -29,8 +30,9 @@ class TQoMemo;
 class TCompletionController : public QObject {
     Q_OBJECT
 public:
-    // Store queries run on the internal store of `dm` (none: they fail).
-    TCompletionController(TQoMemo* memo, QWidget* host, TDM* dm);
+    // Store queries run on the internal store of `dm` (none: they fail). The remembered size and
+    // the notices come from `services` (none: the popup's own size, no notices).
+    TCompletionController(TQoMemo* memo, QWidget* host, TDM* dm, SQLFrameServices* services);
     ~TCompletionController() override;
 
     // The tab's list of its database's tables (FTablesCompletionListQuery) and its database path.
@@ -39,7 +41,7 @@ public:
     // Runs a query on the internal store; by default on the store connection of the data module.
     std::function<db::Result<db::MemTablePtr>(const QString& sql)> RunStoreQuery;
     // Size remembered for the popup and its write-back after a resize; by default the main
-    // window's settings (through SQLFrameServices).
+    // window's settings (through the SQLFrameServices given).
     std::function<QSize()> RememberedSize;
     std::function<void(const QSize&)> RememberSize;
 
@@ -89,6 +91,7 @@ private:
     TQoMemo* m_memo;
     QPointer<QWidget> m_host;
     TCompletionPopup* m_popup;
+    SQLFrameServices* m_services; // may be null
     QString m_loadedSql;
     QStringList m_names, m_nameOnly; // the loaded rows
     std::vector<int> m_rows;         // loaded rows that pass the filter

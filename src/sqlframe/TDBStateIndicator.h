@@ -2,7 +2,7 @@
 
 #include <QWidget>
 
-#include "TTabConnection.h"
+#include "datamodule/TTabConnection.h"
 
 // The connection indicator of a SQL tab (pbDBState): a filled circle over its whole box, green
 // while connected, gold while connecting, red while disconnected; its hint says what a click

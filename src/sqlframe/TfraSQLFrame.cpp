@@ -23,15 +23,17 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "SQLFrameServices.h"
 #include "TAniIndicator.h"
 #include "TCompletionController.h"
 #include "TDBStateIndicator.h"
 #include "TDatabaseSelector.h"
 #include "TFindPanel.h"
 #include "TMarkScrollBar.h"
-#include "TRunContext.h"
-#include "TSQLRunEngine.h"
+#include "datamodule/TRunContext.h"
+#include "datamodule/TSQLRunEngine.h"
 #include "TSplitterBar.h"
+#include "controls/QoSystem.h"
 #include "controls/TStyleTweaks.h"
 #include "controls/Theme.h"
 #include "controls/SQLMemoHighlights.h"
@@ -46,18 +48,28 @@
 #include "grid/GridFrameServices.h"
 #include "grid/TfraGridFrame.h"
 
-TfraSQLFrame::TfraSQLFrame(TDM* dm, QWidget* owner) : QWidget(owner), m_dm(dm)
+namespace {
+
+// The services of a frame made without a main window: no database list, no notices, the
+// program's own dialogs.
+class TFrameOnItsOwn final : public SQLFrameServices {
+public:
+    QString ActualDBList() const override { return {}; }
+    void ShowStatusBarToolTip(int) override {}
+};
+
+} // namespace
+
+TfraSQLFrame::TfraSQLFrame(TDM* dm, SQLFrameServices* services, QWidget* owner)
+    : QWidget(owner), m_dm(dm), m_ownServices(services ? nullptr : std::make_unique<TFrameOnItsOwn>()),
+      m_services(services ? services : m_ownServices.get())
 {
     setObjectName(QStringLiteral("fraSQLFrame"));
     m_gate = new QObject(this);
     m_engine = TSQLRunEngine::Create(m_gate, dm);
-    m_engine->ScriptSpoolPut = [this](const QString& line, db::ScriptEngine::Kind kind) {
-        ScriptSpoolPut(line, kind);
-    };
     m_engine->SetDatabaseUi = [this](const QString& path, TConnectTarget& target) {
         return BindDatabase(path, target);
     };
-    m_engine->TaskEnded = [this] { UpdateActions(); };
     const std::weak_ptr<TSQLRunEngine> weakEngine = m_engine;
     m_engine->Connection().SetStateHandler([weakEngine, this](TDBConnState state, const QString& hint) {
         // Any thread: the controls change on the UI thread, if the tab is still there.
@@ -77,12 +89,13 @@ TfraSQLFrame::TfraSQLFrame(TDM* dm, QWidget* owner) : QWidget(owner), m_dm(dm)
     CreateEditor();
     CreateEditorActions();
     CreateFindPanel();
-    m_completion = new TCompletionController(MemoCode, this, m_dm);
+    m_completion = new TCompletionController(MemoCode, this, m_dm, services);
     m_completion->TablesQuery = [this] { return FTablesCompletionListQuery; };
     m_completion->Database = [this] { return FDatabase; };
     CreateBottom();
     CreateProgressStrip();
     CreateRunAsPanel();
+    ConnectRunEngine();
 
     SetBottomHeight(m_bottomHeight);
     SetSplitterDisabled(true);
@@ -546,7 +559,7 @@ bool TfraSQLFrame::AbortingQuery() const
 
 bool TfraSQLFrame::RunTaskActive() const
 {
-    return FQueryTask && !FQueryTask->IsDone();
+    return m_engine->RunTaskActive();
 }
 
 TSQLRunMode TfraSQLFrame::RunMode() const

@@ -10,7 +10,8 @@
 #include <memory>
 #include <vector>
 
-#include "TTabConnection.h"
+#include "datamodule/TSQLRunEngine.h"
+#include "datamodule/TTabConnection.h"
 #include "datamodule/QueryRunStats.h"
 #include "datamodule/SqlRunText.h"
 #include "datamodule/TabDatabase.h"
@@ -31,6 +32,7 @@ class QMenu;
 class QPainter;
 class QShortcut;
 class TCompletionController;
+class TEditorFind;
 class TFindPanel;
 class TMarkScrollBar;
 class QRadioButton;
@@ -39,6 +41,7 @@ class QTimer;
 class QToolButton;
 class TAniIndicator;
 class Settings;
+class SQLFrameServices;
 class TDBStateIndicator;
 class TDM;
 class TDatabaseSelector;
@@ -72,8 +75,9 @@ class TfraSQLFrame : public QWidget, public GridFrameHost {
     Q_OBJECT
 public:
     // The tab's connections, settings and store come from `dm` (null: the default settings and
-    // no connection definitions, for a frame on its own).
-    explicit TfraSQLFrame(TDM* dm, QWidget* owner = nullptr);
+    // no connection definitions, for a frame on its own); what it asks of the main window, the
+    // dialogs included, from `services` (null: see SQLFrameServices). Both outlive the frame.
+    TfraSQLFrame(TDM* dm, SQLFrameServices* services, QWidget* owner = nullptr);
     ~TfraSQLFrame() override;
 
     // ---- the tab's database
@@ -223,7 +227,7 @@ public:
     // ---- code completion (TCompletionController)
     TCompletionController* Completion() const { return m_completion; }
 
-    // ---- find and replace (TfraSQLFrameFind.cpp)
+    // ---- find and replace (TEditorFind)
     // Ctrl+F: the find panel for the editor, the grid's own search for a result grid.
     void OpenSearch();
     void ShowFindPanel(bool show);
@@ -269,7 +273,6 @@ private:
     bool m_runFailed = false;
     int FResultSetsCount = 0;
     bool FHideDeleteAllWarning = false;
-    int FConnTO = 20;
     TQueryRunStats m_stats;
 
     // components
@@ -311,7 +314,8 @@ private:
     QAction* acExplainAnalyze = nullptr;
     TPlanView* tiPlan = nullptr; // on the results tabs once a plan was asked for
 
-    TFindPanel* pnMemoCodeFind = nullptr;
+    TEditorFind* m_find = nullptr;
+    TFindPanel* pnMemoCodeFind = nullptr; // m_find's panel
     TMarkScrollBar* sbMemoVert = nullptr;
     QMenu* pmMemo = nullptr;
     QAction* acMemoUndo = nullptr;
@@ -352,7 +356,7 @@ private:
     void ToggleRunAsPanel(bool show);
     void QueryTimerTimer();
 
-    // editor (TfraSQLFrameEditor.cpp, TfraSQLFrameFind.cpp)
+    // editor (TfraSQLFrameEditor.cpp)
     void CreateEditorActions();
     void CreateFindPanel();
     void UpdateEditorActions();
@@ -376,27 +380,29 @@ private:
     QString SourceText() const;
     QPoint ViewportPos() const;
     void RestoreViewportPos(const QPoint& pos);
-    void ResultStep(TRunContext& ctx);
-    void ShowResultSet(TRunContext& ctx, const db::MemTablePtr& table);
-    // The rows of statement `index` fetched so far (the result frame appears with the first of
-    // them and grows), on the UI thread while the worker fetches on.
-    // `painted` (when set) is called once the first screen of them is painted.
-    void PartialResultStep(int index, int set, const db::MemTablePtr& rows,
-                           const std::function<void()>& painted);
-    // The frame that showed result set `set` of statement `index` while it was fetched, if any.
+    // The run engine's reports, connected once: result frames appear with ResultSetBegan and
+    // take the rows of RowsGrew (GrowDataset: a frame keeps its place in rows that grow); a
+    // statement's end finishes its frames and messages.
+    void ConnectRunEngine();
+    void ResultSetBegan(int index, int set);
+    void RowsGrew(int index, int set, const db::MemTablePtr& rows, const TFirstRowsHold& hold);
+    void ResultStep(const TRunContext& ctx);
+    // A frame of the statement ended in `ctx` holds all its rows: its status text and message.
+    void FinishResultFrame(const TRunContext& ctx, TfraGridFrame* frame);
+    // The frame that shows result set `set` of statement `index` while it is fetched, if any.
     TfraGridFrame* GrowingFrame(int index, int set) const;
     // The frames still showing a fetch keep their rows, marked partial (the fetch failed or a
     // stop ended it before the rows were handed over); `runTime` leads their status text.
     void EndGrowingFrames(const QString& runTime);
-    void ScriptEndStep(TRunContext& ctx);
-    void ReturnDataStep(TRunContext& ctx);
+    void RunMessage(const QString& text, TRunMessageKind kind);
+    void RunEndStep(const TRunContext& run);
+    void ReturnDataStep(const TRunContext& ctx);
     // Clears what the last run showed (messages, result count, error, status text) and hands the
     // current time-outs of the settings to the run engine.
     void ResetRunState();
     void StopStep();
     void ShowServerMessages(const QStringList& messages);
     void ShowStatusBarNotice();
-    void ScriptSpoolPut(const QString& message, db::ScriptEngine::Kind kind);
 
     // plans (TfraSQLFrameExplain.cpp)
     void CreateExplainActions();
@@ -410,9 +416,11 @@ private:
     bool BindDatabase(const QString& AValue, TConnectTarget& target);
 
     TDM* const m_dm;
+    // The creator's services, or m_ownServices for a frame made without them; never null.
+    std::unique_ptr<SQLFrameServices> m_ownServices;
+    SQLFrameServices* m_services;
     std::shared_ptr<TSQLRunEngine> m_engine;
     QObject* m_gate; // the engine's way to the UI thread; goes first when the tab goes
-    std::shared_ptr<TRunContext> FQueryTask; // the context of the last run
     // Query objects whose rows the result frames of the current results share.
     std::vector<std::shared_ptr<db::Query>> m_runQueries;
     // Where each result frame's rows came from, for saving and re-fetching them.
@@ -429,15 +437,19 @@ private:
     bool FSetDBInProgress = false;
     bool FInternal = false;
     bool m_released = false;
-    TSQLRunMode m_runningMode = rmNormal;
     int FBotPanelHeight = 200;
     int m_bottomHeight = 200;
     QString FDatabase;
     QString FBaseDriverID;
     QString FTablesCompletionListQuery;
     QPointer<QWidget> FLastActiveControl;
-    // The result frames showing results still fetched (by result set), and their statement's index.
-    QList<QPointer<TfraGridFrame>> m_growingFrames;
+    // The result frames of the statement running now (by result set; null beyond the limit),
+    // filled until the statement ends, and the statement's index.
+    struct TGrowingFrame {
+        QPointer<TfraGridFrame> Frame;
+        bool Filled = false; // rows came
+    };
+    QList<TGrowingFrame> m_growingFrames;
     int m_growingIndex = -1;
     TMemoChangeTrack FMCT;
     int m_trackedRevision = -1; // the document revision the changed lines were last tracked at

@@ -2,7 +2,7 @@
 #include "SQLFrameServices.h"
 #include "TDBStateIndicator.h"
 #include "TDatabaseSelector.h"
-#include "TSQLRunEngine.h"
+#include "datamodule/TSQLRunEngine.h"
 #include "TfraSQLFrame.h"
 #include "datamodule/ErrorText.h"
 #include "db/DriverRegistry.h"
@@ -72,14 +72,13 @@ void TfraSQLFrame::UpdateDBList(const QString& AValue)
     if (FInternal)
         return;
     const QString wanted = AValue.isEmpty() ? ceDatabase->currentText() : AValue;
-    const SQLFrameServices* services = SQLFrameServices::Instance();
     ceDatabase->setUpdatesEnabled(false);
     int index;
     {
         const QSignalBlocker block(ceDatabase);
         ceDatabase->setCurrentIndex(-1);
         ceDatabase->clear();
-        ceDatabase->addItems(DatabaseListItems(services ? services->ActualDBList() : QString()));
+        ceDatabase->addItems(DatabaseListItems(m_services->ActualDBList()));
         index = ceDatabase->findText(wanted, Qt::MatchExactly | Qt::MatchCaseSensitive);
         ceDatabase->setCurrentIndex(index);
     }

@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QFontMetricsF>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QMenu>
@@ -17,16 +18,20 @@
 #include <QPainter>
 #include <QRegularExpression>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QTextBlock>
 #include <QTimer>
+#include <QToolButton>
 
+#include "TEditorFind.h"
 #include "TFindPanel.h"
 #include "TMarkScrollBar.h"
 #include "controls/Theme.h"
 #include "controls/TQoMemo.h"
 #include "db/SqlLexicon.h"
 #include "grid/TPaintBox.h"
-#include "controls/TfrmQoInputQuery.h"
+#include "grid/TfraGridFrame.h"
+#include "SQLFrameServices.h"
 #include "text/EditorTextCommands.h"
 #include "text/GoToLine.h"
 #include "text/SqlFormatter.h"
@@ -284,14 +289,13 @@ void TfraSQLFrame::MemoGoToLine()
     QTextDocument* doc = MemoCode->document();
     const QTextCursor now = MemoCode->textCursor();
     // The box offers the caret's line, selected, so typing replaces it.
-    InputQuery()->edValue->setText(QString::number(now.blockNumber() + 1));
-    QString typed;
-    const bool ok = ShowInputQuery(QStringLiteral("Go To Line"),
-                                   QStringLiteral("Line[:Column] (1 - %1):").arg(doc->blockCount()), typed);
+    const std::optional<QString> typed =
+        m_services->AskText({QStringLiteral("Go To Line"), QStringLiteral("Line[:Column] (1 - %1):").arg(doc->blockCount()),
+                             QString::number(now.blockNumber() + 1), QChar()});
     MemoCode->setFocus();
-    if (!ok)
+    if (!typed)
         return;
-    const std::optional<text::LineColumn> wanted = text::parseGoToLine(typed);
+    const std::optional<text::LineColumn> wanted = text::parseGoToLine(*typed);
     if (!wanted) {
         lbSBMemoSimpleText->setText(QStringLiteral("Incorrect line number"));
         return;
@@ -489,4 +493,118 @@ void TfraSQLFrame::MemoDoubleClickRelease()
         UpdateMemoStatus();
         return;
     }
+}
+
+// ---------------------------------------------------------------------------------------------
+// find and replace (TEditorFind)
+
+void TfraSQLFrame::CreateFindPanel()
+{
+    m_find = new TEditorFind(MemoCode, sbMemoVert, this);
+    m_find->ReplaceRange = [this](int start, int end, const QString& text, bool select) {
+        ReplaceMemoRange(start, end, text, select);
+    };
+    connect(m_find, &TEditorFind::PanelShowRequested, this, &TfraSQLFrame::ShowFindPanel);
+    connect(m_find, &TEditorFind::CaretMoved, this, &TfraSQLFrame::UpdateMemoStatus);
+    connect(m_find, &TEditorFind::ReplaceAllRequested, this, [this] {
+        UpdateActions();
+        if (acReplaceAll->isEnabled())
+            ReplaceAll();
+    });
+    pnMemoCodeFind = m_find->Panel();
+    TFindPanel* p = pnMemoCodeFind;
+
+    sbFRDialog->setEnabled(true);
+    sbFRDialog->setToolTip(QStringLiteral("Find and replace (Ctrl+F)"));
+    connect(sbFRDialog, &QToolButton::clicked, this, [this](bool checked) {
+        if (checked)
+            FLastActiveControl = MemoCode;
+        checked ? OpenSearch() : ShowFindPanel(false);
+    });
+
+    // The search keys work in the panel as in the editor.
+    p->addActions({acFindReplace, acGoToNextFoundMemoCode, acGoToPrevFoundMemoCode, acReplaceNext, acReplaceAll});
+
+    // Esc hides the panel while it is shown, from the panel or the editor (not from the results,
+    // whose grids have their own Esc).
+    m_findEscape = new QShortcut(QKeySequence(Qt::Key_Escape), p, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
+    connect(m_findEscape, &QShortcut::activated, this, [this] { ShowFindPanel(false); });
+    m_memoEscape = new QShortcut(QKeySequence(Qt::Key_Escape), loEditor, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
+    m_memoEscape->setEnabled(false);
+    connect(m_memoEscape, &QShortcut::activated, this, [this] { ShowFindPanel(false); });
+}
+
+void TfraSQLFrame::PlaceFindPanel()
+{
+    const QScrollBar* bar = MemoCode->verticalScrollBar();
+    const int barWidth = bar->isVisible() ? bar->width() : 0;
+    const int right = sbFRDialog->mapTo(this, QPoint(sbFRDialog->width(), 0)).x() - barWidth - 8;
+    pnMemoCodeFind->move(right - pnMemoCodeFind->width(), loDB->y() + loDB->height() + 4);
+    pnMemoCodeFind->raise();
+}
+
+void TfraSQLFrame::ShowFindPanel(bool show)
+{
+    if (show) {
+        pnMemoCodeFind->laFRStatusBar->clear();
+        pnMemoCodeFind->show();
+        PlaceFindPanel();
+    } else {
+        pnMemoCodeFind->hide();
+        MemoCode->SetMatchColl({});
+        pnMemoCodeFind->laFRStatusBar->clear();
+        sbMemoVert->update();
+        MemoCode->setFocus();
+    }
+    m_memoEscape->setEnabled(show);
+    if (sbFRDialog->isChecked() != show)
+        sbFRDialog->setChecked(show);
+}
+
+void TfraSQLFrame::OpenSearch()
+{
+    QWidget* last = FLastActiveControl;
+    if (last == MemoCode) {
+        ShowFindPanel(true);
+        const QTextCursor c = MemoCode->textCursor();
+        if (c.hasSelection()) {
+            QString selected = c.selectedText();
+            selected.replace(QChar::ParagraphSeparator, QStringLiteral("\r\n"));
+            pnMemoCodeFind->ceFind->setEditText(selected);
+        }
+        pnMemoCodeFind->ceFind->lineEdit()->selectAll();
+        pnMemoCodeFind->ceFind->setFocus();
+        return;
+    }
+    for (QWidget* w = last; w; w = w->parentWidget()) {
+        if (auto* frame = qobject_cast<TfraGridFrame*>(w)) {
+            frame->ShowFind();
+            return;
+        }
+    }
+}
+
+void TfraSQLFrame::FindAll()
+{
+    m_find->FindAll();
+}
+
+bool TfraSQLFrame::FindNext()
+{
+    return m_find->FindNext();
+}
+
+bool TfraSQLFrame::FindPrev()
+{
+    return m_find->FindPrev();
+}
+
+void TfraSQLFrame::ReplaceNext()
+{
+    m_find->ReplaceNext();
+}
+
+void TfraSQLFrame::ReplaceAll()
+{
+    m_find->ReplaceAll();
 }

@@ -6,8 +6,8 @@
 #include <QTextCursor>
 
 #include "TPlanView.h"
-#include "TRunContext.h"
-#include "TSQLRunEngine.h"
+#include "datamodule/TRunContext.h"
+#include "datamodule/TSQLRunEngine.h"
 #include "TfraSQLFrame.h"
 #include "controls/TQoMemo.h"
 #include "datamodule/ExplainRun.h"
@@ -71,15 +71,8 @@ void TfraSQLFrame::ExplainSQL(bool analyze)
     ctx->SourceText = statement;
     ctx->Statements = {statement};
     ctx->Mode = rmNormal;
-    m_runningMode = rmNormal;
-    FQueryTask = ctx;
     SetQueryInProgress(true);
-    m_engine->StartExplainRun(ctx, baseDriver, analyze, [this, ctx](const db::Result<ExplainRun>& result) {
-        if (FQueryTask != ctx || ctx->Aborted)
-            return; // a stop reported the end already
-        SetQueryInProgress(false);
-        ShowPlan(result, ctx->SourceText);
-    });
+    m_engine->StartExplainRun(ctx, baseDriver, analyze);
 }
 
 void TfraSQLFrame::ShowPlan(const db::Result<ExplainRun>& result, const QString& statement)

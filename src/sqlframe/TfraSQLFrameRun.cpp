@@ -10,13 +10,14 @@
 #include <QTimer>
 
 #include <climits>
+#include <utility>
 
 #include "SQLFrameServices.h"
-#include "TRunContext.h"
-#include "TSQLRunEngine.h"
+#include "controls/QoSystem.h"
+#include "datamodule/TRunContext.h"
+#include "datamodule/TSQLRunEngine.h"
 #include "TfraSQLFrame.h"
 #include "controls/TQoMemo.h"
-#include "controls/TfMessageDlg.h"
 #include "controls/TQoGridStatusBar.h"
 #include "datamodule/ErrorText.h"
 #include "datamodule/ReturnData.h"
@@ -52,8 +53,7 @@ void TfraSQLFrame::RestoreViewportPos(const QPoint& pos)
 
 void TfraSQLFrame::ShowStatusBarNotice()
 {
-    if (SQLFrameServices* services = SQLFrameServices::Instance())
-        services->ShowStatusBarToolTip(1);
+    m_services->ShowStatusBarToolTip(1);
 }
 
 void TfraSQLFrame::ShowServerMessages(const QStringList& messages)
@@ -75,9 +75,8 @@ void TfraSQLFrame::ResetRunState()
     m_runFailed = false;
     lbSBMemoSimpleText->clear();
     const Settings& settings = CurrentSettings();
-    FConnTO = settings.connTO;
-    m_engine->SetConnTO(FConnTO);
-    m_engine->Connection().SetLoginTimeout(FConnTO);
+    m_engine->SetConnTO(settings.connTO);
+    m_engine->Connection().SetLoginTimeout(settings.connTO);
     m_engine->Connection().SetCommandTimeout(int(std::min<qint64>(settings.queryExecTO, INT_MAX)));
 }
 
@@ -98,25 +97,12 @@ void TfraSQLFrame::ExecuteSQL()
     ctx->SourceText = SourceText();
     ctx->Mode = RunMode();
     ctx->DatabasePath = FDatabase;
-    m_runningMode = ctx->Mode;
 
     // 4. Script mode.
     if (ctx->Mode == rmScript) {
         ctx->ViewportPos = ViewportPos();
         SetQueryInProgress(true);
-        FQueryTask = ctx;
-        m_engine->StartScriptRun(
-            ctx, ConnectTargetOfPath(FDatabase),
-            [this](const QString& message) {
-                FSQLError = message;
-                AddMessage(message);
-            },
-            [this](const QString& error) {
-                FSQLError = error;
-                AddMessage(error);
-                ShowStatusBarNotice();
-            },
-            [this](TRunContext& c) { ScriptEndStep(c); });
+        m_engine->StartScriptRun(ctx, ConnectTargetOfPath(FDatabase));
         return;
     }
 
@@ -139,11 +125,11 @@ void TfraSQLFrame::ExecuteSQL()
         const QString table = DeleteAllTableName(db::ScriptReader::withoutComments(statement, family));
         if (table.isEmpty() || FHideDeleteAllWarning)
             continue;
-        const int answer = ShowMessageDlg(DeleteAllQuestion(table), mtWarning, mbOKCancel,
-                                          DeleteAllCheckText(), QString(), mrCancel);
-        if (answer != mrOk)
+        const TMessageDlgReply answer = m_services->AskMessage(
+            {DeleteAllQuestion(table), mtWarning, mbOKCancel, DeleteAllCheckText(), QString(), mrCancel});
+        if (answer.Result != mrOk)
             return;
-        FHideDeleteAllWarning = MessageDlgChecked();
+        FHideDeleteAllWarning = answer.Checked;
     }
 
     // 7. Connect first (not waited for: the worker waits for the connection).
@@ -151,32 +137,78 @@ void TfraSQLFrame::ExecuteSQL()
         DBConnState() == dbcsDisconnected)
         m_engine->StartConnect(ConnectTargetOfPath(FDatabase), nullptr);
 
-    // 8. The statement worker. While a statement's tables of other connections are copied, the
-    // status bar of the editor tells which one and how far.
-    m_engine->CopyProgress = [this](const QString& text) { lbSBMemoSimpleText->setText(text); };
+    // 8. The statement worker.
     ctx->ViewportPos = ViewportPos();
     SetQueryInProgress(true);
-    FQueryTask = ctx;
     m_growingFrames.clear();
     m_growingIndex = -1;
-    m_engine->StartStatementRun(
-        ctx, [this](TRunContext& c) { ResultStep(c); },
-        [this](int index, int set, const db::MemTablePtr& rows, const std::function<void()>& painted) {
-            PartialResultStep(index, set, rows, painted);
-        });
+    m_engine->StartStatementRun(ctx);
+}
+
+// ---------------------------------------------------------------------------------------------
+// the run engine's reports (UI thread)
+
+void TfraSQLFrame::ConnectRunEngine()
+{
+    TSQLRunEngine* engine = m_engine.get();
+    connect(engine, &TSQLRunEngine::ResultSetBegan, this, &TfraSQLFrame::ResultSetBegan);
+    connect(engine, &TSQLRunEngine::RowsGrew, this, &TfraSQLFrame::RowsGrew);
+    connect(engine, &TSQLRunEngine::StatementEnded, this, [this](const TRunContext& run) {
+        if (run.Kind == rkReturnData)
+            ReturnDataStep(run);
+        else
+            ResultStep(run);
+    });
+    connect(engine, &TSQLRunEngine::RunMessage, this, &TfraSQLFrame::RunMessage);
+    connect(engine, &TSQLRunEngine::PlanReady, this, [this](const db::Result<ExplainRun>& plan) {
+        ShowPlan(plan, m_engine->CurrentRun()->SourceText);
+    });
+    connect(engine, &TSQLRunEngine::RunEnded, this, &TfraSQLFrame::RunEndStep);
+    connect(engine, &TSQLRunEngine::RunStopped, this, &TfraSQLFrame::StopStep);
+    // While a statement's tables of other connections are copied, the status bar of the editor
+    // tells which one and how far.
+    connect(engine, &TSQLRunEngine::CopyProgress, lbSBMemoSimpleText, &QLabel::setText);
+    connect(engine, &TSQLRunEngine::TaskEnded, this, &TfraSQLFrame::UpdateActions);
+    connect(engine, &TSQLRunEngine::ShellOpenAsked, this, [](const QString& target) { QoSystem::ShellOpen(target); });
+}
+
+void TfraSQLFrame::RunMessage(const QString& text, TRunMessageKind kind)
+{
+    if (kind != rmkOutput)
+        FSQLError = text;
+    AddMessage(text);
+    if (kind == rmkFailure)
+        ShowStatusBarNotice();
+}
+
+void TfraSQLFrame::RunEndStep(const TRunContext& run)
+{
+    switch (run.Kind) {
+    case rkScript:
+        ShowRSPanel();
+        tcRS->setCurrentIndex(1);
+        SetTCRSTabsSize();
+        SetQueryInProgress(false);
+        RestoreViewportPos(run.ViewportPos);
+        break;
+    case rkStatements:
+        SetQueryInProgress(false);
+        RestoreViewportPos(run.ViewportPos);
+        break;
+    case rkReturnData:
+    case rkExplain:
+        SetQueryInProgress(false);
+        break;
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
 // result step of a statement (UI thread, the worker waits)
 
-void TfraSQLFrame::ShowResultSet(TRunContext& ctx, const db::MemTablePtr& table)
+void TfraSQLFrame::FinishResultFrame(const TRunContext& ctx, TfraGridFrame* frame)
 {
-    auto* frame = qobject_cast<TfraGridFrame*>(ctx.ResultFrame.data());
     const QString statement = ctx.Statements.value(ctx.Index);
-    frame->SetStatementHint(StatementHintText(statement));
-    // A frame that showed the rows while they came keeps its place in them.
-    if (auto e = frame->GrowDataset(table); !e.ok())
-        AddMessage(NormalizeErrorText(e.message()));
+    const db::MemTablePtr table = frame->Dataset();
     frame->SetFetching(false);
     QString line = GridRunTimeText(ctx.ElapsedMs, m_stats.Suffix(statement, ctx.ElapsedMs));
     if (ctx.FetchStopped) {
@@ -190,92 +222,89 @@ void TfraSQLFrame::ShowResultSet(TRunContext& ctx, const db::MemTablePtr& table)
 
 namespace {
 
-// Calls `painted` (once, after that paint) when the watched widget is first painted; goes with it.
+// Keeps `hold` until the watched widget is first painted (and that paint is over), or until the
+// widget goes; goes with it.
 class TFirstPaintWatch : public QObject {
 public:
-    TFirstPaintWatch(QWidget* widget, std::function<void()> painted)
-        : QObject(widget), m_painted(std::move(painted))
+    TFirstPaintWatch(QWidget* widget, TFirstRowsHold hold) : QObject(widget), m_hold(std::move(hold))
     {
         widget->installEventFilter(this);
     }
-    ~TFirstPaintWatch() override
-    {
-        if (m_painted)
-            m_painted(); // never painted: the fetch need not wait any longer
-    }
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::Paint && m_painted) {
+        if (event->type() == QEvent::Paint && m_hold) {
             watched->removeEventFilter(this);
-            QTimer::singleShot(0, [painted = std::move(m_painted)] { painted(); });
-            m_painted = nullptr;
+            QTimer::singleShot(0, [hold = std::move(m_hold)] {});
+            m_hold = nullptr;
             deleteLater();
         }
         return false;
     }
 
 private:
-    std::function<void()> m_painted;
+    TFirstRowsHold m_hold;
 };
 
 } // namespace
 
-void TfraSQLFrame::PartialResultStep(int index, int set, const db::MemTablePtr& rows,
-                                     const std::function<void()>& painted)
+void TfraSQLFrame::ResultSetBegan(int index, int set)
 {
-    // Rows that are not shown need no wait for their paint.
-    std::function<void()> unpainted = painted;
-    const auto done = qScopeGuard([&] {
-        if (unpainted)
-            unpainted();
-    });
-    if (!FQueryTask || FQueryTask->Aborted.load())
-        return;
     if (m_growingIndex != index) {
         m_growingFrames.clear();
         m_growingIndex = index;
     }
+    if (FResultSetsCount >= kMaxResultSets) {
+        // Rows beyond the limit are not shown.
+        m_growingFrames.append(TGrowingFrame{});
+        lbSBMemoSimpleText->setText(DatasetLimitText());
+        return;
+    }
+    if (set > 0 && !m_growingFrames.isEmpty() && m_growingFrames.last().Frame) {
+        // The statement's next result set goes below the one before.
+        AlignResultFrameTop(m_growingFrames.last().Frame);
+        CreateNewSplitter(FResultSetsCount);
+    }
+    ++FResultSetsCount;
+    TfraGridFrame* frame = CreateNewGrid(FResultSetsCount);
+    m_growingFrames.append(TGrowingFrame{frame});
+    frame->SetStatementHint(StatementHintText(m_engine->CurrentRun()->Statements.value(index)));
+    frame->SetFetching(true);
+}
+
+void TfraSQLFrame::RowsGrew(int index, int set, const db::MemTablePtr& rows, const TFirstRowsHold& hold)
+{
     TfraGridFrame* frame = GrowingFrame(index, set);
-    if (frame) {
-        if (auto e = frame->GrowDataset(rows); !e.ok())
-            AddMessage(NormalizeErrorText(e.message()));
-    } else {
-        if (set != m_growingFrames.size() || FResultSetsCount >= kMaxResultSets)
-            return;
-        if (set > 0 && m_growingFrames.last()) {
-            // The statement's next result set goes below the one before, as at its end.
-            AlignResultFrameTop(m_growingFrames.last());
-            CreateNewSplitter(FResultSetsCount);
-        }
-        ++FResultSetsCount;
-        frame = CreateNewGrid(FResultSetsCount);
-        m_growingFrames.append(frame);
-        frame->SetStatementHint(StatementHintText(FQueryTask->Statements.value(index)));
-        frame->SetFetching(true);
-        if (auto e = frame->ShowDataset(rows); !e.ok())
-            AddMessage(NormalizeErrorText(e.message()));
-        if (unpainted)
-            new TFirstPaintWatch(frame->ResultGrid()->viewport(), std::move(unpainted));
-        unpainted = nullptr;
+    if (!frame)
+        return;
+    const bool first = !std::exchange(m_growingFrames[set].Filled, true);
+    // A frame that showed the rows while they came keeps its place in them.
+    if (auto e = frame->GrowDataset(rows); !e.ok())
+        AddMessage(NormalizeErrorText(e.message()));
+    if (hold)
+        new TFirstPaintWatch(frame->ResultGrid()->viewport(), hold);
+    if (first) {
         ShowRSPanel();
         AdjustRSGridHeights();
         tcRS->setCurrentIndex(0);
         SetTCRSTabsSize();
     }
-    frame->SetStatusText(FetchingText(rows->recordCount()));
-    lbSBMemoSimpleText->setText(FetchingText(rows->recordCount()));
+    if (frame->Fetching()) {
+        frame->SetStatusText(FetchingText(rows->recordCount()));
+        lbSBMemoSimpleText->setText(FetchingText(rows->recordCount()));
+    }
 }
 
 TfraGridFrame* TfraSQLFrame::GrowingFrame(int index, int set) const
 {
     if (index != m_growingIndex || set < 0 || set >= m_growingFrames.size())
         return nullptr;
-    return m_growingFrames[set];
+    return m_growingFrames[set].Frame;
 }
 
 void TfraSQLFrame::EndGrowingFrames(const QString& runTime)
 {
-    for (const QPointer<TfraGridFrame>& frame : std::as_const(m_growingFrames)) {
+    for (const TGrowingFrame& growing : std::as_const(m_growingFrames)) {
+        TfraGridFrame* frame = growing.Frame;
         if (!frame)
             continue;
         frame->SetFetching(false);
@@ -286,7 +315,7 @@ void TfraSQLFrame::EndGrowingFrames(const QString& runTime)
     m_growingIndex = -1;
 }
 
-void TfraSQLFrame::ResultStep(TRunContext& ctx)
+void TfraSQLFrame::ResultStep(const TRunContext& ctx)
 {
     FSQLError = ctx.IsCommand ? ctx.CommandMessage : ctx.StepResult.ok() ? QString() : ctx.StepResult.message();
     // 1. Server messages.
@@ -296,61 +325,41 @@ void TfraSQLFrame::ResultStep(TRunContext& ctx)
         m_runFailed = true;
         AddMessage(FSQLError);
         ShowStatusBarNotice();
-    } else if (!ctx.Query || !ctx.Query->isActive()) {
+    } else if (ctx.ResultSets == 0) {
         // 3. No rows.
         if (!ctx.IsCommand)
             AddMessage(RowsAffectedText(ctx.Query ? ctx.Query->rowsAffected() : 0, ctx.ElapsedMs));
-        ctx.Query.reset();
-    } else if (FResultSetsCount >= kMaxResultSets && !GrowingFrame(ctx.Index, 0)) {
-        // 4. Rows, beyond the limit.
-        lbSBMemoSimpleText->setText(DatasetLimitText());
     } else {
-        // 4. Rows: a result frame per result set (one per statement in Normal mode).
-        db::Query& query = *ctx.Query;
-        int set = 0; // the result set's number in the statement, from 0
-        while (query.isActive()) {
-            // A frame that showed the rows while they were fetched shows them all now.
+        // 4. Rows: the frames of the statement's result sets (one in Normal mode) hold all their
+        // rows now; sets beyond the limit have none.
+        TfraGridFrame* last = nullptr;
+        bool beyondLimit = false;
+        for (int set = 0; set < ctx.ResultSets; ++set) {
             TfraGridFrame* frame = GrowingFrame(ctx.Index, set);
-            if (frame) {
-                m_growingFrames[set] = nullptr;
-            } else {
-                ++FResultSetsCount;
-                frame = CreateNewGrid(FResultSetsCount);
+            if (!frame) {
+                beyondLimit = true;
+                continue;
             }
-            ++set;
-            ctx.ResultFrame = frame;
-            m_resultOrigins[frame] = {ctx.Statements.value(ctx.Index), set - 1,
+            m_growingFrames[set].Frame = nullptr;
+            m_resultOrigins[frame] = {ctx.Statements.value(ctx.Index), set,
                                       ctx.Mode == rmBatch ? nullptr : ctx.Query};
-            if (ctx.Mode == rmBatch) {
-                // The frame's own copy of the rows.
-                ShowResultSet(ctx, query.table()->copy());
-                query.nextResultSet();
-                if (!query.isActive() && !ctx.PendingResult.ok()) {
-                    // Moving on met the failure of a later statement of the piece.
-                    FSQLError = ctx.PendingResult.message();
-                    m_runFailed = true;
-                    AddMessage(FSQLError);
-                }
-                if (query.isActive()) {
-                    if (GrowingFrame(ctx.Index, set)) {
-                        // Its place below this one was made while it was fetched.
-                    } else if (FResultSetsCount < kMaxResultSets) {
-                        AlignResultFrameTop(frame);
-                        CreateNewSplitter(FResultSetsCount);
-                    } else {
-                        lbSBMemoSimpleText->setText(DatasetLimitText());
-                        break;
-                    }
-                }
-            } else {
-                // Normal mode: the frame shares the statement's rows (edits can be saved).
-                ShowResultSet(ctx, query.table()->clone());
-                m_runQueries.push_back(ctx.Query);
-                if (!ctx.IsLast() && FResultSetsCount < kMaxResultSets) {
-                    AlignResultFrameTop(frame);
-                    CreateNewSplitter(FResultSetsCount);
-                }
-                break;
+            FinishResultFrame(ctx, frame);
+            last = frame;
+        }
+        if (!ctx.PendingResult.ok()) {
+            // The failure of a later statement of the piece follows its result sets.
+            FSQLError = ctx.PendingResult.message();
+            m_runFailed = true;
+            AddMessage(FSQLError);
+        }
+        if (beyondLimit)
+            lbSBMemoSimpleText->setText(DatasetLimitText());
+        if (ctx.Mode != rmBatch && last) {
+            // Normal mode: the frame shares the statement's rows (edits can be saved).
+            m_runQueries.push_back(ctx.Query);
+            if (!ctx.IsLast() && FResultSetsCount < kMaxResultSets) {
+                AlignResultFrameTop(last);
+                CreateNewSplitter(FResultSetsCount);
             }
         }
     }
@@ -362,29 +371,6 @@ void TfraSQLFrame::ResultStep(TRunContext& ctx)
     AdjustRSGridHeights();
     tcRS->setCurrentIndex(ResultsTabIndex(FResultSetsCount, m_runFailed));
     SetTCRSTabsSize();
-    // 7.
-    if (ctx.IsLast()) {
-        SetQueryInProgress(false);
-        RestoreViewportPos(ctx.ViewportPos);
-    }
-}
-
-// ---------------------------------------------------------------------------------------------
-// Script mode
-
-void TfraSQLFrame::ScriptSpoolPut(const QString& message, db::ScriptEngine::Kind)
-{
-    AddMessage(NormalizeErrorText(message));
-}
-
-void TfraSQLFrame::ScriptEndStep(TRunContext& ctx)
-{
-    ShowRSPanel();
-    tcRS->setCurrentIndex(1);
-    SetTCRSTabsSize();
-    if (FQueryInProgress)
-        SetQueryInProgress(false);
-    RestoreViewportPos(ctx.ViewportPos);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -392,7 +378,7 @@ void TfraSQLFrame::ScriptEndStep(TRunContext& ctx)
 
 void TfraSQLFrame::StopSQL()
 {
-    m_engine->StartStop(FQueryTask, m_runningMode == rmScript, [this] { StopStep(); });
+    m_engine->Stop();
     UpdateActions();
 }
 
@@ -425,13 +411,11 @@ void TfraSQLFrame::ExecuteSQLReturnData(const QString& ASQLText, int AFieldIndex
         return;
     ctx->FieldIndex = AFieldIndex;
     ctx->RowDelim = ARowDelim;
-    m_runningMode = rmNormal;
     SetQueryInProgress(true);
-    FQueryTask = ctx;
-    m_engine->StartReturnDataRun(ctx, [this](TRunContext& c) { ReturnDataStep(c); });
+    m_engine->StartReturnDataRun(ctx);
 }
 
-void TfraSQLFrame::ReturnDataStep(TRunContext& ctx)
+void TfraSQLFrame::ReturnDataStep(const TRunContext& ctx)
 {
     FSQLError = ctx.StepResult.ok() ? QString() : ctx.StepResult.message();
     ShowServerMessages(ctx.StepMessages);
@@ -441,8 +425,6 @@ void TfraSQLFrame::ReturnDataStep(TRunContext& ctx)
         text = FSQLError + QStringLiteral("\r\n");
     } else if (master.isActive() && !master.eof()) {
         const db::MemTablePtr table = master.table();
-        if (ctx.FieldIndex < 0)
-            ctx.FieldIndex = ReturnDataFieldIndex(table->fields());
         if (ctx.FieldIndex >= 0 && ctx.FieldIndex < table->fieldCount())
             text = ReturnDataText(*table, ctx.FieldIndex, ctx.RowDelim);
     }
@@ -454,6 +436,4 @@ void TfraSQLFrame::ReturnDataStep(TRunContext& ctx)
     MemoCode->SetChandegLines({});
     Q_EMIT TabSaved();
     master.close();
-    if (ctx.IsLast())
-        SetQueryInProgress(false);
 }

@@ -2,8 +2,8 @@
 // and off the UI thread.
 #include <QPointer>
 
-#include "TRunContext.h"
-#include "TSQLRunEngine.h"
+#include "datamodule/TRunContext.h"
+#include "datamodule/TSQLRunEngine.h"
 #include "TfraSQLFrame.h"
 #include "datamodule/TableEditing.h"
 #include "db/UpdateApplier.h"

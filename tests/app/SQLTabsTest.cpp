@@ -36,7 +36,7 @@
 #include "datamodule/TabJournal.h"
 #include "grid/TfraGridFrame.h"
 #include "sqlframe/TDatabaseSelector.h"
-#include "sqlframe/TTabConnection.h"
+#include "datamodule/TTabConnection.h"
 #include "sqlframe/TfraSQLFrame.h"
 #include "text/IniFile.h"
 #include "TfraSQLFrameProbe.h"

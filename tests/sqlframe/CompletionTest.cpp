@@ -58,7 +58,7 @@ protected:
 
     void SetUp() override
     {
-        f = std::make_unique<TfraSQLFrame>(&env->dm());
+        f = std::make_unique<TfraSQLFrame>(&env->dm(), &env->mainWindow());
         f->resize(900, 600);
         f->show();
         QApplication::setActiveWindow(f.get());

@@ -30,7 +30,7 @@ class SqlEditor : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        f = std::make_unique<TfraSQLFrame>(nullptr); // an editor on its own: default settings
+        f = std::make_unique<TfraSQLFrame>(nullptr, nullptr); // an editor on its own: default settings
         f->resize(900, 600);
         f->show();
         QApplication::setActiveWindow(f.get());
@@ -381,7 +381,7 @@ protected:
 // and widened to the left by its grip.
 TEST_F(SqlEditorMouse, DoubleClickSearchesTheWordAndThePanelMoves)
 {
-    auto f = std::make_unique<TfraSQLFrame>(&env.dm());
+    auto f = std::make_unique<TfraSQLFrame>(&env.dm(), &env.mainWindow());
     f->resize(900, 600);
     f->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(f.get()));

@@ -156,6 +156,12 @@ TEST_F(SqlFrame, BatchModeShowsEveryResultSetOfAPieceAsACopy)
     EXPECT_EQ(CountFrames(*f), 5);
     EXPECT_EQ(CountSplitters(*f), 4);
     EXPECT_EQ(parts(f).lbSBMemoSimpleText->text(), "The limit of 5 returned datasets has been exceeded");
+    // ... and when the piece fails after them, its failure is still reported.
+    ASSERT_TRUE(RunAndWait(*f, "SELECT 1; SELECT 2; SELECT 3; SELECT 4; SELECT 5; SELECT 6; SELECT * FROM missing_table"));
+    EXPECT_EQ(CountFrames(*f), 5);
+    EXPECT_TRUE(f->MessagesText().contains("[SQLite] no such table: missing_table\nSQL:\n"))
+        << f->MessagesText().toStdString();
+    EXPECT_EQ(parts(f).lbSBMemoSimpleText->text(), "The limit of 5 returned datasets has been exceeded");
     // Exactly five: nothing was left out, so no limit text.
     ASSERT_TRUE(RunAndWait(*f, "SELECT 1; SELECT 2; SELECT 3; SELECT 4; SELECT 5"));
     EXPECT_EQ(CountFrames(*f), 5);
@@ -247,16 +253,17 @@ TEST_F(SqlFrame, DeleteAllGuardAsksOnceAndCancelRunsNothing)
 {
     auto f = OpenSqlTab(SqlTabEnv::localPath());
     ASSERT_TRUE(RunAndWait(*f, "CREATE TABLE t(a); INSERT INTO t VALUES (1), (2)"));
+    // The tab asks through its creator's services, not a dialog of its own finding.
     QStringList asked;
     TMessageDlgReply reply{mrCancel, false};
-    TfMessageDlg::ScopedResponder responder([&](const TMessageDlgRequest& r) {
+    env.mainWindow().answer = [&](const TMessageDlgRequest& r) {
         asked << r.Message;
         EXPECT_EQ(r.Kind, mtWarning);
         EXPECT_EQ(r.Buttons, mbOKCancel);
         EXPECT_EQ(r.Default, mrCancel);
         EXPECT_EQ(r.CheckText, "Don't show for this tab again");
         return reply;
-    });
+    };
     // The statement reaches the server with its comment; the guard looks at its code.
     ASSERT_TRUE(RunAndWait(*f, "INSERT INTO t VALUES (3); DELETE FROM t WHERE a = 1; DELETE FROM t -- every row\n;"));
     EXPECT_EQ(asked, QStringList{"Are you sure you want to delete ALL records from t table?"});
@@ -345,7 +352,7 @@ TEST_F(SqlFrame, ExecuteSQLReturnDataWritesTheDdlColumnIntoTheEditor)
 
 TEST_F(SqlFrame, InternalTabRunsLocalSqlOverItsCopy)
 {
-    auto f = std::make_unique<TfraSQLFrame>(&env.dm());
+    auto f = std::make_unique<TfraSQLFrame>(&env.dm(), &env.mainWindow());
     f->show();
     auto table = std::make_shared<db::MemTable>(db::FieldDefs{{"n", db::FieldType::Integer}});
     for (int i = 1; i <= 3; ++i) {
@@ -510,7 +517,7 @@ TEST_F(SqlFrame, LayoutOfTheTab)
 
 TEST_F(SqlFrame, IndicatorFollowsTheConnectionAndClicksToggleIt)
 {
-    auto f = std::make_unique<TfraSQLFrame>(&env.dm());
+    auto f = std::make_unique<TfraSQLFrame>(&env.dm(), &env.mainWindow());
     f->show();
     EXPECT_EQ(f->DBConnState(), dbcsConnecting) << "a new tab starts gold";
     EXPECT_EQ(TDBStateIndicator::StateColor(dbcsConnecting), QColor::fromRgba(0xFFFFD700));

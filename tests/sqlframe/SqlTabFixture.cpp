@@ -13,12 +13,6 @@
 #include "sqlframe/TfraSQLFrame.h"
 #include "TfraSQLFrameProbe.h"
 
-FakeMainWindow::FakeMainWindow() : m_previous(SQLFrameServices::SetInstance(this)) {}
-
-FakeMainWindow::~FakeMainWindow()
-{
-    SQLFrameServices::SetInstance(m_previous);
-}
 
 namespace {
 QString serverSection(const QString& name, const char* driver, const TestServer& s)
@@ -87,7 +81,8 @@ bool WaitUntil(const std::function<bool()>& done, int timeoutMs)
 std::unique_ptr<TfraSQLFrame> OpenSqlTab(const QString& path, bool waitConnected)
 {
     SqlTabEnv* env = SqlTabEnv::current();
-    auto frame = std::make_unique<TfraSQLFrame>(env ? &env->dm() : nullptr);
+    auto frame = std::make_unique<TfraSQLFrame>(env ? &env->dm() : nullptr,
+                                                env ? &env->mainWindow() : nullptr);
     frame->resize(1000, 600);
     frame->show();
     (void)frame->SetDatabase(path, true, true);

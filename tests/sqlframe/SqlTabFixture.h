@@ -15,19 +15,20 @@ class TDM;
 class TfraSQLFrame;
 
 // The main window's side of a SQL tab, for a tab opened without the main window: the database
-// list it offers and the status-bar notices the tab asked for. Installed while it exists.
+// list it offers, the status-bar notices the tab asked for and, when `answer` is set, the user's
+// answers to the tab's questions. Tabs of the environment get it.
 class FakeMainWindow : public SQLFrameServices {
 public:
-    FakeMainWindow();
-    ~FakeMainWindow() override;
     QString ActualDBList() const override { return dbList; }
     void ShowStatusBarToolTip(int index) override { notices << index; }
+    TMessageDlgReply AskMessage(const TMessageDlgRequest& request) override
+    {
+        return answer ? answer(request) : SQLFrameServices::AskMessage(request);
+    }
 
     QString dbList;
     QList<int> notices;
-
-private:
-    SQLFrameServices* m_previous;
+    std::function<TMessageDlgReply(const TMessageDlgRequest&)> answer;
 };
 
 // A data module on an isolated settings directory whose connection definitions name the shipped

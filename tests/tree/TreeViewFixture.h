@@ -31,7 +31,7 @@ struct FakeTreeHost : TTreeHost {
     bool OpenQueryTab(const QueryTabRequest& r) override
     {
         opened << r.dbPath + "|" + r.tableName;
-        frames.push_back(std::make_unique<TfraSQLFrame>(dm));
+        frames.push_back(std::make_unique<TfraSQLFrame>(dm, nullptr));
         TfraSQLFrame* f = frames.back().get();
         QObject::connect(f, &TfraSQLFrame::TabSaved, [this] { ++unchangedMarks; });
         if (connectTabs)

@@ -1,12 +1,10 @@
-// The SQL tab's find-and-replace panel and its commands over the editor.
-#include "TfraSQLFrame.h"
+// Find and replace over the SQL editor with its floating panel.
+#include "TEditorFind.h"
 
-#include <QAction>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollBar>
-#include <QShortcut>
 #include <QTextBlock>
 #include <QToolButton>
 
@@ -16,47 +14,24 @@
 #include "TMarkScrollBar.h"
 #include "controls/Theme.h"
 #include "controls/TQoMemo.h"
-#include "grid/TfraGridFrame.h"
 #include "text/EditorTextCommands.h"
 #include "text/TextRange.h"
 #include "controls/ComboHistory.h"
 
-void TfraSQLFrame::CreateFindPanel()
+TEditorFind::TEditorFind(TQoMemo* memo, TMarkScrollBar* scrollBar, QWidget* panelParent)
+    : QObject(panelParent), MemoCode(memo), sbMemoVert(scrollBar)
 {
-    pnMemoCodeFind = new TFindPanel(this);
+    pnMemoCodeFind = new TFindPanel(panelParent);
     TFindPanel* p = pnMemoCodeFind;
     connect(p->ceFind, &QComboBox::currentTextChanged, this, [this] { FindAll(); });
     for (QToolButton* b : {p->sbFRSCaseSens, p->sbFRSWholeWord, p->sbFRSRegEx})
         connect(b, &QToolButton::clicked, this, [this] { FindAll(); });
     connect(p->sbFindNext, &QToolButton::clicked, this, [this] { FindNext(); });
     connect(p->sbFindPrev, &QToolButton::clicked, this, [this] { FindPrev(); });
-    connect(p->sbFRSReplaceNext, &QToolButton::clicked, this, &TfraSQLFrame::ReplaceNext);
-    connect(p->sbFRSReplaceAll, &QToolButton::clicked, this, [this] {
-        UpdateActions();
-        if (acReplaceAll->isEnabled())
-            ReplaceAll();
-    });
+    connect(p->sbFRSReplaceNext, &QToolButton::clicked, this, &TEditorFind::ReplaceNext);
+    connect(p->sbFRSReplaceAll, &QToolButton::clicked, this, &TEditorFind::ReplaceAllRequested);
     connect(p, &TFindPanel::FindRequested, this, [this](bool previous) { previous ? FindPrev() : FindNext(); });
-    connect(p, &TFindPanel::ReplaceRequested, this, &TfraSQLFrame::ReplaceNext);
-
-    sbFRDialog->setEnabled(true);
-    sbFRDialog->setToolTip(QStringLiteral("Find and replace (Ctrl+F)"));
-    connect(sbFRDialog, &QToolButton::clicked, this, [this](bool checked) {
-        if (checked)
-            FLastActiveControl = MemoCode;
-        checked ? OpenSearch() : ShowFindPanel(false);
-    });
-
-    // The search keys work in the panel as in the editor.
-    p->addActions({acFindReplace, acGoToNextFoundMemoCode, acGoToPrevFoundMemoCode, acReplaceNext, acReplaceAll});
-
-    // Esc hides the panel while it is shown, from the panel or the editor (not from the results,
-    // whose grids have their own Esc).
-    m_findEscape = new QShortcut(QKeySequence(Qt::Key_Escape), p, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
-    connect(m_findEscape, &QShortcut::activated, this, [this] { ShowFindPanel(false); });
-    m_memoEscape = new QShortcut(QKeySequence(Qt::Key_Escape), loEditor, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
-    m_memoEscape->setEnabled(false);
-    connect(m_memoEscape, &QShortcut::activated, this, [this] { ShowFindPanel(false); });
+    connect(p, &TFindPanel::ReplaceRequested, this, &TEditorFind::ReplaceNext);
 
     sbMemoVert->MarksSource = [this] {
         TMarkScrollBar::Marks marks;
@@ -77,57 +52,22 @@ void TfraSQLFrame::CreateFindPanel()
     };
 }
 
-void TfraSQLFrame::PlaceFindPanel()
+void TEditorFind::ShowFindPanel(bool show)
 {
-    const QScrollBar* bar = MemoCode->verticalScrollBar();
-    const int barWidth = bar->isVisible() ? bar->width() : 0;
-    const int right = sbFRDialog->mapTo(this, QPoint(sbFRDialog->width(), 0)).x() - barWidth - 8;
-    pnMemoCodeFind->move(right - pnMemoCodeFind->width(), loDB->y() + loDB->height() + 4);
-    pnMemoCodeFind->raise();
+    Q_EMIT PanelShowRequested(show);
 }
 
-void TfraSQLFrame::ShowFindPanel(bool show)
+void TEditorFind::UpdateMemoStatus()
 {
-    if (show) {
-        pnMemoCodeFind->laFRStatusBar->clear();
-        pnMemoCodeFind->show();
-        PlaceFindPanel();
-    } else {
-        pnMemoCodeFind->hide();
-        MemoCode->SetMatchColl({});
-        pnMemoCodeFind->laFRStatusBar->clear();
-        sbMemoVert->update();
-        MemoCode->setFocus();
-    }
-    m_memoEscape->setEnabled(show);
-    if (sbFRDialog->isChecked() != show)
-        sbFRDialog->setChecked(show);
+    Q_EMIT CaretMoved();
 }
 
-void TfraSQLFrame::OpenSearch()
+void TEditorFind::ReplaceMemoRange(int start, int end, const QString& text, bool select)
 {
-    QWidget* last = FLastActiveControl;
-    if (last == MemoCode) {
-        ShowFindPanel(true);
-        const QTextCursor c = MemoCode->textCursor();
-        if (c.hasSelection()) {
-            QString selected = c.selectedText();
-            selected.replace(QChar::ParagraphSeparator, QStringLiteral("\r\n"));
-            pnMemoCodeFind->ceFind->setEditText(selected);
-        }
-        pnMemoCodeFind->ceFind->lineEdit()->selectAll();
-        pnMemoCodeFind->ceFind->setFocus();
-        return;
-    }
-    for (QWidget* w = last; w; w = w->parentWidget()) {
-        if (auto* frame = qobject_cast<TfraGridFrame*>(w)) {
-            frame->ShowFind();
-            return;
-        }
-    }
+    ReplaceRange(start, end, text, select);
 }
 
-void TfraSQLFrame::FindAll()
+void TEditorFind::FindAll()
 {
     const QString search = pnMemoCodeFind->ceFind->currentText();
     if (search.isEmpty()) {
@@ -148,7 +88,7 @@ void TfraSQLFrame::FindAll()
     sbMemoVert->update();
 }
 
-bool TfraSQLFrame::FindNext()
+bool TEditorFind::FindNext()
 {
     if (!pnMemoCodeFind->isVisible())
         ShowFindPanel(true);
@@ -169,7 +109,7 @@ bool TfraSQLFrame::FindNext()
     return true;
 }
 
-bool TfraSQLFrame::FindPrev()
+bool TEditorFind::FindPrev()
 {
     if (!pnMemoCodeFind->isVisible())
         ShowFindPanel(true);
@@ -190,7 +130,7 @@ bool TfraSQLFrame::FindPrev()
     return true;
 }
 
-void TfraSQLFrame::ReplaceNext()
+void TEditorFind::ReplaceNext()
 {
     if (MemoCode->isReadOnly())
         return;
@@ -207,7 +147,7 @@ void TfraSQLFrame::ReplaceNext()
     FindNext();
 }
 
-void TfraSQLFrame::ReplaceAll()
+void TEditorFind::ReplaceAll()
 {
     if (MemoCode->isReadOnly())
         return;

@@ -10,9 +10,9 @@
 #include <mutex>
 #include <optional>
 
-#include "controls/QoSystem.h"
 #include "datamodule/ErrorText.h"
 #include "datamodule/ExplainRun.h"
+#include "datamodule/ReturnData.h"
 #include "datamodule/RunHistory.h"
 #include "datamodule/ScriptPrecheck.h"
 #include "datamodule/SqlRunMessages.h"
@@ -47,10 +47,7 @@ struct TDoneGuard {
     ~TDoneGuard()
     {
         ctx.MarkDone();
-        engine->Post([engine = engine] {
-            if (engine->TaskEnded)
-                engine->TaskEnded();
-        });
+        engine->Post([engine = engine] { Q_EMIT engine->TaskEnded(); });
     }
 };
 
@@ -71,7 +68,7 @@ std::shared_ptr<TSQLRunEngine> TSQLRunEngine::Create(QObject* gate, TDM* dm)
 }
 
 TSQLRunEngine::TSQLRunEngine(QObject* gate, TDM* dm)
-    : m_connection(TTabConnection::Create(dm ? &dm->FDManager() : nullptr)),
+    : QObject(nullptr), m_connection(TTabConnection::Create(dm ? &dm->FDManager() : nullptr)),
       m_crossTables([dm](const QString& dbms, const QString& connName, const QString& dbName)
                         -> db::Result<db::ConnectionPtr> {
           if (!dm)
@@ -177,6 +174,8 @@ void TSQLRunEngine::Detach()
         m_gate = nullptr;
     }
     m_detached = true;
+    // Whatever still runs reports to nobody.
+    disconnect();
     FAbortingQuery = true;
     m_connection->SetStateHandler(nullptr);
     m_connection->Cancel();
@@ -235,20 +234,14 @@ db::Result<> TSQLRunEngine::DoRunQuery(const QString& sql, bool transferTables, 
                     m_lastCopyProgress = now;
                     reported = true;
                     const QString text = CrossDbmsTables::CopyProgressText(reference, rows);
-                    Post([self = shared_from_this(), text] {
-                        if (self->CopyProgress)
-                            self->CopyProgress(text);
-                    });
+                    Post([self = shared_from_this(), text] { Q_EMIT self->CopyProgress(text); });
                 }
                 return !Aborting(ctx);
             });
             const db::Result<> transferred = m_crossTables.TransferTablesForQuery(*q, *connection);
             m_crossTables.SetProgress(nullptr);
             if (reported)
-                Post([self = shared_from_this()] {
-                    if (self->CopyProgress)
-                        self->CopyProgress(QString());
-                });
+                Post([self = shared_from_this()] { Q_EMIT self->CopyProgress(QString()); });
             if (!transferred.ok())
                 return transferred;
         }
@@ -308,13 +301,29 @@ private:
     bool m_set = false;
 };
 
+// What the UI thread knows of a statement's result sets: how many were handed over
+// (ResultSetBegan). Read and written on the UI thread only.
+struct TStatementSets {
+    int begun = 0;
+};
+
+// Hands result set `set` of statement `index` and its rows to the receivers, announcing the sets
+// up to it first. UI thread.
+void EmitRows(TSQLRunEngine& engine, TStatementSets& sets, int index, int set, const db::MemTablePtr& rows,
+              const TFirstRowsHold& hold)
+{
+    while (sets.begun <= set)
+        Q_EMIT engine.ResultSetBegan(index, sets.begun++);
+    Q_EMIT engine.RowsGrew(index, set, rows, hold);
+}
+
 // The rows hook of a statement: ends the fetch on a stop and hands snapshots of its result sets
 // to the UI thread, the first of each set once a screen of rows is in (or after 100 ms), then
 // every 250 ms; so the first screen comes as soon for a large result as for a small one. In
 // Normal mode only the first result set is shown while it is fetched (a statement shows one).
 db::Query::RowsHook PartialRowsHook(const std::shared_ptr<TSQLRunEngine>& engine,
                                     const std::shared_ptr<TRunContext>& ctx, int index,
-                                    const TSQLRunEngine::TPartialStep& step)
+                                    const std::shared_ptr<TStatementSets>& sets)
 {
     struct TState {
         const db::MemTable* table = nullptr;
@@ -327,19 +336,23 @@ db::Query::RowsHook PartialRowsHook(const std::shared_ptr<TSQLRunEngine>& engine
     auto state = std::make_shared<TState>();
     const bool everySet = ctx->Mode == rmBatch;
     std::weak_ptr<TSQLRunEngine> weak = engine;
-    return [weak, ctx, index, step, state, everySet](const db::MemTable& table) {
+    // Snapshots of a stopped run are not shown any more.
+    const auto post = [weak, ctx, index, sets](int set, db::MemTablePtr rows, TFirstRowsHold hold) {
+        if (auto engine = weak.lock())
+            engine->Post([engine, ctx, index, sets, set, rows = std::move(rows), hold = std::move(hold)] {
+                if (!ctx->Aborted.load())
+                    EmitRows(*engine, *sets, index, set, rows, hold);
+            });
+    };
+    return [weak, ctx, state, everySet, post](const db::MemTable& table) {
         if (ctx->Aborted.load())
             return false;
         if (state->table != &table) {
             // The statement's next result set (the earlier ones stay alive in its query). In
             // Batch mode the one before shows all its rows now, so that the frames follow the
             // order of the sets.
-            if (everySet && state->table) {
-                if (auto engine = weak.lock())
-                    engine->Post([step, index, set = state->set, snapshot = state->table->snapshot()] {
-                        step(index, set, snapshot, nullptr);
-                    });
-            }
+            if (everySet && state->table)
+                post(state->set, state->table->snapshot(), nullptr);
             *state = TState{&table, state->set + 1, SteadyMs(), 0, 0, false};
         }
         if (state->set > 0 && !everySet) // a later result set of the statement: shown at its end
@@ -354,23 +367,20 @@ db::Query::RowsHook PartialRowsHook(const std::shared_ptr<TSQLRunEngine>& engine
                                       : rows >= kFirstScreenRows || now - state->start >= 100;
         if (!due || rows == 0)
             return true;
-        auto engine = weak.lock();
-        if (!engine)
+        if (weak.expired())
             return false;
         // The first rows of a set are shown before the fetch goes on: the UI thread builds and
         // paints the first screen without the fetch beside it on the same cores, so the first
         // screen of a large result comes as soon as that of a small one. A UI thread busy
         // otherwise holds the fetch up for a moment at most.
         std::shared_ptr<TShownSignal> shown;
-        if (!state->shown)
+        TFirstRowsHold hold;
+        if (!state->shown) {
             shown = std::make_shared<TShownSignal>();
+            hold = TFirstRowsHold(shown.get(), [shown](const void*) { shown->Set(); });
+        }
         state->shown = true;
-        std::function<void()> painted;
-        if (shown)
-            painted = [shown] { shown->Set(); };
-        engine->Post([step, index, set = state->set, snapshot = table.snapshot(), painted] {
-            step(index, set, snapshot, painted);
-        });
+        post(state->set, table.snapshot(), std::move(hold));
         if (shown)
             shown->Wait(std::chrono::milliseconds(200));
         state->last = SteadyMs();
@@ -380,32 +390,34 @@ db::Query::RowsHook PartialRowsHook(const std::shared_ptr<TSQLRunEngine>& engine
 
 } // namespace
 
-void TSQLRunEngine::StartStatementRun(std::shared_ptr<TRunContext> ctx,
-                                      std::function<void(TRunContext&)> resultStep,
-                                      TPartialStep partialStep)
+void TSQLRunEngine::StartStatementRun(std::shared_ptr<TRunContext> ctx)
 {
     auto self = shared_from_this();
-    StartTask([self, ctx, resultStep, partialStep] {
+    ctx->Kind = rkStatements;
+    m_run = ctx;
+    StartTask([self, ctx] {
         TDoneGuard done{self, *ctx};
         for (int i = 0; i < ctx->Statements.size(); ++i) {
             if (self->Aborting(ctx.get()))
                 break;
             const QString statement = ctx->Statements[i];
             auto query = std::make_shared<db::Query>();
+            auto sets = std::make_shared<TStatementSets>();
             const bool isCommand = TextIsSKVOCommand(statement);
             db::Result<> result, pending;
             QString commandMessage;
             QStringList messages;
             bool fetchStopped = false;
+            // The result sets handed over at the statement's end: their own rows.
+            std::vector<db::MemTablePtr> finalSets;
             if (isCommand) {
                 commandMessage = DoRunCommand(statement, *self);
             } else {
-                if (partialStep)
-                    query->setRowsHook(PartialRowsHook(self, ctx, i, partialStep));
+                query->setRowsHook(PartialRowsHook(self, ctx, i, sets));
                 result = self->DoRunQuery(statement, true, query.get(), ctx.get(), &messages);
                 query->setRowsHook(nullptr);
                 // A stop during a fetch keeps the rows fetched so far: they are the result.
-                fetchStopped = partialStep && ctx->Aborted.load() && !self->Detached() && query->isActive();
+                fetchStopped = ctx->Aborted.load() && !self->Detached() && query->isActive();
                 if (fetchStopped)
                     result = db::Result<>();
                 if (!result.ok() && ctx->Mode == rmBatch && query->isActive()) {
@@ -414,6 +426,16 @@ void TSQLRunEngine::StartStatementRun(std::shared_ptr<TRunContext> ctx,
                     result = db::Result<>();
                 } else if (!result.ok()) {
                     query.reset();
+                }
+                if (query && query->isActive()) {
+                    if (ctx->Mode == rmBatch) {
+                        // Each set's own copy of its rows; the query moves past them all.
+                        for (; query->isActive(); query->nextResultSet())
+                            finalSets.push_back(query->table()->copy());
+                    } else {
+                        // Normal mode: the rows shown share the statement's (edits can be saved).
+                        finalSets.push_back(query->table()->clone());
+                    }
                 }
             }
             const qint64 elapsed = self->ElapsedMs();
@@ -428,9 +450,17 @@ void TSQLRunEngine::StartStatementRun(std::shared_ptr<TRunContext> ctx,
             ctx->CommandMessage = commandMessage;
             ctx->PendingResult = pending;
             ctx->StepMessages = messages;
-            if (!self->HandOff([ctx, resultStep] { resultStep(*ctx); }) || fetchStopped)
+            const bool reported = self->HandOff([self, ctx, sets, &finalSets] {
+                for (int set = 0; set < int(finalSets.size()); ++set)
+                    EmitRows(*self, *sets, ctx->Index, set, finalSets[set], nullptr);
+                ctx->ResultSets = sets->begun;
+                Q_EMIT self->StatementEnded(*ctx);
+                if (ctx->IsLast())
+                    Q_EMIT self->RunEnded(*ctx);
+            });
+            if (!reported || fetchStopped)
                 break;
-            ctx->Query.reset(); // the tab keeps the queries its result frames use
+            ctx->Query.reset(); // the receivers keep the queries whose rows they show
         }
     });
 }
@@ -441,10 +471,7 @@ namespace {
 // it runs; commands run as in the other modes, their message handed to the UI thread.
 class TScriptRunHost : public db::ScriptEngine::Host {
 public:
-    TScriptRunHost(TSQLRunEngine& engine, std::function<void(const QString&)> commandStep)
-        : m_engine(engine), m_commandStep(std::move(commandStep))
-    {
-    }
+    explicit TScriptRunHost(TSQLRunEngine& engine) : m_engine(engine) {}
     db::Connection* acquireConnection() override
     {
         m_use.emplace(m_engine.Connection());
@@ -454,24 +481,22 @@ public:
     bool runCommand(const QString& text, int) override
     {
         const QString message = DoRunCommand(text, m_engine);
-        return m_engine.HandOff([step = m_commandStep, message] { step(message); });
+        return m_engine.HandOff([&engine = m_engine, message] { Q_EMIT engine.RunMessage(message, rmkCommand); });
     }
 
 private:
     TSQLRunEngine& m_engine;
-    std::function<void(const QString&)> m_commandStep;
     std::optional<TTabConnection::TUse> m_use;
 };
 
 } // namespace
 
-void TSQLRunEngine::StartScriptRun(std::shared_ptr<TRunContext> ctx, TConnectTarget reconnect,
-                                   std::function<void(const QString&)> commandStep,
-                                   std::function<void(const QString&)> itemFailed,
-                                   std::function<void(TRunContext&)> endStep)
+void TSQLRunEngine::StartScriptRun(std::shared_ptr<TRunContext> ctx, TConnectTarget reconnect)
 {
     auto self = shared_from_this();
-    StartTask([self, ctx, reconnect, commandStep, itemFailed, endStep] {
+    ctx->Kind = rkScript;
+    m_run = ctx;
+    StartTask([self, ctx, reconnect] {
         TDoneGuard done{self, *ctx};
         // A NUL character is never SQL: such a text runs not at all. The rest is read as the
         // tab's database writes it, statement by statement while it runs.
@@ -482,7 +507,7 @@ void TSQLRunEngine::StartScriptRun(std::shared_ptr<TRunContext> ctx, TConnectTar
         const db::ScriptReader::Item* first = noNul.ok() ? reader.peek() : nullptr;
         if (!noNul.ok() || (first && first->kind == db::ScriptReader::Item::Kind::Problem)) {
             const QString error = ScriptNotRunText(noNul.ok() ? first->text : noNul.message());
-            self->HandOff([itemFailed, error] { itemFailed(error); });
+            self->HandOff([self, error] { Q_EMIT self->RunMessage(error, rmkFailure); });
         } else if (first) {
             const bool firstIsConnect = first->kind == db::ScriptReader::Item::Kind::Command &&
                                         SKVOCommandIs(first->text, QStringLiteral("CONNECT"));
@@ -501,18 +526,15 @@ void TSQLRunEngine::StartScriptRun(std::shared_ptr<TRunContext> ctx, TConnectTar
             o.maxStringWidth = 30;
             o.pageSize = 100;
             const std::weak_ptr<TSQLRunEngine> weak = self;
-            script.setOutput([weak](const QString& line, db::ScriptEngine::Kind kind) {
+            script.setOutput([weak](const QString& line, db::ScriptEngine::Kind) {
                 if (auto engine = weak.lock())
-                    engine->Post([engine, line, kind] {
-                        if (engine->ScriptSpoolPut)
-                            engine->ScriptSpoolPut(line, kind);
-                    });
+                    engine->Post([engine, text = NormalizeErrorText(line)] { Q_EMIT engine->RunMessage(text, rmkOutput); });
             });
             if (self->m_history && !ctx->DatabasePath.isEmpty())
                 script.setStatementHook([self, path = ctx->DatabasePath](const db::ScriptEngine::StatementDone& d) {
                     self->m_history->record(HistoryEntry::ended(path, d));
                 });
-            TScriptRunHost host(*self, commandStep);
+            TScriptRunHost host(*self);
             {
                 std::lock_guard lock(self->m_scriptMutex);
                 self->m_runningScript = &script;
@@ -523,14 +545,15 @@ void TSQLRunEngine::StartScriptRun(std::shared_ptr<TRunContext> ctx, TConnectTar
             std::lock_guard lock(self->m_scriptMutex);
             self->m_runningScript = nullptr;
         }
-        self->HandOff([ctx, endStep] { endStep(*ctx); });
+        self->HandOff([self, ctx] { Q_EMIT self->RunEnded(*ctx); });
     });
 }
 
-void TSQLRunEngine::StartExplainRun(std::shared_ptr<TRunContext> ctx, const QString& baseDriver, bool analyze,
-                                    std::function<void(const db::Result<ExplainRun>&)> step)
+void TSQLRunEngine::StartExplainRun(std::shared_ptr<TRunContext> ctx, const QString& baseDriver, bool analyze)
 {
-    StartTask([self = shared_from_this(), ctx, baseDriver, analyze, step = std::move(step)] {
+    ctx->Kind = rkExplain;
+    m_run = ctx;
+    StartTask([self = shared_from_this(), ctx, baseDriver, analyze] {
         TDoneGuard done{self, *ctx};
         db::Result<ExplainRun> result = db::Error::make(QStringLiteral("Not connected"));
         {
@@ -538,15 +561,21 @@ void TSQLRunEngine::StartExplainRun(std::shared_ptr<TRunContext> ctx, const QStr
             if (db::Connection* connection = use.get(); connection && connection->isOpen())
                 result = ExplainRun::run(*connection, baseDriver, ctx->SourceText, analyze);
         }
-        self->Post([step, result = std::move(result)] { step(result); });
+        self->Post([self, ctx, result = std::move(result)] {
+            if (self->m_run != ctx || ctx->Aborted.load())
+                return; // a stop reported the end already
+            Q_EMIT self->PlanReady(result);
+            Q_EMIT self->RunEnded(*ctx);
+        });
     });
 }
 
-void TSQLRunEngine::StartReturnDataRun(std::shared_ptr<TRunContext> ctx,
-                                       std::function<void(TRunContext&)> step)
+void TSQLRunEngine::StartReturnDataRun(std::shared_ptr<TRunContext> ctx)
 {
     auto self = shared_from_this();
-    StartTask([self, ctx, step] {
+    ctx->Kind = rkReturnData;
+    m_run = ctx;
+    StartTask([self, ctx] {
         TDoneGuard done{self, *ctx};
         for (int i = 0; i < ctx->Statements.size(); ++i) {
             if (self->Aborting(ctx.get()))
@@ -560,19 +589,31 @@ void TSQLRunEngine::StartReturnDataRun(std::shared_ptr<TRunContext> ctx,
             ctx->ElapsedMs = self->ElapsedMs();
             ctx->StepResult = result;
             ctx->StepMessages = messages;
-            if (!self->HandOff([ctx, step] { step(*ctx); }))
+            // The field whose values are wanted is looked up by name on the first result.
+            if (ctx->FieldIndex < 0 && result.ok() && self->m_masterQuery.isActive() && !self->m_masterQuery.eof())
+                ctx->FieldIndex = ReturnDataFieldIndex(self->m_masterQuery.table()->fields());
+            if (!self->HandOff([self, ctx] {
+                    Q_EMIT self->StatementEnded(*ctx);
+                    if (ctx->IsLast())
+                        Q_EMIT self->RunEnded(*ctx);
+                }))
                 break;
         }
     });
 }
 
-void TSQLRunEngine::StartStop(std::shared_ptr<TRunContext> ctx, bool scriptMode, TStep uiStep)
+void TSQLRunEngine::Stop()
+{
+    StartStop(m_run, m_run && m_run->Kind == rkScript);
+}
+
+void TSQLRunEngine::StartStop(std::shared_ptr<TRunContext> ctx, bool scriptMode)
 {
     auto self = shared_from_this();
     FAbortingQuery = true;
     if (ctx)
         ctx->Aborted = true;
-    StartTask([self, ctx, scriptMode, uiStep] {
+    StartTask([self, ctx, scriptMode] {
         struct TClear {
             TSQLRunEngine& engine;
             ~TClear() { engine.FAbortingQuery = false; }
@@ -598,9 +639,9 @@ void TSQLRunEngine::StartStop(std::shared_ptr<TRunContext> ctx, bool scriptMode,
             self->AbortScript();
         // The flag goes with the step that ends the run on the UI thread, so the next run the
         // user can start never sees it.
-        self->HandOff([self, uiStep] {
+        self->HandOff([self] {
             self->FAbortingQuery = false;
-            uiStep();
+            Q_EMIT self->RunStopped();
         });
     });
 }
@@ -638,5 +679,5 @@ void TSQLRunEngine::CloseConnection()
 
 void TSQLRunEngine::ShellOpen(const QString& target)
 {
-    HandOff([target] { QoSystem::ShellOpen(target); });
+    HandOff([this, target] { Q_EMIT ShellOpenAsked(target); });
 }

@@ -1,10 +1,8 @@
 #pragma once
 
 #include <QPoint>
-#include <QPointer>
 #include <QString>
 #include <QStringList>
-#include <QWidget>
 
 #include <atomic>
 #include <condition_variable>
@@ -14,14 +12,24 @@
 #include "datamodule/SqlRunText.h"
 #include "db/Query.h"
 
-// One run of a SQL tab, shared (reference counted) by the run's closures: the UI thread's start
-// and result steps, the worker task and a stop task. Lives until the last of them lets go.
+// What a run of a SQL tab does with its text.
+enum TRunKind : int {
+    rkStatements, // Normal and Batch mode: statement by statement, result sets shown
+    rkScript,     // Script mode: through the script engine, its output as messages
+    rkReturnData, // generated statements whose rows become text (ExecuteSQLReturnData)
+    rkExplain     // the plan of one statement
+};
+
+// One run of a SQL tab, shared (reference counted) by the run engine, the run's worker task and
+// a stop task. Lives until the last of them lets go.
 //
-// The worker fills the "current statement" part before it hands a statement's result step to the
-// UI thread and waits; the step reads it then. Aborted is set by a stop and never cleared, so a
-// stopped run never goes on with its next statement, however late its worker notices.
+// The worker fills the "current statement" part before the engine reports the statement's end on
+// the UI thread (and waits); the receivers read it then. Aborted is set by a stop and never
+// cleared, so a stopped run never goes on with its next statement, however late its worker
+// notices.
 class TRunContext {
 public:
+    TRunKind Kind = rkStatements;
     TSQLRunMode Mode = rmNormal;
     QString SourceText;
     QStringList Statements;
@@ -35,7 +43,11 @@ public:
     // ---- the current statement
     int Index = -1;
     bool IsCommand = false;
-    std::shared_ptr<db::Query> Query; // null after a failure
+    // Null after a failure. In Normal mode the rows shown of its first result set share this
+    // query's table (clone()), so that edits to them can be saved.
+    std::shared_ptr<db::Query> Query;
+    // How many of the statement's result sets were handed over for showing (ResultSetBegan).
+    int ResultSets = 0;
     qint64 ElapsedMs = 0;
     // The statement's outcome; a failure's message is the text the message pane shows.
     db::Result<> StepResult;
@@ -45,7 +57,6 @@ public:
     // result step moves past the last of them.
     db::Result<> PendingResult;
     QStringList StepMessages; // the server's messages, also those sent before a failure
-    QPointer<QWidget> ResultFrame; // UI thread only: the result frame being filled
     // A stop ended the fetch of this step's result: its rows are those fetched until then.
     bool FetchStopped = false;
 
