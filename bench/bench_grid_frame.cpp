@@ -1,13 +1,18 @@
 // The result frame's cost must not depend on the number of rows: rebuilding the grid and painting
 // a viewport 1000 wide and 40 rows high, and scrolling page by page, for a 1,000,000-row result
-// compared with a 1,000-row result of the same columns.
+// compared with a 1,000-row result of the same columns. Then, a result of 300 columns x 100,000
+// rows scrolled horizontally step by step from its first column to its last through the event
+// loop: the longest and the median time the UI thread spends on one step (goal: none over 16 ms).
 #include <QApplication>
 #include <QDate>
+#include <QElapsedTimer>
 #include <QPixmap>
 #include <QScrollBar>
 
 #include <cstdio>
+#include <algorithm>
 #include <map>
+#include <vector>
 #include <string>
 
 #include "BenchSupport.h"
@@ -114,6 +119,70 @@ void scrollPageByPage(benchmark::State& state, int rows)
     state.counters["rows"] = rows;
 }
 
+db::MemTablePtr wideResult(int columns, int rows)
+{
+    db::FieldDefs f;
+    for (int c = 0; c < columns; ++c) {
+        const QString name = QStringLiteral("col_%1").arg(c);
+        switch (c % 3) {
+        case 0: f << db::FieldDef{name, db::FieldType::Integer}; break;
+        case 1: f << db::FieldDef{name, db::FieldType::WideString, 20}; break;
+        default: f << db::FieldDef{name, db::FieldType::Float}; break;
+        }
+    }
+    auto t = std::make_shared<db::MemTable>(f);
+    char buf[32];
+    for (int r = 0; r < rows; ++r) {
+        t->beginRow();
+        for (int c = 0; c < columns; ++c) {
+            switch (c % 3) {
+            case 0: t->addInt(r * 31 + c); break;
+            case 1: {
+                const int n = std::snprintf(buf, sizeof buf, "v%d_%d", r % 977, c);
+                t->addText(buf, n);
+                break;
+            }
+            default: t->addDouble(r * 0.5 + c); break;
+            }
+        }
+        t->endRow();
+    }
+    t->finishAppend();
+    return t;
+}
+
+// Scrolls the shown wide result from its first column to its last, one scroll-bar step (as a
+// wheel or arrow click) at a time, each step painted through the event loop.
+void horizontalScrollFrames(int rounds)
+{
+    TfraGridFrame frame;
+    frame.resize(1280, 800);
+    (void)frame.ShowDataset(wideResult(300, 100000));
+    frame.show();
+    QApplication::processEvents();
+    TQoGrid* g = frame.ResultGrid();
+    g->ScrollToCell(0, 50000);
+    QApplication::processEvents();
+    QScrollBar* bar = g->horizontalScrollBar();
+    std::vector<double> steps;
+    for (int round = 0; round < rounds; ++round) {
+        bar->setValue(0);
+        QApplication::processEvents();
+        while (bar->value() < bar->maximum()) {
+            QElapsedTimer t;
+            t.start();
+            bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+            QApplication::processEvents();
+            steps.push_back(t.nsecsElapsed() / 1e6);
+        }
+    }
+    std::sort(steps.begin(), steps.end());
+    std::printf("\nHorizontal scrolling of a 300-column x 100,000-row result (viewport %dx%d, %zu steps of "
+                "%d px): longest step %.2f ms, 99th percentile %.2f ms, median %.2f ms (goal: longest <= 16 ms)\n",
+                g->viewport()->width(), g->viewport()->height(), steps.size(), bar->singleStep(), steps.back(),
+                steps[steps.size() * 99 / 100], steps[steps.size() / 2]);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -130,7 +199,7 @@ int main(int argc, char** argv)
             ->Unit(benchmark::kMillisecond)
             ->MinTime(0.5);
     }
-    return runBenchmarksWithRatios(
+    const int status = runBenchmarksWithRatios(
         argc, argv,
         {{"BM_UpdateGridRepaint_1M", "BM_UpdateGridRepaint_1K",
           "the result frame of 1,000,000 rows: UpdateGrid and a repaint of its 1000 x 40-row viewport",
@@ -138,4 +207,6 @@ int main(int argc, char** argv)
          {"BM_ScrollPage_1M", "BM_ScrollPage_1K",
           "one page down in the 1,000,000-row result's grid and a repaint of the viewport",
           "the same in the 1,000-row result (1.0: the cost does not grow with rows)"}});
+    horizontalScrollFrames(2);
+    return status;
 }
