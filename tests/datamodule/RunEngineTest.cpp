@@ -122,7 +122,7 @@ TEST(RunEngine, NormalRunReportsEveryStatementInOrder)
         if (b.needsPg)
             REQUIRE_PG();
         EngineRun run(b.open());
-        run.start(rmNormal, {"CREATE TABLE engine_t (a integer)", "INSERT INTO engine_t VALUES (1), (2), (3)",
+        run.start(rmNormal, {"CREATE TEMP TABLE engine_t (a integer)", "INSERT INTO engine_t VALUES (1), (2), (3)",
                              "SELECT a FROM engine_t ORDER BY a", "SELECT a FROM engine_missing",
                              "SELECT a * 10 AS b FROM engine_t WHERE a > 1 ORDER BY a"});
         ASSERT_TRUE(run.waitEnded()) << run.log.join(" | ").toStdString();
