@@ -112,8 +112,6 @@ TfrmSKVO::TfrmSKVO(TDM& dm, QWidget* parent, TfrmLogo* splash) : QMainWindow(par
 
 TfrmSKVO::~TfrmSKVO()
 {
-    if (GridFrameServices::Instance() == this)
-        GridFrameServices::SetInstance(nullptr);
     TSkarvoApplication::SetExceptionHandler({});
 }
 
@@ -347,7 +345,6 @@ void TfrmSKVO::FormCreate(TfrmLogo* splash)
     if (auto* dispatcher = QAbstractEventDispatcher::instance())
         connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, &TfrmSKVO::AppIdle);
     TSkarvoApplication::SetExceptionHandler([this](std::exception_ptr e) { AppException(e); });
-    GridFrameServices::SetInstance(this);
     connect(qApp, &QApplication::focusChanged, this, &TfrmSKVO::FocusChanged);
 
     SetStatusText(QString());

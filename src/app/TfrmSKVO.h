@@ -79,6 +79,7 @@ public:
     void GetDefaultDB() override;
     // All database paths of the tree joined by ",".
     QString ActualDBList() const override { return FActualDBList; }
+    GridFrameServices* GridServices() override { return this; }
     QSize CompletionListSize() const override;
     void SetCompletionListSize(const QSize& size) override;
     void LoadActualDBList();

@@ -2,21 +2,6 @@
 
 #include <QFileDialog>
 
-namespace {
-GridFrameServices* g_services = nullptr;
-}
-
-GridFrameServices* GridFrameServices::Instance()
-{
-    return g_services;
-}
-
-GridFrameServices* GridFrameServices::SetInstance(GridFrameServices* services)
-{
-    GridFrameServices* previous = g_services;
-    g_services = services;
-    return previous;
-}
 
 QString GridFrameServices::SaveFileDialog(QWidget* parent, const QString& filter, const QString& defaultSuffix,
                                           const QString& proposedName)

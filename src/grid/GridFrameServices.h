@@ -8,9 +8,10 @@ class QPoint;
 class QWidget;
 class TQoGrid;
 
-// What result frames ask of the main window. The main window installs itself with
-// SetInstance(); a frame shown without a main window (a test, a preview) has no cell hints and
-// cannot open "Query This Dataset..." in a new tab.
+// What result frames ask of the main window, which passes itself to the frames' creators (a SQL
+// tab through its SQLFrameServices, the script mapper); a frame shown without it (a test, a
+// preview) has no cell hints, shows the plain file dialogs and cannot open "Query This
+// Dataset..." in a new tab.
 class GridFrameServices {
 public:
     virtual ~GridFrameServices() = default;
@@ -42,8 +43,4 @@ public:
     static QString SaveFileDialog(QWidget* parent, const QString& filter, const QString& defaultSuffix,
                                   const QString& proposedName);
     static QString OpenFileDialog(QWidget* parent, const QString& filter);
-
-    static GridFrameServices* Instance();
-    // Installs `services` (null removes them); returns the previous ones.
-    static GridFrameServices* SetInstance(GridFrameServices* services);
 };

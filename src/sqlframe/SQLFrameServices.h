@@ -8,6 +8,8 @@
 #include "controls/TfMessageDlg.h"
 #include "controls/TfrmQoInputQuery.h"
 
+class GridFrameServices;
+
 // What a SQL tab asks of its creator (the main window): the database list, the status-bar
 // notices, the completion list's remembered size, and the dialogs it asks the user with. The
 // creator passes it to the tab; a tab made without one (a test, a preview) has an empty database
@@ -32,4 +34,6 @@ public:
     // A line of text from the user, `request.Text` offered selected; nothing when cancelled (by
     // default the program's input dialog, ShowInputQuery).
     virtual std::optional<QString> AskText(const TInputQueryRequest& request);
+    // What the tab's result frames ask of the main window (null: none; see TfraGridFrame).
+    virtual GridFrameServices* GridServices() { return nullptr; }
 };

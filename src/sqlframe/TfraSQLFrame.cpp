@@ -701,7 +701,7 @@ void TfraSQLFrame::SetTCRSTabsSize()
 
 TfraGridFrame* TfraSQLFrame::CreateNewGrid(int AIndex)
 {
-    auto* frame = new TfraGridFrame(m_resultsArea, m_dm, GridFrameServices::Instance());
+    auto* frame = new TfraGridFrame(m_resultsArea, m_dm, m_services->GridServices());
     frame->setObjectName(QStringLiteral("fraRS%1").arg(AIndex));
     frame->SetUseInSQLFrame(true);
     frame->SetHost(this);
