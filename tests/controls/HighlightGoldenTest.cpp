@@ -31,7 +31,7 @@ QString kindOf(const QColor& colour, bool framed)
     return QStringLiteral("colour ") + colour.name();
 }
 
-// Every line as "<number>: <text>", then one line per run of characters of one colour:
+// Every line as "<number>: <text>" ("<number>:" when empty), then one line per run of characters of one colour:
 // "    <kind> <first column>-<last column> <text>" (1-based columns).
 QString dump(const TQoMemo& memo)
 {
@@ -39,7 +39,7 @@ QString dump(const TQoMemo& memo)
     int number = 1;
     for (QTextBlock b = memo.document()->begin(); b.isValid(); b = b.next(), ++number) {
         const QString text = b.text();
-        out += QStringLiteral("%1: %2\n").arg(number).arg(text);
+        out += text.isEmpty() ? QStringLiteral("%1:\n").arg(number) : QStringLiteral("%1: %2\n").arg(number).arg(text);
         QList<QString> kinds(text.size());
         for (qsizetype i = 0; i < text.size(); ++i) {
             const QColor colour = colourAt(memo, number - 1, int(i));
