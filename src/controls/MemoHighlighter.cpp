@@ -202,6 +202,27 @@ void MemoHighlighter::highlightBlock(const QString& text)
     setCurrentBlockState(encode(line.state));
 }
 
+void MemoHighlighter::EditUncoloured(const std::function<void()>& edit)
+{
+    QTextDocument* doc = document();
+    // The base class re-colours every block of a change's range on the document's signal; its
+    // handler is off during the edit (when it can be found: otherwise the edit is only slower).
+    const bool off = doc && disconnect(doc, SIGNAL(contentsChange(int,int,int)), this,
+                                       SLOT(_q_reformatBlocks(int,int,int)));
+    edit();
+    if (off)
+        connect(doc, SIGNAL(contentsChange(int,int,int)), this, SLOT(_q_reformatBlocks(int,int,int)));
+}
+
+void MemoHighlighter::MarkDue(QTextBlock block)
+{
+    if (!document() || !block.isValid() || block.document() != document())
+        return;
+    // Like a block never coloured: its state is read as Normal until it is coloured again.
+    block.setUserState(-1);
+    noteDue(block.blockNumber());
+}
+
 void MemoHighlighter::runSlice()
 {
     QTextDocument* doc = document();

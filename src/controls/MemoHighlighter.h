@@ -68,6 +68,12 @@ public:
     bool Pending() const;
     // Colours every waiting block now.
     void Flush();
+    // Runs `edit`, a change of the document, without re-colouring the blocks between its first
+    // and last changed character as it goes (a change spanning many blocks would visit each).
+    // The edit then marks the blocks it changed with MarkDue().
+    void EditUncoloured(const std::function<void()>& edit);
+    // `block` is due: coloured at the next EnsureColoured() that shows it, or when idle.
+    void MarkDue(QTextBlock block);
     // Length of an idle slice.
     void SetSliceMilliseconds(int ms) { m_sliceNs = qint64(ms) * 1000000; }
 

@@ -277,7 +277,21 @@ TEST(MemoHighlight, RandomEditsKeepTheColoursRight)
     for (int round = 0; round < 300; ++round) {
         QTextCursor c(m.document());
         c.setPosition(int(rng.bounded(m.document()->characterCount())));
-        if (rng.bounded(3) == 0) {
+        if (rng.bounded(8) == 0) {
+            // Several ranges replaced in one edit (Replace All), colours settled once.
+            QList<text::TextEdit> edits;
+            qsizetype at = 0;
+            const qsizetype end = m.document()->characterCount() - 1;
+            for (int k = int(rng.bounded(1, 6)); k > 0 && at < end; --k) {
+                at += rng.bounded(qsizetype(400));
+                const qsizetype length = std::min<qsizetype>(rng.bounded(4), end - at);
+                if (at > end)
+                    break;
+                edits.append({at, length, pieces.at(int(rng.bounded(pieces.size())))});
+                at += length;
+            }
+            m.ReplaceRanges(edits);
+        } else if (rng.bounded(3) == 0) {
             c.movePosition(QTextCursor::NextCharacter, QTextCursor::KeepAnchor, int(rng.bounded(4)));
             c.removeSelectedText();
         } else {
