@@ -10,7 +10,7 @@
 //  - CatchUp/N: the idle colouring of a whole N-line script after loading (for information).
 //  - EmptyEditorKeystroke/Memo and /PlainEdit: a letter and a Backspace typed into the empty
 //    editor of a new SQL tab, each followed by the event loop's turn that paints it, against the
-//    same in a plain QPlainTextEdit with a trivial highlighter (in a window of the same size).
+//    same in a plain QPlainTextEdit with a trivial highlighter of the size of the tab's editor.
 //
 // Keystrokes are real key events; the event loop does not run between them, so the measured time
 // is the work a keystroke does before the editor can paint. Ratios to the references measured in
@@ -218,10 +218,25 @@ void EmptyEditorKeystrokeMemo(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * 2);
 }
 
+// The size of a new SQL tab's editor in a 900 x 700 tab: the plain editor is given the same, so
+// both sides paint the same area.
+QSize tabEditorSize()
+{
+    static const QSize size = [] {
+        TfraSQLFrame frame(nullptr);
+        frame.resize(900, 700);
+        frame.show();
+        QCoreApplication::processEvents();
+        const TQoMemo* memo = frame.findChild<TQoMemo*>(QStringLiteral("MemoCode"));
+        return memo ? memo->size() : QSize(900, 700);
+    }();
+    return size;
+}
+
 void EmptyEditorKeystrokePlainEdit(benchmark::State& state)
 {
     QPlainTextEdit edit;
-    edit.resize(900, 700);
+    edit.resize(tabEditorSize());
     TrivialHighlighter highlighter(edit.document());
     edit.show();
     edit.setFocus();

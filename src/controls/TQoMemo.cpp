@@ -246,8 +246,11 @@ void TQoMemo::ReplaceRanges(const QList<text::TextEdit>& edits)
     const bool updates = updatesEnabled();
     setUpdatesEnabled(false);
     auto edit = [&] {
-        // From the last range back, so that the earlier ones stay where they are.
+        // From the last range back, so that the earlier ones stay where they are. The text is
+        // plain, all of one character format: looked up once instead of at every insertion.
         QTextCursor c(doc);
+        c.setPosition(int(edits.front().start));
+        const QTextCharFormat format = c.charFormat();
         c.beginEditBlock();
         for (qsizetype i = edits.size() - 1; i >= 0; --i) {
             const text::TextEdit& e = edits[i];
@@ -256,7 +259,7 @@ void TQoMemo::ReplaceRanges(const QList<text::TextEdit>& edits)
             if (texts[i].isEmpty())
                 c.removeSelectedText();
             else
-                c.insertText(texts[i]);
+                c.insertText(texts[i], format);
         }
         c.endEditBlock();
     };
