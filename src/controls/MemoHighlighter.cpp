@@ -53,13 +53,19 @@ void MemoHighlighter::Attach(QTextDocument* doc)
     if (document())
         disconnect(document(), nullptr, this, nullptr);
     m_dueFrom = INT_MAX;
+    m_scanTo = -1;
     m_idle.stop();
     if (doc) {
         // Blocks whose number shifts while they wait stay at or after the changed block.
         // (Connected before the base class's own handler, so it runs first.)
         connect(doc, &QTextDocument::contentsChange, this, [this, doc](int from, int, int) {
-            if (m_dueFrom != INT_MAX)
-                m_dueFrom = qMin(m_dueFrom, qMax(0, doc->findBlock(from).blockNumber()));
+            if (m_dueFrom != INT_MAX || m_scanTo >= 0) {
+                const int changed = qMax(0, doc->findBlock(from).blockNumber());
+                if (m_dueFrom != INT_MAX)
+                    m_dueFrom = qMin(m_dueFrom, changed);
+                if (changed < m_scanTo)
+                    m_scanTo = -1;
+            }
             updateWindow();
         });
         ++m_generation;
@@ -91,6 +97,7 @@ void MemoHighlighter::SetRules(text::SqlLexRules rules, Formats formats)
     m_rules = std::move(rules);
     m_formats = std::move(formats);
     ++m_generation;
+    m_scanTo = -1;
     if (document()) {
         m_dueFrom = 0;
         m_idle.start();
@@ -269,9 +276,18 @@ void MemoHighlighter::EnsureColoured(int first, int last)
         // Blocks above the view wait: find the state entering the view from the last block known
         // to be right, reading the waiting blocks' text without colouring them, and give it to
         // the block above the view (still marked, so the idle pass colours it later).
+        // Read from where the last such reading stopped when it is still right (no change above
+        // it since) and not below the view's top.
         text::LexState s = stateOf(b.previous().userState());
-        for (QTextBlock x = b; x != top; x = x.next())
+        QTextBlock x = b;
+        if (m_scanTo >= 0 && m_scanTo <= first && m_scanTo > b.blockNumber()) {
+            s = m_scanState;
+            x = doc->findBlockByNumber(m_scanTo);
+        }
+        for (; x != top; x = x.next())
             s = text::lexSqlLineState(x.text(), s, m_rules);
+        m_scanTo = first;
+        m_scanState = s;
         QTextBlock above = top.previous();
         if (stateOf(above.userState()) != s || above.userState() < 0) {
             above.setUserState(encode(s));

@@ -105,6 +105,11 @@ private:
     int m_dueFrom;
     Mode m_mode = Mode::Window;
     bool m_forceNext = false;
+    // The state entering block m_scanTo, found by EnsureColoured() reading the waiting blocks
+    // above the view without colouring them; -1: none. Kept until a change above m_scanTo or new
+    // rules, so that each paint of a view far below waiting blocks does not read them all again.
+    int m_scanTo = -1;
+    text::LexState m_scanState = text::LexState::Normal;
     QElapsedTimer m_slice;
     qint64 m_sliceNs = 4 * 1000000;
     QTimer m_idle;

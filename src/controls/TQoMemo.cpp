@@ -289,6 +289,17 @@ void TQoMemo::ReplaceRanges(const QList<text::TextEdit>& edits)
     viewport()->update();
 }
 
+void TQoMemo::LoadPlainText(const QString& text)
+{
+    if (!m_useSyntaxHighlight) {
+        setPlainText(text);
+        return;
+    }
+    m_highlighter->EditUncoloured([&] { setPlainText(text); });
+    // Every block is new, so due; the pass starts at the first.
+    m_highlighter->MarkDue(document()->begin());
+}
+
 QString TQoMemo::GetCurrentLine() const
 {
     return textCursor().block().text();

@@ -88,6 +88,10 @@ public:
     // step brings the list back); the caret, the selection and the view stay with the text around
     // them. The edited lines are coloured once, near the view at once and elsewhere when idle.
     void ReplaceRanges(const QList<text::TextEdit>& edits);
+    // setPlainText() for a text being opened: its lines are coloured near the view when painted
+    // and the others when idle, instead of each line being visited as the text is set (which
+    // costs time and memory in proportion to the length before the first paint).
+    void LoadPlainText(const QString& text);
     QString GetCurrentLine() const;
     // Unless the text is being loaded: fires Changed().
     void NotifyChange();
