@@ -259,6 +259,35 @@ TEST(MemoHighlight, OpeningACommentColoursTheViewAtOnceAndTheRestWhenIdle)
         EXPECT_EQ(colourAt(m, line, 7), c.function) << line;
 }
 
+// A text opened into the editor: the view is coloured when painted, even at the far end before
+// the idle pass got there, and every line once idle; a block comment opened at the top of the
+// text reaches the end.
+TEST(MemoHighlight, AnOpenedTextIsColouredFromTheViewAndTheRestWhenIdle)
+{
+    WordLists lists;
+    ShownMemo s;
+    TQoMemo& m = s.memo;
+    InitSQLMemoHighlights(m, lists.path());
+    m.SetUseSyntaxHighlight(true);
+    const SQLMemoColors c = SQLMemoThemeColors(Theme::isDark());
+    m.LoadPlainText(QStringLiteral("/*\n") + longScript(5000));
+    (void)m.viewport()->grab();
+    EXPECT_EQ(colourAt(m, 1, 0), c.comment);
+    EXPECT_TRUE(m.Highlighter()->Pending());
+    m.verticalScrollBar()->setValue(m.verticalScrollBar()->maximum());
+    (void)m.viewport()->grab();
+    EXPECT_EQ(colourAt(m, 5000, 0), c.comment);
+    QTRY_VERIFY_WITH_TIMEOUT(!m.Highlighter()->Pending(), 20000);
+    for (int line : {2, 2500, 4999})
+        EXPECT_EQ(colourAt(m, line, 0), c.comment) << line;
+    // Closing the comment on the first line: after idle, the far lines are SQL again.
+    placeCaret(m, 0, 2);
+    QTest::keyClicks(&m, "*/");
+    QTRY_VERIFY_WITH_TIMEOUT(!m.Highlighter()->Pending(), 20000);
+    for (int line : {2500, 5000})
+        EXPECT_EQ(colourAt(m, line, 0), c.keyWord) << line;
+}
+
 // Random edits, each followed by a paint or an idle turn or nothing: what is painted is always
 // right, and once idle the whole text equals a fresh colouring.
 TEST(MemoHighlight, RandomEditsKeepTheColoursRight)
