@@ -53,18 +53,18 @@ void MemoHighlighter::Attach(QTextDocument* doc)
     if (document())
         disconnect(document(), nullptr, this, nullptr);
     m_dueFrom = INT_MAX;
-    m_scanTo = -1;
+    m_scanStates.clear();
     m_idle.stop();
     if (doc) {
         // Blocks whose number shifts while they wait stay at or after the changed block.
         // (Connected before the base class's own handler, so it runs first.)
         connect(doc, &QTextDocument::contentsChange, this, [this, doc](int from, int, int) {
-            if (m_dueFrom != INT_MAX || m_scanTo >= 0) {
+            if (m_dueFrom != INT_MAX || !m_scanStates.isEmpty()) {
                 const int changed = qMax(0, doc->findBlock(from).blockNumber());
                 if (m_dueFrom != INT_MAX)
                     m_dueFrom = qMin(m_dueFrom, changed);
-                if (changed < m_scanTo)
-                    m_scanTo = -1;
+                // A state entering a block below the changed one may differ now.
+                m_scanStates.erase(m_scanStates.upperBound(changed), m_scanStates.end());
             }
             updateWindow();
         });
@@ -97,7 +97,7 @@ void MemoHighlighter::SetRules(text::SqlLexRules rules, Formats formats)
     m_rules = std::move(rules);
     m_formats = std::move(formats);
     ++m_generation;
-    m_scanTo = -1;
+    m_scanStates.clear();
     if (document()) {
         m_dueFrom = 0;
         m_idle.start();
@@ -276,18 +276,20 @@ void MemoHighlighter::EnsureColoured(int first, int last)
         // Blocks above the view wait: find the state entering the view from the last block known
         // to be right, reading the waiting blocks' text without colouring them, and give it to
         // the block above the view (still marked, so the idle pass colours it later).
-        // Read from where the last such reading stopped when it is still right (no change above
-        // it since) and not below the view's top.
+        // Read from the nearest state found by an earlier reading that is still right (no change
+        // above it since), when it lies between the first waiting block and the view's top.
         text::LexState s = stateOf(b.previous().userState());
         QTextBlock x = b;
-        if (m_scanTo >= 0 && m_scanTo <= first && m_scanTo > b.blockNumber()) {
-            s = m_scanState;
-            x = doc->findBlockByNumber(m_scanTo);
+        auto known = m_scanStates.upperBound(first);
+        if (known != m_scanStates.begin() && (--known).key() > b.blockNumber()) {
+            s = known.value();
+            x = doc->findBlockByNumber(known.key());
         }
         for (; x != top; x = x.next())
             s = text::lexSqlLineState(x.text(), s, m_rules);
-        m_scanTo = first;
-        m_scanState = s;
+        if (m_scanStates.size() >= 64)
+            m_scanStates.clear();
+        m_scanStates.insert(first, s);
         QTextBlock above = top.previous();
         if (stateOf(above.userState()) != s || above.userState() < 0) {
             above.setUserState(encode(s));

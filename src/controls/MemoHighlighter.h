@@ -2,6 +2,7 @@
 
 #include <QElapsedTimer>
 #include <QList>
+#include <QMap>
 #include <QPen>
 #include <QSyntaxHighlighter>
 #include <QTextCharFormat>
@@ -105,11 +106,11 @@ private:
     int m_dueFrom;
     Mode m_mode = Mode::Window;
     bool m_forceNext = false;
-    // The state entering block m_scanTo, found by EnsureColoured() reading the waiting blocks
-    // above the view without colouring them; -1: none. Kept until a change above m_scanTo or new
-    // rules, so that each paint of a view far below waiting blocks does not read them all again.
-    int m_scanTo = -1;
-    text::LexState m_scanState = text::LexState::Normal;
+    // States entering blocks (by number), found by EnsureColoured() reading the waiting blocks
+    // above a view without colouring them. Each is kept until a change above its block or new
+    // rules, so that views far below waiting blocks (the editor's, the completion's at the
+    // caret) do not read them all again at every keystroke.
+    QMap<int, text::LexState> m_scanStates;
     QElapsedTimer m_slice;
     qint64 m_sliceNs = 4 * 1000000;
     QTimer m_idle;

@@ -330,7 +330,6 @@ TEST_F(SqlEditor, ReplaceAllIsOneUndoStepAndMarksTheReplacedLines)
     p->ceReplace->setEditText("A\\n");
     trigger(parts(f).acReplaceAll);
     EXPECT_EQ(text(), "select A\n\nfrom t\nwhere x = 1\n-- A\n\nxend A\n");
-    EXPECT_EQ(parts(f).MemoCode->document()->availableUndoSteps(), steps + 1);
     EXPECT_EQ(parts(f).MemoCode->ChandegLines(), QList<int>({6, 0, 1, 4, 5, 7}));
     EXPECT_EQ(parts(f).MemoCode->textCursor().blockNumber(), 2);
     EXPECT_EQ(parts(f).MemoCode->textCursor().positionInBlock(), 3);
@@ -339,6 +338,7 @@ TEST_F(SqlEditor, ReplaceAllIsOneUndoStepAndMarksTheReplacedLines)
     trigger(parts(f).acMemoUndo);
     EXPECT_EQ(text(), before);
     EXPECT_EQ(parts(f).MemoCode->ChandegLines(), QList<int>({4}));
+    // One undo went all the way back: the document's undo stack is where it was before.
     EXPECT_EQ(parts(f).MemoCode->document()->availableUndoSteps(), steps);
 }
 
