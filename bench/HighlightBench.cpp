@@ -8,6 +8,9 @@
 //  - OpenFirstScreen/Memo and /PlainEdit: loading a 100,000-line script and painting the first
 //    screen, in the SQL editor and in a plain QPlainTextEdit with a trivial highlighter.
 //  - CatchUp/N: the idle colouring of a whole N-line script after loading (for information).
+//  - EmptyEditorKeystroke/Memo and /PlainEdit: a letter and a Backspace typed into the empty
+//    editor of a new SQL tab, each followed by the event loop's turn that paints it, against the
+//    same in a plain QPlainTextEdit with a trivial highlighter of the size of the tab's editor.
 //
 // Keystrokes are real key events; the event loop does not run between them, so the measured time
 // is the work a keystroke does before the editor can paint. Ratios to the references measured in
@@ -29,6 +32,7 @@
 #include "controls/MemoHighlighter.h"
 #include "controls/SQLMemoHighlights.h"
 #include "controls/TQoMemo.h"
+#include "sqlframe/TfraSQLFrame.h"
 
 namespace {
 
@@ -190,6 +194,60 @@ void CatchUp(benchmark::State& state)
     }
 }
 
+// One keystroke and the turn of the event loop that shows it.
+void typeAndShow(QWidget* w, Qt::Key key)
+{
+    QTest::keyClick(w, key);
+    QCoreApplication::processEvents();
+}
+
+void EmptyEditorKeystrokeMemo(benchmark::State& state)
+{
+    TfraSQLFrame frame(nullptr);
+    frame.resize(900, 700);
+    frame.show();
+    TQoMemo* memo = frame.findChild<TQoMemo*>(QStringLiteral("MemoCode"));
+    if (!memo)
+        benchFail("the SQL tab has no editor");
+    memo->setFocus();
+    QCoreApplication::processEvents();
+    for (auto _ : state) {
+        typeAndShow(memo, Qt::Key_X);
+        typeAndShow(memo, Qt::Key_Backspace);
+    }
+    state.SetItemsProcessed(state.iterations() * 2);
+}
+
+// The size of a new SQL tab's editor in a 900 x 700 tab: the plain editor is given the same, so
+// both sides paint the same area.
+QSize tabEditorSize()
+{
+    static const QSize size = [] {
+        TfraSQLFrame frame(nullptr);
+        frame.resize(900, 700);
+        frame.show();
+        QCoreApplication::processEvents();
+        const TQoMemo* memo = frame.findChild<TQoMemo*>(QStringLiteral("MemoCode"));
+        return memo ? memo->size() : QSize(900, 700);
+    }();
+    return size;
+}
+
+void EmptyEditorKeystrokePlainEdit(benchmark::State& state)
+{
+    QPlainTextEdit edit;
+    edit.resize(tabEditorSize());
+    TrivialHighlighter highlighter(edit.document());
+    edit.show();
+    edit.setFocus();
+    QCoreApplication::processEvents();
+    for (auto _ : state) {
+        typeAndShow(&edit, Qt::Key_X);
+        typeAndShow(&edit, Qt::Key_Backspace);
+    }
+    state.SetItemsProcessed(state.iterations() * 2);
+}
+
 #define TYPING(name) BENCHMARK(name)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond)->MinTime(0.3)
 TYPING(TypeAtEnd);
 TYPING(OpenCommentAtStart);
@@ -197,6 +255,8 @@ TYPING(PlainEditTypeAtEnd);
 TYPING(PlainEditTypeAtStart);
 BENCHMARK(OpenFirstScreenMemo)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(OpenFirstScreenPlainEdit)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(EmptyEditorKeystrokeMemo)->Name("EmptyEditorKeystroke/Memo")->Unit(benchmark::kMicrosecond)->MinTime(0.3);
+BENCHMARK(EmptyEditorKeystrokePlainEdit)->Name("EmptyEditorKeystroke/PlainEdit")->Unit(benchmark::kMicrosecond)->MinTime(0.3);
 BENCHMARK(CatchUp)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
@@ -221,5 +281,8 @@ int main(int argc, char** argv)
                 " (how the platform's own editor grows)", 0),
          {"OpenFirstScreenMemo/100000", "OpenFirstScreenPlainEdit/100000",
           "the SQL editor: a 100,000-line script set and its first screen painted",
+          "a plain QPlainTextEdit with a trivial highlighter: the same", 1, true},
+         {"EmptyEditorKeystroke/Memo", "EmptyEditorKeystroke/PlainEdit",
+          "a new SQL tab's empty editor: a letter and a Backspace typed, each shown",
           "a plain QPlainTextEdit with a trivial highlighter: the same", 1, true}});
 }

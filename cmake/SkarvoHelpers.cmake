@@ -70,6 +70,38 @@ endfunction()
 set(SKARVO_WIDGET_FOLDERS controls configviewer connections tree grid sqlframe tools options app
     CACHE INTERNAL "")
 
+# The layers below the widgets, bottom to top; a folder may include the headers of the folders
+# before it only.
+set(SKARVO_CORE_FOLDERS base text db datamodule CACHE INTERNAL "")
+
+# Adds to `target` a build step that fails when a source of `folder` includes a header of one of
+# `folders` other than itself and `ALLOWED` (CheckWidgetIncludes.cmake).
+function(skarvo_check_includes target folder)
+  cmake_parse_arguments(C "" "" "ALLOWED;FOLDERS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/${folder}/*.h
+       ${PROJECT_SOURCE_DIR}/src/${folder}/*.cpp)
+  string(REPLACE ";" "," allowedArg "${C_ALLOWED}")
+  string(REPLACE ";" "," foldersArg "${C_FOLDERS}")
+  set(stamp ${CMAKE_CURRENT_BINARY_DIR}/skarvo_${folder}.includes-checked)
+  add_custom_command(
+    OUTPUT ${stamp}
+    COMMAND ${CMAKE_COMMAND} -DFOLDER=${PROJECT_SOURCE_DIR}/src/${folder} -DALLOWED=${allowedArg}
+            -DWIDGET_FOLDERS=${foldersArg} -DSTAMP=${stamp}
+            -P ${PROJECT_SOURCE_DIR}/cmake/CheckWidgetIncludes.cmake
+    DEPENDS ${sources} ${PROJECT_SOURCE_DIR}/cmake/CheckWidgetIncludes.cmake
+    COMMENT "Checking the includes of ${folder}"
+    VERBATIM)
+  add_custom_target(skarvo_${folder}_includes DEPENDS ${stamp})
+  add_dependencies(${target} skarvo_${folder}_includes)
+endfunction()
+
+# The folders below `folder` in SKARVO_CORE_FOLDERS, into `out`.
+function(skarvo_core_folders_below folder out)
+  list(FIND SKARVO_CORE_FOLDERS ${folder} index)
+  list(SUBLIST SKARVO_CORE_FOLDERS 0 ${index} below)
+  set(${out} ${below} PARENT_SCOPE)
+endfunction()
+
 function(skarvo_widget_library folder)
   cmake_parse_arguments(W "" "" "BUILDS_ON" ${ARGN})
   set(target skarvo_${folder})

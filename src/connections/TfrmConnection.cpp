@@ -268,8 +268,8 @@ bool TfrmConnection::CanReloadFDManager()
 
 void TfrmConnection::ReloadFDManager()
 {
-    QString error;
-    m_dm.FDriversINI().load(&error);
+    // The manager reads the same file below and reports a failure.
+    (void)m_dm.FDriversINI().load();
     if (const db::Result<> e = m_dm.FDManager().load(); !e.ok())
         ShowMessageDlg(NormalizeErrorText(e.message()), mtError, mbOK);
     FDriversIniWasChanged = false;
@@ -282,7 +282,7 @@ void TfrmConnection::btConfigDriversClick()
     viewer.CanSave = [this] { return CanReloadFDManager(); };
     viewer.LoadFile(path);
     if (viewer.exec() == QDialog::Accepted) {
-        m_dm.FDriversINI().load();
+        (void)m_dm.FDriversINI().load(); // ReloadFDManager() reports a file it cannot read
         FDriversIniWasChanged = true;
     }
     FillDriverChoices();
@@ -415,9 +415,8 @@ bool TfrmConnection::SaveDefinition()
     defs.eraseSection(fields.name);
     for (const auto& [key, value] : fields.SectionValues())
         defs.writeString(fields.name, key, value);
-    QString error;
-    if (!defs.updateFile(&error)) {
-        ShowMessageDlg(NormalizeErrorText(error), mtError, mbOK);
+    if (const db::Result<> written = defs.updateFile(); !written.ok()) {
+        ShowMessageDlg(NormalizeErrorText(written.message()), mtError, mbOK);
         return false;
     }
     DropStaleKeyringPasswords(fields, oldName, oldInKeyring, overwrittenInKeyring);

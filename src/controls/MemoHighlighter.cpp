@@ -53,13 +53,19 @@ void MemoHighlighter::Attach(QTextDocument* doc)
     if (document())
         disconnect(document(), nullptr, this, nullptr);
     m_dueFrom = INT_MAX;
+    m_scanStates.clear();
     m_idle.stop();
     if (doc) {
         // Blocks whose number shifts while they wait stay at or after the changed block.
         // (Connected before the base class's own handler, so it runs first.)
         connect(doc, &QTextDocument::contentsChange, this, [this, doc](int from, int, int) {
-            if (m_dueFrom != INT_MAX)
-                m_dueFrom = qMin(m_dueFrom, qMax(0, doc->findBlock(from).blockNumber()));
+            if (m_dueFrom != INT_MAX || !m_scanStates.isEmpty()) {
+                const int changed = qMax(0, doc->findBlock(from).blockNumber());
+                if (m_dueFrom != INT_MAX)
+                    m_dueFrom = qMin(m_dueFrom, changed);
+                // A state entering a block below the changed one may differ now.
+                m_scanStates.erase(m_scanStates.upperBound(changed), m_scanStates.end());
+            }
             updateWindow();
         });
         ++m_generation;
@@ -91,6 +97,7 @@ void MemoHighlighter::SetRules(text::SqlLexRules rules, Formats formats)
     m_rules = std::move(rules);
     m_formats = std::move(formats);
     ++m_generation;
+    m_scanStates.clear();
     if (document()) {
         m_dueFrom = 0;
         m_idle.start();
@@ -202,6 +209,27 @@ void MemoHighlighter::highlightBlock(const QString& text)
     setCurrentBlockState(encode(line.state));
 }
 
+void MemoHighlighter::EditUncoloured(const std::function<void()>& edit)
+{
+    QTextDocument* doc = document();
+    // The base class re-colours every block of a change's range on the document's signal; its
+    // handler is off during the edit (when it can be found: otherwise the edit is only slower).
+    const bool off = doc && disconnect(doc, SIGNAL(contentsChange(int,int,int)), this,
+                                       SLOT(_q_reformatBlocks(int,int,int)));
+    edit();
+    if (off)
+        connect(doc, SIGNAL(contentsChange(int,int,int)), this, SLOT(_q_reformatBlocks(int,int,int)));
+}
+
+void MemoHighlighter::MarkDue(QTextBlock block)
+{
+    if (!document() || !block.isValid() || block.document() != document())
+        return;
+    // Like a block never coloured: its state is read as Normal until it is coloured again.
+    block.setUserState(-1);
+    noteDue(block.blockNumber());
+}
+
 void MemoHighlighter::runSlice()
 {
     QTextDocument* doc = document();
@@ -248,9 +276,20 @@ void MemoHighlighter::EnsureColoured(int first, int last)
         // Blocks above the view wait: find the state entering the view from the last block known
         // to be right, reading the waiting blocks' text without colouring them, and give it to
         // the block above the view (still marked, so the idle pass colours it later).
+        // Read from the nearest state found by an earlier reading that is still right (no change
+        // above it since), when it lies between the first waiting block and the view's top.
         text::LexState s = stateOf(b.previous().userState());
-        for (QTextBlock x = b; x != top; x = x.next())
+        QTextBlock x = b;
+        auto known = m_scanStates.upperBound(first);
+        if (known != m_scanStates.begin() && (--known).key() > b.blockNumber()) {
+            s = known.value();
+            x = doc->findBlockByNumber(known.key());
+        }
+        for (; x != top; x = x.next())
             s = text::lexSqlLineState(x.text(), s, m_rules);
+        if (m_scanStates.size() >= 64)
+            m_scanStates.clear();
+        m_scanStates.insert(first, s);
         QTextBlock above = top.previous();
         if (stateOf(above.userState()) != s || above.userState() < 0) {
             above.setUserState(encode(s));

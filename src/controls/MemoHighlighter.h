@@ -2,6 +2,7 @@
 
 #include <QElapsedTimer>
 #include <QList>
+#include <QMap>
 #include <QPen>
 #include <QSyntaxHighlighter>
 #include <QTextCharFormat>
@@ -68,6 +69,12 @@ public:
     bool Pending() const;
     // Colours every waiting block now.
     void Flush();
+    // Runs `edit`, a change of the document, without re-colouring the blocks between its first
+    // and last changed character as it goes (a change spanning many blocks would visit each).
+    // The edit then marks the blocks it changed with MarkDue().
+    void EditUncoloured(const std::function<void()>& edit);
+    // `block` is due: coloured at the next EnsureColoured() that shows it, or when idle.
+    void MarkDue(QTextBlock block);
     // Length of an idle slice.
     void SetSliceMilliseconds(int ms) { m_sliceNs = qint64(ms) * 1000000; }
 
@@ -99,6 +106,11 @@ private:
     int m_dueFrom;
     Mode m_mode = Mode::Window;
     bool m_forceNext = false;
+    // States entering blocks (by number), found by EnsureColoured() reading the waiting blocks
+    // above a view without colouring them. Each is kept until a change above its block or new
+    // rules, so that views far below waiting blocks (the editor's, the completion's at the
+    // caret) do not read them all again at every keystroke.
+    QMap<int, text::LexState> m_scanStates;
     QElapsedTimer m_slice;
     qint64 m_sliceNs = 4 * 1000000;
     QTimer m_idle;

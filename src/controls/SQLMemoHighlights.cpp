@@ -34,9 +34,9 @@ void InitSQLMemoLists(TQoMemo& memo, const QString& settingsDir)
     memo.SetAllowBlockSelection(true);
     if (!settingsDir.isEmpty()) {
         // A missing list leaves the editor without keywords (or functions); start-up reports it.
-        o.KeyWords().loadFromFile(settingsDir + QStringLiteral("Keywords.ini"));
+        (void)o.KeyWords().loadFromFile(settingsDir + QStringLiteral("Keywords.ini"));
         TQoHighlightOptions::ClearSyntaxHLList(o.KeyWords());
-        o.Functions().loadFromFile(settingsDir + QStringLiteral("Functions.ini"));
+        (void)o.Functions().loadFromFile(settingsDir + QStringLiteral("Functions.ini"));
         TQoHighlightOptions::ClearSyntaxHLList(o.Functions());
         o.Changed();
     }

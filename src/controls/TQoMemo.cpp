@@ -221,6 +221,85 @@ void TQoMemo::Undo()
 
 // ---- text
 
+void TQoMemo::ReplaceRanges(const QList<text::TextEdit>& edits)
+{
+    if (edits.isEmpty())
+        return;
+    QTextDocument* doc = document();
+    QList<QString> texts;
+    QList<text::ReplacedLines> lines;
+    texts.reserve(edits.size());
+    lines.reserve(edits.size());
+    for (const text::TextEdit& e : edits) {
+        QString t = e.text;
+        if (t.contains(u'\r')) {
+            t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+            t.replace(u'\r', u'\n');
+        }
+        lines.append({doc->findBlock(int(e.start)).blockNumber(),
+                      doc->findBlock(int(e.start + e.length)).blockNumber(), int(t.count(u'\n'))});
+        texts.append(std::move(t));
+    }
+    QList<int> changed = text::changedLinesAfterReplace(FChandegLines, lines);
+
+    const int h = horizontalScrollBar()->value(), v = verticalScrollBar()->value();
+    const bool updates = updatesEnabled();
+    setUpdatesEnabled(false);
+    auto edit = [&] {
+        // From the last range back, so that the earlier ones stay where they are. The text is
+        // plain, all of one character format: looked up once instead of at every insertion.
+        QTextCursor c(doc);
+        c.setPosition(int(edits.front().start));
+        const QTextCharFormat format = c.charFormat();
+        c.beginEditBlock();
+        for (qsizetype i = edits.size() - 1; i >= 0; --i) {
+            const text::TextEdit& e = edits[i];
+            c.setPosition(int(e.start));
+            c.setPosition(int(e.start + e.length), QTextCursor::KeepAnchor);
+            if (texts[i].isEmpty())
+                c.removeSelectedText();
+            else
+                c.insertText(texts[i], format);
+        }
+        c.endEditBlock();
+    };
+    if (m_useSyntaxHighlight) {
+        m_highlighter->EditUncoloured(edit);
+        // The blocks the replacements now cover (a block holding several is marked once).
+        qsizetype shift = 0;
+        int lastMarked = -1;
+        for (qsizetype i = 0; i < edits.size(); ++i) {
+            QTextBlock b = doc->findBlock(int(edits[i].start + shift));
+            shift += texts[i].size() - edits[i].length;
+            for (int n = 0; b.isValid() && n <= lines[i].lineBreaks; ++n, b = b.next()) {
+                if (b.blockNumber() > lastMarked) {
+                    m_highlighter->MarkDue(b);
+                    lastMarked = b.blockNumber();
+                }
+            }
+        }
+    } else {
+        edit();
+    }
+    // The owner's change handler has run inside the edit; the list computed from the edit wins.
+    FChandegLines = std::move(changed);
+    horizontalScrollBar()->setValue(h);
+    verticalScrollBar()->setValue(v);
+    setUpdatesEnabled(updates);
+    viewport()->update();
+}
+
+void TQoMemo::LoadPlainText(const QString& text)
+{
+    if (!m_useSyntaxHighlight) {
+        setPlainText(text);
+        return;
+    }
+    m_highlighter->EditUncoloured([&] { setPlainText(text); });
+    // Every block is new, so due; the pass starts at the first.
+    m_highlighter->MarkDue(document()->begin());
+}
+
 QString TQoMemo::GetCurrentLine() const
 {
     return textCursor().block().text();

@@ -13,6 +13,7 @@
 #include "controls/TQoHighlightOptions.h"
 #include "text/BlockSelection.h"
 #include "text/BracketMatch.h"
+#include "text/EditorTextCommands.h"
 #include "text/TextRange.h"
 
 class MemoHighlighter;
@@ -81,6 +82,16 @@ public:
     std::optional<QList<int>> TopUndoChangedLines() const;
 
     // ---- text
+    // Replaces the ranges of `edits` (positions in the text, in text order, not overlapping; CR LF
+    // and CR in their texts become line breaks) in one edit and one undo step. The lines the
+    // replacements cover join the changed lines, whose other numbers move with the text (the undo
+    // step brings the list back); the caret, the selection and the view stay with the text around
+    // them. The edited lines are coloured once, near the view at once and elsewhere when idle.
+    void ReplaceRanges(const QList<text::TextEdit>& edits);
+    // setPlainText() for a text being opened: its lines are coloured near the view when painted
+    // and the others when idle, instead of each line being visited as the text is set (which
+    // costs time and memory in proportion to the length before the first paint).
+    void LoadPlainText(const QString& text);
     QString GetCurrentLine() const;
     // Unless the text is being loaded: fires Changed().
     void NotifyChange();

@@ -207,10 +207,7 @@ db::Result<> TDM::FlushSettings()
 {
     if (!m_settingsIni)
         return db::Error::make(QStringLiteral("The settings are not loaded"));
-    QString error;
-    if (!m_settingsIni->updateFile(&error))
-        return db::Error::make(error);
-    return db::Ok();
+    return m_settingsIni->updateFile();
 }
 
 db::Result<int> TDM::ExecIntQuery(const QString& sql)

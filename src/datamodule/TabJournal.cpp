@@ -165,9 +165,8 @@ db::Result<> TabJournal::Save() const
     for (const Entry& e : m_live)
         if (!e.file.isEmpty())
             put(e);
-    QString error;
-    if (!ini.updateFile(&error))
-        return db::Error::make(
-            QStringLiteral("Could not save \"%1\": %2").arg(QDir::toNativeSeparators(ini.fileName()), error));
+    if (const db::Result<> written = ini.updateFile(); !written.ok())
+        return db::Error::make(QStringLiteral("Could not save \"%1\": %2")
+                                   .arg(QDir::toNativeSeparators(ini.fileName()), written.message()));
     return db::Ok();
 }

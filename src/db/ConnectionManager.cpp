@@ -25,11 +25,12 @@ ConnectionParams sectionParams(const IniFile& ini, const QString& section)
 Result<> ConnectionManager::load()
 {
     IniFile drivers(m_driverFile), conns(m_connFile);
-    QString error;
-    if (!m_driverFile.isEmpty() && !drivers.load(&error))
-        return Error::make(QStringLiteral("[ConnectionManager] Cannot read \"%1\": %2").arg(m_driverFile, error));
-    if (!m_connFile.isEmpty() && !conns.load(&error))
-        return Error::make(QStringLiteral("[ConnectionManager] Cannot read \"%1\": %2").arg(m_connFile, error));
+    for (auto [ini, file] : {std::pair{&drivers, &m_driverFile}, std::pair{&conns, &m_connFile}}) {
+        if (file->isEmpty())
+            continue;
+        if (const Result<> read = ini->load(); !read.ok())
+            return Error::make(QStringLiteral("[ConnectionManager] Cannot read \"%1\": %2").arg(*file, read.message()));
+    }
 
     m_drivers.clear();
     for (const QString& s : drivers.sections()) {

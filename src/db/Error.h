@@ -1,31 +1,10 @@
 #pragma once
 
-#include <QString>
+#include "base/Error.h"
 
 namespace db {
 
-// What went wrong in a call of the data-access layer. It travels inside a Result (Result.h);
-// an Error object always describes a failure, never success. Messages start with the driver's
-// tag in brackets, e.g. "[SQLite] ..." or "[PG] ...".
-struct Error {
-    QString message;
-    int nativeCode = 0; // the client library's or server's own code, 0 when none
-    QString sqlState;   // five-character SQLSTATE where the library has one
-    int layerCode = 0;  // one of the codes below, 0 for none
-
-    // Layer codes a caller may act on.
-    enum : int {
-        ObjectNotFound = 1501, // a metadata request named an object that does not exist
-        Cancelled = 1700,      // the command was cancelled (cancel() or a time-out)
-        NotConnected = 1701,
-        DriverUnavailable = 1702,
-    };
-
-    static Error make(const QString& message, int nativeCode = 0, const QString& sqlState = {},
-                      int layerCode = 0)
-    {
-        return Error{message, nativeCode, sqlState, layerCode};
-    }
-};
+// The data-access layer's calls fail with the one error type of every library.
+using base::Error;
 
 } // namespace db

@@ -8,8 +8,6 @@
 #include <QTextBlock>
 #include <QToolButton>
 
-#include <stdexcept>
-
 #include "TFindPanel.h"
 #include "TMarkScrollBar.h"
 #include "controls/Theme.h"
@@ -151,34 +149,22 @@ void TEditorFind::ReplaceAll()
 {
     if (MemoCode->isReadOnly())
         return;
-    QString error;
-    const std::optional<QList<text::TextEdit>> edits = text::ReplaceAllEdits(
+    const base::Result<QList<text::TextEdit>> edits = text::ReplaceAllEdits(
         MemoCode->toPlainText(), pnMemoCodeFind->ceFind->currentText(), pnMemoCodeFind->ceReplace->currentText(),
         pnMemoCodeFind->sbFRSCaseSens->isChecked(), pnMemoCodeFind->sbFRSRegEx->isChecked(),
-        pnMemoCodeFind->sbFRSWholeWord->isChecked(), &error);
-    if (!edits)
-        throw std::runtime_error(QStringLiteral("Invalid regular expression: %1").arg(error).toStdString());
-    // The matches are replaced where they are, from the last one back, as one undo step: the rest
-    // of the text, the caret and the viewport stay as they are.
-    const int h = MemoCode->horizontalScrollBar()->value(), v = MemoCode->verticalScrollBar()->value();
-    MemoCode->setUpdatesEnabled(false);
-    QTextCursor c(MemoCode->document());
-    c.beginEditBlock();
-    for (qsizetype i = edits->size() - 1; i >= 0; --i) {
-        const text::TextEdit& e = (*edits)[i];
-        c.setPosition(int(e.start));
-        c.setPosition(int(e.start + e.length), QTextCursor::KeepAnchor);
-        QString t = e.text;
-        t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-        t.replace(u'\r', u'\n');
-        c.insertText(t);
+        pnMemoCodeFind->sbFRSWholeWord->isChecked());
+    if (!edits.ok()) {
+        // The text stays as it was; the panel says why.
+        pnMemoCodeFind->laFRStatusBar->setText(edits.message());
+        return;
     }
-    c.endEditBlock();
-    MemoCode->horizontalScrollBar()->setValue(h);
-    MemoCode->verticalScrollBar()->setValue(v);
-    MemoCode->setUpdatesEnabled(true);
+    // The matches are replaced where they are, as one undo step: the rest of the text, the caret
+    // and the viewport stay as they are.
+    MemoCode->ReplaceRanges(edits.value());
     MemoCode->NotifyChange();
     UpdateMemoStatus();
     AddNewItemToComboEdit(pnMemoCodeFind->ceReplace, pnMemoCodeFind->ceReplace->currentText());
-    FindAll();
+    // While the panel shows, the editor's change handler has searched the changed text already.
+    if (edits->isEmpty() || !pnMemoCodeFind->isVisible())
+        FindAll();
 }

@@ -265,10 +265,12 @@ void TfraSQLFrame::CreateEditor()
     lbSBMemoSimpleText->setObjectName(QStringLiteral("lbSBMemoSimpleText"));
     lbMemoCurrPos = new QLabel(SBMemo);
     lbMemoCurrPos->setObjectName(QStringLiteral("lbMemoCurrPos"));
-    lbMemoCurrPos->setFixedWidth(250);
+    // Fixed sizes: a new text (every keystroke) then repaints the label alone, without laying out
+    // the editor's area again.
+    lbMemoCurrPos->setFixedSize(250, SBMemo->height());
     lbMemoTotal = new QLabel(SBMemo);
     lbMemoTotal->setObjectName(QStringLiteral("lbMemoTotal"));
-    lbMemoTotal->setFixedWidth(200);
+    lbMemoTotal->setFixedSize(200, SBMemo->height());
     bar->addWidget(lbSBMemoSimpleText, 1);
     bar->addWidget(lbMemoCurrPos);
     bar->addWidget(lbMemoTotal);

@@ -414,10 +414,20 @@ void TfraSQLFrame::UpdateMemoStatus()
 
 void TfraSQLFrame::UpdateGutterWidth()
 {
-    const QFontMetricsF fm(MemoCode->font());
     const auto [first, last] = MemoCode->VisibleBlockRange();
     const int lastNumber = std::min(last, MemoCode->blockCount() - 1) + 1;
-    const int w = std::max(22, int(std::ceil(fm.horizontalAdvance(QString::number(lastNumber) + u'0'))));
+    // Runs at every keystroke; measuring text shapes it, so the last figure is kept.
+    static struct {
+        QFont font;
+        int number = -1;
+        int width = 0;
+    } measured;
+    if (measured.number != lastNumber || measured.font != MemoCode->font()) {
+        const QFontMetricsF fm(MemoCode->font());
+        measured = {MemoCode->font(), lastNumber,
+                    std::max(22, int(std::ceil(fm.horizontalAdvance(QString::number(lastNumber) + u'0'))))};
+    }
+    const int w = measured.width;
     if (pbGutter->width() != w)
         pbGutter->setFixedWidth(w);
 }

@@ -38,7 +38,7 @@ void TfraSQLFrame::SetText(const QString& text)
 void TfraSQLFrame::LoadText(const QString& text)
 {
     MemoCode->SetLoading(true);
-    MemoCode->setPlainText(text);
+    MemoCode->LoadPlainText(text);
     MemoCode->SetLoading(false);
     MemoCode->SetChandegLines({});
     MemoCode->document()->setModified(false);

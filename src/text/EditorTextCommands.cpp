@@ -158,20 +158,17 @@ QString expandGroups(const QString& after, const QRegularExpressionMatch& m)
 
 } // namespace
 
-std::optional<QList<TextEdit>> ReplaceAllEdits(const QString& text, const QString& search,
-                                               const QString& replace, bool caseSensitive,
-                                               bool isRegex, bool wholeWord, QString* error)
+base::Result<QList<TextEdit>> ReplaceAllEdits(const QString& text, const QString& search,
+                                              const QString& replace, bool caseSensitive,
+                                              bool isRegex, bool wholeWord)
 {
     QRegularExpression::PatternOptions options = QRegularExpression::DotMatchesEverythingOption;
     if (!caseSensitive)
         options |= QRegularExpression::CaseInsensitiveOption;
     const QRegularExpression re =
         compileRegex(PreparePattern(search, isRegex, wholeWord), options);
-    if (!re.isValid()) {
-        if (error)
-            *error = re.errorString();
-        return std::nullopt;
-    }
+    if (!re.isValid())
+        return base::Error::make(QStringLiteral("Invalid regular expression: %1").arg(re.errorString()));
     // A plain replacement is taken literally; in regular-expression mode groups are expanded.
     const QString after = ReplacementText(replace, isRegex);
     const bool groups = isRegex && after.contains(u'\\');
@@ -183,13 +180,13 @@ std::optional<QList<TextEdit>> ReplaceAllEdits(const QString& text, const QStrin
     return edits;
 }
 
-std::optional<QString> ReplaceAllText(const QString& text, const QString& search,
-                                      const QString& replace, bool caseSensitive, bool isRegex,
-                                      bool wholeWord, QString* error)
+base::Result<QString> ReplaceAllText(const QString& text, const QString& search,
+                                     const QString& replace, bool caseSensitive, bool isRegex,
+                                     bool wholeWord)
 {
-    const auto edits = ReplaceAllEdits(text, search, replace, caseSensitive, isRegex, wholeWord, error);
-    if (!edits)
-        return std::nullopt;
+    const auto edits = ReplaceAllEdits(text, search, replace, caseSensitive, isRegex, wholeWord);
+    if (!edits.ok())
+        return edits.error();
     QString result;
     result.reserve(text.size());
     qsizetype last = 0;

@@ -3,9 +3,8 @@
 #include <QList>
 #include <QString>
 
-#include <optional>
-
 #include "TextRange.h"
+#include "base/Result.h"
 
 namespace text {
 
@@ -46,18 +45,18 @@ struct TextEdit {
     bool operator==(const TextEdit&) const = default;
 };
 
-// The replacements ReplaceAllText() makes, in text order (see there); nothing when the pattern is
-// invalid, with `error` saying why.
-std::optional<QList<TextEdit>> ReplaceAllEdits(const QString& text, const QString& search,
-                                               const QString& replace, bool caseSensitive,
-                                               bool isRegex, bool wholeWord, QString* error = nullptr);
+// The replacements ReplaceAllText() makes, in text order (see there); an invalid pattern fails
+// with "Invalid regular expression: " and the engine's reason.
+base::Result<QList<TextEdit>> ReplaceAllEdits(const QString& text, const QString& search,
+                                              const QString& replace, bool caseSensitive,
+                                              bool isRegex, bool wholeWord);
 
 // `text` with every match of the search replaced (group references in `replace` expanded);
 // matching is case-insensitive unless `caseSensitive`, "." matches line breaks, "^" and "$" only
-// at the ends. Nothing when the pattern is invalid; `error` then says why.
-std::optional<QString> ReplaceAllText(const QString& text, const QString& search,
-                                      const QString& replace, bool caseSensitive, bool isRegex,
-                                      bool wholeWord, QString* error = nullptr);
+// at the ends. Fails as ReplaceAllEdits() for an invalid pattern.
+base::Result<QString> ReplaceAllText(const QString& text, const QString& search,
+                                     const QString& replace, bool caseSensitive, bool isRegex,
+                                     bool wholeWord);
 
 // The match find-next selects from `caret` on: the first starting at or after it (from the text
 // start when wrapping and none is left). -1 when there is none.

@@ -6,23 +6,21 @@
 
 IniFile::IniFile(const QString& fileName) : m_fileName(fileName)
 {
-    load();
+    // An unreadable file is an empty INI here; load() tells why.
+    (void)load();
 }
 
-bool IniFile::load(QString* error)
+base::Result<> IniFile::load()
 {
     m_sections.clear();
     m_encoding = {QStringConverter::Utf8, false};
     if (m_fileName.isEmpty() || !QFile::exists(m_fileName))
-        return true;
+        return base::Ok();
     QFile file(m_fileName);
-    if (!file.open(QIODevice::ReadOnly)) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
+    if (!file.open(QIODevice::ReadOnly))
+        return base::Error::make(file.errorString());
     setText(text::decodeFileText(file.readAll(), &m_encoding));
-    return true;
+    return base::Ok();
 }
 
 void IniFile::setText(const QString& text)
@@ -266,12 +264,10 @@ void IniFile::clear()
     m_sections.clear();
 }
 
-bool IniFile::updateFile(QString* error) const
+base::Result<> IniFile::updateFile() const
 {
     const QString failure = text::writeFileAtomically(m_fileName, text::encodeFileText(text(), m_encoding));
     if (failure.isEmpty())
-        return true;
-    if (error)
-        *error = failure;
-    return false;
+        return base::Ok();
+    return base::Error::make(failure);
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "TextCodec.h"
+#include "base/Result.h"
 
 // An INI file held in memory, in the manner of a memory-backed INI object: sections and keys keep
 // their file order; section and key names compare ignoring case; keys and values are trimmed of
@@ -27,8 +28,9 @@ public:
     const QString& fileName() const { return m_fileName; }
     void setFileName(const QString& fileName) { m_fileName = fileName; }
 
-    // Reads the file again; a missing file gives an empty INI and true, an unreadable one false.
-    bool load(QString* error = nullptr);
+    // Reads the file again; a missing file gives an empty INI, an unreadable one an error (and
+    // an empty INI).
+    base::Result<> load();
     // Replaces the content with the parsed text.
     void setText(const QString& text);
     // The content as INI text (LF line ends).
@@ -61,7 +63,7 @@ public:
     void clear();
 
     // Writes the whole file atomically in the encoding it was read with (UTF-8 for new files).
-    bool updateFile(QString* error = nullptr) const;
+    base::Result<> updateFile() const;
 
 private:
     struct Entry {

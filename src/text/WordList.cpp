@@ -50,17 +50,15 @@ void WordList::loadFromText(const QString& text)
     setEntries(splitTextLines(text));
 }
 
-bool WordList::loadFromFile(const QString& fileName, QString* error)
+base::Result<> WordList::loadFromFile(const QString& fileName)
 {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly)) {
         clear();
-        if (error)
-            *error = file.errorString();
-        return false;
+        return base::Error::make(file.errorString());
     }
     loadFromText(decodeFileText(file.readAll()));
-    return true;
+    return base::Ok();
 }
 
 void WordList::rebuildIndex()

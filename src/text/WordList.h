@@ -6,6 +6,8 @@
 
 #include <unordered_set>
 
+#include "base/Result.h"
+
 namespace text {
 
 // A list of words (keywords or function names of the highlighter) with a hashed lookup that
@@ -28,8 +30,8 @@ public:
     // One entry per line of the text (CR LF, LF or CR line ends; a final line end adds nothing).
     void loadFromText(const QString& text);
     // Reads a file: a byte-order mark selects a Unicode encoding, without one the locale's
-    // encoding applies. A missing or unreadable file leaves the list empty and returns false.
-    bool loadFromFile(const QString& fileName, QString* error = nullptr);
+    // encoding applies. A missing or unreadable file leaves the list empty and fails.
+    base::Result<> loadFromFile(const QString& fileName);
 
 private:
     // Hash and equality that ignore case (simple case folding, character by character), usable

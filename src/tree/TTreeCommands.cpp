@@ -192,9 +192,8 @@ void TTreeCommands::acDeleteConnectionExecute()
     if (db::SystemKeyring::isKeyringStore(defs.readString(item.Connection, db::SshTunnelConfig::secretStoreKey())))
         secrets << db::SshTunnelConfig::keyringName(item.Connection);
     defs.eraseSection(item.Connection);
-    QString error;
-    if (!defs.updateFile(&error))
-        ShowMessageDlg(NormalizeErrorText(error), mtError, mbOK);
+    if (const db::Result<> written = defs.updateFile(); !written.ok())
+        ShowMessageDlg(NormalizeErrorText(written.message()), mtError, mbOK);
     else
         for (const QString& secret : secrets)
             if (const db::Result<> removed = db::SystemKeyring::remove(secret); !removed.ok())

@@ -259,6 +259,35 @@ TEST(MemoHighlight, OpeningACommentColoursTheViewAtOnceAndTheRestWhenIdle)
         EXPECT_EQ(colourAt(m, line, 7), c.function) << line;
 }
 
+// A text opened into the editor: the view is coloured when painted, even at the far end before
+// the idle pass got there, and every line once idle; a block comment opened at the top of the
+// text reaches the end.
+TEST(MemoHighlight, AnOpenedTextIsColouredFromTheViewAndTheRestWhenIdle)
+{
+    WordLists lists;
+    ShownMemo s;
+    TQoMemo& m = s.memo;
+    InitSQLMemoHighlights(m, lists.path());
+    m.SetUseSyntaxHighlight(true);
+    const SQLMemoColors c = SQLMemoThemeColors(Theme::isDark());
+    m.LoadPlainText(QStringLiteral("/*\n") + longScript(5000));
+    (void)m.viewport()->grab();
+    EXPECT_EQ(colourAt(m, 1, 0), c.comment);
+    EXPECT_TRUE(m.Highlighter()->Pending());
+    m.verticalScrollBar()->setValue(m.verticalScrollBar()->maximum());
+    (void)m.viewport()->grab();
+    EXPECT_EQ(colourAt(m, 5000, 0), c.comment);
+    QTRY_VERIFY_WITH_TIMEOUT(!m.Highlighter()->Pending(), 20000);
+    for (int line : {2, 2500, 4999})
+        EXPECT_EQ(colourAt(m, line, 0), c.comment) << line;
+    // Closing the comment on the first line: after idle, the far lines are SQL again.
+    placeCaret(m, 0, 2);
+    QTest::keyClicks(&m, "*/");
+    QTRY_VERIFY_WITH_TIMEOUT(!m.Highlighter()->Pending(), 20000);
+    for (int line : {2500, 5000})
+        EXPECT_EQ(colourAt(m, line, 0), c.keyWord) << line;
+}
+
 // Random edits, each followed by a paint or an idle turn or nothing: what is painted is always
 // right, and once idle the whole text equals a fresh colouring.
 TEST(MemoHighlight, RandomEditsKeepTheColoursRight)
@@ -277,7 +306,21 @@ TEST(MemoHighlight, RandomEditsKeepTheColoursRight)
     for (int round = 0; round < 300; ++round) {
         QTextCursor c(m.document());
         c.setPosition(int(rng.bounded(m.document()->characterCount())));
-        if (rng.bounded(3) == 0) {
+        if (rng.bounded(8) == 0) {
+            // Several ranges replaced in one edit (Replace All), colours settled once.
+            QList<text::TextEdit> edits;
+            qsizetype at = 0;
+            const qsizetype end = m.document()->characterCount() - 1;
+            for (int k = int(rng.bounded(1, 6)); k > 0 && at < end; --k) {
+                at += rng.bounded(qsizetype(400));
+                const qsizetype length = std::min<qsizetype>(rng.bounded(4), end - at);
+                if (at > end)
+                    break;
+                edits.append({at, length, pieces.at(int(rng.bounded(pieces.size())))});
+                at += length;
+            }
+            m.ReplaceRanges(edits);
+        } else if (rng.bounded(3) == 0) {
             c.movePosition(QTextCursor::NextCharacter, QTextCursor::KeepAnchor, int(rng.bounded(4)));
             c.removeSelectedText();
         } else {

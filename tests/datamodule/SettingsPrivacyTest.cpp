@@ -73,8 +73,7 @@ TEST(SettingsPrivacy, EverythingWrittenIsTheUsersAloneWhateverTheUmask)
     m.dm.FSettingsINI().writeString("Options", "DefaultDB", "x");
     ASSERT_OK(m.dm.FlushSettings());
     m.dm.FConnDefsINI().writeString("Secret", "Password", "hunter2");
-    QString error;
-    ASSERT_TRUE(m.dm.FConnDefsINI().updateFile(&error)) << error.toStdString();
+    ASSERT_OK(m.dm.FConnDefsINI().updateFile());
     ASSERT_OK(ConfigFileText::Save(dir + "Drivers.ini", {"[X]", "BaseDriverID=PG"}));
     ASSERT_OK(WriteTabFile(dir + "Query1.sql", "SELECT 1"));
     TabJournal journal(dir);

@@ -304,11 +304,42 @@ TEST_F(SqlEditor, ReplaceNextAndReplaceAll)
     parts(f).MemoCode->Undo();
     EXPECT_EQ(text(), "a\tb,c");
 
-    // An invalid pattern fails before the text is touched.
+    // An invalid pattern fails before the text is touched, and the panel says why.
     p->ceFind->setEditText("b");
     p->ceFind->setEditText("(");
-    EXPECT_THROW(f->ReplaceAll(), std::runtime_error);
+    EXPECT_NO_THROW(f->ReplaceAll());
     EXPECT_EQ(text(), "a\tb,c");
+    EXPECT_TRUE(p->laFRStatusBar->text().startsWith("Invalid regular expression: ")) << p->laFRStatusBar->text().toStdString();
+}
+
+// Replace All is one edit: one undo step restores the text and the change marks exactly; the
+// marks cover every replaced line and move with the lines added; the caret stays with its text.
+TEST_F(SqlEditor, ReplaceAllIsOneUndoStepAndMarksTheReplacedLines)
+{
+    load("select a\nfrom t\nwhere x = 1\n-- a\nend a");
+    caretAt(4, 0);
+    QTest::keyClicks(parts(f).MemoCode, "x");
+    ASSERT_EQ(parts(f).MemoCode->ChandegLines(), QList<int>({4}));
+    caretAt(1, 3);
+    const QString before = text();
+    const int steps = parts(f).MemoCode->document()->availableUndoSteps();
+    TFindPanel* p = parts(f).pnMemoCodeFind;
+    f->ShowFindPanel(true);
+    p->sbFRSRegEx->setChecked(true);
+    p->ceFind->setEditText("a");
+    p->ceReplace->setEditText("A\\n");
+    trigger(parts(f).acReplaceAll);
+    EXPECT_EQ(text(), "select A\n\nfrom t\nwhere x = 1\n-- A\n\nxend A\n");
+    EXPECT_EQ(parts(f).MemoCode->ChandegLines(), QList<int>({6, 0, 1, 4, 5, 7}));
+    EXPECT_EQ(parts(f).MemoCode->textCursor().blockNumber(), 2);
+    EXPECT_EQ(parts(f).MemoCode->textCursor().positionInBlock(), 3);
+    EXPECT_EQ(p->laFRStatusBar->text(), "Items found: 3"); // "A" found again, case ignored
+
+    trigger(parts(f).acMemoUndo);
+    EXPECT_EQ(text(), before);
+    EXPECT_EQ(parts(f).MemoCode->ChandegLines(), QList<int>({4}));
+    // One undo went all the way back: the document's undo stack is where it was before.
+    EXPECT_EQ(parts(f).MemoCode->document()->availableUndoSteps(), steps);
 }
 
 TEST_F(SqlEditor, CtrlFOpensThePanelForTheEditorAndEscHidesIt)

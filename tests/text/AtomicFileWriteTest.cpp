@@ -77,18 +77,17 @@ TEST(AtomicFileWrite, SettingsFileOnAFullDiskKeepsItsOldContent)
     const QString path = dir.filePath("Settings.ini");
     IniFile ini(path);
     ini.writeString("Options", "DarkTheme", "0");
-    ASSERT_TRUE(ini.updateFile());
+    ASSERT_OK(ini.updateFile());
     const QByteArray before = readFile(path);
     for (int i = 0; i < 50; ++i)
         ini.writeString("RecentFiles", QString::number(i), QStringLiteral("/some/long/path/file%1.sql").arg(i));
-    bool ok = true;
-    QString error;
+    base::Result<> written = base::Ok();
     {
         FileSizeLimit disk(200);
-        ok = ini.updateFile(&error);
+        written = ini.updateFile();
     }
-    EXPECT_FALSE(ok);
-    EXPECT_FALSE(error.isEmpty());
+    ASSERT_FALSE(written.ok());
+    EXPECT_FALSE(written.message().isEmpty());
     EXPECT_EQ(readFile(path), before);
 }
 

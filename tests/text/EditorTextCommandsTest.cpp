@@ -163,12 +163,13 @@ TEST(EditorTextCommands, ReplaceAll)
     for (const auto& c : cases) {
         const auto out = ReplaceAllText(QString::fromUtf8(c.text), QString::fromUtf8(c.search),
                                         QString::fromUtf8(c.replace), c.cs, c.re, c.ww);
-        ASSERT_TRUE(out.has_value()) << c.search;
-        EXPECT_EQ(*out, QString::fromUtf8(c.out)) << c.text << " / " << c.search;
+        ASSERT_TRUE(out.ok()) << c.search;
+        EXPECT_EQ(out.value(), QString::fromUtf8(c.out)) << c.text << " / " << c.search;
     }
-    QString error;
-    EXPECT_FALSE(ReplaceAllText("a", "(", "x", false, true, false, &error).has_value());
-    EXPECT_FALSE(error.isEmpty());
+    const auto invalid = ReplaceAllText("a", "(", "x", false, true, false);
+    ASSERT_FALSE(invalid.ok());
+    EXPECT_TRUE(invalid.message().startsWith("Invalid regular expression: ")) << invalid.message().toStdString();
+    EXPECT_GT(invalid.message().size(), 28);
 }
 
 } // namespace

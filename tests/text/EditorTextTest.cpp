@@ -209,6 +209,29 @@ TEST(ChangedLines, AddAndDelete)
     EXPECT_EQ(l, QList<int>({1, 5}));
 }
 
+TEST(ChangedLines, AfterReplace)
+{
+    const struct {
+        QList<int> before;
+        QList<ReplacedLines> replaced;
+        QList<int> after;
+    } cases[] = {
+        // Same-size replacements: the marks stay, the replaced lines join in text order.
+        {{7, 2}, {{1, 1, 0}, {5, 5, 0}}, {7, 2, 1, 5}},
+        // A replacement adding a line moves the marks below it; its two lines are marked.
+        {{0, 4}, {{2, 2, 1}}, {0, 5, 2, 3}},
+        // Removing a line break: marks below move up, a mark on a removed line joins the range.
+        {{3, 6}, {{2, 3, 0}}, {2, 5}},
+        // Two ranges on one line, the first joining it with the next line.
+        {{9}, {{1, 2, 0}, {2, 2, 0}}, {8, 1}},
+        // Marks above every range and an empty list of ranges.
+        {{0, 1}, {}, {0, 1}},
+        {{}, {{4, 6, 3}}, {4, 5, 6, 7}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(changedLinesAfterReplace(c.before, c.replaced), c.after) << c.before.size() << " " << c.replaced.size();
+}
+
 // ---- word lists
 
 TEST(WordList, LoadsEveryEncodingAndLooksUpIgnoringCase)
@@ -222,7 +245,7 @@ TEST(WordList, LoadsEveryEncodingAndLooksUpIgnoringCase)
     for (const FileEncoding& enc : encodings) {
         const QString path = writeFile(dir.filePath("Keywords.ini"), encodeFileText(text, enc));
         WordList list;
-        ASSERT_TRUE(list.loadFromFile(path));
+        ASSERT_OK(list.loadFromFile(path));
         ClearSyntaxHLList(list);
         EXPECT_EQ(list.entries(), QStringList({"select", "ÄNDERN", "  FROM"})) << int(enc.encoding);
         EXPECT_TRUE(list.contains(u"SeLeCt"));
@@ -231,7 +254,7 @@ TEST(WordList, LoadsEveryEncodingAndLooksUpIgnoringCase)
         EXPECT_FALSE(list.contains(u"sel"));
     }
     WordList missing({"x"});
-    EXPECT_FALSE(missing.loadFromFile(dir.filePath("none.ini")));
+    EXPECT_FALSE(missing.loadFromFile(dir.filePath("none.ini")).ok());
     EXPECT_TRUE(missing.isEmpty());
 }
 

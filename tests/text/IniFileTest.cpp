@@ -74,7 +74,7 @@ TEST(IniFile, WritesReadBackThroughTheFileInItsEncoding)
     ini.writeInteger("Sect", "N", 5);
     ini.writeBinary("Other", "Bin", QByteArray("\x01\xAB", 2));
     ini.writeBool("Other", "B", true);
-    ASSERT_TRUE(ini.updateFile());
+    ASSERT_OK(ini.updateFile());
     EXPECT_TRUE(readFile(path).startsWith("\xFF\xFE"));
 
     IniFile again(path);
@@ -95,7 +95,7 @@ TEST(IniFile, AUtf8BomIsReadAndAMissingFileIsEmpty)
     const QString path = writeFile(dir.filePath("bom.ini"), "\xEF\xBB\xBF[A]\r\nk=v\r\n");
     EXPECT_EQ(IniFile(path).readString("A", "k"), "v");
     IniFile missing(dir.filePath("none.ini"));
-    EXPECT_TRUE(missing.load());
+    EXPECT_OK(missing.load());
     EXPECT_TRUE(missing.sections().isEmpty());
 }
 
@@ -103,9 +103,9 @@ TEST(IniFile, UpdateFileFailsCleanlyInAnUnwritableFolder)
 {
     IniFile ini(QStringLiteral("/proc/skarvo-no-such-dir/x.ini"));
     ini.writeString("A", "k", "v");
-    QString error;
-    EXPECT_FALSE(ini.updateFile(&error));
-    EXPECT_FALSE(error.isEmpty());
+    const base::Result<> written = ini.updateFile();
+    ASSERT_FALSE(written.ok());
+    EXPECT_FALSE(written.message().isEmpty());
 }
 
 } // namespace

@@ -19,9 +19,9 @@ namespace {
 struct Lists {
     Lists()
     {
-        keyWords.loadFromFile(sourcePath("resources/Keywords.ini"));
+        EXPECT_OK(keyWords.loadFromFile(sourcePath("resources/Keywords.ini")));
         text::ClearSyntaxHLList(keyWords);
-        functions.loadFromFile(sourcePath("resources/Functions.ini"));
+        EXPECT_OK(functions.loadFromFile(sourcePath("resources/Functions.ini")));
         text::ClearSyntaxHLList(functions);
     }
     text::WordList keyWords, functions;

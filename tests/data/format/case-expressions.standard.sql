@@ -1,0 +1,1 @@
+select film_id, case when length < 60 then 'short' when length between 60 and 120 then case rating when 'G' then 'family' when 'PG' then 'family' else 'feature' end else 'long' end as kind, case when rental_rate is null then 0 else rental_rate end rate from film where case when replacement_cost > 20 then 1 else 0 end = 1;

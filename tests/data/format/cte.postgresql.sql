@@ -1,0 +1,2 @@
+WITH RECURSIVE tree(id, parent_id, depth, path) AS (SELECT id, parent_id, 0, ARRAY[id] FROM category WHERE parent_id IS NULL UNION ALL SELECT c.id, c.parent_id, t.depth + 1, t.path || c.id FROM category c JOIN tree t ON c.parent_id = t.id WHERE NOT c.id = ANY(t.path)), counts AS (SELECT category_id, count(*) AS n FROM film_category GROUP BY category_id)
+SELECT t.id, repeat('  ', t.depth) || cat.name AS label, coalesce(n.n, 0) FROM tree t JOIN category cat USING (id) LEFT JOIN counts n ON n.category_id = t.id ORDER BY t.path;

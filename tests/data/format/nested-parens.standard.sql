@@ -1,0 +1,1 @@
+select * from (select a.id, (select max(b.x) from b where b.a_id = a.id and b.y in (select y from c where c.z = (select min(z) from d))) as mx from a where exists (select 1 from e where e.id = a.id and (e.f = 1 or (e.g = 2 and (e.h = 3 or e.i = 4))))) q where q.mx > (1 + (2 * (3 - 1)));
