@@ -6,10 +6,12 @@
 #include <QXmlStreamWriter>
 #include <QtEndian>
 
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <limits>
 
+#include "StoredDateText.h"
 #include "Utf8Check.h"
 #include "XmlPull.h"
 #include "ValueText.h"
@@ -156,9 +158,44 @@ QByteArray shortestText(double d, bool single)
     return out;
 }
 
-void jsonString(QByteArray& out, const QByteArray& utf8)
+void jsonString(QByteArray& out, QByteArrayView utf8)
 {
-    text::appendJsonString(out, utf8.constData(), size_t(utf8.size()));
+    text::appendJsonString(out, utf8.data(), size_t(utf8.size()));
+}
+
+void jsonInt(QByteArray& out, qint64 n)
+{
+    char buf[24];
+    const std::to_chars_result r = std::to_chars(buf, buf + sizeof buf, n);
+    out.append(buf, r.ptr - buf);
+}
+
+// A stored date or time value as the ISO string dateTimeText() gives, written without Qt's date
+// formatting for years 1000 to 9999.
+void jsonDateTime(QByteArray& out, FieldType type, qint64 stored)
+{
+    char buf[48];
+    char* end = nullptr;
+    if (type == FieldType::Date) {
+        end = StoredDateText::putDate(buf, stored);
+    } else if (type == FieldType::Time) {
+        if (stored >= 0 && stored < StoredDateText::kMsPerDay)
+            end = StoredDateText::putTime(buf, stored, true);
+    } else {
+        const qint64 days = stored >= 0 ? stored / 86400000 : -((-stored + 86399999) / 86400000);
+        end = StoredDateText::putDate(buf, 2440588 + days);
+        if (end) {
+            *end++ = 'T';
+            end = StoredDateText::putTime(end, stored - days * 86400000, true);
+        }
+    }
+    if (end) {
+        out += '"';
+        out.append(buf, end - buf);
+        out += '"';
+    } else {
+        jsonString(out, dateTimeText(type, stored).toUtf8());
+    }
 }
 
 void jsonValue(QByteArray& out, const MemTable& t, int row, int col)
@@ -178,18 +215,20 @@ void jsonValue(QByteArray& out, const MemTable& t, int row, int col)
             if (type == FieldType::Boolean && (n == 0 || n == 1))
                 out += n ? "true" : "false";
             else if (isDateTimeType(type))
-                jsonString(out, dateTimeText(type, n).toUtf8());
-            else if (n > kMaxSafeJsonInt || n < -kMaxSafeJsonInt)
-                jsonString(out, QByteArray::number(n));
-            else
-                out += QByteArray::number(n);
+                jsonDateTime(out, type, n);
+            else if (n > kMaxSafeJsonInt || n < -kMaxSafeJsonInt) {
+                out += '"';
+                jsonInt(out, n);
+                out += '"';
+            } else
+                jsonInt(out, n);
             return;
         }
         case StorageKind::Double:
             v = t.doubleValue(row, col);
             break;
         case StorageKind::Text:
-            jsonString(out, t.rawBytes(row, col).toByteArray());
+            jsonString(out, t.rawBytes(row, col));
             return;
         case StorageKind::Bytes:
             jsonString(out, t.rawBytes(row, col).toByteArray().toBase64());
@@ -208,7 +247,7 @@ void jsonValue(QByteArray& out, const MemTable& t, int row, int col)
         return;
     }
     case QMetaType::LongLong:
-        out += QByteArray::number(v.toLongLong());
+        jsonInt(out, v.toLongLong());
         return;
     case QMetaType::QByteArray:
         jsonString(out, v.toByteArray().toBase64());
@@ -236,41 +275,9 @@ std::vector<int> columnsToWrite(const MemTable& t, const QList<int>& fields)
 
 QByteArray toJson(const MemTable& t, bool pretty, const QList<int>& fields)
 {
-    const std::vector<int> cols = columnsToWrite(t, fields);
     QByteArray out;
-    const char* nl = pretty ? "\n" : "";
-    const char* ind = pretty ? "  " : "";
-    out += QByteArray("{") + nl + ind + "\"format\": \"" + kFormatName + "\"," + nl + ind + "\"version\": " +
-           QByteArray::number(kVersion) + "," + nl + ind + "\"fields\": [";
-    for (size_t i = 0; i < cols.size(); ++i) {
-        const FieldDef& f = t.field(cols[i]);
-        out += i ? "," : "";
-        out += QByteArray(nl) + ind + ind + "{\"name\": ";
-        jsonString(out, f.name.toUtf8());
-        out += ", \"type\": ";
-        jsonString(out, fieldTypeName(f.type).toUtf8());
-        out += ", \"size\": " + QByteArray::number(f.size) + ", \"precision\": " + QByteArray::number(f.precision) +
-               ", \"scale\": " + QByteArray::number(f.scale) + ", \"nullable\": " + (f.nullable ? "true" : "false") +
-               ", \"readOnly\": " + (f.readOnly ? "true" : "false") + "}";
-    }
-    out += QByteArray(nl) + ind + "]," + nl + ind + "\"rows\": [";
-    const int n = t.recordCount();
-    bool first = true;
-    for (int r = 1; r <= n; ++r) {
-        if (t.updateStatus(r) == UpdateStatus::Deleted)
-            continue;
-        const int row = t.storedRow(r);
-        out += first ? "" : ",";
-        first = false;
-        out += QByteArray(nl) + ind + ind + "[";
-        for (size_t i = 0; i < cols.size(); ++i) {
-            if (i)
-                out += pretty ? ", " : ",";
-            jsonValue(out, t, row, cols[i]);
-        }
-        out += "]";
-    }
-    out += QByteArray(nl) + ind + "]" + nl + "}" + nl;
+    MemTableStorage::writeJson(t, pretty, fields, std::numeric_limits<qsizetype>::max(),
+                               [](const QByteArray&, int) { return true; }, out);
     return out;
 }
 
@@ -1269,6 +1276,55 @@ Result<MemTablePtr> fromBinary(const QByteArray& data)
 }
 
 } // namespace
+
+bool MemTableStorage::writeJson(const MemTable& t, bool pretty, const QList<int>& fields, qsizetype blockSize,
+                                const std::function<bool(const QByteArray&, int)>& flush, QByteArray& out)
+{
+    const std::vector<int> cols = columnsToWrite(t, fields);
+    const char* nl = pretty ? "\n" : "";
+    const char* ind = pretty ? "  " : "";
+    out += QByteArray("{") + nl + ind + "\"format\": \"" + kFormatName + "\"," + nl + ind + "\"version\": " +
+           QByteArray::number(kVersion) + "," + nl + ind + "\"fields\": [";
+    for (size_t i = 0; i < cols.size(); ++i) {
+        const FieldDef& f = t.field(cols[i]);
+        out += i ? "," : "";
+        out += QByteArray(nl) + ind + ind + "{\"name\": ";
+        jsonString(out, f.name.toUtf8());
+        out += ", \"type\": ";
+        jsonString(out, fieldTypeName(f.type).toUtf8());
+        out += ", \"size\": " + QByteArray::number(f.size) + ", \"precision\": " + QByteArray::number(f.precision) +
+               ", \"scale\": " + QByteArray::number(f.scale) + ", \"nullable\": " + (f.nullable ? "true" : "false") +
+               ", \"readOnly\": " + (f.readOnly ? "true" : "false") + "}";
+    }
+    out += QByteArray(nl) + ind + "]," + nl + ind + "\"rows\": [";
+    const int n = t.recordCount();
+    const char* valueSeparator = pretty ? ", " : ",";
+    bool first = true;
+    for (int r = 1; r <= n; ++r) {
+        if (t.updateStatus(r) == UpdateStatus::Deleted)
+            continue;
+        const int row = t.storedRow(r);
+        if (!first)
+            out += ',';
+        first = false;
+        if (pretty)
+            out += "\n    ";
+        out += '[';
+        for (size_t i = 0; i < cols.size(); ++i) {
+            if (i)
+                out += valueSeparator;
+            jsonValue(out, t, row, cols[i]);
+        }
+        out += ']';
+        if (out.size() >= blockSize) {
+            if (!flush(out, r))
+                return false;
+            out.clear();
+        }
+    }
+    out += QByteArray(nl) + ind + "]" + nl + "}" + nl;
+    return flush(out, n);
+}
 
 QByteArray MemTableStorage::toBytes(const MemTable& table, Format format, bool pretty, const QList<int>& fields)
 {
