@@ -208,18 +208,14 @@ db::Result<bool> WriteStorage(const db::MemTable& table, db::MemTableStorage::Fo
         if (const QString failure = writer.open(path); !failure.isEmpty())
             return writeError(path, failure);
         QString failure;
-        QByteArray block;
-        block.reserve(kBlockSize + 4096);
-        const bool written = db::MemTableStorage::writeJson(
-            table, pretty, fields, kBlockSize,
-            [&](const QByteArray& text, int done) {
+        const bool written =
+            db::MemTableStorage::writeJson(table, pretty, fields, kBlockSize, [&](QByteArrayView text, int done) {
                 if (progress.stop)
                     return false;
-                failure = writer.write(text);
+                failure = writer.write(text.data(), text.size());
                 progress.done = done;
                 return failure.isEmpty();
-            },
-            block);
+            });
         if (!failure.isEmpty())
             return writeError(path, failure);
         if (!written)

@@ -158,50 +158,108 @@ QByteArray shortestText(double d, bool single)
     return out;
 }
 
-void jsonString(QByteArray& out, QByteArrayView utf8)
+// The JSON text being built: bytes written at a cursor into a buffer that grows only when a
+// value needs more room than is left, so that a value costs no bounds check per byte.
+class JsonBlock {
+public:
+    // At least `n` bytes of room at the cursor, which is returned; advance() moves past what was
+    // written there.
+    char* room(qsizetype n)
+    {
+        if (m_buf.size() - m_used < n)
+            m_buf.resize(std::max(m_used + n, m_buf.size() * 2 + 4096));
+        return m_buf.data() + m_used;
+    }
+    void advance(const char* end) { m_used = end - m_buf.constData(); }
+    void append(const char* s, size_t n)
+    {
+        char* p = room(qsizetype(n));
+        std::memcpy(p, s, n);
+        m_used += qsizetype(n);
+    }
+    JsonBlock& operator+=(char c)
+    {
+        *room(1) = c;
+        ++m_used;
+        return *this;
+    }
+    JsonBlock& operator+=(const char* s)
+    {
+        append(s, std::strlen(s));
+        return *this;
+    }
+    JsonBlock& operator+=(const QByteArray& s)
+    {
+        append(s.constData(), size_t(s.size()));
+        return *this;
+    }
+    qsizetype size() const { return m_used; }
+    QByteArrayView text() const { return {m_buf.constData(), m_used}; }
+    void clear() { m_used = 0; }
+
+private:
+    QByteArray m_buf; // its size is the room; m_used bytes hold text
+    qsizetype m_used = 0;
+};
+
+void jsonString(JsonBlock& out, QByteArrayView utf8)
 {
     text::appendJsonString(out, utf8.data(), size_t(utf8.size()));
 }
 
-void jsonInt(QByteArray& out, qint64 n)
+// An integer, in quotes when `quoted`.
+void jsonInt(JsonBlock& out, qint64 n, bool quoted = false)
 {
-    char buf[24];
-    const std::to_chars_result r = std::to_chars(buf, buf + sizeof buf, n);
-    out.append(buf, r.ptr - buf);
+    char* p = out.room(24);
+    if (quoted)
+        *p++ = '"';
+    p = std::to_chars(p, p + 21, n).ptr;
+    if (quoted)
+        *p++ = '"';
+    out.advance(p);
 }
 
 // A stored date or time value as the ISO string dateTimeText() gives, written without Qt's date
 // formatting for years 1000 to 9999.
-void jsonDateTime(QByteArray& out, FieldType type, qint64 stored)
+void jsonDateTime(JsonBlock& out, FieldType type, qint64 stored)
 {
-    char buf[48];
-    char* end = nullptr;
+    char* const start = out.room(48);
+    char* p = start + 1;
     if (type == FieldType::Date) {
-        end = StoredDateText::putDate(buf, stored);
+        p = StoredDateText::putDate(p, stored);
     } else if (type == FieldType::Time) {
-        if (stored >= 0 && stored < StoredDateText::kMsPerDay)
-            end = StoredDateText::putTime(buf, stored, true);
+        p = stored >= 0 && stored < StoredDateText::kMsPerDay ? StoredDateText::putTime(p, stored, true) : nullptr;
     } else {
         const qint64 days = stored >= 0 ? stored / 86400000 : -((-stored + 86399999) / 86400000);
-        end = StoredDateText::putDate(buf, 2440588 + days);
-        if (end) {
-            *end++ = 'T';
-            end = StoredDateText::putTime(end, stored - days * 86400000, true);
+        p = StoredDateText::putDate(p, 2440588 + days);
+        if (p) {
+            *p++ = 'T';
+            p = StoredDateText::putTime(p, stored - days * 86400000, true);
         }
     }
-    if (end) {
-        out += '"';
-        out.append(buf, end - buf);
-        out += '"';
+    if (p) {
+        *start = '"';
+        *p++ = '"';
+        out.advance(p);
     } else {
         jsonString(out, dateTimeText(type, stored).toUtf8());
     }
 }
 
-void jsonValue(QByteArray& out, const MemTable& t, int row, int col)
+void jsonDouble(JsonBlock& out, double d, bool single)
+{
+    if (std::isnan(d))
+        jsonString(out, "NaN");
+    else if (std::isinf(d))
+        jsonString(out, d > 0 ? "Infinity" : "-Infinity");
+    else
+        out.advance(ValueText::putDouble(out.room(ValueText::kDoubleTextMax), d, TextStyle::Standard, single));
+}
+
+void jsonValue(JsonBlock& out, const MemTable& t, int row, int col)
 {
     if (t.isNull(row, col)) {
-        out += "null";
+        out.append("null", 4);
         return;
     }
     const FieldType type = t.field(col).type;
@@ -211,22 +269,18 @@ void jsonValue(QByteArray& out, const MemTable& t, int row, int col)
     } else {
         switch (storageKindOf(type)) {
         case StorageKind::Int: {
-            const qint64 n = t.intValue(row, col);
+            const qint64 n = t.storedInt(row, col);
             if (type == FieldType::Boolean && (n == 0 || n == 1))
                 out += n ? "true" : "false";
             else if (isDateTimeType(type))
                 jsonDateTime(out, type, n);
-            else if (n > kMaxSafeJsonInt || n < -kMaxSafeJsonInt) {
-                out += '"';
-                jsonInt(out, n);
-                out += '"';
-            } else
-                jsonInt(out, n);
+            else
+                jsonInt(out, n, n > kMaxSafeJsonInt || n < -kMaxSafeJsonInt);
             return;
         }
         case StorageKind::Double:
-            v = t.doubleValue(row, col);
-            break;
+            jsonDouble(out, t.doubleValue(row, col), type == FieldType::Single);
+            return;
         case StorageKind::Text:
             jsonString(out, t.rawBytes(row, col));
             return;
@@ -236,16 +290,9 @@ void jsonValue(QByteArray& out, const MemTable& t, int row, int col)
         }
     }
     switch (v.metaType().id()) {
-    case QMetaType::Double: {
-        const double d = v.toDouble();
-        if (std::isnan(d))
-            jsonString(out, "NaN");
-        else if (std::isinf(d))
-            jsonString(out, d > 0 ? "Infinity" : "-Infinity");
-        else
-            ValueText::appendDouble(out, d, TextStyle::Standard, t.field(col).type == FieldType::Single);
+    case QMetaType::Double:
+        jsonDouble(out, v.toDouble(), type == FieldType::Single);
         return;
-    }
     case QMetaType::LongLong:
         jsonInt(out, v.toLongLong());
         return;
@@ -276,8 +323,10 @@ std::vector<int> columnsToWrite(const MemTable& t, const QList<int>& fields)
 QByteArray toJson(const MemTable& t, bool pretty, const QList<int>& fields)
 {
     QByteArray out;
-    MemTableStorage::writeJson(t, pretty, fields, std::numeric_limits<qsizetype>::max(),
-                               [](const QByteArray&, int) { return true; }, out);
+    MemTableStorage::writeJson(t, pretty, fields, 1 << 20, [&](QByteArrayView text, int) {
+        out += text;
+        return true;
+    });
     return out;
 }
 
@@ -1278,8 +1327,9 @@ Result<MemTablePtr> fromBinary(const QByteArray& data)
 } // namespace
 
 bool MemTableStorage::writeJson(const MemTable& t, bool pretty, const QList<int>& fields, qsizetype blockSize,
-                                const std::function<bool(const QByteArray&, int)>& flush, QByteArray& out)
+                                const std::function<bool(QByteArrayView, int)>& flush)
 {
+    JsonBlock out;
     const std::vector<int> cols = columnsToWrite(t, fields);
     const char* nl = pretty ? "\n" : "";
     const char* ind = pretty ? "  " : "";
@@ -1317,13 +1367,13 @@ bool MemTableStorage::writeJson(const MemTable& t, bool pretty, const QList<int>
         }
         out += ']';
         if (out.size() >= blockSize) {
-            if (!flush(out, r))
+            if (!flush(out.text(), r))
                 return false;
             out.clear();
         }
     }
     out += QByteArray(nl) + ind + "]" + nl + "}" + nl;
-    return flush(out, n);
+    return flush(out.text(), n);
 }
 
 QByteArray MemTableStorage::toBytes(const MemTable& table, Format format, bool pretty, const QList<int>& fields)

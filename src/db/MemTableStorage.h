@@ -31,11 +31,11 @@ public:
     // `fields`: the fields to write, in that order; empty for all in field order.
     static QByteArray toBytes(const MemTable& table, Format format, bool pretty = false,
                               const QList<int>& fields = {});
-    // The JSON form of toBytes() written in pieces: appended to `out`, which is handed to `flush`
-    // (with the number of records done) whenever it has grown to `blockSize` bytes, then emptied,
-    // and once more at the end. Stops and returns false as soon as `flush` returns false.
+    // The JSON form of toBytes() written in pieces: `flush` gets the next piece of the text (with
+    // the number of records done) whenever about `blockSize` bytes are ready, and the rest at the
+    // end. Stops and returns false as soon as `flush` returns false.
     static bool writeJson(const MemTable& table, bool pretty, const QList<int>& fields, qsizetype blockSize,
-                          const std::function<bool(const QByteArray&, int)>& flush, QByteArray& out);
+                          const std::function<bool(QByteArrayView, int)>& flush);
     static Result<MemTablePtr> fromBytes(const QByteArray& bytes, Format format);
 };
 

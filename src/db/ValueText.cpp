@@ -193,16 +193,23 @@ void appendHex(QByteArray& out, const char* data, qsizetype size)
 
 void appendDouble(QByteArray& out, double value, TextStyle style, bool single)
 {
-    if (std::isnan(value)) {
-        out += "NaN";
-        return;
-    }
+    char buf[kDoubleTextMax];
+    out.append(buf, putDouble(buf, value, style, single) - buf);
+}
+
+char* putDouble(char* out, double value, TextStyle style, bool single)
+{
+    const auto put = [&](const char* text) {
+        const size_t n = std::strlen(text);
+        std::memcpy(out, text, n);
+        return out + n;
+    };
+    if (std::isnan(value))
+        return put("NaN");
     if (std::isinf(value)) {
         if (style == TextStyle::Sqlite)
-            out += value < 0 ? "-Inf" : "Inf";
-        else
-            out += value < 0 ? "-Infinity" : "Infinity";
-        return;
+            return put(value < 0 ? "-Inf" : "Inf");
+        return put(value < 0 ? "-Infinity" : "Infinity");
     }
     char text[40];
     std::to_chars_result r;
@@ -286,7 +293,8 @@ void appendDouble(QByteArray& out, double value, TextStyle style, bool single)
             magnitude >= 100 ? 3 : (magnitude >= 10 || style != TextStyle::MySql ? 2 : 1);
         o = putDigits(o, magnitude, width);
     }
-    out.append(buf, o - buf);
+    std::memcpy(out, buf, size_t(o - buf));
+    return out + (o - buf);
 }
 
 void appendVariant(QByteArray& out, const QVariant& value, const FieldDef& field)

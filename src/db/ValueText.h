@@ -35,6 +35,9 @@ QString variantText(const QVariant& value, const FieldDef& field);
 
 // A floating value as above; `single` for a value of a single-precision field.
 void appendDouble(QByteArray& out, double value, TextStyle style, bool single = false);
+// The same written at `out`, which must have room for kDoubleTextMax bytes; returns the end.
+constexpr int kDoubleTextMax = 64;
+char* putDouble(char* out, double value, TextStyle style, bool single = false);
 // "\x" and the bytes in hexadecimal.
 void appendHex(QByteArray& out, const char* data, qsizetype size);
 
