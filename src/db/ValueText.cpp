@@ -398,6 +398,61 @@ void append(QByteArray& out, const MemTable& table, int row, int col)
     }
 }
 
+qsizetype putRoom(const MemTable& table, int row, int col)
+{
+    if (table.isNull(row, col))
+        return 0;
+    if (table.isKeptAside(row, col))
+        return -1;
+    switch (storageKindOf(table.field(col).type)) {
+    case StorageKind::Text:
+        return table.rawBytes(row, col).size();
+    case StorageKind::Bytes:
+        return 2 + 2 * table.rawBytes(row, col).size();
+    case StorageKind::Double:
+        return kDoubleTextMax;
+    case StorageKind::Int:
+        return 64; // an integer, a boolean's word, a date or time text (also Qt's for far dates)
+    }
+    return -1;
+}
+
+char* put(char* out, const MemTable& table, int row, int col)
+{
+    if (table.isNull(row, col))
+        return out;
+    const FieldDef& field = table.field(col);
+    switch (storageKindOf(field.type)) {
+    case StorageKind::Text: {
+        const QByteArrayView raw = table.rawBytes(row, col);
+        std::memcpy(out, raw.data(), size_t(raw.size()));
+        return out + raw.size();
+    }
+    case StorageKind::Double:
+        return putDouble(out, table.doubleValue(row, col), field.textStyle, field.type == FieldType::Single);
+    case StorageKind::Int: {
+        const qint64 v = table.storedInt(row, col);
+        if (field.type == FieldType::Boolean && field.textStyle != TextStyle::MySql &&
+            field.textStyle != TextStyle::Sqlite)
+            break;
+        if (isDateTimeType(field.type)) {
+            if (char* end = putStoredDateTime(out, field.type, v, field))
+                return end;
+            break;
+        }
+        return std::to_chars(out, out + 24, v).ptr;
+    }
+    case StorageKind::Bytes:
+        break;
+    }
+    // The rarer texts through append().
+    QByteArray text;
+    append(text, table, row, col);
+    Q_ASSERT(text.size() <= putRoom(table, row, col));
+    std::memcpy(out, text.constData(), size_t(text.size()));
+    return out + text.size();
+}
+
 QString text(const MemTable& table, int row, int col)
 {
     if (table.isNull(row, col))

@@ -26,6 +26,11 @@ namespace ValueText {
 
 // Appends the text of stored row `row`, field `col` of `table` to `out` (nothing for NULL).
 void append(QByteArray& out, const MemTable& table, int row, int col);
+// The most bytes put() writes for that cell; -1 for a value kept aside, which put() does not
+// write.
+qsizetype putRoom(const MemTable& table, int row, int col);
+// The text append() gives, written at `out`, which has putRoom() bytes of room; returns the end.
+char* put(char* out, const MemTable& table, int row, int col);
 // The same as a QString.
 QString text(const MemTable& table, int row, int col);
 
