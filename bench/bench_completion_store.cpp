@@ -25,7 +25,8 @@ const QString kWide = QStringLiteral("SQLite > C > wide");
 
 db::ConnectionPtr openStore(const QString& path)
 {
-    db::ConnectionPtr c = std::move(db::DriverRegistry::create("SQLite", {{"Database", path}}).value());
+    db::ConnectionPtr c =
+        std::move(db::DriverRegistry::create("SQLite", {{"Database", path}, {"OpenMode", "CreateUTF8"}}).value());
     if (!c->open().ok())
         benchFail("Could not open %s", qPrintable(path));
     return c;
