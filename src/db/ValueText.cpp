@@ -425,7 +425,8 @@ char* put(char* out, const MemTable& table, int row, int col)
     switch (storageKindOf(field.type)) {
     case StorageKind::Text: {
         const QByteArrayView raw = table.rawBytes(row, col);
-        std::memcpy(out, raw.data(), size_t(raw.size()));
+        if (!raw.isEmpty())
+            std::memcpy(out, raw.data(), size_t(raw.size()));
         return out + raw.size();
     }
     case StorageKind::Double:
@@ -433,8 +434,17 @@ char* put(char* out, const MemTable& table, int row, int col)
     case StorageKind::Int: {
         const qint64 v = table.storedInt(row, col);
         if (field.type == FieldType::Boolean && field.textStyle != TextStyle::MySql &&
-            field.textStyle != TextStyle::Sqlite)
-            break;
+            field.textStyle != TextStyle::Sqlite) {
+            const char* word = v != 0 ? (field.textStyle == TextStyle::Postgres   ? "t"
+                                         : field.textStyle == TextStyle::Firebird ? "TRUE"
+                                                                                  : "true")
+                                      : (field.textStyle == TextStyle::Postgres   ? "f"
+                                         : field.textStyle == TextStyle::Firebird ? "FALSE"
+                                                                                  : "false");
+            const size_t n = std::strlen(word);
+            std::memcpy(out, word, n);
+            return out + n;
+        }
         if (isDateTimeType(field.type)) {
             if (char* end = putStoredDateTime(out, field.type, v, field))
                 return end;

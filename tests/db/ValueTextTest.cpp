@@ -125,6 +125,13 @@ TEST(ValueText, EveryKindOfCellByStyle)
             EXPECT_EQ(db::ValueText::text(t, 1, col), QString()) << "NULL";
             EXPECT_EQ(db::ValueText::variantText(t.value(0, col), t.field(col)), expected[col])
                 << "as a QVariant: " << t.field(col).name.toStdString();
+            for (int row : {0, 1}) {
+                QByteArray room(db::ValueText::putRoom(t, row, col), '\0');
+                const char* end = db::ValueText::put(room.data(), t, row, col);
+                EXPECT_EQ(QString::fromUtf8(room.constData(), end - room.constData()),
+                          row ? QString() : expected[col])
+                    << "put: " << t.field(col).name.toStdString();
+            }
         }
     }
 }
