@@ -328,7 +328,7 @@ void BM_MySqlMemTable(benchmark::State& state)
 constexpr int kRounds = 5;
 
 // Rounds of reference and driver one after the other, so that a slow phase of the machine (it is
-// shared) hits both sides of a ratio alike.
+// shared) hits both sides of a ratio alike; every other round in the reverse order.
 void registerRounds()
 {
     for (int round = 1; round <= kRounds; ++round) {
@@ -342,7 +342,11 @@ void registerRounds()
                                  {"PG_psql", BM_PgPsql},
                                  {"MariaDB_client_loop", BM_MySqlClientLoop},
                                  {"MariaDB_MemTable", BM_MySqlMemTable}};
-        for (const Entry& e : entries)
+        // The order flips every other round, so that neither side always runs first.
+        std::vector<Entry> order(std::begin(entries), std::end(entries));
+        if (round % 2 == 0)
+            std::reverse(order.begin(), order.end());
+        for (const Entry& e : order)
             benchmark::RegisterBenchmark((e.name + r).c_str(), e.fn)
                 ->Unit(benchmark::kMillisecond)
                 ->Iterations(1)

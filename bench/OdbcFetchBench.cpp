@@ -4,9 +4,9 @@
 //
 // Prints, each as the median of alternating rounds with its spread, the time ratio ODBC / native
 // (goal: at most 2 for PostgreSQL), the client CPU ratio, and
-// for orientation the ratio of the ODBC MemTable fetch to a plain unixODBC loop over the same rows
-// with the driver's own typed conversions (what the ODBC driver costs by itself, before any
-// MemTable).
+// the ratio of the ODBC MemTable fetch to the same driver's own minimal loop over the same rows
+// (SQLFetch and SQLGetData as SQL_C_CHAR, no conversion: what the driver costs by itself, before
+// any MemTable; goal at most 1.2 for PostgreSQL). The order of the sides flips every other round.
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
@@ -154,9 +154,9 @@ void BM_MyOdbcMemTable(benchmark::State& state)
     fetchInto("ODBC", "my.odbc", state, "mariadb", "MariaDB Unicode");
 }
 
-// The plain unixODBC loop over the same rows with the driver's typed conversions: fixed-size
-// columns bound, the others read with SQLGetData, every value looked at.
-void rawLoop(benchmark::State& state, const char* section, const char* odbcDriver, const std::string& name)
+// The driver's own minimal loop over the same rows: SQLFetch, then SQLGetData of every column as
+// SQL_C_CHAR (the driver's text of the value, no conversion asked for), every value looked at.
+void minimalLoop(benchmark::State& state, const char* section, const char* odbcDriver, const std::string& name)
 {
     const Server s = server(section);
     SQLHENV env;
@@ -179,32 +179,20 @@ void rawLoop(benchmark::State& state, const char* section, const char* odbcDrive
         t.start();
         SQLHSTMT st;
         SQLAllocHandle(SQL_HANDLE_STMT, dbc, &st);
-        SQLExecDirect(st, (SQLCHAR*)kSelect, SQL_NTS);
-        SQLBIGINT id, qty;
-        double ratio;
-        char flag[8];
-        SQL_DATE_STRUCT day;
-        SQL_TIMESTAMP_STRUCT stamp;
-        SQLLEN ind[10];
-        SQLBindCol(st, 1, SQL_C_SBIGINT, &id, 0, &ind[0]);
-        SQLBindCol(st, 2, SQL_C_SBIGINT, &qty, 0, &ind[1]);
-        SQLBindCol(st, 4, SQL_C_DOUBLE, &ratio, 0, &ind[3]);
-        SQLBindCol(st, 7, SQL_C_CHAR, flag, sizeof flag, &ind[6]);
-        SQLBindCol(st, 8, SQL_C_TYPE_DATE, &day, 0, &ind[7]);
-        SQLBindCol(st, 9, SQL_C_TYPE_TIMESTAMP, &stamp, 0, &ind[8]);
-        char price[64];
-        SQLWCHAR text[1024];
+        if (!SQL_SUCCEEDED(SQLExecDirect(st, (SQLCHAR*)kSelect, SQL_NTS))) {
+            state.SkipWithError("SQLExecDirect failed");
+            return;
+        }
+        char text[1024];
         SQLLEN len;
         quint64 bytes = 0, rows = 0;
         while (SQL_SUCCEEDED(SQLFetch(st))) {
             ++rows;
-            SQLGetData(st, 3, SQL_C_CHAR, price, sizeof price, &len);
-            bytes += quint64(len);
-            for (SQLUSMALLINT col : {5, 6, 10}) {
-                SQLGetData(st, col, SQL_C_WCHAR, text, sizeof text, &len);
-                bytes += quint64(len);
+            for (SQLUSMALLINT col = 1; col <= 10; ++col) {
+                SQLGetData(st, col, SQL_C_CHAR, text, sizeof text, &len);
+                if (len > 0)
+                    bytes += quint64(len) + quint8(text[0]);
             }
-            bytes += quint64(id + qty + flag[0] + day.day + stamp.second) + quint64(ratio);
         }
         SQLFreeHandle(SQL_HANDLE_STMT, st);
         benchmark::DoNotOptimize(bytes);
@@ -217,14 +205,14 @@ void rawLoop(benchmark::State& state, const char* section, const char* odbcDrive
     SQLFreeHandle(SQL_HANDLE_ENV, env);
 }
 
-void BM_OdbcRawLoop(benchmark::State& state)
+void BM_OdbcMinimalLoop(benchmark::State& state)
 {
-    rawLoop(state, "postgres", "PostgreSQL Unicode", "raw");
+    minimalLoop(state, "postgres", "PostgreSQL Unicode", "minimal");
 }
 
-void BM_MyOdbcRawLoop(benchmark::State& state)
+void BM_MyOdbcMinimalLoop(benchmark::State& state)
 {
-    rawLoop(state, "mariadb", "MariaDB Unicode", "my.raw");
+    minimalLoop(state, "mariadb", "MariaDB Unicode", "my.minimal");
 }
 
 void registerRounds()
@@ -237,11 +225,15 @@ void registerRounds()
         };
         const Entry entries[] = {{"PG_native_MemTable", BM_NativeMemTable},
                                  {"PG_ODBC_MemTable", BM_OdbcMemTable},
-                                 {"PG_ODBC_raw_loop", BM_OdbcRawLoop},
+                                 {"PG_ODBC_minimal_loop", BM_OdbcMinimalLoop},
                                  {"MariaDB_native_MemTable", BM_MyNativeMemTable},
                                  {"MariaDB_ODBC_MemTable", BM_MyOdbcMemTable},
-                                 {"MariaDB_ODBC_raw_loop", BM_MyOdbcRawLoop}};
-        for (const Entry& e : entries)
+                                 {"MariaDB_ODBC_minimal_loop", BM_MyOdbcMinimalLoop}};
+        // The order flips every other round, so that neither side always runs first.
+        std::vector<Entry> order(std::begin(entries), std::end(entries));
+        if (round % 2 == 0)
+            std::reverse(order.begin(), order.end());
+        for (const Entry& e : order)
             benchmark::RegisterBenchmark((e.name + r).c_str(), e.fn)
                 ->Unit(benchmark::kMillisecond)
                 ->Iterations(1)
@@ -256,14 +248,15 @@ void printSummary()
     const char* native = "the native PG driver (libpq) fetches the same SELECT into a MemTable";
     g_rounds.print({"odbc", "native", odbc, native, 2});
     g_rounds.print({"odbc", "native", odbc, native, 0, true});
-    g_rounds.print({"odbc", "raw", odbc,
-                    "a bare unixODBC loop over the same rows (SQLFetch, bound columns and SQLGetData, every value "
-                    "looked at): what the driver costs by itself"});
+    const char* minimal = "the driver's own minimal loop over the same rows: SQLFetch, SQLGetData of every column "
+                          "as SQL_C_CHAR (no conversion asked for), every value looked at";
+    g_rounds.print({"odbc", "minimal", odbc, minimal, 1.2});
+    g_rounds.print({"odbc", "minimal", odbc, minimal, 0, true});
     const char* myOdbc = "the ODBC driver (\"MariaDB Unicode\") fetches the SELECT into a MemTable";
     const char* myNative = "the native MySQL driver (libmariadb) fetches the same SELECT into a MemTable";
     g_rounds.print({"my.odbc", "my.native", myOdbc, myNative});
     g_rounds.print({"my.odbc", "my.native", myOdbc, myNative, 0, true});
-    g_rounds.print({"my.odbc", "my.raw", myOdbc, "a bare unixODBC loop over the same rows through that driver"});
+    g_rounds.print({"my.odbc", "my.minimal", myOdbc, "the same minimal loop through that driver"});
 }
 
 } // namespace

@@ -1,8 +1,10 @@
 // Loading one PostgreSQL database of 2,000 tables (12 columns, a primary key, a second index and
 // a foreign key each) into the tree store: the native bulk loader against the bare catalogue
 // query fetched on the same connection (goal: at most twice as long), and the metadata loader
-// for comparison. Needs the PostgreSQL test server (scripts/test-servers start); the database
-// "skarvo_bench_tree" is made on the first run and kept.
+// for comparison; the native loader against itself on a store without the index the completion
+// list reads (goal: at most 10 % slower with it). Needs the PostgreSQL test server
+// (scripts/test-servers start); the database "skarvo_bench_tree" is made on the first run and
+// kept.
 #include <QCoreApplication>
 
 #include <cstdio>
@@ -138,6 +140,27 @@ void BM_FillTree_DB_Native(benchmark::State& state)
     q.close();
 }
 
+// The same load into the store without its Type, FullName index (what the completion list reads),
+// which is dropped before each load and made again after it, outside the timing.
+void BM_FillTree_DB_Native_NoTypeIndex(benchmark::State& state)
+{
+    TDM& dm = *module().dm;
+    for (auto _ : state) {
+        state.PauseTiming();
+        (void)dm.ExecIntQuery(QStringLiteral("DROP INDEX IF EXISTS Tree_Type_FullName"));
+        state.ResumeTiming();
+        const db::Result<> loaded = dm.FillTree_DB_Native(kParents, kDatabase, {true, true, false});
+        state.PauseTiming();
+        (void)dm.ExecIntQuery(QStringLiteral("CREATE INDEX IF NOT EXISTS Tree_Type_FullName ON Tree "
+                                             "(Type, FullName COLLATE NOCASE)"));
+        state.ResumeTiming();
+        if (!loaded.ok()) {
+            state.SkipWithError(qPrintable(loaded.message()));
+            return;
+        }
+    }
+}
+
 void BM_FillTree_DB_Metadata(benchmark::State& state)
 {
     TDM& dm = *module().dm;
@@ -158,6 +181,7 @@ void BM_FillTree_DB_Metadata(benchmark::State& state)
 
 BENCHMARK(BM_BareCatalogueQuery)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 BENCHMARK(BM_FillTree_DB_Native)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+BENCHMARK(BM_FillTree_DB_Native_NoTypeIndex)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 BENCHMARK(BM_FillTree_DB_Metadata)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 int main(int argc, char** argv)
@@ -177,6 +201,9 @@ int main(int argc, char** argv)
           "FillTree_DB_Native: a PostgreSQL database of 2,000 tables loaded into the tree store by the "
           "native bulk loader",
           bare, 2},
+         {"BM_FillTree_DB_Native", "BM_FillTree_DB_Native_NoTypeIndex",
+          "FillTree_DB_Native as above, into the store with its Type, FullName index",
+          "the same load into the store without that index", 1.1},
          {"BM_FillTree_DB_Metadata", "BM_BareCatalogueQuery",
           "FillTree_DB: the same database loaded by the metadata loader (for comparison)", bare}},
         3);

@@ -21,5 +21,7 @@ CREATE TABLE FilterRes (
 CREATE INDEX Tree_FullName_NoCase ON Tree (FullName COLLATE NOCASE);
 -- The tree view reads the visible rows in path order.
 CREATE INDEX Tree_Visible_FullName ON Tree (Visible, FullName);
+-- Completion lists the tables, views and routines below a database: by type, then path.
+CREATE INDEX Tree_Type_FullName ON Tree (Type, FullName COLLATE NOCASE);
 -- Start-up resets visibility by level.
 CREATE INDEX Tree_Level ON Tree (Level);

@@ -1,5 +1,7 @@
 #include "DelimitedRows.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cstring>
 
 #include "db/ValueText.h"
@@ -89,6 +91,66 @@ void DelimitedRows::appendHeader(QByteArray& out, const QStringList& names, bool
 }
 
 void DelimitedRows::appendRow(QByteArray& out, int row, qint64 number) const
+{
+    // Written at a cursor in room made once for the row: the number, the separators and each
+    // value's longest text, twice over for quotes a value may need doubled.
+    const QByteArray& sep = m_options.separator;
+    qsizetype room = 24 + sep.size() * (m_fields.size() + 1);
+    for (const int col : m_fields) {
+        const qsizetype valueRoom = db::ValueText::putRoom(m_table, row, col);
+        if (valueRoom < 0)
+            return appendRowByValues(out, row, number);
+        room += 2 * valueRoom + 2;
+    }
+    const qsizetype at = out.size();
+    out.resize(at + room);
+    char* p = out.data() + at;
+    bool first = true;
+    if (number >= 0) {
+        p = std::to_chars(p, p + 24, number).ptr;
+        first = false;
+    }
+    for (qsizetype i = 0; i < m_fields.size(); ++i) {
+        if (!first) {
+            std::memcpy(p, sep.constData(), size_t(sep.size()));
+            p += sep.size();
+        }
+        first = false;
+        const int col = m_fields[i];
+        char* const start = p;
+        p = db::ValueText::put(p, m_table, row, col);
+        const qsizetype length = p - start;
+        if (length == 0) {
+            if (m_options.quoteEmpty && !m_table.isNull(row, col)) {
+                *p++ = '"';
+                *p++ = '"';
+            }
+            continue;
+        }
+        if (m_scan[size_t(i)] && needsQuotes(QByteArrayView(start, length), sep)) {
+            // In place from the end: the quotes around it, each inner quote doubled.
+            const qsizetype quotes = std::count(start, p, '"');
+            char* to = p + quotes + 2;
+            const char* from = p;
+            p = to;
+            *--to = '"';
+            while (from > start) {
+                const char c = *--from;
+                *--to = c;
+                if (c == '"')
+                    *--to = '"';
+            }
+            *--to = '"';
+        }
+    }
+    if (m_options.trailingSeparator && !first) {
+        std::memcpy(p, sep.constData(), size_t(sep.size()));
+        p += sep.size();
+    }
+    out.resize(p - out.constData());
+}
+
+void DelimitedRows::appendRowByValues(QByteArray& out, int row, qint64 number) const
 {
     const QByteArray& sep = m_options.separator;
     bool first = true;

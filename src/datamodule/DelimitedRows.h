@@ -39,6 +39,9 @@ public:
     static void appendQuoted(QByteArray& out, QByteArrayView value);
 
 private:
+    // appendRow() value by value, for rows with a value kept aside.
+    void appendRowByValues(QByteArray& out, int row, qint64 number) const;
+
     const db::MemTable& m_table;
     QList<int> m_fields;
     Options m_options;

@@ -202,6 +202,29 @@ db::Result<bool> WriteStorage(const db::MemTable& table, db::MemTableStorage::Fo
                               const QList<int>& fields, const QString& path, Progress& progress)
 {
     progress.total = table.recordCount();
+    if (format == db::MemTableStorage::Format::Json) {
+        // Streamed in blocks: no copy of the whole text in memory, and a stop ends it early.
+        text::AtomicFileWriter writer;
+        if (const QString failure = writer.open(path); !failure.isEmpty())
+            return writeError(path, failure);
+        QString failure;
+        const bool written =
+            db::MemTableStorage::writeJson(table, pretty, fields, kBlockSize, [&](QByteArrayView text, int done) {
+                if (progress.stop)
+                    return false;
+                failure = writer.write(text.data(), text.size());
+                progress.done = done;
+                return failure.isEmpty();
+            });
+        if (!failure.isEmpty())
+            return writeError(path, failure);
+        if (!written)
+            return false; // stopped; the writer removes its temporary file
+        if (const QString committed = writer.commit(); !committed.isEmpty())
+            return writeError(path, committed);
+        progress.done = progress.total.load();
+        return true;
+    }
     const QByteArray bytes = db::MemTableStorage::toBytes(table, format, pretty, fields);
     if (progress.stop)
         return false;

@@ -178,6 +178,13 @@ db::Result<> TDM::OpenStore(const QString& path)
         opened = m_intDB->execute(QStringLiteral("SELECT count(*) FROM Tree;"), sink);
     }
     if (opened.ok()) {
+        // Stores made before the index existed get it now (once; the shipped schema has it).
+        CountSink sink;
+        opened = m_intDB->execute(QStringLiteral("CREATE INDEX IF NOT EXISTS Tree_Type_FullName ON Tree "
+                                                 "(Type, FullName COLLATE NOCASE);"),
+                                  sink);
+    }
+    if (opened.ok()) {
         CountSink sink;
         opened = m_intDB->execute(QStringLiteral("VACUUM;"), sink);
     }

@@ -554,7 +554,9 @@ qint64 MemTable::storedInt(int row, int col) const
 qint64 MemTable::intValue(int row, int col) const
 {
     const Column& c = m_data->columns[col];
-    if (c.kind == StorageKind::Int && c.odd.empty() && !isNull(row, col)) {
+    // A cell held in the column's storage gives its stored integer (for dates and times their
+    // stored form, which their QVariant would not convert to), also beside kept-aside ones.
+    if (c.kind == StorageKind::Int && !isNull(row, col) && (c.odd.empty() || !c.odd.count(row))) {
         const Chunk& ch = *c.chunks[row >> kChunkShift];
         const int offset = row & kChunkMask;
         return ch.wide ? ch.i64[offset] : ch.i32[offset];
@@ -565,7 +567,7 @@ qint64 MemTable::intValue(int row, int col) const
 double MemTable::doubleValue(int row, int col) const
 {
     const Column& c = m_data->columns[col];
-    if (c.kind == StorageKind::Double && c.odd.empty() && !isNull(row, col))
+    if (c.kind == StorageKind::Double && !isNull(row, col) && (c.odd.empty() || !c.odd.count(row)))
         return c.chunks[row >> kChunkShift]->f64[row & kChunkMask];
     return value(row, col).toDouble();
 }

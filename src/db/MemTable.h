@@ -102,6 +102,9 @@ public:
     // (text, exact decimals), QByteArray (binary), QDate, QTime, QDateTime (in UTC spec: the
     // stored wall-clock value, never converted to local time).
     QVariant value(int row, int col) const;
+    // The integer of a cell: a cell of an integer-stored column its stored integer (as
+    // storedInt()), a kept-aside value or one of another storage its value() converted, 0 for
+    // NULL.
     qint64 intValue(int row, int col) const;
     // The stored integer of a cell of an integer-stored column (dates as Julian days, times as
     // ms of the day, date-times as stored by addDateTime); the cell must be neither NULL nor

@@ -6,10 +6,12 @@
 #include <QXmlStreamWriter>
 #include <QtEndian>
 
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <limits>
 
+#include "StoredDateText.h"
 #include "Utf8Check.h"
 #include "XmlPull.h"
 #include "ValueText.h"
@@ -156,15 +158,108 @@ QByteArray shortestText(double d, bool single)
     return out;
 }
 
-void jsonString(QByteArray& out, const QByteArray& utf8)
+// The JSON text being built: bytes written at a cursor into a buffer that grows only when a
+// value needs more room than is left, so that a value costs no bounds check per byte.
+class JsonBlock {
+public:
+    // At least `n` bytes of room at the cursor, which is returned; advance() moves past what was
+    // written there.
+    char* room(qsizetype n)
+    {
+        if (m_buf.size() - m_used < n)
+            m_buf.resize(std::max(m_used + n, m_buf.size() * 2 + 4096));
+        return m_buf.data() + m_used;
+    }
+    void advance(const char* end) { m_used = end - m_buf.constData(); }
+    void append(const char* s, size_t n)
+    {
+        char* p = room(qsizetype(n));
+        std::memcpy(p, s, n);
+        m_used += qsizetype(n);
+    }
+    JsonBlock& operator+=(char c)
+    {
+        *room(1) = c;
+        ++m_used;
+        return *this;
+    }
+    JsonBlock& operator+=(const char* s)
+    {
+        append(s, std::strlen(s));
+        return *this;
+    }
+    JsonBlock& operator+=(const QByteArray& s)
+    {
+        append(s.constData(), size_t(s.size()));
+        return *this;
+    }
+    qsizetype size() const { return m_used; }
+    QByteArrayView text() const { return {m_buf.constData(), m_used}; }
+    void clear() { m_used = 0; }
+
+private:
+    QByteArray m_buf; // its size is the room; m_used bytes hold text
+    qsizetype m_used = 0;
+};
+
+void jsonString(JsonBlock& out, QByteArrayView utf8)
 {
-    text::appendJsonString(out, utf8.constData(), size_t(utf8.size()));
+    text::appendJsonString(out, utf8.data(), size_t(utf8.size()));
 }
 
-void jsonValue(QByteArray& out, const MemTable& t, int row, int col)
+// An integer, in quotes when `quoted`.
+void jsonInt(JsonBlock& out, qint64 n, bool quoted = false)
+{
+    char* p = out.room(24);
+    if (quoted)
+        *p++ = '"';
+    p = std::to_chars(p, p + 21, n).ptr;
+    if (quoted)
+        *p++ = '"';
+    out.advance(p);
+}
+
+// A stored date or time value as the ISO string dateTimeText() gives, written without Qt's date
+// formatting for years 1000 to 9999.
+void jsonDateTime(JsonBlock& out, FieldType type, qint64 stored)
+{
+    char* const start = out.room(48);
+    char* p = start + 1;
+    if (type == FieldType::Date) {
+        p = StoredDateText::putDate(p, stored);
+    } else if (type == FieldType::Time) {
+        p = stored >= 0 && stored < StoredDateText::kMsPerDay ? StoredDateText::putTime(p, stored, true) : nullptr;
+    } else {
+        const qint64 days = stored >= 0 ? stored / 86400000 : -((-stored + 86399999) / 86400000);
+        p = StoredDateText::putDate(p, 2440588 + days);
+        if (p) {
+            *p++ = 'T';
+            p = StoredDateText::putTime(p, stored - days * 86400000, true);
+        }
+    }
+    if (p) {
+        *start = '"';
+        *p++ = '"';
+        out.advance(p);
+    } else {
+        jsonString(out, dateTimeText(type, stored).toUtf8());
+    }
+}
+
+void jsonDouble(JsonBlock& out, double d, bool single)
+{
+    if (std::isnan(d))
+        jsonString(out, "NaN");
+    else if (std::isinf(d))
+        jsonString(out, d > 0 ? "Infinity" : "-Infinity");
+    else
+        out.advance(ValueText::putDouble(out.room(ValueText::kDoubleTextMax), d, TextStyle::Standard, single));
+}
+
+void jsonValue(JsonBlock& out, const MemTable& t, int row, int col)
 {
     if (t.isNull(row, col)) {
-        out += "null";
+        out.append("null", 4);
         return;
     }
     const FieldType type = t.field(col).type;
@@ -174,22 +269,20 @@ void jsonValue(QByteArray& out, const MemTable& t, int row, int col)
     } else {
         switch (storageKindOf(type)) {
         case StorageKind::Int: {
-            const qint64 n = t.intValue(row, col);
+            const qint64 n = t.storedInt(row, col);
             if (type == FieldType::Boolean && (n == 0 || n == 1))
                 out += n ? "true" : "false";
             else if (isDateTimeType(type))
-                jsonString(out, dateTimeText(type, n).toUtf8());
-            else if (n > kMaxSafeJsonInt || n < -kMaxSafeJsonInt)
-                jsonString(out, QByteArray::number(n));
+                jsonDateTime(out, type, n);
             else
-                out += QByteArray::number(n);
+                jsonInt(out, n, n > kMaxSafeJsonInt || n < -kMaxSafeJsonInt);
             return;
         }
         case StorageKind::Double:
-            v = t.doubleValue(row, col);
-            break;
+            jsonDouble(out, t.doubleValue(row, col), type == FieldType::Single);
+            return;
         case StorageKind::Text:
-            jsonString(out, t.rawBytes(row, col).toByteArray());
+            jsonString(out, t.rawBytes(row, col));
             return;
         case StorageKind::Bytes:
             jsonString(out, t.rawBytes(row, col).toByteArray().toBase64());
@@ -197,18 +290,11 @@ void jsonValue(QByteArray& out, const MemTable& t, int row, int col)
         }
     }
     switch (v.metaType().id()) {
-    case QMetaType::Double: {
-        const double d = v.toDouble();
-        if (std::isnan(d))
-            jsonString(out, "NaN");
-        else if (std::isinf(d))
-            jsonString(out, d > 0 ? "Infinity" : "-Infinity");
-        else
-            ValueText::appendDouble(out, d, TextStyle::Standard, t.field(col).type == FieldType::Single);
+    case QMetaType::Double:
+        jsonDouble(out, v.toDouble(), type == FieldType::Single);
         return;
-    }
     case QMetaType::LongLong:
-        out += QByteArray::number(v.toLongLong());
+        jsonInt(out, v.toLongLong());
         return;
     case QMetaType::QByteArray:
         jsonString(out, v.toByteArray().toBase64());
@@ -236,41 +322,11 @@ std::vector<int> columnsToWrite(const MemTable& t, const QList<int>& fields)
 
 QByteArray toJson(const MemTable& t, bool pretty, const QList<int>& fields)
 {
-    const std::vector<int> cols = columnsToWrite(t, fields);
     QByteArray out;
-    const char* nl = pretty ? "\n" : "";
-    const char* ind = pretty ? "  " : "";
-    out += QByteArray("{") + nl + ind + "\"format\": \"" + kFormatName + "\"," + nl + ind + "\"version\": " +
-           QByteArray::number(kVersion) + "," + nl + ind + "\"fields\": [";
-    for (size_t i = 0; i < cols.size(); ++i) {
-        const FieldDef& f = t.field(cols[i]);
-        out += i ? "," : "";
-        out += QByteArray(nl) + ind + ind + "{\"name\": ";
-        jsonString(out, f.name.toUtf8());
-        out += ", \"type\": ";
-        jsonString(out, fieldTypeName(f.type).toUtf8());
-        out += ", \"size\": " + QByteArray::number(f.size) + ", \"precision\": " + QByteArray::number(f.precision) +
-               ", \"scale\": " + QByteArray::number(f.scale) + ", \"nullable\": " + (f.nullable ? "true" : "false") +
-               ", \"readOnly\": " + (f.readOnly ? "true" : "false") + "}";
-    }
-    out += QByteArray(nl) + ind + "]," + nl + ind + "\"rows\": [";
-    const int n = t.recordCount();
-    bool first = true;
-    for (int r = 1; r <= n; ++r) {
-        if (t.updateStatus(r) == UpdateStatus::Deleted)
-            continue;
-        const int row = t.storedRow(r);
-        out += first ? "" : ",";
-        first = false;
-        out += QByteArray(nl) + ind + ind + "[";
-        for (size_t i = 0; i < cols.size(); ++i) {
-            if (i)
-                out += pretty ? ", " : ",";
-            jsonValue(out, t, row, cols[i]);
-        }
-        out += "]";
-    }
-    out += QByteArray(nl) + ind + "]" + nl + "}" + nl;
+    MemTableStorage::writeJson(t, pretty, fields, 1 << 20, [&](QByteArrayView text, int) {
+        out += text;
+        return true;
+    });
     return out;
 }
 
@@ -1269,6 +1325,56 @@ Result<MemTablePtr> fromBinary(const QByteArray& data)
 }
 
 } // namespace
+
+bool MemTableStorage::writeJson(const MemTable& t, bool pretty, const QList<int>& fields, qsizetype blockSize,
+                                const std::function<bool(QByteArrayView, int)>& flush)
+{
+    JsonBlock out;
+    const std::vector<int> cols = columnsToWrite(t, fields);
+    const char* nl = pretty ? "\n" : "";
+    const char* ind = pretty ? "  " : "";
+    out += QByteArray("{") + nl + ind + "\"format\": \"" + kFormatName + "\"," + nl + ind + "\"version\": " +
+           QByteArray::number(kVersion) + "," + nl + ind + "\"fields\": [";
+    for (size_t i = 0; i < cols.size(); ++i) {
+        const FieldDef& f = t.field(cols[i]);
+        out += i ? "," : "";
+        out += QByteArray(nl) + ind + ind + "{\"name\": ";
+        jsonString(out, f.name.toUtf8());
+        out += ", \"type\": ";
+        jsonString(out, fieldTypeName(f.type).toUtf8());
+        out += ", \"size\": " + QByteArray::number(f.size) + ", \"precision\": " + QByteArray::number(f.precision) +
+               ", \"scale\": " + QByteArray::number(f.scale) + ", \"nullable\": " + (f.nullable ? "true" : "false") +
+               ", \"readOnly\": " + (f.readOnly ? "true" : "false") + "}";
+    }
+    out += QByteArray(nl) + ind + "]," + nl + ind + "\"rows\": [";
+    const int n = t.recordCount();
+    const char* valueSeparator = pretty ? ", " : ",";
+    bool first = true;
+    for (int r = 1; r <= n; ++r) {
+        if (t.updateStatus(r) == UpdateStatus::Deleted)
+            continue;
+        const int row = t.storedRow(r);
+        if (!first)
+            out += ',';
+        first = false;
+        if (pretty)
+            out += "\n    ";
+        out += '[';
+        for (size_t i = 0; i < cols.size(); ++i) {
+            if (i)
+                out += valueSeparator;
+            jsonValue(out, t, row, cols[i]);
+        }
+        out += ']';
+        if (out.size() >= blockSize) {
+            if (!flush(out.text(), r))
+                return false;
+            out.clear();
+        }
+    }
+    out += QByteArray(nl) + ind + "]" + nl + "}" + nl;
+    return flush(out.text(), n);
+}
 
 QByteArray MemTableStorage::toBytes(const MemTable& table, Format format, bool pretty, const QList<int>& fields)
 {

@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+
 #include "Result.h"
 #include "MemTable.h"
 
@@ -29,6 +31,11 @@ public:
     // `fields`: the fields to write, in that order; empty for all in field order.
     static QByteArray toBytes(const MemTable& table, Format format, bool pretty = false,
                               const QList<int>& fields = {});
+    // The JSON form of toBytes() written in pieces: `flush` gets the next piece of the text (with
+    // the number of records done) whenever about `blockSize` bytes are ready, and the rest at the
+    // end. Stops and returns false as soon as `flush` returns false.
+    static bool writeJson(const MemTable& table, bool pretty, const QList<int>& fields, qsizetype blockSize,
+                          const std::function<bool(QByteArrayView, int)>& flush);
     static Result<MemTablePtr> fromBytes(const QByteArray& bytes, Format format);
 };
 

@@ -1,7 +1,5 @@
 #include "StoredDateText.h"
 
-#include <QDate>
-
 namespace db::StoredDateText {
 
 namespace {
@@ -21,14 +19,23 @@ char* putDigits(char* out, int value, int digits)
 
 char* putDate(char* out, qint64 julianDay)
 {
-    const QDate d = QDate::fromJulianDay(julianDay);
-    if (!d.isValid() || d.year() < 1000 || d.year() > 9999)
+    // Civil date of a proleptic Gregorian day count (H. Hinnant's algorithm), as QDate has it.
+    const qint64 z = julianDay - kJulianDayOfEpoch + 719468;
+    const qint64 era = (z >= 0 ? z : z - 146096) / 146097;
+    const qint64 doe = z - era * 146097;
+    const qint64 yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const qint64 doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const qint64 mp = (5 * doy + 2) / 153;
+    const int d = int(doy - (153 * mp + 2) / 5 + 1);
+    const int m = int(mp < 10 ? mp + 3 : mp - 9);
+    const qint64 y = yoe + era * 400 + (m <= 2);
+    if (y < 1000 || y > 9999)
         return nullptr;
-    out = putDigits(out, d.year(), 4);
+    out = putDigits(out, int(y), 4);
     *out++ = '-';
-    out = putDigits(out, d.month(), 2);
+    out = putDigits(out, m, 2);
     *out++ = '-';
-    return putDigits(out, d.day(), 2);
+    return putDigits(out, d, 2);
 }
 
 char* putTime(char* out, qint64 msOfDay, bool withMs)

@@ -193,16 +193,23 @@ void appendHex(QByteArray& out, const char* data, qsizetype size)
 
 void appendDouble(QByteArray& out, double value, TextStyle style, bool single)
 {
-    if (std::isnan(value)) {
-        out += "NaN";
-        return;
-    }
+    char buf[kDoubleTextMax];
+    out.append(buf, putDouble(buf, value, style, single) - buf);
+}
+
+char* putDouble(char* out, double value, TextStyle style, bool single)
+{
+    const auto put = [&](const char* text) {
+        const size_t n = std::strlen(text);
+        std::memcpy(out, text, n);
+        return out + n;
+    };
+    if (std::isnan(value))
+        return put("NaN");
     if (std::isinf(value)) {
         if (style == TextStyle::Sqlite)
-            out += value < 0 ? "-Inf" : "Inf";
-        else
-            out += value < 0 ? "-Infinity" : "Infinity";
-        return;
+            return put(value < 0 ? "-Inf" : "Inf");
+        return put(value < 0 ? "-Infinity" : "Infinity");
     }
     char text[40];
     std::to_chars_result r;
@@ -286,7 +293,8 @@ void appendDouble(QByteArray& out, double value, TextStyle style, bool single)
             magnitude >= 100 ? 3 : (magnitude >= 10 || style != TextStyle::MySql ? 2 : 1);
         o = putDigits(o, magnitude, width);
     }
-    out.append(buf, o - buf);
+    std::memcpy(out, buf, size_t(o - buf));
+    return out + (o - buf);
 }
 
 void appendVariant(QByteArray& out, const QVariant& value, const FieldDef& field)
@@ -388,6 +396,71 @@ void append(QByteArray& out, const MemTable& table, int row, int col)
         return;
     }
     }
+}
+
+qsizetype putRoom(const MemTable& table, int row, int col)
+{
+    if (table.isNull(row, col))
+        return 0;
+    if (table.isKeptAside(row, col))
+        return -1;
+    switch (storageKindOf(table.field(col).type)) {
+    case StorageKind::Text:
+        return table.rawBytes(row, col).size();
+    case StorageKind::Bytes:
+        return 2 + 2 * table.rawBytes(row, col).size();
+    case StorageKind::Double:
+        return kDoubleTextMax;
+    case StorageKind::Int:
+        return 64; // an integer, a boolean's word, a date or time text (also Qt's for far dates)
+    }
+    return -1;
+}
+
+char* put(char* out, const MemTable& table, int row, int col)
+{
+    if (table.isNull(row, col))
+        return out;
+    const FieldDef& field = table.field(col);
+    switch (storageKindOf(field.type)) {
+    case StorageKind::Text: {
+        const QByteArrayView raw = table.rawBytes(row, col);
+        if (!raw.isEmpty())
+            std::memcpy(out, raw.data(), size_t(raw.size()));
+        return out + raw.size();
+    }
+    case StorageKind::Double:
+        return putDouble(out, table.doubleValue(row, col), field.textStyle, field.type == FieldType::Single);
+    case StorageKind::Int: {
+        const qint64 v = table.storedInt(row, col);
+        if (field.type == FieldType::Boolean && field.textStyle != TextStyle::MySql &&
+            field.textStyle != TextStyle::Sqlite) {
+            const char* word = v != 0 ? (field.textStyle == TextStyle::Postgres   ? "t"
+                                         : field.textStyle == TextStyle::Firebird ? "TRUE"
+                                                                                  : "true")
+                                      : (field.textStyle == TextStyle::Postgres   ? "f"
+                                         : field.textStyle == TextStyle::Firebird ? "FALSE"
+                                                                                  : "false");
+            const size_t n = std::strlen(word);
+            std::memcpy(out, word, n);
+            return out + n;
+        }
+        if (isDateTimeType(field.type)) {
+            if (char* end = putStoredDateTime(out, field.type, v, field))
+                return end;
+            break;
+        }
+        return std::to_chars(out, out + 24, v).ptr;
+    }
+    case StorageKind::Bytes:
+        break;
+    }
+    // The rarer texts through append().
+    QByteArray text;
+    append(text, table, row, col);
+    Q_ASSERT(text.size() <= putRoom(table, row, col));
+    std::memcpy(out, text.constData(), size_t(text.size()));
+    return out + text.size();
 }
 
 QString text(const MemTable& table, int row, int col)

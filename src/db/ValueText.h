@@ -26,6 +26,11 @@ namespace ValueText {
 
 // Appends the text of stored row `row`, field `col` of `table` to `out` (nothing for NULL).
 void append(QByteArray& out, const MemTable& table, int row, int col);
+// The most bytes put() writes for that cell; -1 for a value kept aside, which put() does not
+// write.
+qsizetype putRoom(const MemTable& table, int row, int col);
+// The text append() gives, written at `out`, which has putRoom() bytes of room; returns the end.
+char* put(char* out, const MemTable& table, int row, int col);
 // The same as a QString.
 QString text(const MemTable& table, int row, int col);
 
@@ -35,6 +40,9 @@ QString variantText(const QVariant& value, const FieldDef& field);
 
 // A floating value as above; `single` for a value of a single-precision field.
 void appendDouble(QByteArray& out, double value, TextStyle style, bool single = false);
+// The same written at `out`, which must have room for kDoubleTextMax bytes; returns the end.
+constexpr int kDoubleTextMax = 64;
+char* putDouble(char* out, double value, TextStyle style, bool single = false);
 // "\x" and the bytes in hexadecimal.
 void appendHex(QByteArray& out, const char* data, qsizetype size);
 

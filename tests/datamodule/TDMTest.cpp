@@ -10,6 +10,7 @@
 #include "datamodule/InstanceLock.h"
 #include "datamodule/SettingsDir.h"
 #include "datamodule/TDM.h"
+#include "datamodule/TabDatabase.h"
 #include "db/DriverRegistry.h"
 #include "db/Query.h"
 
@@ -241,6 +242,42 @@ TEST(TDM, StoreOperations)
     (void)dm.ExecIntQuery("CREATE TRIGGER no_inserts BEFORE INSERT ON Tree BEGIN SELECT RAISE(ABORT, 'no'); END;");
     dm.AppendRecordToTree({"x", "X", true, 0, 0, true, ""});
     EXPECT_FALSE(dm.FindTreeId("X").value());
+}
+
+// The table list of completion reads the store by type and path; a store made before that index
+// existed gets it when it is opened.
+TEST(TDM, StoreWithoutTheTypeIndexGetsItOnOpenAndCompletionUsesIt)
+{
+    const QString hasIndex =
+        "SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name = 'Tree_Type_FullName'";
+    {
+        auto shipped = db::DriverRegistry::create("SQLite", {{"Database", binDir() + "/skvo.db"}}).value();
+        ASSERT_OK(shipped->open());
+        db::Query q(shipped.get());
+        ASSERT_OK(q.exec(hasIndex));
+        EXPECT_EQ(q.value(0).toInt(), 1) << "the shipped store has it";
+    }
+    DataModule m;
+    ASSERT_TRUE(m.dm.DataModuleCreate());
+    const auto indexCount = [&] {
+        db::Query& q = m.dm.fdqInt();
+        EXPECT_OK(q.exec(hasIndex));
+        const int n = q.value(0).toInt();
+        q.close();
+        return n;
+    };
+    ASSERT_OK(m.dm.ExecIntQuery("DROP INDEX Tree_Type_FullName"));
+    m.dm.DataModuleDestroy();
+    ASSERT_TRUE(m.dm.DataModuleCreate());
+    EXPECT_EQ(indexCount(), 1);
+
+    db::Query& q = m.dm.fdqInt();
+    ASSERT_OK(q.exec("EXPLAIN QUERY PLAN " + TablesCompletionListQuery("SQLite > C > db")));
+    QStringList plan;
+    for (; !q.eof(); q.next())
+        plan << q.value(3).toString();
+    q.close();
+    EXPECT_TRUE(plan.join('\n').contains("Tree_Type_FullName")) << plan.join('\n').toStdString();
 }
 
 TEST(TDM, FieldValuesToListJoinsFromTheCurrentRow)

@@ -110,6 +110,37 @@ TEST(MemTableStorage, FarYearsReadBackInTextFormats)
     EXPECT_TRUE(db::MemTableStorage::toBytes(*t, Format::Json).contains("\"+12024-01-31\""));
 }
 
+// A date, time or date-time column holding a value kept aside (text a database of loose types
+// let in) saves its other values as they are.
+TEST(MemTableStorage, DatesBesideAKeptAsideValueKeepTheirValues)
+{
+    db::FieldDefs f;
+    f << db::FieldDef{"Day", db::FieldType::Date} << db::FieldDef{"At", db::FieldType::DateTime}
+      << db::FieldDef{"T", db::FieldType::Time};
+    auto t = std::make_shared<db::MemTable>(f);
+    t->beginRow();
+    t->addDate(QDate(2024, 2, 29));
+    t->addDateTime(QDateTime(QDate(1999, 12, 31), QTime(23, 59, 58, 7), Qt::UTC));
+    t->addTime(QTime(13, 14, 15, 16));
+    t->endRow();
+    t->beginRow();
+    for (int c = 0; c < f.size(); ++c)
+        t->addText("not a date", 10);
+    t->endRow();
+    ASSERT_TRUE(t->isKeptAside(1, 0));
+    for (Format format : {Format::Json, Format::Xml, Format::Binary}) {
+        const db::Result<db::MemTablePtr> back =
+            db::MemTableStorage::fromBytes(db::MemTableStorage::toBytes(*t, format), format);
+        ASSERT_OK(back);
+        ASSERT_EQ(back.value()->rowCount(), 2);
+        for (int r = 0; r < 2; ++r)
+            for (int c = 0; c < f.size(); ++c)
+                EXPECT_EQ(back.value()->value(r, c), t->value(r, c)) << int(format) << " r" << r << " c" << c;
+    }
+    EXPECT_TRUE(db::MemTableStorage::toBytes(*t, Format::Json)
+                    .contains(R"(["2024-02-29","1999-12-31T23:59:58.007","13:14:15.016"])"));
+}
+
 TEST(MemTableStorage, SavesRecordsInOrderWithoutDeletedOnes)
 {
     db::MemTablePtr t = awkward();

@@ -8,6 +8,7 @@
 #include "db/DecimalText.h"
 #include "db/DelimitedTextReader.h"
 #include "db/MemTable.h"
+#include "db/StoredDateText.h"
 #include "db/ValueText.h"
 
 namespace {
@@ -124,7 +125,32 @@ TEST(ValueText, EveryKindOfCellByStyle)
             EXPECT_EQ(db::ValueText::text(t, 1, col), QString()) << "NULL";
             EXPECT_EQ(db::ValueText::variantText(t.value(0, col), t.field(col)), expected[col])
                 << "as a QVariant: " << t.field(col).name.toStdString();
+            for (int row : {0, 1}) {
+                QByteArray room(db::ValueText::putRoom(t, row, col), '\0');
+                const char* end = db::ValueText::put(room.data(), t, row, col);
+                EXPECT_EQ(QString::fromUtf8(room.constData(), end - room.constData()),
+                          row ? QString() : expected[col])
+                    << "put: " << t.field(col).name.toStdString();
+            }
         }
+    }
+}
+
+// The days of the years written (every day of the first and last years and of centuries' turns,
+// every seventh otherwise) and the days around them, which are not written, against Qt's calendar.
+TEST(StoredDateText, DatesAsQtsCalendarHasThem)
+{
+    const qint64 first = QDate(1000, 1, 1).toJulianDay(), last = QDate(9999, 12, 31).toJulianDay();
+    char buf[16];
+    for (qint64 day = first - 2; day <= last + 2;
+         day += day - first < 1500 || last - day < 1500 || QDate::fromJulianDay(day).dayOfYear() < 8 ? 1 : 7) {
+        const char* end = db::StoredDateText::putDate(buf, day);
+        if (day < first || day > last) {
+            EXPECT_EQ(end, nullptr) << day;
+            continue;
+        }
+        ASSERT_NE(end, nullptr) << day;
+        ASSERT_EQ(QByteArray(buf, end - buf), QDate::fromJulianDay(day).toString(Qt::ISODate).toLatin1()) << day;
     }
 }
 

@@ -540,7 +540,6 @@ Result<> SqliteConnection::runStatement(sqlite3_stmt* stmt, ResultSink& sink)
     for (int i = 0; i < cols; ++i)
         kinds[i] = storageKindOf(fields[i].type);
 
-    QByteArray decimal;
     while (rc == SQLITE_ROW) {
         table->beginRow();
         for (int i = 0; i < cols; ++i) {
@@ -561,9 +560,10 @@ Result<> SqliteConnection::runStatement(sqlite3_stmt* stmt, ResultSink& sink)
             case SQLITE_FLOAT:
                 if (kinds[i] == StorageKind::Text && (ft == FieldType::FMTBcd || ft == FieldType::BCD)) {
                     // The value the column holds, not SQLite's 15-digit text of it.
-                    decimal.clear();
-                    ValueText::appendDouble(decimal, sqlite3_column_double(stmt, i), TextStyle::Sqlite);
-                    table->addText(decimal.constData(), decimal.size());
+                    char decimal[ValueText::kDoubleTextMax];
+                    const char* end =
+                        ValueText::putDouble(decimal, sqlite3_column_double(stmt, i), TextStyle::Sqlite);
+                    table->addText(decimal, end - decimal);
                 } else
                     table->addDouble(sqlite3_column_double(stmt, i));
                 break;
