@@ -203,7 +203,7 @@ void typeAndShow(QWidget* w, Qt::Key key)
 
 void EmptyEditorKeystrokeMemo(benchmark::State& state)
 {
-    TfraSQLFrame frame(nullptr);
+    TfraSQLFrame frame(nullptr, nullptr);
     frame.resize(900, 700);
     frame.show();
     TQoMemo* memo = frame.findChild<TQoMemo*>(QStringLiteral("MemoCode"));
@@ -223,7 +223,7 @@ void EmptyEditorKeystrokeMemo(benchmark::State& state)
 QSize tabEditorSize()
 {
     static const QSize size = [] {
-        TfraSQLFrame frame(nullptr);
+        TfraSQLFrame frame(nullptr, nullptr);
         frame.resize(900, 700);
         frame.show();
         QCoreApplication::processEvents();

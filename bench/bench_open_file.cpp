@@ -71,7 +71,7 @@ struct Tab {
         frame.LoadText(read.text);
         QCoreApplication::processEvents();
     }
-    TfraSQLFrame frame{nullptr};
+    TfraSQLFrame frame{nullptr, nullptr};
     TQoMemo* memo = nullptr;
 };
 

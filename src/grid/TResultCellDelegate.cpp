@@ -22,8 +22,10 @@ QColor withOpacity(QColor color, double opacity)
     return color;
 }
 
-void markMatches(QPainter& painter, const QRegularExpression& re, const QString& text,
-                 const QPointF& origin, const QFontMetricsF& fm, const QColor& color)
+} // namespace
+
+void TResultCellDelegate::MarkMatches(QPainter& painter, const QRegularExpression& re, const QString& text,
+                                      const QPointF& origin, const QFontMetricsF& fm, const QColor& color)
 {
     for (const text::TextRange& r : text::matchRanges(re, text)) {
         const double x = origin.x() + fm.horizontalAdvance(text.left(r.start));
@@ -32,8 +34,6 @@ void markMatches(QPainter& painter, const QRegularExpression& re, const QString&
         painter.fillRect(QRectF(x, origin.y(), w, fm.height() - 2), color);
     }
 }
-
-} // namespace
 
 TResultCellDelegate::TResultCellDelegate(TQoGrid* grid, const TResultCellLook& look)
     : TQoGridDelegate(grid), m_look(look)
@@ -75,7 +75,7 @@ void TResultCellDelegate::PaintCell(QPainter& painter, const QRectF& bounds, con
             // A right-aligned text starts where its whole width ends at the right edge.
             const double shift = trailing ? textRect.width() - fm.horizontalAdvance(text) : 0;
             const QPointF origin(textRect.left() + shift, textRect.center().y() - fm.height() / 2);
-            markMatches(painter, marks, text, origin, fm, c.searchResult);
+            MarkMatches(painter, marks, text, origin, fm, c.searchResult);
         }
         painter.setPen(c.treeText);
         painter.drawText(textRect, flags, text);

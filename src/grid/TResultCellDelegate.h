@@ -25,6 +25,11 @@ public:
     void PaintCell(QPainter& painter, const QRectF& bounds, const QModelIndex& index,
                    TQoColumn* column, const TCellDrawState& state) const override;
 
+    // Fills, in `color`, the regions that the matches of `re` occupy in `text` laid out from
+    // `origin` (the left end of the text, the top of its line); also the headers' marks.
+    static void MarkMatches(QPainter& painter, const QRegularExpression& re, const QString& text,
+                            const QPointF& origin, const QFontMetricsF& fm, const QColor& color);
+
 private:
     const TResultCellLook& m_look;
 };

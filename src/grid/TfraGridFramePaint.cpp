@@ -1,4 +1,4 @@
-// Values, cells, headers and the flow-cells view of the result frame.
+// The headers and the flow-cells view of the result frame.
 #include "TfraGridFrame.h"
 
 #include <QComboBox>
@@ -15,19 +15,6 @@ namespace {
 
 constexpr quint32 kReadOnlyMark = 0xFFFF0000;
 constexpr quint32 kEditableMark = 0xFF008000;
-
-// Fills, in `color`, the regions that the matches of `re` occupy in `text` laid out from
-// `origin` (the left end of the text, the top of its line).
-void markMatches(QPainter& painter, const QRegularExpression& re, const QString& text,
-                 const QPointF& origin, const QFontMetricsF& fm, const QColor& color)
-{
-    for (const text::TextRange& r : text::matchRanges(re, text)) {
-        const double x = origin.x() + fm.horizontalAdvance(text.left(r.start));
-        const double w = fm.horizontalAdvance(text.mid(r.start, r.length));
-        // Each region is shortened by 2 at its bottom.
-        painter.fillRect(QRectF(x, origin.y(), w, fm.height() - 2), color);
-    }
-}
 
 } // namespace
 
@@ -64,7 +51,7 @@ void TfraGridFrame::RSDrawColumnHeader(TQoGrid* grid, QPainter& painter, const Q
     const QString name = ElidedText(column->Fieldname, fm, textRect.width());
     if (!ceGoToCol->currentText().isEmpty() && m_goToRe.isValid()) {
         const QPointF origin(textRect.left(), textRect.center().y() - fm.height() / 2);
-        markMatches(painter, m_goToRe, name, origin, fm, c.searchResult);
+        TResultCellDelegate::MarkMatches(painter, m_goToRe, name, origin, fm, c.searchResult);
     }
     painter.setPen(c.treeText);
     painter.drawText(textRect, int(Qt::AlignLeft | Qt::AlignVCenter) | Qt::TextSingleLine, name);
