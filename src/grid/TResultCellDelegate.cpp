@@ -70,12 +70,12 @@ void TResultCellDelegate::PaintCell(QPainter& painter, const QRectF& bounds, con
         const QFontMetricsF fm(font);
         // A value wider than the cell ends in "…" rather than being clipped into another value.
         const QString text = ElidedText(cell.Value, fm, textRect.width());
-        const QRegularExpression marks = m_look.marks ? m_look.marks() : QRegularExpression();
-        if (marks.isValid() && !marks.pattern().isEmpty() && !text.isEmpty()) {
+        const QRegularExpression* marks = m_look.marks ? m_look.marks() : nullptr;
+        if (marks && !text.isEmpty() && marks->isValid()) {
             // A right-aligned text starts where its whole width ends at the right edge.
             const double shift = trailing ? textRect.width() - fm.horizontalAdvance(text) : 0;
             const QPointF origin(textRect.left() + shift, textRect.center().y() - fm.height() / 2);
-            MarkMatches(painter, marks, text, origin, fm, c.searchResult);
+            MarkMatches(painter, *marks, text, origin, fm, c.searchResult);
         }
         painter.setPen(c.treeText);
         painter.drawText(textRect, flags, text);

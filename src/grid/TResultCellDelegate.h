@@ -8,10 +8,11 @@
 #include "controls/Theme.h"
 
 // How the cells of a result look at the moment: the theme's colours and, while a search marks
-// its matches, the search's matcher (invalid otherwise). The result frame keeps it current.
+// its matches, the search's matcher (null otherwise; asked once per cell, so it must be cheap).
+// The result frame keeps it current.
 struct TResultCellLook {
     Theme::Colors colors;
-    std::function<QRegularExpression()> marks;
+    std::function<const QRegularExpression*()> marks;
 };
 
 // Draws the cells of a result grid from the model's kCellValRole: the value (NULL, binary data and

@@ -55,8 +55,8 @@ TfraGridFrame::TfraGridFrame(QWidget* owner, TDM* dm, GridFrameServices* service
     RegisterCellValText();
     m_colors = Theme::colors(Theme::isDark());
     m_cellLook.colors = m_colors;
-    m_cellLook.marks = [this] {
-        return ToolBar->isVisible() && !ceFind->currentText().isEmpty() ? m_findRe : QRegularExpression();
+    m_cellLook.marks = [this]() -> const QRegularExpression* {
+        return ToolBar->isVisible() && !ceFind->currentText().isEmpty() ? &m_findRe : nullptr;
     };
 
     fdmtRecord = std::make_shared<db::MemTable>(RecordFields());
