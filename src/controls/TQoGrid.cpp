@@ -148,11 +148,13 @@ void TQoGrid::ClearColumns()
     const QList<TQoColumn*> old = m_columns;
     m_columns.clear();
     qDeleteAll(old);
-    // The sections go back to the model's order, shown and at the default width, for the columns
-    // made next.
-    QAbstractItemModel* shown = model();
-    m_header->setModel(nullptr);
-    m_header->setModel(shown);
+    // The sections go back to the model's order and are all shown, for the columns made next
+    // (those set their own widths).
+    if (m_header->sectionsMoved() || m_header->hiddenSectionCount() > 0) {
+        QAbstractItemModel* shown = model();
+        m_header->setModel(nullptr);
+        m_header->setModel(shown);
+    }
     updateGeometries();
     viewport()->update();
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "text/SqlLexer.h"
 #include "text/TextCodec.h"
 
 namespace db {
@@ -47,23 +48,6 @@ QChar closingOf(QChar open)
     }
 }
 
-// A copy of `text` that regular expressions can read: they match nothing in text holding a code
-// unit that is not valid UTF-16, such as the escape of a byte that is not UTF-8.
-QString matchable(QStringView text)
-{
-    return text::hasInvalidUnits(text) ? text::withInvalidUnitsShown(text) : text.toString();
-}
-
-bool isCopyFromStdin(QStringView statement)
-{
-    if (!statement.startsWith(QLatin1String("COPY"), Qt::CaseInsensitive))
-        return false;
-    static const QRegularExpression re(QStringLiteral("^COPY\\b.*\\bFROM\\s+STDIN\\b"),
-                                       QRegularExpression::CaseInsensitiveOption |
-                                           QRegularExpression::DotMatchesEverythingOption);
-    return re.match(matchable(statement)).hasMatch();
-}
-
 // PostgreSQL's SET or RESET of standard_conforming_strings: whether backslashes escape in
 // ordinary literals afterwards; unset for any other statement.
 std::optional<bool> backslashesAfter(QStringView statement)
@@ -75,7 +59,7 @@ std::optional<bool> backslashesAfter(QStringView statement)
         QStringLiteral("^SET\\s+(?:SESSION\\s+|LOCAL\\s+)?standard_conforming_strings\\s*(?:=|\\bTO\\b)\\s*"
                        "'?(\\w+)'?\\s*$|^RESET\\s+(?:standard_conforming_strings|ALL)\\s*$"),
         QRegularExpression::CaseInsensitiveOption);
-    const QRegularExpressionMatch m = set.match(matchable(statement));
+    const QRegularExpressionMatch m = set.match(text::matchableText(statement));
     if (!m.hasMatch())
         return std::nullopt;
     const QString value = m.captured(1).toLower();
@@ -457,7 +441,7 @@ bool ScriptReader::finish(Statement& st, Item& item, qsizetype end)
         view.startsWith(QLatin1String("SET"), Qt::CaseInsensitive)) {
         static const QRegularExpression setTerm(QStringLiteral("^SET\\s+TERM\\s+(\\S+)(\\s+\\S+)?\\s*$"),
                                                 QRegularExpression::CaseInsensitiveOption);
-        const QRegularExpressionMatch m = setTerm.match(matchable(view));
+        const QRegularExpressionMatch m = setTerm.match(text::matchableText(view));
         if (m.hasMatch()) {
             m_delimiter = m.captured(1);
             return false;
@@ -472,7 +456,7 @@ bool ScriptReader::finish(Statement& st, Item& item, qsizetype end)
     item.kind = Item::Kind::Statement;
     item.line = lineOf(start);
     item.offset = m_bufStart + start;
-    item.copyData = m_lex->copyData && m_options.directives && isCopyFromStdin(view);
+    item.copyData = m_lex->copyData && m_options.directives && text::isCopyFromStdin(view);
     if (item.copyData) {
         m_inData = true;
         m_dataStarted = false;
@@ -534,7 +518,7 @@ bool ScriptReader::directiveLine(Statement& st, Item& item, bool& yielded)
     if (go || slash) {
         static const QRegularExpression goLine(QStringLiteral("^GO(\\s+\\d+)?\\s*(--.*)?$"),
                                                QRegularExpression::CaseInsensitiveOption);
-        const bool matched = go ? goLine.match(matchable(line)).hasMatch() : line.mid(1).trimmed().isEmpty();
+        const bool matched = go ? goLine.match(text::matchableText(line)).hasMatch() : line.mid(1).trimmed().isEmpty();
         if (!matched)
             return false;
         m_pos = end;
@@ -543,7 +527,7 @@ bool ScriptReader::directiveLine(Statement& st, Item& item, bool& yielded)
     }
     static const QRegularExpression delimiterLine(QStringLiteral("^DELIMITER[ \\t]+(\\S+)"),
                                                   QRegularExpression::CaseInsensitiveOption);
-    const QRegularExpressionMatch m = delimiterLine.match(matchable(line));
+    const QRegularExpressionMatch m = delimiterLine.match(text::matchableText(line));
     if (!m.hasMatch())
         return false;
     m_delimiter = m.captured(1);
@@ -629,7 +613,7 @@ bool ScriptReader::next(Item& item)
             const qsizetype eol = lineEnd(m_pos);
             const qsizetype stop = has(eol + 1) ? lineEnd(eol + 1) : eol;
             const QRegularExpressionMatch m = m_options.command.match(
-                matchable(QStringView(m_buf).mid(m_pos, stop - m_pos)), 0, QRegularExpression::NormalMatch,
+                text::matchableText(QStringView(m_buf).mid(m_pos, stop - m_pos)), 0, QRegularExpression::NormalMatch,
                 QRegularExpression::AnchorAtOffsetMatchOption);
             if (m.hasMatch()) {
                 Item command;

@@ -2,6 +2,7 @@
 
 #include <QRegularExpression>
 
+#include "SqlLexer.h"
 #include "TextCodec.h"
 
 #include <utility>
@@ -28,16 +29,6 @@ bool isBlank(QChar c)
 bool isWordChar(QChar c)
 {
     return c.isLetterOrNumber() || c == u'_' || c == u'$' || c == u'#' || c == u'@';
-}
-
-bool isCopyFromStdin(QStringView statement)
-{
-    if (!statement.startsWith(QLatin1String("COPY"), Qt::CaseInsensitive))
-        return false;
-    static const QRegularExpression re(QStringLiteral("^COPY\\b.*\\bFROM\\s+STDIN\\b"),
-                                       QRegularExpression::CaseInsensitiveOption |
-                                           QRegularExpression::DotMatchesEverythingOption);
-    return re.match(hasInvalidUnits(statement) ? withInvalidUnitsShown(statement) : statement.toString()).hasMatch();
 }
 
 bool isWord(QStringView word, const char* w)

@@ -1,6 +1,7 @@
 #include "SqlLexer.h"
 
 #include "RegexSearch.h"
+#include "TextCodec.h"
 #include "WordList.h"
 
 namespace text {
@@ -172,6 +173,16 @@ QRegularExpression specialRuleExpression(const QString& pattern)
 {
     return compileRegex(pattern, QRegularExpression::CaseInsensitiveOption |
                                      QRegularExpression::DotMatchesEverythingOption);
+}
+
+bool isCopyFromStdin(QStringView statement)
+{
+    if (!statement.startsWith(QLatin1String("COPY"), Qt::CaseInsensitive))
+        return false;
+    static const QRegularExpression re(QStringLiteral("^COPY\\b.*\\bFROM\\s+STDIN\\b"),
+                                       QRegularExpression::CaseInsensitiveOption |
+                                           QRegularExpression::DotMatchesEverythingOption);
+    return re.match(matchableText(statement)).hasMatch();
 }
 
 } // namespace text

@@ -64,4 +64,7 @@ LexState lexSqlLineState(QStringView line, LexState in, const SqlLexRules& rules
 // Compiles a special rule's pattern: case-insensitive, dot matching line breaks.
 QRegularExpression specialRuleExpression(const QString& pattern);
 
+// Whether `statement` is a PostgreSQL COPY ... FROM STDIN, whose data lines (up to "\.") follow it.
+bool isCopyFromStdin(QStringView statement);
+
 } // namespace text

@@ -107,6 +107,11 @@ qsizetype firstEscapedByte(QStringView text)
     return -1;
 }
 
+QString matchableText(QStringView text)
+{
+    return hasInvalidUnits(text) ? withInvalidUnitsShown(text) : text.toString();
+}
+
 bool hasInvalidUnits(QStringView text)
 {
     const char16_t* d = reinterpret_cast<const char16_t*>(text.data());

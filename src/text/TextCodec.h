@@ -45,5 +45,8 @@ inline bool hasEscapedBytes(QStringView text)
 QString withInvalidUnitsShown(QStringView text);
 // Whether `text` holds a code unit that is not valid UTF-16 (a surrogate without its pair).
 bool hasInvalidUnits(QStringView text);
+// A copy of `text` that regular expressions can read: withInvalidUnitsShown() when it holds such a
+// unit, the text itself otherwise.
+QString matchableText(QStringView text);
 
 } // namespace text
